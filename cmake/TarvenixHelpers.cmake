@@ -1,0 +1,29 @@
+# tarvenix_sources(<out-var> <dir>...) collects the C++ sources directly inside each dir.
+# Each folder is one library; listing by glob keeps the folder's CMakeLists free of
+# per-file churn while several features grow in parallel.
+function(tarvenix_sources out)
+    set(result)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
+        list(APPEND result ${found})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# tarvenix_test_suite(<name> LIBS <libs>...) builds one GoogleTest executable from the
+# sources of the calling folder and registers its cases with CTest, labelled by folder.
+function(tarvenix_test_suite name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    tarvenix_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}")
+    add_executable(${name} ${srcs})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvenix_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    target_compile_definitions(${name} PRIVATE
+        TARVENIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        TARVENIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        DISCOVERY_MODE PRE_TEST)
+endfunction()

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace tarvenix::platform {
+
+// A file opened for writing that never replaces an existing one. RAII: closes on destruction.
+class NewFile {
+public:
+    NewFile() = default;
+    NewFile(NewFile&& other) noexcept;
+    NewFile& operator=(NewFile&& other) noexcept;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile();
+
+    // Creates `path` exclusively. On failure returns a closed NewFile and sets `error`
+    // (std::errc::file_exists when the name is taken). `owner_only` restricts access to the user.
+    static NewFile create(const std::filesystem::path& path, std::error_code& error, bool owner_only = false);
+
+    bool is_open() const;
+    void write(const void* data, std::size_t size);  // throws std::system_error
+    void write(std::string_view text) { write(text.data(), text.size()); }
+    void flush_to_disk();                            // throws std::system_error
+    void close();                                    // throws std::system_error on a failed close
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    std::filesystem::path path_;
+};
+
+// Writes a file the way users can rely on: the new contents go to a temporary file beside the target,
+// are flushed to disk, and only then renamed over the target. Until commit() the target is untouched;
+// a writer destroyed without commit() removes its temporary file.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::filesystem::path target, bool owner_only = false);  // throws
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    void write(const void* data, std::size_t size) { file_.write(data, size); }
+    void write(std::string_view text) { file_.write(text); }
+    const std::filesystem::path& temporary_path() const { return temp_; }
+    void commit();  // flush, close, rename over the target; throws std::system_error
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    NewFile file_;
+    bool committed_ = false;
+};
+
+// Whole-file helpers over AtomicFileWriter.
+void write_file_atomically(const std::filesystem::path& target, std::string_view contents,
+                           bool owner_only = false);
+// Copies `source` over `target` atomically; keeps the source's modification time when asked.
+void copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                          bool keep_times = true);
+
+// Renames over an existing file in one step (MoveFileEx with write-through on Windows).
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The operating system's description of an error, in UTF-8.
+std::string describe_error(const std::error_code& error);
+
+}  // namespace tarvenix::platform
