@@ -450,15 +450,21 @@ QuarantineEntry restore_quarantine_entry(const std::string& entry_id, const fs::
                               " is a link, not a file; it was left unchanged.");
     }
 
-    fs::create_directories(entry.original_path.parent_path());
     if (entry.encrypted) {
+        // Unprotected before anything is created, so a stored file that does not unprotect changes nothing.
         const std::string sealed =
             read_whole_file(stored, protection.max_input_bytes() + STORED_OVERHEAD_BYTES,
                             "The stored file " + shown(stored) + " is too large to be a quarantined file.");
         const std::string data = crypt_unprotect_bytes(sealed, protection);
+        fs::create_directories(entry.original_path.parent_path());
         platform::write_file_atomically(entry.original_path, data);
     } else {
         // An entry from an index that kept files unprotected: the stored bytes are the file.
+        if (!fs::is_regular_file(stored)) {
+            throw QuarantineError("The stored file of quarantine entry " + entry_id +
+                                  " is missing: " + shown(stored));
+        }
+        fs::create_directories(entry.original_path.parent_path());
         platform::copy_file_atomically(stored, entry.original_path);
     }
 

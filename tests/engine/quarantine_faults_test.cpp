@@ -163,8 +163,9 @@ TEST_F(QuarantineFaultsTest, EntriesThatLeadOutsideTheirOwnStoredFileAreRefused)
 }
 
 TEST_F(QuarantineFaultsTest, StoredFilesThatDoNotUnprotectStayWithTheirEntry) {
-    write_bytes(dir / "payload.exe", "the payload bytes");
-    const QuarantineEntry entry = quarantine_file(dir / "payload.exe", quarantine, protection);
+    write_bytes(dir / "downloads" / "payload.exe", "the payload bytes");
+    const QuarantineEntry entry = quarantine_file(dir / "downloads" / "payload.exe", quarantine, protection);
+    fs::remove_all(dir / "downloads");
     const std::string sealed = read_bytes(entry.quarantined_path);
     std::string tampered = sealed;
     tampered[tampered.size() / 2] = static_cast<char>(tampered[tampered.size() / 2] ^ 0x20);
@@ -190,7 +191,7 @@ TEST_F(QuarantineFaultsTest, StoredFilesThatDoNotUnprotectStayWithTheirEntry) {
         EXPECT_THROW(restore_quarantine_entry(entry.entry_id, quarantine, protection), DataProtectionError);
         EXPECT_EQ(read_bytes(entry.quarantined_path), stored);
         EXPECT_EQ(read_bytes(index), before);
-        EXPECT_FALSE(fs::exists(entry.original_path));
+        EXPECT_FALSE(fs::exists(entry.original_path.parent_path())) << "a failed restore creates nothing";
     }
     write_bytes(entry.quarantined_path, sealed);
     restore_quarantine_entry(entry.entry_id, quarantine, protection);
