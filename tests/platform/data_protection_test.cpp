@@ -261,6 +261,17 @@ TEST(DefaultUserKeyPath, LivesInTheUsersDataFolder) {
     }
 }
 
+// The shared instance settles on its key file at first use; no other test in this program uses it.
+TEST(DefaultDataProtection, KeepsItsKeyInTheUsersDataFolder) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+    DataProtection& protection = default_data_protection();
+    const std::string sealed = protection.protect("workspace key", "", "");
+    EXPECT_EQ(protection.unprotect(sealed, ""), "workspace key");
+    EXPECT_EQ(mode_of(dir / "Tarvenix" / "protection.key"), 0600u);
+    EXPECT_EQ(protection.mode(), "aes-256-gcm");
+}
+
 #endif
 
 }  // namespace
