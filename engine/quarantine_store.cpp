@@ -389,6 +389,10 @@ QuarantineEntry quarantine_file(const fs::path& path, const fs::path& quarantine
     fs::create_directories(quarantine_dir);
     const fs::path folder = fs::absolute(quarantine_dir);
     std::vector<QuarantineEntry> entries = load_unlocked(folder);
+    // Taking the index or a stored file in would remove it from under the store.
+    if (fs::equivalent(original.parent_path(), folder, error)) {
+        throw QuarantineError("Files of the quarantine folder itself cannot be quarantined: " + shown(path));
+    }
 
     const std::string data = read_whole_file(original, limit, too_large);
     const std::string sealed = crypt_protect_bytes(data, protection);

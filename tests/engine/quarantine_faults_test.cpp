@@ -214,6 +214,25 @@ TEST_F(QuarantineFaultsTest, FailingProtectionLeavesTheFileInPlace) {
     EXPECT_EQ(count_files(quarantine), 0u);
 }
 
+TEST_F(QuarantineFaultsTest, TheStoresOwnFilesAreNotQuarantined) {
+    write_bytes(dir / "tool.exe", "tool");
+    const QuarantineEntry entry = quarantine_file(dir / "tool.exe", quarantine, protection);
+    const std::string before = read_bytes(index);
+    for (const fs::path& own :
+         {index, entry.quarantined_path, quarantine / "sub" / ".." / "quarantine_index.json"}) {
+        SCOPED_TRACE(own.string());
+        fs::create_directories(quarantine / "sub");
+        try {
+            quarantine_file(own, quarantine, protection);
+            ADD_FAILURE() << "the store quarantined its own file";
+        } catch (const QuarantineError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("quarantine folder itself"));
+        }
+    }
+    EXPECT_EQ(read_bytes(index), before);
+    EXPECT_EQ(load_quarantine_entries(quarantine), std::vector<QuarantineEntry>{entry});
+}
+
 TEST_F(QuarantineFaultsTest, FilesTooLargeToProtectAreRefusedBeforeReading) {
     // A sparse file just over the limit: reading or protecting it would take seconds and gigabytes.
     const fs::path huge = dir / "disk.img";
