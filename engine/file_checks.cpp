@@ -44,7 +44,9 @@ std::string lower_extension(const std::filesystem::path& path) {
     return extension;
 }
 
-bool is_probably_text(const std::filesystem::path& path) { return contains(TEXT_EXTENSIONS, lower_extension(path)); }
+bool is_probably_text(const std::filesystem::path& path) {
+    return contains(TEXT_EXTENSIONS, lower_extension(path));
+}
 
 bool is_probably_image(const std::filesystem::path& path) {
     return contains(IMAGE_EXTENSIONS, lower_extension(path));
@@ -60,7 +62,8 @@ std::optional<std::string> can_read_file(const std::filesystem::path& path) {
 
 std::optional<std::string> detect_image_format_bytes(std::string_view header) {
     auto starts = [&](std::string_view signature, std::size_t offset = 0) {
-        return header.size() >= offset + signature.size() && header.substr(offset, signature.size()) == signature;
+        return header.size() >= offset + signature.size() &&
+               header.substr(offset, signature.size()) == signature;
     };
     if (starts("\xFF\xD8\xFF")) {
         return "jpeg";

@@ -19,7 +19,7 @@ struct FileWalker::State {
     };
     std::vector<fs::path> files;  // of the folder being yielded
     std::size_t next_file = 0;
-    std::vector<Frame> stack;     // folders still to enter, depth first
+    std::vector<Frame> stack;  // folders still to enter, depth first
     bool root_pending = true;
     fs::path root;
 
@@ -85,14 +85,20 @@ struct FileWalker::State {
     }
 };
 
-FileWalker::FileWalker(fs::path root) : state_(std::make_unique<State>()) { state_->root = std::move(root); }
+FileWalker::FileWalker(fs::path root) : state_(std::make_unique<State>()) {
+    state_->root = std::move(root);
+}
 FileWalker::~FileWalker() = default;
 FileWalker::FileWalker(FileWalker&&) noexcept = default;
 FileWalker& FileWalker::operator=(FileWalker&&) noexcept = default;
 
-bool FileWalker::next(fs::path& out) { return state_->next(out); }
+bool FileWalker::next(fs::path& out) {
+    return state_->next(out);
+}
 
-FileWalker iter_files(const fs::path& root) { return FileWalker(root); }
+FileWalker iter_files(const fs::path& root) {
+    return FileWalker(root);
+}
 
 std::int64_t count_files(const fs::path& root) {
     FileWalker walker(root);
@@ -114,10 +120,11 @@ std::optional<FileIssue> inspect_file(const fs::path& path) {
     Utf8Validator validator;
     FileReadOutcome outcome;
     try {
-        outcome = read_whole_file(path, text ? BlockConsumer([&](const unsigned char* data, std::size_t size) {
-                                      return validator.feed(data, size);
-                                  })
-                                             : BlockConsumer());
+        outcome =
+            read_whole_file(path, text ? BlockConsumer([&](const unsigned char* data, std::size_t size) {
+                                return validator.feed(data, size);
+                            })
+                                       : BlockConsumer());
     } catch (const std::exception& error) {
         outcome.error = error.what();
     }
@@ -141,7 +148,8 @@ std::optional<FileIssue> inspect_file(const fs::path& path) {
 }
 
 std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logger,
-                                   const ProgressCallback& progress_callback, const CancelCallback& cancel_callback) {
+                                   const ProgressCallback& progress_callback,
+                                   const CancelCallback& cancel_callback) {
     std::error_code error;
     const auto status = fs::status(root, error);
     if (!fs::exists(status)) {

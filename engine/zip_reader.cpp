@@ -23,7 +23,9 @@ constexpr std::size_t MAX_COMMENT = 0xFFFF;
 constexpr std::size_t CENTRAL_SIZE = 46;
 constexpr std::size_t LOCAL_SIZE = 30;
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -32,7 +34,9 @@ std::uint64_t le64(const unsigned char* p) {
     return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
 }
 
-ZipEntryResult other(std::string description) { return {ZipEntryFailure::other, std::move(description)}; }
+ZipEntryResult other(std::string description) {
+    return {ZipEntryFailure::other, std::move(description)};
+}
 
 // Applies the ZIP64 extended-information field to the values that carry the 0xFFFFFFFF marker.
 bool apply_zip64_extra(const unsigned char* extra, std::size_t size, ZipEntryInfo& entry, bool need_usize,
@@ -102,7 +106,8 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
     }
 
     // The end record sits in the last 22 bytes plus at most a 64 KiB comment; the last one found wins.
-    const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, END_SIZE + MAX_COMMENT));
+    const std::size_t tail_size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(file_size, END_SIZE + MAX_COMMENT));
     std::vector<unsigned char> tail(tail_size);
     const std::uint64_t tail_start = file_size - tail_size;
     if (file_.read_at(tail_start, tail.data(), tail_size, error) != tail_size) {
@@ -135,7 +140,8 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
     // A ZIP64 locator right before the end record points at the ZIP64 end record with the full values.
     if (end_position >= 20) {
         unsigned char locator[20];
-        if (file_.read_at(end_position - 20, locator, 20, error) == 20 && le32(locator) == ZIP64_LOCATOR_SIGNATURE) {
+        if (file_.read_at(end_position - 20, locator, 20, error) == 20 &&
+            le32(locator) == ZIP64_LOCATOR_SIGNATURE) {
             const std::uint64_t record_offset = le64(locator + 8);
             unsigned char record[56];
             if (record_offset < end_position &&
@@ -192,11 +198,12 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
         const bool need_csize = entry.compressed_size == 0xFFFFFFFFu;
         const bool need_offset = entry.local_header_offset == 0xFFFFFFFFu;
         if ((need_usize || need_csize || need_offset) &&
-            !apply_zip64_extra(record + CENTRAL_SIZE + name_length, extra_length, entry, need_usize, need_csize,
-                               need_offset)) {
+            !apply_zip64_extra(record + CENTRAL_SIZE + name_length, extra_length, entry, need_usize,
+                               need_csize, need_offset)) {
             return false;
         }
-        if (entry.local_header_offset > directory_start || shift > directory_start - entry.local_header_offset) {
+        if (entry.local_header_offset > directory_start ||
+            shift > directory_start - entry.local_header_offset) {
             entry.local_header_offset = directory_start;  // points nowhere valid: its local check will fail
         } else {
             entry.local_header_offset += shift;
@@ -205,8 +212,8 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
         entries_.push_back(std::move(entry));
         at += record_size;
     }
-    const bool count_matches = zip64 ? entries_.size() == total_entries
-                                     : (entries_.size() & 0xFFFF) == total_entries;
+    const bool count_matches =
+        zip64 ? entries_.size() == total_entries : (entries_.size() & 0xFFFF) == total_entries;
     if (!count_matches) {
         entries_.clear();
         return false;
@@ -244,7 +251,8 @@ ZipEntryResult ZipReader::check_local_header(const ZipEntryInfo& entry, std::uin
         return {ZipEntryFailure::bad_local_header, {}};
     }
     std::string name(name_length, '\0');
-    if (file_.read_at(entry.local_header_offset + LOCAL_SIZE, name.data(), name_length, error) != name_length) {
+    if (file_.read_at(entry.local_header_offset + LOCAL_SIZE, name.data(), name_length, error) !=
+        name_length) {
         return error ? other(platform::describe_file_error(error, path_))
                      : ZipEntryResult{ZipEntryFailure::bad_local_header, {}};
     }
@@ -277,7 +285,8 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
     }
 }
 
-ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink) {
+ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t data_offset,
+                                      const Sink& sink) {
     if (entry.compressed_size != entry.uncompressed_size) {
         return {ZipEntryFailure::bad_checksum, {}};
     }
@@ -307,7 +316,8 @@ ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t d
     return {};
 }
 
-ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink) {
+ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t data_offset,
+                                        const Sink& sink) {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         return other("Cannot start the Deflate decompressor.");
@@ -326,7 +336,8 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
     while (status != Z_STREAM_END) {
         if (stream.avail_in == 0) {
             if (left == 0) {
-                return other("Error while decompressing entry " + entry.name + ": compressed data is truncated");
+                return other("Error while decompressing entry " + entry.name +
+                             ": compressed data is truncated");
             }
             const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, BLOCK));
             const std::size_t got = file_.read_at(position, in_buffer_.get(), wanted, error);
@@ -334,7 +345,8 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
                 return other(platform::describe_file_error(error, path_));
             }
             if (got != wanted) {
-                return other("Error while decompressing entry " + entry.name + ": compressed data is truncated");
+                return other("Error while decompressing entry " + entry.name +
+                             ": compressed data is truncated");
             }
             left -= got;
             position += got;

@@ -190,7 +190,8 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
         ZipReader reader;
         std::string description;
         if (!reader.open(path, description)) {
-            throw std::runtime_error(description.empty() ? "The ZIP archive has an invalid structure." : description);
+            throw std::runtime_error(description.empty() ? "The ZIP archive has an invalid structure."
+                                                         : description);
         }
 
         // Entries are written under generated names, so no stored name can collide with another or
@@ -227,7 +228,8 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
         emit_log("[+] Archive rebuilt: " + path_to_utf8(path), logger);
         return true;
     } catch (...) {
-        emit_log("[-] ZIP repair failed for " + path_to_utf8(path) + ": " + describe_current_exception(), logger);
+        emit_log("[-] ZIP repair failed for " + path_to_utf8(path) + ": " + describe_current_exception(),
+                 logger);
         return false;
     }
 }

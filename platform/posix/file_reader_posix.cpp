@@ -10,7 +10,9 @@
 
 namespace tarvenix::platform {
 
-FileReader::~FileReader() { close(); }
+FileReader::~FileReader() {
+    close();
+}
 
 bool FileReader::open(const std::filesystem::path& path, std::error_code& error) {
     close();
@@ -33,7 +35,9 @@ bool FileReader::open(const std::filesystem::path& path, std::error_code& error)
     return true;
 }
 
-bool FileReader::is_open() const { return fd_ >= 0; }
+bool FileReader::is_open() const {
+    return fd_ >= 0;
+}
 
 std::size_t FileReader::read(void* buffer, std::size_t size, std::error_code& error) {
     for (;;) {
@@ -49,7 +53,8 @@ std::size_t FileReader::read(void* buffer, std::size_t size, std::error_code& er
     }
 }
 
-std::size_t FileReader::read_at(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& error) {
+std::size_t FileReader::read_at(std::uint64_t offset, void* buffer, std::size_t size,
+                                std::error_code& error) {
     std::size_t total = 0;
     char* cursor = static_cast<char*>(buffer);
     while (total < size) {

@@ -8,17 +8,23 @@ namespace tarvenix::platform {
 
 namespace {
 
-std::error_code last_error() { return std::error_code(static_cast<int>(::GetLastError()), std::system_category()); }
+std::error_code last_error() {
+    return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+}
 
 }  // namespace
 
-FileReader::~FileReader() { close(); }
+FileReader::~FileReader() {
+    close();
+}
 
 bool FileReader::open(const std::filesystem::path& path, std::error_code& error) {
     close();
-    // Other processes may keep reading and writing; a file they hold without sharing fails here, as it should.
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Other processes may keep reading and writing; a file they hold without sharing fails here, as it
+    // should.
+    HANDLE handle =
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return false;
@@ -28,7 +34,9 @@ bool FileReader::open(const std::filesystem::path& path, std::error_code& error)
     return true;
 }
 
-bool FileReader::is_open() const { return handle_ != nullptr; }
+bool FileReader::is_open() const {
+    return handle_ != nullptr;
+}
 
 std::size_t FileReader::read(void* buffer, std::size_t size, std::error_code& error) {
     DWORD got = 0;
@@ -41,7 +49,8 @@ std::size_t FileReader::read(void* buffer, std::size_t size, std::error_code& er
     return got;
 }
 
-std::size_t FileReader::read_at(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& error) {
+std::size_t FileReader::read_at(std::uint64_t offset, void* buffer, std::size_t size,
+                                std::error_code& error) {
     std::size_t total = 0;
     char* cursor = static_cast<char*>(buffer);
     while (total < size) {

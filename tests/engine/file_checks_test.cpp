@@ -15,8 +15,8 @@ using test::write_bytes;
 
 TEST(Extensions, LastExtensionLowerCased) {
     const std::pair<const char*, const char*> cases[] = {
-        {"photo.backup.JPG", ".jpg"}, {"archive.tar.gz", ".gz"}, {".hidden", ""},
-        {"noext", ""},                {"dir.d/file", ""},         {"Notes.TXT", ".txt"},
+        {"photo.backup.JPG", ".jpg"}, {"archive.tar.gz", ".gz"}, {".hidden", ""}, {"noext", ""},
+        {"dir.d/file", ""},           {"Notes.TXT", ".txt"},
     };
     for (const auto& [name, extension] : cases) {
         EXPECT_EQ(lower_extension(name), extension) << name;
@@ -115,19 +115,21 @@ TEST(CheckZip, FirstBadEntryInDirectoryOrder) {
         {"second crc wrong, third too",
          {{"a.txt", "alpha"}, {"b.txt", text, true, true}, {"c.txt", "x", true, true}},
          "The ZIP archive is corrupted at entry: b.txt"},
-        {"stored crc wrong", {{"s.bin", "stored", false, true}}, "The ZIP archive is corrupted at entry: s.bin"},
+        {"stored crc wrong",
+         {{"s.bin", "stored", false, true}},
+         "The ZIP archive is corrupted at entry: s.bin"},
         {"bad local signature",
          {{"a.txt", "alpha"}, {"b.txt", "beta", true, false, true}},
          "The ZIP archive is corrupted at entry: b.txt"},
         {"local name differs",
          {{"a.txt", "alpha", true, false, false, "A.txt"}},
          "The ZIP archive is corrupted at entry: a.txt"},
-        {"truncated deflate stream",
-         {{"t.txt", text, true, false, false, "", 3}},
-         std::nullopt,
-         "t.txt"},
+        {"truncated deflate stream", {{"t.txt", text, true, false, false, "", 3}}, std::nullopt, "t.txt"},
         {"encrypted", {{"e.txt", "secret", true, false, false, "", 0, true}}, std::nullopt, "password"},
-        {"unsupported method", {{"m.bin", "data", false, false, false, "", 0, false, 99}}, std::nullopt, "m.bin"},
+        {"unsupported method",
+         {{"m.bin", "data", false, false, false, "", 0, false, 99}},
+         std::nullopt,
+         "m.bin"},
     };
     TempDir dir;
     for (const auto& c : cases) {

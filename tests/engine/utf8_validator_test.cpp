@@ -13,7 +13,9 @@ struct Utf8Case {
     bool valid;
 };
 
-std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+std::string repeat(char c, std::size_t n) {
+    return std::string(n, c);
+}
 
 const Utf8Case CASES[] = {
     {"empty", "", true},
@@ -46,7 +48,9 @@ const Utf8Case CASES[] = {
 
 class Utf8Validation : public ::testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8Validation, WholeBuffer) { EXPECT_EQ(is_valid_utf8(GetParam().bytes), GetParam().valid); }
+TEST_P(Utf8Validation, WholeBuffer) {
+    EXPECT_EQ(is_valid_utf8(GetParam().bytes), GetParam().valid);
+}
 
 // A sequence split between two blocks must never be judged on its first half alone.
 TEST_P(Utf8Validation, SameAnswerForEverySplitIntoBlocks) {
@@ -62,16 +66,15 @@ TEST_P(Utf8Validation, SameAnswerForEverySplitIntoBlocks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Utf8Validation, ::testing::ValuesIn(CASES),
-                         [](const auto& info) {
-                             std::string name = info.param.label;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Validation, ::testing::ValuesIn(CASES), [](const auto& info) {
+    std::string name = info.param.label;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+});
 
 // Every code point must pass when encoded correctly, and no validator shortcut may skip one.
 TEST(Utf8Validation, AcceptsEveryScalarValue) {

@@ -44,10 +44,11 @@ std::string build_zip(const std::vector<FixtureEntry>& entries) {
     for (const auto& entry : entries) {
         std::string payload = entry.deflate ? raw_deflate(entry.data) : entry.data;
         if (entry.truncate_stream > 0) {
-            payload.resize(payload.size() > entry.truncate_stream ? payload.size() - entry.truncate_stream : 0);
+            payload.resize(payload.size() > entry.truncate_stream ? payload.size() - entry.truncate_stream
+                                                                  : 0);
         }
-        std::uint32_t crc = static_cast<std::uint32_t>(
-            crc32(0L, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())));
+        std::uint32_t crc = static_cast<std::uint32_t>(crc32(
+            0L, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())));
         if (entry.wrong_crc) {
             crc += 1;
         }
@@ -60,7 +61,7 @@ std::string build_zip(const std::vector<FixtureEntry>& entries) {
         put16(body, 20);
         put16(body, flags);
         put16(body, method);
-        put16(body, 0);      // time
+        put16(body, 0);       // time
         put16(body, 0x5821);  // date: 2024-01-01
         put32(body, crc);
         put32(body, static_cast<std::uint32_t>(payload.size()));
