@@ -174,6 +174,14 @@ TEST(CheckZip, EntryDataRunningIntoTheNextEntryIsCorruption) {
     EXPECT_EQ(check_zip(dir / "overlap.zip"), "The ZIP archive is corrupted at entry: a.bin");
 }
 
+TEST(CheckZip, ReadsZip64Archives) {
+    TempDir dir;
+    write_bytes(dir / "big.zip", build_zip({{"a.txt", "alpha"}, {"b.bin", "beta", false}}, true));
+    EXPECT_FALSE(check_zip(dir / "big.zip"));
+    write_bytes(dir / "big.zip", build_zip({{"a.txt", "alpha"}, {"b.bin", "beta", false, true}}, true));
+    EXPECT_EQ(check_zip(dir / "big.zip"), "The ZIP archive is corrupted at entry: b.bin");
+}
+
 TEST(CheckZip, ReadsArchivesWithPrependedData) {
     TempDir dir;
     write_bytes(dir / "sfx.zip", "MZ-stub-bytes" + build_zip({{"a.txt", "alpha"}}));

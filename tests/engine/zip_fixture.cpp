@@ -18,6 +18,11 @@ void put32(std::string& out, std::uint32_t value) {
     put16(out, static_cast<std::uint16_t>(value >> 16));
 }
 
+void put64(std::string& out, std::uint64_t value) {
+    put32(out, static_cast<std::uint32_t>(value & 0xFFFFFFFFu));
+    put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
 std::string raw_deflate(const std::string& data) {
     z_stream stream{};
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -38,7 +43,7 @@ std::string raw_deflate(const std::string& data) {
 
 }  // namespace
 
-std::string build_zip(const std::vector<FixtureEntry>& entries) {
+std::string build_zip(const std::vector<FixtureEntry>& entries, bool zip64) {
     std::string body;
     std::string directory;
     for (const auto& entry : entries) {
@@ -79,18 +84,51 @@ std::string build_zip(const std::vector<FixtureEntry>& entries) {
         put16(directory, 0);
         put16(directory, 0x5821);
         put32(directory, crc);
-        put32(directory, static_cast<std::uint32_t>(payload.size()));
-        put32(directory, static_cast<std::uint32_t>(entry.data.size()));
+        put32(directory, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(payload.size()));
+        put32(directory, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(entry.data.size()));
         put16(directory, static_cast<std::uint16_t>(entry.name.size()));
-        put16(directory, 0);
+        put16(directory, zip64 ? 28 : 0);
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
         put32(directory, 0);
-        put32(directory, offset);
+        put32(directory, zip64 ? 0xFFFFFFFFu : offset);
         directory += entry.name;
+        if (zip64) {
+            put16(directory, 0x0001);
+            put16(directory, 24);
+            put64(directory, entry.data.size());
+            put64(directory, payload.size());
+            put64(directory, offset);
+        }
     }
     std::string archive = body + directory;
+    if (zip64) {
+        const std::uint64_t record_offset = archive.size();
+        put32(archive, 0x06064b50u);
+        put64(archive, 44);
+        put16(archive, 45);
+        put16(archive, 45);
+        put32(archive, 0);
+        put32(archive, 0);
+        put64(archive, entries.size());
+        put64(archive, entries.size());
+        put64(archive, directory.size());
+        put64(archive, body.size());
+        put32(archive, 0x07064b50u);
+        put32(archive, 0);
+        put64(archive, record_offset);
+        put32(archive, 1);
+        put32(archive, 0x06054b50u);
+        put16(archive, 0);
+        put16(archive, 0);
+        put16(archive, 0xFFFF);
+        put16(archive, 0xFFFF);
+        put32(archive, 0xFFFFFFFFu);
+        put32(archive, 0xFFFFFFFFu);
+        put16(archive, 0);
+        return archive;
+    }
     put32(archive, 0x06054b50u);
     put16(archive, 0);
     put16(archive, 0);

@@ -20,6 +20,7 @@ struct FixtureEntry {
     std::uint16_t method_override = 0;  // when non-zero, the method number written in both headers
 };
 
-std::string build_zip(const std::vector<FixtureEntry>& entries);
+// With `zip64`, every size and offset is written through the ZIP64 extra field and end records.
+std::string build_zip(const std::vector<FixtureEntry>& entries, bool zip64 = false);
 
 }  // namespace tarvenix::test
