@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "platform/utf8_path.h"
-#include "security/binary_file_reader.h"
+#include "security/file_stream.h"
 
 namespace tarvenix {
 
@@ -58,9 +58,9 @@ size_t collect_reply(char* data, size_t size, size_t count, void* user) {
 // The file part's source: reads the file while libcurl sends it, never holding more than libcurl's
 // own buffer. Failures are kept here and raised after the transfer, since callbacks must not throw.
 struct UploadSource {
-    explicit UploadSource(const std::filesystem::path& file) : reader(file) {}
+    explicit UploadSource(const std::filesystem::path& file) : reader(file), size(reader.size()) {}
 
-    BinaryFileReader reader;
+    FileStream reader;
     std::uint64_t size = 0;
     std::uint64_t sent = 0;
     std::exception_ptr failure;
@@ -90,10 +90,10 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
 
 int seek_upload(void* user, curl_off_t offset, int origin) {
     auto* source = static_cast<UploadSource*>(user);
-    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > source->size ||
-        !source->reader.seek(static_cast<std::uint64_t>(offset))) {
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > source->size) {
         return CURL_SEEKFUNC_CANTSEEK;
     }
+    source->reader.seek(static_cast<std::uint64_t>(offset));
     source->sent = static_cast<std::uint64_t>(offset);
     return CURL_SEEKFUNC_OK;
 }
@@ -204,12 +204,6 @@ HttpReply https_post_file(const std::string& url, const HttpHeaders& headers, st
     HeaderList header_list = build_headers(headers);
     // Opened before anything else so that a missing or locked file fails without a request.
     UploadSource source(file);
-    std::error_code size_error;
-    const auto size = std::filesystem::file_size(file, size_error);
-    if (size_error) {
-        throw std::system_error(size_error, "Cannot read " + platform::path_to_utf8(file));
-    }
-    source.size = size;
 
     ReplySink sink;
     char error_buffer[CURL_ERROR_SIZE] = {};

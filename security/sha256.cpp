@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "security/binary_file_reader.h"
+#include "security/file_stream.h"
 
 namespace tarvenix {
 
@@ -30,7 +30,7 @@ std::string to_hex(const unsigned char* bytes, unsigned int size) {
 }  // namespace
 
 std::string sha256_file(const std::filesystem::path& path) {
-    BinaryFileReader reader(path);
+    FileStream reader(path);
     std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 is not available in the cryptography library.");
