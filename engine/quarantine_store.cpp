@@ -1,16 +1,16 @@
 #include "engine/quarantine_store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_reader.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
@@ -49,32 +49,28 @@ std::string local_time(const char* format) {
     return std::string(text, length);
 }
 
-std::error_code last_errno_or(std::errc fallback) {
-    return errno != 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(fallback);
-}
-
 // Reads a whole file; more than `limit` bytes throws QuarantineError(too_large) before the rest is read.
-std::string read_whole_file(const fs::path& path, std::uint64_t limit, const std::string& too_large) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::system_error(last_errno_or(std::errc::io_error), "Cannot open " + shown(path));
+std::string read_capped(const fs::path& path, std::uint64_t limit, const std::string& too_large) {
+    platform::FileReader reader;
+    std::error_code error;
+    if (!reader.open(path, error)) {
+        throw std::system_error(error, "Cannot open " + shown(path));
     }
     std::string data;
     std::vector<char> buffer(std::size_t{1} << 20);
-    while (in) {
-        errno = 0;
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
+    for (;;) {
+        const std::size_t got = reader.read(buffer.data(), buffer.size(), error);
+        if (error) {
+            throw std::system_error(error, "Cannot read " + shown(path));
+        }
+        if (got == 0) {
+            return data;
+        }
         if (data.size() + got > limit) {
             throw QuarantineError(too_large);
         }
         data.append(buffer.data(), got);
     }
-    if (in.bad()) {
-        throw std::system_error(last_errno_or(std::errc::io_error), "Cannot read " + shown(path));
-    }
-    return data;
 }
 
 // --- index format -------------------------------------------------------------------------------------
@@ -194,7 +190,7 @@ std::vector<QuarantineEntry> load_unlocked(const fs::path& quarantine_dir) {
         if (!fs::is_regular_file(state)) {
             throw std::runtime_error("it is not a file");
         }
-        const Json document = Json::parse(read_whole_file(index, MAX_INDEX_BYTES, "it is too large"));
+        const Json document = Json::parse(read_capped(index, MAX_INDEX_BYTES, "it is too large"));
         if (!document.is_array()) {
             throw std::runtime_error("it does not hold a list of entries");
         }
@@ -394,7 +390,7 @@ QuarantineEntry quarantine_file(const fs::path& path, const fs::path& quarantine
         throw QuarantineError("Files of the quarantine folder itself cannot be quarantined: " + shown(path));
     }
 
-    const std::string data = read_whole_file(original, limit, too_large);
+    const std::string data = read_capped(original, limit, too_large);
     const std::string sealed = crypt_protect_bytes(data, protection);
     const StoredFile stored =
         write_stored_file(folder, original.filename(), sealed, taken_ids(entries, folder));
@@ -457,8 +453,8 @@ QuarantineEntry restore_quarantine_entry(const std::string& entry_id, const fs::
     if (entry.encrypted) {
         // Unprotected before anything is created, so a stored file that does not unprotect changes nothing.
         const std::string sealed =
-            read_whole_file(stored, protection.max_input_bytes() + STORED_OVERHEAD_BYTES,
-                            "The stored file " + shown(stored) + " is too large to be a quarantined file.");
+            read_capped(stored, protection.max_input_bytes() + STORED_OVERHEAD_BYTES,
+                        "The stored file " + shown(stored) + " is too large to be a quarantined file.");
         const std::string data = crypt_unprotect_bytes(sealed, protection);
         fs::create_directories(entry.original_path.parent_path());
         platform::write_file_atomically(entry.original_path, data);
