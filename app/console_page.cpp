@@ -1,5 +1,8 @@
 #include "app/console_page.h"
 
+#include <algorithm>
+
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,35 +20,33 @@ ConsolePage::ConsolePage(QWidget* parent) : QWidget(parent), console_(new QTextE
     console_->setUndoRedoEnabled(false);
     layout->addWidget(console_);
 
-    flush_timer_.setSingleShot(true);
-    flush_timer_.setInterval(FLUSH_INTERVAL_MS);
-    connect(&flush_timer_, &QTimer::timeout, this, &ConsolePage::flush);
+    write_timer_.setSingleShot(true);
+    connect(&write_timer_, &QTimer::timeout, this, &ConsolePage::write_slice);
 }
 
 void ConsolePage::append_line(const QString& line) {
-    flush();
-    append_lines({line});
+    if (pending_.empty()) {
+        pending_.push_back(line);
+        write_lines(1);
+        return;
+    }
+    queue_line(line);
 }
 
 void ConsolePage::queue_line(const QString& line) {
-    pending_.append(line);
-    if (!flush_timer_.isActive()) {
-        flush_timer_.start();
+    pending_.push_back(line);
+    if (!write_timer_.isActive()) {
+        write_timer_.start(COLLECT_MS);
     }
 }
 
 void ConsolePage::flush() {
-    flush_timer_.stop();
-    if (pending_.isEmpty()) {
-        return;
-    }
-    QStringList lines;
-    lines.swap(pending_);
-    append_lines(lines);
+    write_timer_.stop();
+    write_lines(pending_.size());
 }
 
 void ConsolePage::clear() {
-    flush_timer_.stop();
+    write_timer_.stop();
     pending_.clear();
     console_->clear();
     has_lines_ = false;
@@ -56,16 +57,41 @@ QString ConsolePage::plain_text() {
     return console_->toPlainText();
 }
 
-void ConsolePage::append_lines(const QStringList& lines) {
+void ConsolePage::write_slice() {
+    QElapsedTimer clock;
+    clock.start();
+    write_lines(std::min(slice_lines_, pending_.size()));
+    // How long a line takes depends on the text box's size and font, so the slice adapts to keep near its
+    // time budget.
+    const qint64 spent = std::max<qint64>(clock.elapsed(), 1);
+    slice_lines_ =
+        std::clamp<std::size_t>(slice_lines_ * SLICE_BUDGET_MS / spent, MIN_SLICE_LINES, MAX_SLICE_LINES);
+    if (!pending_.empty()) {
+        // A zero timeout lets waiting input and paint events run before the next slice.
+        write_timer_.start(0);
+    }
+}
+
+void ConsolePage::write_lines(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    QString text;
+    // An empty document may still hold one empty line, so whether a line is there is tracked, not read.
+    if (has_lines_) {
+        text.append(QLatin1Char('\n'));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text.append(QLatin1Char('\n'));
+        }
+        text.append(pending_.front());
+        pending_.pop_front();
+    }
     // Inserted as plain text through a cursor: tool output may hold "<" or "&", which an HTML-aware append
     // would take for markup.
     QTextCursor cursor(console_->document());
     cursor.movePosition(QTextCursor::End);
-    QString text = lines.join(QLatin1Char('\n'));
-    // An empty document may still hold one empty line, so whether a line is there is tracked, not read.
-    if (has_lines_) {
-        text.prepend(QLatin1Char('\n'));
-    }
     cursor.insertText(text);
     has_lines_ = true;
     QScrollBar* bar = console_->verticalScrollBar();

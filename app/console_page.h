@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QStringList>
+#include <deque>
+
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -8,9 +10,12 @@ class QTextEdit;
 
 namespace tarvenix {
 
-// The Console tab: one read-only text box, the only place console lines are written to. Lines streamed by
-// a background task are collected and appended in batches, so thousands of lines a second cost a few
-// document updates instead of one layout and repaint per line.
+// The Console tab: one read-only text box, the only place console lines are written to.
+//
+// A task can stream lines far faster than a text box can lay them out, so lines wait in a queue that is
+// written in slices of bounded time; between slices the event loop runs, and the window stays responsive
+// however many lines arrive. Every line, whether streamed or logged by the window, goes through the same
+// queue whenever it is not empty, so the console keeps the order in which lines were written.
 class ConsolePage : public QWidget {
     Q_OBJECT
 
@@ -19,24 +24,33 @@ public:
 
     QTextEdit* console() const { return console_; }
 
-    // Appends one line at once (after any queued lines, so the order is kept) and scrolls to the end.
+    // Appends one line: at once when nothing is waiting, otherwise behind the waiting lines.
     void append_line(const QString& line);
-    // Queues a line for the next batch (at most FLUSH_INTERVAL_MS later).
+    // Queues a streamed line; the first slice is written at most COLLECT_MS later, so a burst of lines
+    // costs one update rather than one per line.
     void queue_line(const QString& line);
-    // Writes the queued lines now.
+    // Writes every waiting line now (for readers of the whole text).
     void flush();
     void clear();
+    // The whole console text, waiting lines included.
     QString plain_text();
+    // Lines not yet written to the text box.
+    std::size_t backlog() const { return pending_.size(); }
 
-    static constexpr int FLUSH_INTERVAL_MS = 40;
+    static constexpr int COLLECT_MS = 40;
+    static constexpr int SLICE_BUDGET_MS = 12;
+    static constexpr std::size_t MIN_SLICE_LINES = 16;
+    static constexpr std::size_t MAX_SLICE_LINES = 8192;
 
 private:
-    void append_lines(const QStringList& lines);
+    void write_slice();
+    void write_lines(std::size_t count);
 
     QTextEdit* console_;
-    QStringList pending_;
+    std::deque<QString> pending_;
     bool has_lines_ = false;
-    QTimer flush_timer_;
+    std::size_t slice_lines_ = 256;
+    QTimer write_timer_;
 };
 
 }  // namespace tarvenix

@@ -61,6 +61,7 @@ public:
     const QString& current_task_name() const { return current_task_name_; }
     bool current_task_has_determinate_progress() const { return current_task_has_determinate_progress_; }
     Worker* worker() const { return worker_.get(); }
+    ConsolePage* console_page() const { return console_page_; }
 
     // Slots of the task's signals.
     void handle_error(const QString& message);

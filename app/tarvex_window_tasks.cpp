@@ -117,7 +117,6 @@ void TarvexWindow::handle_error(const QString& message) {
 }
 
 void TarvexWindow::handle_complete(bool success, bool cancelled) {
-    console_page_->flush();
     frame_.progress->setRange(0, 100);
 
     const QString status = frame_.status_label->text();

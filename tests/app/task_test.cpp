@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include "app/console_page.h"
 #include "gui_test_support.h"
 
 namespace tarvenix::test {
@@ -125,7 +126,11 @@ protected:
         ASSERT_TRUE(w.start_worker(name, std::move(fn)));
         ASSERT_TRUE(wait_until([&] { return !w.is_task_running(); }));
     }
-    QString console() { return f.console->toPlainText(); }
+    // The console's text once every streamed line has been written.
+    QString console() {
+        EXPECT_TRUE(wait_until([&] { return w.console_page()->backlog() == 0; }));
+        return f.console->toPlainText();
+    }
 };
 
 TEST_F(TaskFrame, StartShowsRunningStateOnTheConsoleTab) {
