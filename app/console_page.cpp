@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -35,6 +36,16 @@ void ConsolePage::append_line(const QString& line) {
 
 void ConsolePage::queue_line(const QString& line) {
     pending_.push_back(line);
+    if (!write_timer_.isActive()) {
+        write_timer_.start(COLLECT_MS);
+    }
+}
+
+void ConsolePage::queue_lines(const QStringList& lines) {
+    if (lines.isEmpty()) {
+        return;
+    }
+    pending_.insert(pending_.end(), lines.begin(), lines.end());
     if (!write_timer_.isActive()) {
         write_timer_.start(COLLECT_MS);
     }
@@ -94,6 +105,9 @@ void ConsolePage::write_lines(std::size_t count) {
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     has_lines_ = true;
+    // Lay the new lines out now rather than in a later event, so the slice's time budget covers the real
+    // cost and the scroll bar already knows the new end.
+    console_->document()->documentLayout()->documentSize();
     QScrollBar* bar = console_->verticalScrollBar();
     bar->setValue(bar->maximum());
 }

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +30,7 @@ public:
     // Queues a streamed line; the first slice is written at most COLLECT_MS later, so a burst of lines
     // costs one update rather than one per line.
     void queue_line(const QString& line);
+    void queue_lines(const QStringList& lines);
     // Writes every waiting line now (for readers of the whole text).
     void flush();
     void clear();

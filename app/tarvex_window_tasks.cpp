@@ -53,7 +53,7 @@ bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn) {
     Worker* task = worker_.get();
     const auto reporter = [this](const QString& message) { report_failure(message); };
     connect(
-        task, &Worker::log, this, [this](const QString& line) { console_page_->queue_line(line); },
+        task, &Worker::log_ready, this, [this, task] { console_page_->queue_lines(task->take_log_lines()); },
         Qt::QueuedConnection);
     connect(
         task, &Worker::status, this,

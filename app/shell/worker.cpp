@@ -40,9 +40,28 @@ void Worker::cancel() {
     cancel_event_.store(true);
 }
 
+QStringList Worker::take_log_lines() {
+    std::lock_guard lock(log_mutex_);
+    QStringList lines;
+    lines.swap(log_lines_);
+    return lines;
+}
+
+void Worker::send_log(const QString& line) {
+    bool first_of_batch = false;
+    {
+        std::lock_guard lock(log_mutex_);
+        first_of_batch = log_lines_.isEmpty();
+        log_lines_.append(line);
+    }
+    if (first_of_batch) {
+        emit log_ready();
+    }
+}
+
 void Worker::run() {
     TaskContext context;
-    context.log = [this](const std::string& line) { emit log(QString::fromStdString(line)); };
+    context.log = [this](const std::string& line) { send_log(QString::fromStdString(line)); };
     context.status = [this](const std::string& text, const std::string& detail) {
         emit status(QString::fromStdString(text), QString::fromStdString(detail));
     };
@@ -69,7 +88,7 @@ void Worker::run() {
         success = true;
     } catch (const ScanCancelledError& stopped) {
         cancelled = true;
-        emit log(QStringLiteral("[i] ") + QString::fromStdString(stopped.what()));
+        send_log(QStringLiteral("[i] ") + QString::fromStdString(stopped.what()));
     } catch (const std::exception& failure) {
         emit error(QString::fromStdString(failure.what()));
     } catch (...) {

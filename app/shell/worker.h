@@ -9,6 +9,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include "engine/records.h"
@@ -57,6 +58,12 @@ using TaskFunction = std::function<void(TaskContext&)>;
 
 // The one background task of the window: runs its function once on its own thread and reports through
 // queued signals. `completed` is always the last signal, sent exactly once.
+//
+// Console lines are not sent one signal each: a task can produce hundreds of thousands, and one queued
+// event per line would flood the GUI thread. They collect in the worker, and `log_ready` tells the
+// receiver when the first line of a new batch is waiting; the receiver takes them all with
+// take_log_lines. Because `log_ready` is queued before any signal sent after those lines, a receiver
+// that takes the lines on each `log_ready` sees every line before a later `error` or `completed`.
 class Worker : public QThread {
     Q_OBJECT
 
@@ -70,8 +77,11 @@ public:
     void cancel();
     bool is_cancelled() const { return cancel_event_.load(); }
 
+    // The console lines sent since the last call, in order. Safe from any thread.
+    QStringList take_log_lines();
+
 signals:
-    void log(const QString& line);
+    void log_ready();
     void status(const QString& text, const QString& detail);
     void progress(int percent, const QString& detail);
     void results(const std::vector<tarvenix::FileIssue>& issues, qlonglong scanned, qlonglong repaired);
@@ -82,9 +92,13 @@ protected:
     void run() override;
 
 private:
+    void send_log(const QString& line);
+
     TaskFunction fn_;
     PendingCompletionDialog* completion_slot_;
     std::atomic<bool> cancel_event_{false};
+    std::mutex log_mutex_;
+    QStringList log_lines_;
 };
 
 // Registers the signal argument types with Qt's meta-type system (done by Worker's constructor too).

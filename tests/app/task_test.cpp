@@ -34,7 +34,11 @@ struct Recorder {
     int completions = 0;
 
     void attach(Worker& worker) {
-        QObject::connect(&worker, &Worker::log, [this](const QString& line) { events << "log:" + line; });
+        QObject::connect(&worker, &Worker::log_ready, [this, &worker] {
+            for (const QString& line : worker.take_log_lines()) {
+                events << "log:" + line;
+            }
+        });
         QObject::connect(&worker, &Worker::status, [this](const QString& text, const QString& detail) {
             events << "status:" + text + "|" + detail;
         });
