@@ -24,6 +24,9 @@ function(tarvenix_test_suite name)
     target_compile_definitions(${name} PRIVATE
         TARVENIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         TARVENIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    if(NOT MSVC)
+        target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
+    endif()
     get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
