@@ -96,7 +96,7 @@ int main(int argc, char** argv, const platform::SystemFacilities& system) {
         std::string message = error.what();
         // CLI11 reports a misspelt subcommand as a missing one; name what was typed instead.
         if (app->get_subcommands().empty() && !app->remaining().empty()) {
-            const std::string& typed = app->remaining().front();
+            const std::string typed = app->remaining().front();
             message = (typed.rfind('-', 0) == 0 ? "unknown option: " : "unknown subcommand: ") + typed;
         }
         std::cerr << usage_for(*app) << PROGRAM_NAME << ": error: " << message << '\n'
