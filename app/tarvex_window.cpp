@@ -14,13 +14,17 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "platform/file_io.h"
 
 namespace tarvenix {
 
 TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, std::unique_ptr<HostFacts> facts,
-                           QWidget* parent)
-    : QMainWindow(parent), prompts_(std::move(prompts)), facts_(std::move(facts)) {
+                           const platform::SystemFacilities* system, QWidget* parent)
+    : QMainWindow(parent),
+      prompts_(std::move(prompts)),
+      facts_(std::move(facts)),
+      system_(system != nullptr ? system : &platform::system_facilities()) {
     if (!prompts_) {
         prompts_ = std::make_unique<QtPrompts>(this);
     }
@@ -155,7 +159,12 @@ void TarvexWindow::ensure_runtime_services_ready() {
 // does nothing until then: no result is invented for a feature that does not exist.
 void TarvexWindow::build_menu_bar() {}
 void TarvexWindow::load_settings(bool /*silent*/) {}
-void TarvexWindow::refresh_drive_options() {}
+void TarvexWindow::refresh_drive_options() {
+    // The frame asks before the tab exists; the page fills the list itself when it is built.
+    if (scan_setup_page_ != nullptr) {
+        scan_setup_page_->refresh_drive_options();
+    }
+}
 void TarvexWindow::update_selection_state() {}
 void TarvexWindow::refresh_live_monitor_folder_box() {}
 void TarvexWindow::refresh_live_monitor_stats() {}

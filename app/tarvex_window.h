@@ -15,6 +15,7 @@ class QHBoxLayout;
 namespace tarvenix {
 
 class ConsolePage;
+class ScanSetupPage;
 
 // The main window: the frame around every feature (sidebar, header, stat cards, status line, tabs,
 // console) and one page object per tab. Pages talk to it only through Shell.
@@ -22,10 +23,11 @@ class TarvexWindow : public QMainWindow, public Shell {
     Q_OBJECT
 
 public:
-    // `prompts` and `facts` default to the real, modal prompts and the running system's answers; tests
-    // hand in their own before anything is built.
+    // `prompts`, `facts` and `system` default to the real, modal prompts and the running system's answers;
+    // tests hand in their own before anything is built. A `system` handed in must outlive the window.
     explicit TarvexWindow(std::unique_ptr<Prompts> prompts = nullptr,
-                          std::unique_ptr<HostFacts> facts = nullptr, QWidget* parent = nullptr);
+                          std::unique_ptr<HostFacts> facts = nullptr,
+                          const platform::SystemFacilities* system = nullptr, QWidget* parent = nullptr);
     ~TarvexWindow() override;
 
     // Shell
@@ -34,6 +36,7 @@ public:
     SharedWidgets& shared() override { return shared_; }
     SharedState& state() override { return state_; }
     Prompts& prompts() override { return *prompts_; }
+    const platform::SystemFacilities& system() override { return *system_; }
     void log(const QString& message) override;
     void set_status(const QString& text, const QString& detail = QString()) override;
     std::filesystem::path quarantine_dir() override;
@@ -99,10 +102,12 @@ private:
 
     std::unique_ptr<Prompts> prompts_;
     std::unique_ptr<HostFacts> facts_;
+    const platform::SystemFacilities* system_;
     FrameWidgets frame_;
     SharedWidgets shared_;
     SharedState state_;
     ConsolePage* console_page_ = nullptr;
+    ScanSetupPage* scan_setup_page_ = nullptr;
     QWidget* shared_holder_ = nullptr;
 
     // Background task (start values as the window is built).

@@ -22,6 +22,7 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/tarvex_window.h"
+#include "maintenance/ui/scan_setup_page.h"
 
 namespace tarvenix {
 
@@ -295,7 +296,8 @@ QWidget* TarvexWindow::build_status_line() {
 void TarvexWindow::build_tabs() {
     QTabWidget* tabs = frame_.tabs;
     // The feature pages replace these empty pages as they are built; the indexes never move.
-    tabs->addTab(new EmptyPage(QStringLiteral("scanSetupPage"), tabs), QStringLiteral("Scan Setup"));
+    scan_setup_page_ = new ScanSetupPage(*this, tabs);
+    tabs->addTab(scan_setup_page_, QStringLiteral("Scan Setup"));
     tabs->addTab(new EmptyPage(QStringLiteral("resultsPage"), tabs), QStringLiteral("Results"));
     tabs->addTab(new EmptyPage(QStringLiteral("quarantinePage"), tabs), QStringLiteral("Quarantine"));
     console_page_ = new ConsolePage(tabs);

@@ -10,6 +10,7 @@
 #include "app/shell/prompts.h"
 #include "app/shell/widgets.h"
 #include "app/shell/worker.h"
+#include "platform/system_facilities.h"
 
 class QCheckBox;
 class QComboBox;
@@ -125,6 +126,9 @@ public:
     virtual SharedState& state() = 0;
     // The one object every message box, question, chooser and operator dialog goes through.
     virtual Prompts& prompts() = 0;
+    // The operating system's answers (administrator rights, drives, console encoding) for the engine
+    // calls pages make; tests hand the window another. Safe to use from a task's thread.
+    virtual const platform::SystemFacilities& system() = 0;
 
     // One console line; the console scrolls to keep the end in view.
     virtual void log(const QString& message) = 0;

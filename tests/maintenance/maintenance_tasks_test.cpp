@@ -1,0 +1,284 @@
+// The task bodies run on the test's own thread with a recording context: what they send, in which
+// order, and what they leave on disk.
+#include <algorithm>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "engine/folder_scan.h"
+#include "engine/zip_fixture.h"
+#include "maintenance/ui/maintenance_tasks.h"
+#include "maintenance_test_support.h"
+#include "platform/utf8_path.h"
+#include "support/temp_dir.h"
+
+namespace tarvenix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool contains_line(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string first_line(const fs::path& path) {
+    const std::string text = read_bytes(path);
+    return text.substr(0, text.find('\n'));
+}
+
+TEST(CheckedDriveText, PassesOnlyTextsThatNameADrive) {
+    struct Case {
+        const char* field;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {
+             Case{"C:", "C:"},
+             Case{"  d:\\ ", "d:\\"},
+             Case{"E:/", "E:/"},
+             Case{"D", "D"},
+             Case{"", "C:"},
+             Case{"   ", "C:"},
+             Case{"/F", std::nullopt},
+             Case{"/scan", std::nullopt},
+             Case{"-r", std::nullopt},
+             Case{"C: /F", std::nullopt},
+             Case{"C:\\Windows", std::nullopt},
+             Case{"CD:", std::nullopt},
+             Case{"1:", std::nullopt},
+             Case{"\\\\server\\share", std::nullopt},
+             Case{"/", std::nullopt},
+         }) {
+        EXPECT_EQ(checked_drive_text(c.field), c.expected) << '"' << c.field << '"';
+    }
+}
+
+TEST(FolderProgressPercent, RoundsDownAndStaysWithin0To100) {
+    struct Case {
+        long long scanned;
+        long long total;
+        int expected;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 0}, Case{1, 3, 33}, Case{2, 3, 66}, Case{3, 3, 100},
+                          Case{5, 3, 100}, Case{1, 1000, 0}, Case{999, 1000, 99}}) {
+        EXPECT_EQ(folder_progress_percent(c.scanned, c.total), c.expected) << c.scanned << "/" << c.total;
+    }
+}
+
+class FolderTask : public ::testing::Test {
+protected:
+    TempDir dir;
+    RecordingTask task;
+    FolderTaskPaths paths{dir / "tree", dir / "out/report.txt", dir / "backups"};
+
+    void SetUp() override { fs::create_directories(paths.root); }
+};
+
+TEST_F(FolderTask, ScanWritesTheReportThenSendsResultsAndStatus) {
+    write_bytes(paths.root / "notes.txt", "plain text");
+    write_bytes(paths.root / "broken.zip", "PK not really an archive");
+    write_bytes(paths.root / "sub/fine.txt", "more text");
+
+    run_folder_scan(task.context, paths);
+
+    ASSERT_EQ(task.results.size(), 1u);
+    ASSERT_EQ(task.results[0].issues.size(), 1u);
+    EXPECT_EQ(task.results[0].issues[0].path, paths.root / "broken.zip");
+    EXPECT_EQ(task.results[0].issues[0].kind, "zip-corruption");
+    EXPECT_EQ(task.results[0].scanned, 3);
+    EXPECT_EQ(task.results[0].repaired, 0);
+    const std::string report = platform::path_to_utf8(paths.report);
+    EXPECT_EQ(first_line(paths.report), "Corrupted File Scan Report");
+    EXPECT_TRUE(contains_line(task.lines, "[+] Report saved to: " + report));
+    ASSERT_EQ(task.statuses.size(), 1u);
+    EXPECT_EQ(task.statuses[0],
+              std::make_pair(std::string("Folder scan completed"), "Report saved to " + report));
+    ASSERT_FALSE(task.progress.empty());
+    EXPECT_EQ(task.progress.back(),
+              std::make_pair(100, "3/3  " + platform::path_to_utf8(paths.root / "sub/fine.txt")));
+    EXPECT_FALSE(task.dialog_writes);
+}
+
+TEST_F(FolderTask, EmptyFolderSendsAnEmptyListAndReportsNoIssues) {
+    run_folder_scan(task.context, paths);
+    ASSERT_EQ(task.results.size(), 1u);
+    EXPECT_TRUE(task.results[0].issues.empty());
+    EXPECT_EQ(task.results[0].scanned, 0);
+    EXPECT_TRUE(task.progress.empty());
+    EXPECT_NE(read_bytes(paths.report).find("No issues were found."), std::string::npos);
+}
+
+TEST_F(FolderTask, ProgressStaysAt100WhenTheTreeGrowsBetweenCountAndCheck) {
+    write_bytes(paths.root / "a.txt", "a");
+    write_bytes(paths.root / "b.txt", "b");
+    // Files added after the count make the scan see more than it counted.
+    task.on_line = [&](const std::string& line) {
+        if (line == "[i] Estimated total files: 2") {
+            write_bytes(paths.root / "c.txt", "c");
+            write_bytes(paths.root / "d.txt", "d");
+        }
+    };
+    run_folder_scan(task.context, paths);
+    ASSERT_FALSE(task.progress.empty());
+    for (const auto& [percent, detail] : task.progress) {
+        EXPECT_GE(percent, 0) << detail;
+        EXPECT_LE(percent, 100) << detail;
+    }
+    EXPECT_EQ(task.progress.back().first, 100);
+    EXPECT_EQ(task.progress.back().second.substr(0, 5), "4/2  ");
+    EXPECT_EQ(task.results.at(0).scanned, 4);
+}
+
+TEST_F(FolderTask, ScanFailuresReachTheOperatorAndSendNothing) {
+    struct Case {
+        const char* name;
+        fs::path root;
+        fs::path report;
+        std::string message;  // empty: any platform description
+    };
+    write_bytes(dir / "plain-file", "x");
+    fs::create_directories(dir / "a-folder");
+    const Case cases[] = {
+        {"missing root", dir / "missing", paths.report,
+         "The folder does not exist: " + platform::path_to_utf8(dir / "missing")},
+        {"root is a file", dir / "plain-file", paths.report,
+         "Path-ul nu este folder: " + platform::path_to_utf8(dir / "plain-file")},
+        {"report is a folder", paths.root, dir / "a-folder", ""},
+    };
+    for (const Case& c : cases) {
+        RecordingTask failing;
+        try {
+            run_folder_scan(failing.context, FolderTaskPaths{c.root, c.report, paths.backup});
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const std::exception& failure) {
+            if (!c.message.empty()) {
+                EXPECT_EQ(std::string(failure.what()), c.message) << c.name;
+            }
+            EXPECT_STRNE(failure.what(), "") << c.name;
+        }
+        EXPECT_TRUE(failing.results.empty()) << c.name;
+        EXPECT_TRUE(failing.statuses.empty()) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "a-folder"));
+}
+
+TEST_F(FolderTask, RepairRebuildsDamagedArchivesAndCountsThem) {
+    write_bytes(paths.root / "one.zip", build_zip({{"a.txt", "alpha"}, {"b.txt", "beta", true, true}}));
+    write_bytes(paths.root / "junk.zip", "PK not an archive");
+    write_bytes(paths.root / "fine.txt", "text");
+
+    run_folder_repair(task.context, paths);
+
+    ASSERT_EQ(task.results.size(), 1u);
+    EXPECT_EQ(task.results[0].issues.size(), 2u);
+    EXPECT_EQ(task.results[0].scanned, 3);
+    EXPECT_EQ(task.results[0].repaired, 1);
+    const std::string report = platform::path_to_utf8(paths.report);
+    EXPECT_EQ(task.statuses.back(), std::make_pair(std::string("Folder repair completed"),
+                                                   "Recovered 1 archive(s). Report saved to " + report));
+    EXPECT_FALSE(inspect_file(paths.root / "one.zip").has_value());
+    EXPECT_TRUE(fs::exists(paths.backup / "one_rebuilt.zip"));
+    // The report lists what the scan found, the repaired archive included.
+    EXPECT_NE(read_bytes(paths.report).find("one.zip"), std::string::npos);
+}
+
+TEST_F(FolderTask, RepairWithoutDamagedArchivesRecoversNone) {
+    write_bytes(paths.root / "fine.txt", "text");
+    run_folder_repair(task.context, paths);
+    EXPECT_EQ(task.statuses.back().second,
+              "Recovered 0 archive(s). Report saved to " + platform::path_to_utf8(paths.report));
+    EXPECT_EQ(task.results.at(0).repaired, 0);
+}
+
+TEST_F(FolderTask, RepairStoppedBetweenArchivesKeepsDoneRepairsAndWritesNothing) {
+    const std::string damaged = build_zip({{"a.txt", "alpha"}, {"b.txt", "beta", true, true}});
+    write_bytes(paths.root / "first.zip", damaged);
+    write_bytes(paths.root / "second.zip", damaged);
+    task.on_line = [&](const std::string& line) {
+        if (line.rfind("[+] Archive rebuilt:", 0) == 0) {
+            task.cancel = true;
+        }
+    };
+    try {
+        run_folder_repair(task.context, paths);
+        ADD_FAILURE() << "the repair was not stopped";
+    } catch (const ScanCancelledError& stopped) {
+        EXPECT_STREQ(stopped.what(), "The repair operation was stopped by the user.");
+    }
+    const int rebuilt = !inspect_file(paths.root / "first.zip").has_value() +
+                        !inspect_file(paths.root / "second.zip").has_value();
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_FALSE(fs::exists(paths.report));
+    EXPECT_TRUE(task.results.empty());
+    EXPECT_TRUE(task.statuses.empty());
+}
+
+class SystemTask : public ::testing::Test {
+protected:
+    ScopedEnvironment environment;
+    TempDir dir;
+    FakeSystem system;
+    RecordingTask task;
+
+    void SetUp() override {
+        environment.prepend_path(fakebin_dir());
+        environment.set("FAKEBIN_LOG", (dir / "tools.log").string());
+        for (const char* name : {"FAKEBIN_SFC_SCRIPT", "FAKEBIN_SFC_EXIT", "FAKEBIN_SFC_SLEEP_MS",
+                                 "FAKEBIN_CHKDSK_SCRIPT", "FAKEBIN_CHKDSK_EXIT", "FAKEBIN_CHKDSK_SLEEP_MS"}) {
+            environment.unset(name);
+        }
+    }
+    std::vector<std::string> tool_runs() const {
+        std::vector<std::string> runs;
+        for (const std::string& line : read_lines(dir / "tools.log")) {
+            if (line.rfind("run ", 0) == 0) {
+                runs.push_back(line);
+            }
+        }
+        return runs;
+    }
+};
+
+TEST_F(SystemTask, NonZeroExitAddsTheReviewNoteToTheStatusButNotToTheDialog) {
+    environment.set("FAKEBIN_SFC_EXIT", "2");
+    task.dialog = CompletionDialog{"left over", "from before", {}};
+    run_system_scan(task.context, system);
+    ASSERT_EQ(task.statuses.size(), 2u);
+    EXPECT_EQ(task.statuses[0], std::make_pair(std::string("System scan running"),
+                                               std::string("SFC output is streaming to Console")));
+    EXPECT_EQ(
+        task.statuses[1],
+        std::make_pair(
+            std::string("System scan completed"),
+            std::string("No system file integrity violations were found. Review warnings in Console.")));
+    ASSERT_TRUE(task.dialog.has_value());
+    EXPECT_EQ(task.dialog->subtitle, "No system file integrity violations were found.");
+    EXPECT_EQ(task.dialog_writes, 2);  // cleared before the tool ran, set after
+}
+
+TEST_F(SystemTask, ADriveTextThatNamesNoDriveNeverReachesChkdsk) {
+    for (const char* field : {"/F", "C: /X", "-scan"}) {
+        RecordingTask refused;
+        try {
+            run_disk_scan(refused.context, field, system);
+            ADD_FAILURE() << field;
+        } catch (const std::invalid_argument& failure) {
+            EXPECT_EQ(std::string(failure.what()), invalid_drive_message(field));
+        }
+        std::atomic<bool> restart{false};
+        EXPECT_THROW(run_disk_repair(refused.context, field, restart, system), std::invalid_argument)
+            << field;
+        EXPECT_TRUE(refused.statuses.empty()) << field;
+    }
+    EXPECT_TRUE(tool_runs().empty());
+}
+
+TEST_F(SystemTask, DiskRepairClearsTheRestartFlagWhenNothingIsScheduled) {
+    std::atomic<bool> restart{true};
+    run_disk_repair(task.context, "C:", restart, system);
+    EXPECT_FALSE(restart.load());
+    EXPECT_EQ(task.statuses.back().first, "Disk repair corrected file system issues");
+    EXPECT_EQ(tool_runs(), std::vector<std::string>{"run chkdsk [C:] [/F]"});
+}
+
+}  // namespace
+}  // namespace tarvenix::test
