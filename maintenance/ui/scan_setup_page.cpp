@@ -16,6 +16,16 @@
 
 namespace tarvenix {
 
+namespace {
+
+// The vertical layout make_panel gives every panel; nested layouts go through addLayout so the widgets
+// in them are moved into the panel.
+QVBoxLayout* panel_column(QFrame* panel) {
+    return static_cast<QVBoxLayout*>(panel->layout());
+}
+
+}  // namespace
+
 ScanSetupPage::ScanSetupPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
     setObjectName(QStringLiteral("scanSetupPage"));
     auto* layout = new QVBoxLayout(this);
@@ -47,7 +57,7 @@ QWidget* ScanSetupPage::build_workspace_panel() {
     row(3, QStringLiteral("Drive"), s.drive_edit, s.btn_open_backup);
     grid->addWidget(new QLabel(QStringLiteral("VirusTotal API Key"), panel), 4, 0);
     grid->addWidget(s.vt_key_edit, 4, 1, 1, 2);
-    panel->layout()->addItem(grid);
+    panel_column(panel)->addLayout(grid);
 
     auto* settings_row = new QHBoxLayout();
     settings_row->setSpacing(8);
@@ -55,7 +65,7 @@ QWidget* ScanSetupPage::build_workspace_panel() {
     settings_row->addWidget(s.btn_load_settings);
     settings_row->addStretch();
     settings_row->addWidget(s.save_vt_checkbox);
-    panel->layout()->addItem(settings_row);
+    panel_column(panel)->addLayout(settings_row);
     return panel;
 }
 
@@ -74,7 +84,7 @@ QWidget* ScanSetupPage::build_actions_panel() {
     grid->addWidget(s.btn_system_repair, 1, 1);
     grid->addWidget(s.btn_disk_scan, 1, 2);
     grid->addWidget(s.btn_disk_repair, 1, 3);
-    panel->layout()->addItem(grid);
+    panel_column(panel)->addLayout(grid);
     return panel;
 }
 
