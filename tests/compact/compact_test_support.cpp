@@ -10,6 +10,22 @@
 
 namespace tarvenix::compact::testing {
 
+namespace {
+
+void put_environment(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+#endif
+}
+
+}  // namespace
+
 void ensure_application() {
     if (QApplication::instance() == nullptr) {
         static int argc = 1;
@@ -21,23 +37,24 @@ void ensure_application() {
 
 ScopedEnvironment::~ScopedEnvironment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (it->second) {
-            ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        } else {
-            ::unsetenv(it->first.c_str());
-        }
+        put_environment(it->first, it->second);
     }
 }
 
 void ScopedEnvironment::set(const std::string& name, const std::string& value) {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-    ::setenv(name.c_str(), value.c_str(), 1);
+    put_environment(name, value);
 }
 
 void ScopedEnvironment::prepend_path(const std::filesystem::path& folder) {
     const char* old = std::getenv("PATH");
-    set("PATH", folder.string() + (old != nullptr ? ":" + std::string(old) : std::string()));
+#ifdef _WIN32
+    const char* separator = ";";
+#else
+    const char* separator = ":";
+#endif
+    set("PATH", folder.string() + (old != nullptr ? separator + std::string(old) : std::string()));
 }
 
 std::filesystem::path fakebin_dir() {

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 
