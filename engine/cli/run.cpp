@@ -1,5 +1,4 @@
 #include <iostream>
-#include <optional>  // engine/folder_scan.h uses std::optional without including it
 
 #include "engine/cli/cli.h"
 #include "engine/cli/compact_hook.h"
@@ -94,7 +93,13 @@ int main(int argc, char** argv, const platform::SystemFacilities& system) {
     } catch (const CLI::Success& request) {
         return app->exit(request);  // -h / --help: the help text on standard output, status 0
     } catch (const CLI::ParseError& error) {
-        std::cerr << usage_for(*app) << PROGRAM_NAME << ": error: " << error.what() << '\n'
+        std::string message = error.what();
+        // CLI11 reports a misspelt subcommand as a missing one; name what was typed instead.
+        if (app->get_subcommands().empty() && !app->remaining().empty()) {
+            const std::string typed = app->remaining().front();
+            message = (typed.rfind('-', 0) == 0 ? "unknown option: " : "unknown subcommand: ") + typed;
+        }
+        std::cerr << usage_for(*app) << PROGRAM_NAME << ": error: " << message << '\n'
                   << "Run with --help for more information.\n";
         return 2;
     }

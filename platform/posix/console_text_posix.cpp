@@ -58,9 +58,12 @@ struct TextDecoder::Impl {
             if (error == EINVAL && !final) {
                 break;  // an unfinished character: wait for the rest
             }
-            // An invalid sequence, or one cut off by the end of the stream: replace one byte and go on.
             out += REPLACEMENT_UTF8;
-            ++start;
+            if (error == EINVAL) {
+                start = pending.size();  // a sequence cut off by the end of the stream: one replacement
+            } else {
+                ++start;  // an invalid byte: replace it and go on after it
+            }
             ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
         }
         pending.erase(0, start);

@@ -3,7 +3,7 @@
 // checker, progress lines ended by a bare CR, Spanish text in the OEM code page 850, CR LF line ends.
 // The program picks its part from the name it was started under. Environment (TOOL is SFC, DISM, CHKDSK
 // or FAKE_CONSOLE):
-//   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions)
+//   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions; DISM "silent" prints nothing)
 //   FAKEBIN_<TOOL>_EXIT      exit code (default 0)
 //   FAKEBIN_<TOOL>_SLEEP_MS  pause after the first line, long enough to cancel the run
 //   FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the pause
@@ -161,6 +161,10 @@ int play_sfc() {
 
 int play_dism() {
     const std::string script = tool_env("SCRIPT", "ok");
+    if (script == "silent") {
+        pause_if_asked();
+        return exit_code();
+    }
     emit("\r\nDeployment Image Servicing and Management tool\r\nVersion: 10.0.19041.3636\r\n\r\n");
     pause_if_asked();
     if (script == "error87") {
