@@ -22,6 +22,8 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/tarvex_window.h"
+#include "maintenance/ui/results_page.h"
+#include "security/ui/quarantine_page.h"
 
 namespace tarvenix {
 
@@ -296,8 +298,13 @@ void TarvexWindow::build_tabs() {
     QTabWidget* tabs = frame_.tabs;
     // The feature pages replace these empty pages as they are built; the indexes never move.
     tabs->addTab(new EmptyPage(QStringLiteral("scanSetupPage"), tabs), QStringLiteral("Scan Setup"));
-    tabs->addTab(new EmptyPage(QStringLiteral("resultsPage"), tabs), QStringLiteral("Results"));
-    tabs->addTab(new EmptyPage(QStringLiteral("quarantinePage"), tabs), QStringLiteral("Quarantine"));
+    results_page_ = new ResultsPage(*this, tabs);
+    tabs->addTab(results_page_, QStringLiteral("Results"));
+    quarantine_page_ = new QuarantinePage(*this, tabs);
+    tabs->addTab(quarantine_page_, QStringLiteral("Quarantine"));
+    results_page_->hooks().quarantine_count = [this] {
+        return quarantine_page_->quarantine_entries().size();
+    };
     console_page_ = new ConsolePage(tabs);
     frame_.console = console_page_->console();
     tabs->addTab(console_page_, QStringLiteral("Console"));
