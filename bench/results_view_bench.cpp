@@ -5,6 +5,7 @@
 // Run: build/bench/bench_results_view [count]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,21 +49,38 @@ std::vector<FileIssue> make_findings(int count) {
     return findings;
 }
 
+// CPU time of the calling thread: what the GUI thread spends, whatever else the machine is doing.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Laps of GUI-thread CPU time, with the wall-clock time beside them.
 class Stopwatch {
 public:
-    double lap(const char* what) {
-        const double ms = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
-        std::printf("  %-44s %9.1f ms\n", what, ms);
-        total_ += ms;
-        clock_.restart();
-        return ms;
+    void lap(const char* what) {
+        const double cpu = thread_cpu_ms() - cpu_start_;
+        const double wall = static_cast<double>(wall_.nsecsElapsed()) / 1e6;
+        std::printf("  %-40s %9.1f ms CPU %9.1f ms wall\n", what, cpu, wall);
+        total_cpu_ += cpu;
+        total_wall_ += wall;
+        restart();
     }
-    void restart() { clock_.restart(); }
-    double total() const { return total_; }
+    void restart() {
+        wall_.restart();
+        cpu_start_ = thread_cpu_ms();
+    }
+    void print_total(const char* what) const {
+        std::printf("  %-40s %9.1f ms CPU %9.1f ms wall\n", what, total_cpu_, total_wall_);
+    }
+    double total_cpu() const { return total_cpu_; }
 
 private:
-    QElapsedTimer clock_;
-    double total_ = 0;
+    QElapsedTimer wall_;
+    double cpu_start_ = 0;
+    double total_cpu_ = 0;
+    double total_wall_ = 0;
 };
 
 }  // namespace
@@ -109,7 +127,7 @@ int main(int argc, char** argv) {
     view.lap("back to all, sorted by path");
     w.results->viewport()->grab();
     view.lap("table painted");
-    std::printf("  %-44s %9.1f ms\n", "total GUI-thread time", view.total());
+    view.print_total("total GUI-thread time");
 
     std::printf("Reference: QTableWidget filled item by item, then sorted by path:\n");
     QTableWidget reference(0, 4);
@@ -126,12 +144,14 @@ int main(int argc, char** argv) {
     widget.lap("filled");
     reference.sortItems(0);
     widget.lap("sorted by path");
-    std::printf("  %-44s %9.1f ms\n", "total", widget.total());
+    widget.print_total("total");
 
-    std::printf("Ratio (reference / results view): %.1fx\n", widget.total() / view.total());
-    const bool within = view.total() < 1000.0;
-    std::printf("Goal: %d findings received, filtered and sorted in under 1000 ms: %s\n", count,
-                within ? "met" : "NOT met");
+    std::printf("Ratio of CPU times (reference / results view): %.1fx\n",
+                widget.total_cpu() / view.total_cpu());
+    const bool within = view.total_cpu() < 1000.0;
+    std::printf(
+        "Goal: %d findings received, filtered and sorted in under 1000 ms of GUI-thread CPU time: %s\n",
+        count, within ? "met" : "NOT met");
     std::filesystem::remove_all(home);
     return within ? 0 : 1;
 }

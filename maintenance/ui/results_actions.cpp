@@ -216,7 +216,7 @@ void ResultsPage::export_csv() {
     if (chosen.isEmpty()) {
         return;
     }
-    const std::vector<FileIssue> issues = list_.issues();
+    const std::vector<FileIssue>& issues = list_.issues();
     try {
         platform::write_file_atomically(path_from_qstring(chosen), issues_to_csv(issues));
     } catch (const std::exception& failure) {

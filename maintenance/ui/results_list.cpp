@@ -1,11 +1,11 @@
 #include "maintenance/ui/results_list.h"
 
 #include <algorithm>
-#include <map>
 #include <numeric>
+#include <string_view>
 #include <tuple>
 
-#include "app/shell/paths.h"
+#include "platform/utf8_path.h"
 
 namespace tarvenix {
 
@@ -30,91 +30,149 @@ const char* filter_kind(ResultFilter filter) {
     return nullptr;
 }
 
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
 }  // namespace
 
-ResultRow make_result_row(const FileIssue& issue) {
-    ResultRow row;
-    row.issue = issue;
-    row.path_text = path_to_qstring(issue.path);
-    row.kind_text = QString::fromStdString(issue.kind);
-    row.message_text = QString::fromStdString(issue.message);
-    // toLower hands back the same shared text when nothing changes, so lower-case kinds cost nothing.
-    row.lower_path = row.path_text.toLower();
-    row.lower_kind = row.kind_text.toLower();
-    row.lower_message = row.message_text.toLower();
-    return row;
+std::string lower_utf8(const std::string& text) {
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        return QString::fromStdString(text).toLower().toStdString();
+    }
+    std::string lower = text;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+std::uint32_t ResultList::intern(std::unordered_map<std::string, std::uint32_t>& index,
+                                 std::vector<std::string>& lower, const std::string& text) {
+    const auto [found, added] = index.try_emplace(text, static_cast<std::uint32_t>(lower.size()));
+    if (added) {
+        lower.push_back(lower_utf8(text));
+    }
+    return found->second;
+}
+
+void ResultList::append_keys(const FileIssue& issue) {
+    lower_paths_.push_back(lower_utf8(platform::path_to_utf8(issue.path)));
+    const std::size_t known_kinds = kinds_.size();
+    kind_ids_.push_back(intern(kind_index_, lower_kinds_, issue.kind));
+    if (kinds_.size() < lower_kinds_.size()) {
+        kinds_.push_back(issue.kind);
+    }
+    message_ids_.push_back(intern(message_index_, lower_messages_, issue.message));
+    if (kinds_.size() != known_kinds) {
+        rank_kinds();
+    }
 }
 
 void ResultList::assign(const std::vector<FileIssue>& issues) {
-    std::vector<ResultRow> rows;
-    rows.reserve(issues.size());
-    // A handful of kinds repeat over the whole list: one shared text per kind keeps long lists small.
-    std::map<std::string, QString> kinds;
-    for (const FileIssue& issue : issues) {
-        ResultRow row = make_result_row(issue);
-        auto [known, added] = kinds.try_emplace(issue.kind, row.kind_text);
-        row.kind_text = known->second;
-        row.lower_kind = row.kind_text.toLower();
-        rows.push_back(std::move(row));
+    clear();
+    issues_ = issues;
+    lower_paths_.reserve(issues_.size());
+    kind_ids_.reserve(issues_.size());
+    message_ids_.reserve(issues_.size());
+    for (const FileIssue& issue : issues_) {
+        append_keys(issue);
     }
-    rows_ = std::move(rows);
-    rebuild_ranks();
+    rank_paths();
 }
 
 void ResultList::clear() {
-    rows_.clear();
-    path_rank_.clear();
-    kind_rank_.clear();
+    issues_.clear();
+    lower_paths_.clear();
+    kind_ids_.clear();
+    message_ids_.clear();
+    path_ranks_.clear();
+    kind_index_.clear();
+    message_index_.clear();
+    kinds_.clear();
+    lower_kinds_.clear();
+    lower_messages_.clear();
+    kind_ranks_.clear();
+}
+
+template <class Remove>
+void ResultList::erase_if(Remove remove) {
+    // Ranks of the findings that stay keep their order, so nothing needs ranking again.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < issues_.size(); ++i) {
+        if (remove(i)) {
+            continue;
+        }
+        if (kept != i) {
+            issues_[kept] = std::move(issues_[i]);
+            lower_paths_[kept] = std::move(lower_paths_[i]);
+            kind_ids_[kept] = kind_ids_[i];
+            message_ids_[kept] = message_ids_[i];
+            path_ranks_[kept] = path_ranks_[i];
+        }
+        ++kept;
+    }
+    issues_.resize(kept);
+    lower_paths_.resize(kept);
+    kind_ids_.resize(kept);
+    message_ids_.resize(kept);
+    path_ranks_.resize(kept);
 }
 
 std::size_t ResultList::remove_path(const std::filesystem::path& path) {
-    const auto first = std::remove_if(rows_.begin(), rows_.end(),
-                                      [&](const ResultRow& row) { return row.issue.path == path; });
-    const auto removed = static_cast<std::size_t>(rows_.end() - first);
-    rows_.erase(first, rows_.end());
-    if (removed > 0) {
-        rebuild_ranks();
-    }
-    return removed;
+    const std::size_t before = issues_.size();
+    erase_if([&](std::size_t i) { return issues_[i].path == path; });
+    return before - issues_.size();
 }
 
 bool ResultList::replace_path(const std::filesystem::path& path, const FileIssue& fresh) {
-    const auto first = std::find_if(rows_.begin(), rows_.end(),
-                                    [&](const ResultRow& row) { return row.issue.path == path; });
-    if (first == rows_.end()) {
+    const auto first = std::find_if(issues_.begin(), issues_.end(),
+                                    [&](const FileIssue& issue) { return issue.path == path; });
+    if (first == issues_.end()) {
         return false;
     }
-    *first = make_result_row(fresh);
-    rows_.erase(
-        std::remove_if(first + 1, rows_.end(), [&](const ResultRow& row) { return row.issue.path == path; }),
-        rows_.end());
-    rebuild_ranks();
-    return true;
-}
-
-std::vector<FileIssue> ResultList::issues() const {
-    std::vector<FileIssue> result;
-    result.reserve(rows_.size());
-    for (const ResultRow& row : rows_) {
-        result.push_back(row.issue);
+    const auto at = static_cast<std::size_t>(first - issues_.begin());
+    erase_if([&](std::size_t i) { return i > at && issues_[i].path == path; });
+    // Same path, so the same place among the paths; only the kind and message change.
+    issues_[at] = fresh;
+    kind_ids_[at] = intern(kind_index_, lower_kinds_, fresh.kind);
+    if (kinds_.size() < lower_kinds_.size()) {
+        kinds_.push_back(fresh.kind);
+        rank_kinds();
     }
-    return result;
+    message_ids_[at] = intern(message_index_, lower_messages_, fresh.message);
+    return true;
 }
 
 std::vector<std::size_t> ResultList::select(ResultFilter filter, const QString& lower_search) const {
     const char* kind = filter_kind(filter);
+    const std::string search = lower_search.toStdString();
+    // Each distinct kind and message is tested once.
+    std::vector<char> kind_matches(lower_kinds_.size(), 0);
+    for (std::size_t id = 0; id < lower_kinds_.size(); ++id) {
+        kind_matches[id] = contains(lower_kinds_[id], search) ? 1 : 0;
+    }
+    std::vector<char> message_matches(lower_messages_.size(), 0);
+    for (std::size_t id = 0; id < lower_messages_.size(); ++id) {
+        message_matches[id] = contains(lower_messages_[id], search) ? 1 : 0;
+    }
+
     std::vector<std::size_t> kept;
-    kept.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const ResultRow& row = rows_[i];
-        if (filter == ResultFilter::Repairable && !row.issue.repairable) {
+    kept.reserve(issues_.size());
+    for (std::size_t i = 0; i < issues_.size(); ++i) {
+        const FileIssue& issue = issues_[i];
+        if (filter == ResultFilter::Repairable && !issue.repairable) {
             continue;
         }
-        if (kind != nullptr && row.issue.kind != kind) {
+        if (kind != nullptr && issue.kind != kind) {
             continue;
         }
-        if (!lower_search.isEmpty() && !row.lower_path.contains(lower_search) &&
-            !row.lower_kind.contains(lower_search) && !row.lower_message.contains(lower_search)) {
+        if (!search.empty() && !kind_matches[kind_ids_[i]] && !message_matches[message_ids_[i]] &&
+            !contains(lower_paths_[i], search)) {
             continue;
         }
         kept.push_back(i);
@@ -123,50 +181,91 @@ std::vector<std::size_t> ResultList::select(ResultFilter filter, const QString& 
 }
 
 void ResultList::sort(std::vector<std::size_t>& indexes, ResultSort sort) const {
+    const auto kind_rank = [this](std::size_t i) { return kind_ranks_[kind_ids_[i]]; };
     switch (sort) {
         case ResultSort::IssueType:
-            std::sort(indexes.begin(), indexes.end(), [this](std::size_t a, std::size_t b) {
-                return std::tie(kind_rank_[a], path_rank_[a]) < std::tie(kind_rank_[b], path_rank_[b]);
+            std::sort(indexes.begin(), indexes.end(), [&](std::size_t a, std::size_t b) {
+                return std::make_tuple(kind_rank(a), path_ranks_[a]) <
+                       std::make_tuple(kind_rank(b), path_ranks_[b]);
             });
             break;
         case ResultSort::Repairability:
-            std::sort(indexes.begin(), indexes.end(), [this](std::size_t a, std::size_t b) {
-                const bool a_later = !rows_[a].issue.repairable;
-                const bool b_later = !rows_[b].issue.repairable;
-                return std::tie(a_later, kind_rank_[a], path_rank_[a]) <
-                       std::tie(b_later, kind_rank_[b], path_rank_[b]);
+            std::sort(indexes.begin(), indexes.end(), [&](std::size_t a, std::size_t b) {
+                return std::make_tuple(!issues_[a].repairable, kind_rank(a), path_ranks_[a]) <
+                       std::make_tuple(!issues_[b].repairable, kind_rank(b), path_ranks_[b]);
             });
             break;
         case ResultSort::Path:
             std::sort(indexes.begin(), indexes.end(),
-                      [this](std::size_t a, std::size_t b) { return path_rank_[a] < path_rank_[b]; });
+                      [this](std::size_t a, std::size_t b) { return path_ranks_[a] < path_ranks_[b]; });
             break;
     }
 }
 
-void ResultList::rebuild_ranks() {
-    std::vector<std::size_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-        return rows_[a].lower_path < rows_[b].lower_path;
-    });
-    path_rank_.assign(rows_.size(), 0);
-    for (std::size_t rank = 0; rank < order.size(); ++rank) {
-        path_rank_[order[rank]] = rank;
+void ResultList::rank_kinds() {
+    std::vector<std::uint32_t> order(kinds_.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::sort(order.begin(), order.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return kinds_[a] < kinds_[b]; });
+    kind_ranks_.assign(kinds_.size(), 0);
+    for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
+        kind_ranks_[order[rank]] = rank;
     }
+}
 
-    std::map<std::string, std::size_t> kinds;
-    for (const ResultRow& row : rows_) {
-        kinds.emplace(row.issue.kind, 0);
+void ResultList::rank_paths() {
+    std::vector<std::size_t> order(issues_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return lower_paths_[a] < lower_paths_[b]; });
+    path_ranks_.assign(issues_.size(), 0);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        path_ranks_[order[rank]] = rank;
     }
-    std::size_t next = 0;
-    for (auto& [kind, rank] : kinds) {
-        rank = next++;
+}
+
+std::size_t ResultList::repairable_count() const {
+    return static_cast<std::size_t>(std::count_if(issues_.begin(), issues_.end(),
+                                                  [](const FileIssue& issue) { return issue.repairable; }));
+}
+
+std::vector<std::pair<std::string, std::size_t>> ResultList::kind_counts() const {
+    std::vector<std::size_t> counts(kinds_.size(), 0);
+    for (const std::uint32_t id : kind_ids_) {
+        ++counts[id];
     }
-    kind_rank_.assign(rows_.size(), 0);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        kind_rank_[i] = kinds[rows_[i].issue.kind];
+    std::vector<std::pair<std::string, std::size_t>> result;
+    for (std::size_t id = 0; id < kinds_.size(); ++id) {
+        if (counts[id] > 0) {
+            result.emplace_back(kinds_[id], counts[id]);
+        }
     }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::string ResultList::top_kind() const {
+    constexpr std::size_t NOT_SEEN = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> counts(kinds_.size(), 0);
+    std::vector<std::size_t> first(kinds_.size(), NOT_SEEN);
+    for (std::size_t i = 0; i < kind_ids_.size(); ++i) {
+        const std::uint32_t id = kind_ids_[i];
+        ++counts[id];
+        if (first[id] == NOT_SEEN) {
+            first[id] = i;
+        }
+    }
+    std::size_t best = NOT_SEEN;
+    for (std::size_t id = 0; id < kinds_.size(); ++id) {
+        if (counts[id] == 0) {
+            continue;
+        }
+        if (best == NOT_SEEN || counts[id] > counts[best] ||
+            (counts[id] == counts[best] && first[id] < first[best])) {
+            best = id;
+        }
+    }
+    return best == NOT_SEEN ? std::string() : kinds_[best];
 }
 
 }  // namespace tarvenix

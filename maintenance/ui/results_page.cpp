@@ -290,14 +290,14 @@ std::optional<FileIssue> ResultsPage::get_selected_issue() const {
     if (row < 0 || static_cast<std::size_t>(row) >= visible.size()) {
         return std::nullopt;
     }
-    return list_.row(visible[static_cast<std::size_t>(row)]).issue;
+    return list_.issue(visible[static_cast<std::size_t>(row)]);
 }
 
 std::vector<FileIssue> ResultsPage::filtered_rows() const {
     std::vector<FileIssue> rows;
     rows.reserve(model_->visible().size());
     for (const std::size_t index : model_->visible()) {
-        rows.push_back(list_.row(index).issue);
+        rows.push_back(list_.issue(index));
     }
     return rows;
 }

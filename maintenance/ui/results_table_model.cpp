@@ -1,5 +1,7 @@
 #include "maintenance/ui/results_table_model.h"
 
+#include "app/shell/paths.h"
+
 namespace tarvenix {
 
 namespace {
@@ -30,16 +32,17 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
         (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return {};
     }
-    const ResultRow& row = list_.row(visible_[static_cast<std::size_t>(index.row())]);
+    // Texts are made only for the rows the view paints.
+    const FileIssue& issue = list_.issue(visible_[static_cast<std::size_t>(index.row())]);
     switch (index.column()) {
         case 0:
-            return row.path_text;
+            return path_to_qstring(issue.path);
         case 1:
-            return row.kind_text;
+            return QString::fromStdString(issue.kind);
         case 2:
-            return row.issue.repairable ? QStringLiteral("Yes") : QStringLiteral("No");
+            return issue.repairable ? QStringLiteral("Yes") : QStringLiteral("No");
         case 3:
-            return row.message_text;
+            return QString::fromStdString(issue.message);
         default:
             return {};
     }

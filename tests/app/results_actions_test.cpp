@@ -77,6 +77,10 @@ TEST(ResultsActions, RecheckClearsARepairedArchiveAndMarksADeletedFileMissing) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (FileIssue{notes, "missing-file", "The file no longer exists on disk.", false}));
     EXPECT_TRUE(f.console().contains("[i] Issue refreshed for: " + path_to_qstring(notes)));
+    // The new kind takes its place among the kinds.
+    f.page().widgets().sort_combo->setCurrentIndex(1);
+    EXPECT_EQ(results_column(f.page(), 1), QStringList({"antivirus-detection", "missing-file"}));
+    f.page().widgets().sort_combo->setCurrentIndex(0);
 
     // A detection whose file passes the file checks is dropped: the re-check knows only those.
     select_result_row(f.page(), 1);

@@ -152,6 +152,19 @@ TEST(ResultsView, ExamplesOfTheSortItems) {
     EXPECT_EQ(results_column(page, 0), QStringList({"/m/a.bin", "/m/A.bin", "/m/b.bin", "/m/c.zip"}));
 }
 
+TEST(ResultsView, PathsOutsideAsciiAreSearchedAndSortedInLowerCase) {
+    WindowUnderTest t;
+    ResultsPage& page = page_of(t);
+    page.handle_results({{"/n/\u00dcber.txt", "read-error", "Permission denied", false},
+                         {"/n/zeta.txt", "read-error", "Permission denied", false},
+                         {"/n/\u00e4pfel.txt", "read-error", "Permission denied", false}},
+                        3, 0);
+    EXPECT_EQ(results_column(page, 0), QStringList({"/n/zeta.txt", QString::fromUtf8("/n/\u00e4pfel.txt"),
+                                                    QString::fromUtf8("/n/\u00dcber.txt")}));
+    page.widgets().search_edit->setText(QString::fromUtf8("\u00dcBER"));
+    EXPECT_EQ(results_column(page, 0), QStringList({QString::fromUtf8("/n/\u00dcber.txt")}));
+}
+
 TEST(ResultsView, SelectionEnablesExactlyTheSixRowButtonsAndDescribesTheRow) {
     TempDir folder;
     const std::filesystem::path present = folder / "bad.zip";
