@@ -62,6 +62,13 @@ void ResultsPage::build() {
     w_.results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     w_.results->setAlternatingRowColors(true);
     w_.results->setWordWrap(false);
+    // The window's theme gives tables their look through the QTableWidget selector; this view is a
+    // QTableView over a model, so it carries the same table rules itself (without them alternate rows
+    // come out in the platform's light colour, under light text).
+    w_.results->setStyleSheet(QStringLiteral(
+        "QTableView { background: #09141f; border: 1px solid #264056; border-radius: 9px; padding: 6px; "
+        "gridline-color: #1f3446; alternate-background-color: #0d1b28; selection-background-color: #1e5a79; "
+        "selection-color: #ffffff; }"));
     // Fixed row heights let the view place any row without measuring the rows above it.
     w_.results->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     w_.results->verticalHeader()->setDefaultSectionSize(28);
@@ -74,6 +81,9 @@ void ResultsPage::build() {
     splitter->addWidget(build_details_panel());
     splitter->setStretchFactor(0, 5);
     splitter->setStretchFactor(1, 2);
+    // Stretch factors share only the space beyond the size hints, and the details panel's hint is tall:
+    // start from the same 5 : 2 split so the table is not left with a row or two.
+    splitter->setSizes({5000, 2000});
     layout->addWidget(splitter, 1);
 }
 
