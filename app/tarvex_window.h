@@ -111,11 +111,12 @@ private:
     QuarantinePage* quarantine_page_ = nullptr;
     QWidget* shared_holder_ = nullptr;
 
-    // Background task (start values as the window is built).
+    // Background task (start values as the window is built). The slot a task writes is declared before
+    // the worker so it outlives it.
+    PendingCompletionDialog pending_completion_dialog_;
     std::unique_ptr<Worker> worker_;
     QString current_task_name_;
     bool current_task_has_determinate_progress_ = false;
-    PendingCompletionDialog pending_completion_dialog_;
     // True from a task's start until its completed signal has been handled: a finished thread whose
     // completion is still queued must not let a second task start and then receive the first one's end.
     bool completion_pending_ = false;

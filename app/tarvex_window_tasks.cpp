@@ -53,7 +53,11 @@ bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn) {
     Worker* task = worker_.get();
     const auto reporter = [this](const QString& message) { report_failure(message); };
     connect(
-        task, &Worker::log_ready, this, [this, task] { console_page_->queue_lines(task->take_log_lines()); },
+        task, &Worker::log_ready, this,
+        [this, task, reporter] {
+            run_guarded(
+                "Task log", [&] { console_page_->queue_lines(task->take_log_lines()); }, reporter);
+        },
         Qt::QueuedConnection);
     connect(
         task, &Worker::status, this,

@@ -48,6 +48,10 @@ struct SystemTaskCase {
     const char* detail;
 };
 
+void PrintTo(const SystemTaskCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SystemTaskTest : public CompactTasksTest, public ::testing::WithParamInterface<SystemTaskCase> {};
 
 TEST_P(SystemTaskTest, RunsTheToolAndEndsWithItsStatus) {
@@ -163,6 +167,10 @@ struct RefusedCase {
     const char* button;
     const char* detail;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.button;
+}
 
 class RefusedTaskTest : public CompactTasksTest, public ::testing::WithParamInterface<RefusedCase> {};
 

@@ -6,25 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
 
 namespace tarvenix::compact::testing {
-
-namespace {
-
-void put_environment(const std::string& name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-    ::_putenv_s(name.c_str(), value ? value->c_str() : "");
-#else
-    if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-        ::unsetenv(name.c_str());
-    }
-#endif
-}
-
-}  // namespace
 
 void ensure_application() {
     if (QApplication::instance() == nullptr) {
@@ -33,32 +16,6 @@ void ensure_application() {
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);  // lives until the process ends
     }
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        put_environment(it->first, it->second);
-    }
-}
-
-void ScopedEnvironment::set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-    put_environment(name, value);
-}
-
-void ScopedEnvironment::prepend_path(const std::filesystem::path& folder) {
-    const char* old = std::getenv("PATH");
-#ifdef _WIN32
-    const char* separator = ";";
-#else
-    const char* separator = ":";
-#endif
-    set("PATH", folder.string() + (old != nullptr ? separator + std::string(old) : std::string()));
-}
-
-std::filesystem::path fakebin_dir() {
-    return std::filesystem::path(TARVENIX_BINARY_DIR) / "tests/fakebin/bin";
 }
 
 QPushButton* button(CompactRepairApp& app, const char* object_name) {

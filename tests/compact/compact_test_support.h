@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "compact/compact_repair_app.h"
-#include "platform/system_facilities.h"
+#include "support/fake_tools.h"
 
 class QPushButton;
 
 namespace tarvenix::compact::testing {
+
+// The shared fakes: administrator answer and home folder, environment for one test, the fake tools.
+using test::fakebin_dir;
+using test::FakeSystem;
+using test::ScopedEnvironment;
 
 // The QApplication every window test needs, made once.
 void ensure_application();
@@ -57,32 +62,6 @@ public:
     }
     std::vector<std::filesystem::path> opened;
 };
-
-class FakeSystem : public platform::SystemFacilities {
-public:
-    bool admin = true;
-    std::filesystem::path home;
-    bool is_admin() const override { return admin; }
-    std::vector<std::string> available_drives() const override { return {"C:"}; }
-    std::string console_encoding() const override { return "utf-8"; }
-    std::filesystem::path home_folder() const override { return home; }
-};
-
-// Sets environment variables for one test and puts the old values back at its end.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment();
-    void set(const std::string& name, const std::string& value);
-    void prepend_path(const std::filesystem::path& folder);
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-std::filesystem::path fakebin_dir();
 
 // Helpers over a window under test.
 QPushButton* button(CompactRepairApp& app, const char* object_name);

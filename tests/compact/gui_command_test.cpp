@@ -15,8 +15,9 @@ namespace tarvenix::compact {
 namespace {
 
 #ifndef _WIN32
-// The window closes itself on SIGTERM; its handler is installed only once the window is shown, so a
-// caught SIGTERM in the process's signal mask means "the window is open".
+// The window closes itself on SIGTERM. Its handler is installed once the window is built, right before it
+// is shown, so a caught SIGTERM in the process's signal mask means the window is up; a SIGTERM that comes
+// before the first event is still handled by the window's event loop.
 bool catches_sigterm(qint64 pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
