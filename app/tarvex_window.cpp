@@ -15,7 +15,9 @@
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
 #include "maintenance/ui/scan_setup_page.h"
+#include "maintenance/ui/results_page.h"
 #include "platform/file_io.h"
+#include "security/ui/quarantine_page.h"
 
 namespace tarvenix {
 
@@ -165,16 +167,40 @@ void TarvexWindow::refresh_drive_options() {
         scan_setup_page_->refresh_drive_options();
     }
 }
-void TarvexWindow::update_selection_state() {}
 void TarvexWindow::refresh_live_monitor_folder_box() {}
 void TarvexWindow::refresh_live_monitor_stats() {}
 void TarvexWindow::request_internet_status_refresh() {}
-void TarvexWindow::update_threat_panel() {}
 void TarvexWindow::update_operations_hub() {}
-void TarvexWindow::refresh_dashboard_metrics() {}
-void TarvexWindow::refresh_quarantine_table() {}
 void TarvexWindow::open_antivirus_setup() {}
-void TarvexWindow::handle_results(const std::vector<FileIssue>& /*issues*/, qlonglong /*scanned*/,
-                                  qlonglong /*repaired*/) {}
+
+// The Results and Quarantine pages.
+void TarvexWindow::handle_results(const std::vector<FileIssue>& issues, qlonglong scanned,
+                                  qlonglong repaired) {
+    results_page_->handle_results(issues, scanned, repaired);
+}
+
+void TarvexWindow::update_selection_state() {
+    results_page_->update_selection_state();
+}
+
+void TarvexWindow::update_threat_panel() {
+    if (results_page_ != nullptr) {
+        results_page_->update_threat_panel();
+    }
+}
+
+void TarvexWindow::refresh_quarantine_table() {
+    if (quarantine_page_ != nullptr) {
+        quarantine_page_->refresh_quarantine_table();
+    }
+}
+
+void TarvexWindow::refresh_dashboard_metrics() {
+    // Only the repaired-files card so far; the CPU, memory and Operations Hub figures join it with the
+    // dashboard.
+    if (results_page_ != nullptr) {
+        set_stat(frame_.stat_repaired, QString::number(results_page_->total_repaired_files()));
+    }
+}
 
 }  // namespace tarvenix

@@ -16,6 +16,8 @@ namespace tarvenix {
 
 class ConsolePage;
 class ScanSetupPage;
+class QuarantinePage;
+class ResultsPage;
 
 // The main window: the frame around every feature (sidebar, header, stat cards, status line, tabs,
 // console) and one page object per tab. Pages talk to it only through Shell.
@@ -65,6 +67,8 @@ public:
     bool current_task_has_determinate_progress() const { return current_task_has_determinate_progress_; }
     Worker* worker() const { return worker_.get(); }
     ConsolePage* console_page() const { return console_page_; }
+    ResultsPage* results_page() const { return results_page_; }
+    QuarantinePage* quarantine_page() const { return quarantine_page_; }
 
     // Slots of the task's signals.
     void handle_error(const QString& message);
@@ -108,6 +112,8 @@ private:
     SharedState state_;
     ConsolePage* console_page_ = nullptr;
     ScanSetupPage* scan_setup_page_ = nullptr;
+    ResultsPage* results_page_ = nullptr;
+    QuarantinePage* quarantine_page_ = nullptr;
     QWidget* shared_holder_ = nullptr;
 
     // Background task (start values as the window is built). The slot a task writes is declared before

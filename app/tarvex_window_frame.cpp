@@ -23,6 +23,8 @@
 #include "app/shell/paths.h"
 #include "app/tarvex_window.h"
 #include "maintenance/ui/scan_setup_page.h"
+#include "maintenance/ui/results_page.h"
+#include "security/ui/quarantine_page.h"
 
 namespace tarvenix {
 
@@ -298,8 +300,13 @@ void TarvexWindow::build_tabs() {
     // The feature pages replace these empty pages as they are built; the indexes never move.
     scan_setup_page_ = new ScanSetupPage(*this, tabs);
     tabs->addTab(scan_setup_page_, QStringLiteral("Scan Setup"));
-    tabs->addTab(new EmptyPage(QStringLiteral("resultsPage"), tabs), QStringLiteral("Results"));
-    tabs->addTab(new EmptyPage(QStringLiteral("quarantinePage"), tabs), QStringLiteral("Quarantine"));
+    results_page_ = new ResultsPage(*this, tabs);
+    tabs->addTab(results_page_, QStringLiteral("Results"));
+    quarantine_page_ = new QuarantinePage(*this, tabs);
+    tabs->addTab(quarantine_page_, QStringLiteral("Quarantine"));
+    results_page_->hooks().quarantine_count = [this] {
+        return quarantine_page_->quarantine_entries().size();
+    };
     console_page_ = new ConsolePage(tabs);
     frame_.console = console_page_->console();
     tabs->addTab(console_page_, QStringLiteral("Console"));

@@ -1,0 +1,256 @@
+// The Results tab's actions on the selected finding and on the whole result list.
+#include <system_error>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include "app/shell/constants.h"
+#include "app/shell/paths.h"
+#include "engine/csv_writer.h"
+#include "engine/folder_scan.h"
+#include "engine/quarantine_store.h"
+#include "maintenance/ui/results_page.h"
+#include "platform/file_io.h"
+#include "platform/utf8_path.h"
+
+namespace tarvenix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_regular_file_now(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+bool exists_now(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+QString error_text(const std::exception& failure) {
+    return QString::fromStdString(failure.what());
+}
+
+// True when the shared CSV writer changed `value` so a spreadsheet shows it as text, not as a formula.
+bool disarmed_by_writer(const std::string& value) {
+    const std::string written = csv_field(value);
+    const std::size_t start = !written.empty() && written.front() == '"' ? 1 : 0;
+    return (value.empty() || value.front() != '\'') && written.size() > start && written[start] == '\'';
+}
+
+std::size_t disarmed_fields(const std::vector<FileIssue>& issues) {
+    std::size_t count = 0;
+    for (const FileIssue& issue : issues) {
+        for (const std::string& field : std::initializer_list<std::string>{platform::path_to_utf8(issue.path),
+                                                                           issue.kind, issue.message}) {
+            count += disarmed_by_writer(field) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+std::optional<FileIssue> ResultsPage::inspect_issue_path(const fs::path& path) {
+    if (!is_regular_file_now(path)) {
+        return FileIssue{path, "missing-file", "The file no longer exists on disk.", false};
+    }
+    return inspect_file(path);
+}
+
+void ResultsPage::rescan_selected_issue() {
+    const std::optional<FileIssue> selected = get_selected_issue();
+    if (!selected) {
+        shell_.prompts().information(QStringLiteral("Select a result first."));
+        return;
+    }
+    const fs::path path = selected->path;
+    const QString shown = path_to_qstring(path);
+    const std::optional<FileIssue> fresh = inspect_issue_path(path);
+    if (!fresh) {
+        list_.remove_path(path);
+        apply_filters();
+        refresh_detections();
+        shell_.log(QStringLiteral("[+] Issue cleared after re-scan: ") + shown);
+        shell_.prompts().information(
+            QStringLiteral("The selected file no longer shows the originally detected issue."));
+        return;
+    }
+    list_.replace_path(path, *fresh);
+    apply_filters();
+    refresh_detections();
+    shell_.log(QStringLiteral("[i] Issue refreshed for: ") + shown);
+}
+
+void ResultsPage::open_selected() {
+    const std::optional<FileIssue> selected = get_selected_issue();
+    if (!selected) {
+        shell_.prompts().information(QStringLiteral("Select a result first."));
+        return;
+    }
+    const fs::path target =
+        is_regular_file_now(selected->path) ? selected->path.parent_path() : selected->path;
+    if (!exists_now(target)) {
+        shell_.prompts().warning(QStringLiteral("Calea selectata nu mai exista."));
+        return;
+    }
+    open_path(target);
+}
+
+void ResultsPage::copy_selected_path() {
+    const std::optional<FileIssue> selected = get_selected_issue();
+    if (!selected) {
+        shell_.prompts().information(QStringLiteral("Select a result first."));
+        return;
+    }
+    const QString path = path_to_qstring(selected->path);
+    QGuiApplication::clipboard()->setText(path);
+    shell_.log(QStringLiteral("[+] Path copied to clipboard: ") + path);
+}
+
+void ResultsPage::copy_summary() {
+    QGuiApplication::clipboard()->setText(build_summary_text());
+    shell_.log(QStringLiteral("[+] Summary copied to clipboard."));
+}
+
+void ResultsPage::quarantine_selected() {
+    const std::optional<FileIssue> selected = get_selected_issue();
+    if (!selected) {
+        shell_.prompts().information(QStringLiteral("Select a file from the results first."));
+        return;
+    }
+    const fs::path path = selected->path;
+    if (!is_regular_file_now(path)) {
+        shell_.prompts().warning(QStringLiteral("Only existing files can be moved to quarantine."));
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(QStringLiteral("Move the selected file to quarantine?\n\n") +
+                                     path_to_qstring(path))) {
+        return;
+    }
+    QuarantineEntry entry;
+    try {
+        entry = quarantine_file(path, shell_.quarantine_dir());
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(error_text(failure));
+        return;
+    }
+    shell_.log(QStringLiteral("[+] File moved to quarantine: ") + path_to_qstring(entry.quarantined_path));
+    list_.remove_path(path);
+    apply_filters();
+    refresh_detections();
+    shell_.refresh_quarantine_table();
+}
+
+void ResultsPage::delete_selected_file() {
+    const std::optional<FileIssue> selected = get_selected_issue();
+    if (!selected) {
+        shell_.prompts().information(QStringLiteral("Select a file from the results first."));
+        return;
+    }
+    const fs::path path = selected->path;
+    if (!is_regular_file_now(path)) {
+        shell_.prompts().warning(QStringLiteral("The selected file no longer exists."));
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(QStringLiteral("Permanently delete the selected file?\n\n") +
+                                     path_to_qstring(path))) {
+        return;
+    }
+    try {
+        delete_file_permanently(path);
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(error_text(failure));
+        return;
+    }
+    shell_.log(QStringLiteral("[+] File permanently deleted: ") + path_to_qstring(path));
+    list_.remove_path(path);
+    apply_filters();
+    refresh_detections();
+}
+
+void ResultsPage::clear_results() {
+    list_.clear();
+    last_repaired_count_ = 0;
+    total_repaired_files_ = 0;
+    shell_.state().restart_required_task = false;
+    shell_.frame().progress->setValue(0);
+    set_stat(shell_.frame().stat_state, QStringLiteral("Standby"));
+    shell_.set_status(QStringLiteral("System ready"), QStringLiteral("No active operation"));
+    apply_filters();
+    refresh_detections();
+    shell_.refresh_dashboard_metrics();
+    shell_.log(QStringLiteral("[i] Results cleared."));
+}
+
+QString ResultsPage::proposed_csv_path() const {
+    const QString report = shell_.shared().report_edit->text().trimmed();
+    // Without a report path the export goes where the workspace keeps its other files.
+    if (report.isEmpty()) {
+        return path_to_qstring(USER_DATA_DIR() / "tarvex_results.csv");
+    }
+    fs::path proposed = expand_user_path(report);
+    if (report.endsWith(QLatin1Char('/')) || report.endsWith(QLatin1Char('\\')) || !proposed.has_filename()) {
+        return path_to_qstring(proposed / "tarvex_results.csv");
+    }
+    if (proposed.has_extension()) {
+        proposed.replace_extension(".csv");
+    } else {
+        proposed += ".csv";
+    }
+    return path_to_qstring(proposed);
+}
+
+void ResultsPage::export_csv() {
+    if (list_.empty()) {
+        shell_.prompts().information(QStringLiteral("There are no results to export."));
+        return;
+    }
+    const QString chosen = shell_.prompts().choose_save_file(
+        QStringLiteral("Export CSV"), proposed_csv_path(), QStringLiteral("CSV files (*.csv)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::vector<FileIssue>& issues = list_.issues();
+    try {
+        platform::write_file_atomically(path_from_qstring(chosen), issues_to_csv(issues));
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(error_text(failure));
+        return;
+    }
+    shell_.log(QStringLiteral("[+] CSV exported to: ") + chosen);
+    if (const std::size_t disarmed = disarmed_fields(issues); disarmed > 0) {
+        shell_.log(QStringLiteral("[i] %1 field(s) beginning like a spreadsheet formula were written with a "
+                                  "leading ' so they open as text.")
+                       .arg(disarmed));
+    }
+}
+
+void ResultsPage::open_report() {
+    const QString text = shell_.shared().report_edit->text().trimmed();
+    // An empty field names no report (made absolute it would name the current folder).
+    const fs::path report = text.isEmpty() ? fs::path() : expand_user_path(text);
+    if (report.empty() || !exists_now(report)) {
+        shell_.prompts().information(QStringLiteral("The report does not exist yet."));
+        return;
+    }
+    open_path(report);
+}
+
+void ResultsPage::open_backup() {
+    const fs::path backup = expand_user_path(shell_.shared().backup_edit->text());
+    try {
+        fs::create_directories(backup);
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(error_text(failure));
+        return;
+    }
+    open_path(backup);
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "engine/records.h"
+
+namespace tarvenix {
+
+// The items of the filter list, in their order.
+enum class ResultFilter {
+    All,
+    Repairable,
+    AntivirusDetections,
+    ZipCorruption,
+    ReadErrors,
+    ImageCorruption,
+    TextEncoding
+};
+// The items of the sort list, in their order.
+enum class ResultSort { Path, IssueType, Repairability };
+
+// The window's result list (`issue_rows`): every current finding in the order it was received, with what
+// filtering and sorting need worked out once when the findings arrive.
+//
+// A scan can report a hundred thousand findings, so each costs as little as possible: its lower-cased
+// path (UTF-8) and two small numbers. Kinds and messages repeat across findings, so each distinct one is
+// kept once and findings refer to it; a search tests each distinct message once, not once per finding.
+// Sorting compares precomputed ranks instead of texts: a finding's rank among all by lower-cased path
+// (ties in list order) and its kind's rank among the kinds. Ranks are distinct per finding, so sorting by
+// them gives exactly what a stable sort on the texts gives, at the cost of integer compares.
+class ResultList {
+public:
+    void assign(const std::vector<FileIssue>& issues);
+    void clear();
+    // Removes every finding with this path; the number removed.
+    std::size_t remove_path(const std::filesystem::path& path);
+    // The first finding with this path takes `fresh`'s place and the others with that path go, so a file
+    // is never listed twice with the same fresh finding. Returns false when no finding has that path.
+    bool replace_path(const std::filesystem::path& path, const FileIssue& fresh);
+
+    std::size_t size() const { return issues_.size(); }
+    bool empty() const { return issues_.empty(); }
+    const FileIssue& issue(std::size_t index) const { return issues_[index]; }
+    const std::vector<FileIssue>& issues() const { return issues_; }
+
+    // Indexes of the findings kept by the filter and by the search text (trimmed and lower-cased by the
+    // caller; empty keeps all), in list order. A finding is found when its lower-cased path, kind or
+    // message contains the text.
+    std::vector<std::size_t> select(ResultFilter filter, const QString& lower_search) const;
+    // `indexes` ordered by the sort: path; kind then path; repairable first, then kind, then path.
+    void sort(std::vector<std::size_t>& indexes, ResultSort sort) const;
+
+    std::size_t repairable_count() const;
+    // Findings per kind, in ascending order of the kind text.
+    std::vector<std::pair<std::string, std::size_t>> kind_counts() const;
+    // The kind with the most findings, the one met first in the list winning a tie; empty without findings.
+    std::string top_kind() const;
+
+private:
+    std::uint32_t intern(std::unordered_map<std::string, std::uint32_t>& index,
+                         std::vector<std::string>& lower, const std::string& text);
+    void append_keys(const FileIssue& issue);
+    void rank_kinds();
+    void rank_paths();
+    template <class Remove>
+    void erase_if(Remove remove);
+
+    std::vector<FileIssue> issues_;
+    // Parallel to issues_.
+    std::vector<std::string> lower_paths_;
+    std::vector<std::uint32_t> kind_ids_;
+    std::vector<std::uint32_t> message_ids_;
+    std::vector<std::size_t> path_ranks_;
+    // Distinct kinds and messages, by id.
+    std::unordered_map<std::string, std::uint32_t> kind_index_;
+    std::unordered_map<std::string, std::uint32_t> message_index_;
+    std::vector<std::string> kinds_;  // as given, for counting and ranking
+    std::vector<std::string> lower_kinds_;
+    std::vector<std::string> lower_messages_;
+    std::vector<std::uint32_t> kind_ranks_;  // by kind id
+};
+
+// Lower-cases UTF-8 text the way the results view compares it (ASCII directly, anything else through Qt).
+std::string lower_utf8(const std::string& text);
+
+}  // namespace tarvenix

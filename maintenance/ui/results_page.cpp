@@ -1,0 +1,399 @@
+// The Results tab: layout, wiring, receiving results, filtering and the selection's details.
+#include "maintenance/ui/results_page.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/shell/guard.h"
+#include "app/shell/paths.h"
+#include "maintenance/ui/results_summary.h"
+#include "maintenance/ui/results_table_model.h"
+#include "security/threat_classification.h"
+
+namespace tarvenix {
+
+namespace {
+
+const char* const NO_SELECTION_NOTES =
+    "Select a row to inspect the issue, verify whether the file still exists, and decide on the next action.";
+
+bool exists_now(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
+    setObjectName(QStringLiteral("resultsPage"));
+    build();
+    connect_signals();
+}
+
+ResultsPage::~ResultsPage() = default;
+
+void ResultsPage::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(build_action_bar());
+    layout->addWidget(build_filter_bar());
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    model_ = new ResultsTableModel(list_, this);
+    w_.results = new QTableView(splitter);
+    w_.results->setObjectName(QStringLiteral("results"));
+    w_.results->setModel(model_);
+    w_.results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    w_.results->setSelectionMode(QAbstractItemView::SingleSelection);
+    w_.results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    w_.results->setAlternatingRowColors(true);
+    w_.results->setWordWrap(false);
+    // The window's theme gives tables their look through the QTableWidget selector; this view is a
+    // QTableView over a model, so it carries the same table rules itself (without them alternate rows
+    // come out in the platform's light colour, under light text).
+    w_.results->setStyleSheet(QStringLiteral(
+        "QTableView { background: #09141f; border: 1px solid #264056; border-radius: 9px; padding: 6px; "
+        "gridline-color: #1f3446; alternate-background-color: #0d1b28; selection-background-color: #1e5a79; "
+        "selection-color: #ffffff; }"));
+    // Fixed row heights let the view place any row without measuring the rows above it.
+    w_.results->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    w_.results->verticalHeader()->setDefaultSectionSize(28);
+    QHeaderView* header = w_.results->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    splitter->addWidget(w_.results);
+    splitter->addWidget(build_details_panel());
+    splitter->setStretchFactor(0, 5);
+    splitter->setStretchFactor(1, 2);
+    // Stretch factors share only the space beyond the size hints, and the details panel's hint is tall:
+    // start from the same 5 : 2 split so the table is not left with a row or two.
+    splitter->setSizes({5000, 2000});
+    layout->addWidget(splitter, 1);
+}
+
+QWidget* ResultsPage::build_action_bar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("panel"));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(8);
+    const SharedWidgets& s = shell_.shared();
+    for (QPushButton* button :
+         {s.btn_open_selected, s.btn_copy_path, s.btn_rescan_selected, s.btn_vt_selected,
+          s.btn_quarantine_selected, s.btn_delete_selected, s.btn_clear_results, s.btn_copy_summary}) {
+        layout->addWidget(button);
+    }
+    return bar;
+}
+
+QWidget* ResultsPage::build_filter_bar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("panel"));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(10);
+
+    w_.filter_combo = new QComboBox(bar);
+    w_.filter_combo->setObjectName(QStringLiteral("filter_combo"));
+    // In the order of ResultFilter.
+    w_.filter_combo->addItems(
+        {QStringLiteral("Filter: all"), QStringLiteral("Filter: repairable only"),
+         QStringLiteral("Filter: antivirus detections"), QStringLiteral("Filter: zip corruption"),
+         QStringLiteral("Filter: read errors"), QStringLiteral("Filter: image corruption"),
+         QStringLiteral("Filter: text encoding")});
+    w_.filter_combo->setMinimumWidth(170);
+    w_.sort_combo = new QComboBox(bar);
+    w_.sort_combo->setObjectName(QStringLiteral("sort_combo"));
+    // In the order of ResultSort.
+    w_.sort_combo->addItems({QStringLiteral("Sort: path"), QStringLiteral("Sort: issue type"),
+                             QStringLiteral("Sort: repairability")});
+    w_.sort_combo->setMinimumWidth(150);
+    w_.search_edit = new QLineEdit(bar);
+    w_.search_edit->setObjectName(QStringLiteral("search_edit"));
+    w_.search_edit->setPlaceholderText(QStringLiteral("Search path, issue type, or details..."));
+    w_.issue_counter = new QLabel(QStringLiteral("0 visible issues"), bar);
+    w_.issue_counter->setObjectName(QStringLiteral("muted"));
+    for (QWidget* field : std::initializer_list<QWidget*>{w_.filter_combo, w_.sort_combo, w_.search_edit}) {
+        field->setMinimumHeight(32);
+    }
+    layout->addWidget(w_.filter_combo);
+    layout->addWidget(w_.sort_combo);
+    layout->addWidget(w_.search_edit, 1);
+    layout->addWidget(w_.issue_counter);
+    return bar;
+}
+
+QWidget* ResultsPage::build_details_panel() {
+    QFrame* panel = make_panel(QStringLiteral("Issue Details"),
+                               QStringLiteral("Details for the currently selected row."), this);
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    w_.detail_path_value =
+        make_detail_card(QStringLiteral("Path"), QStringLiteral("No issue selected"), true, panel);
+    w_.detail_type_value = make_detail_card(QStringLiteral("Issue"), QStringLiteral("-"), false, panel);
+    w_.detail_repair_value =
+        make_detail_card(QStringLiteral("Repairable"), QStringLiteral("-"), false, panel);
+    w_.detail_exists_value = make_detail_card(QStringLiteral("Exists"), QStringLiteral("-"), false, panel);
+    grid->addWidget(w_.detail_path_value.frame, 0, 0, 1, 2);
+    grid->addWidget(w_.detail_type_value.frame, 0, 2);
+    grid->addWidget(w_.detail_repair_value.frame, 0, 3);
+    grid->addWidget(w_.detail_exists_value.frame, 0, 4);
+    auto* panel_layout = static_cast<QVBoxLayout*>(panel->layout());
+    panel_layout->addLayout(grid);
+
+    w_.detail_notes = new QTextEdit(panel);
+    w_.detail_notes->setObjectName(QStringLiteral("detailBox"));
+    w_.detail_notes->setReadOnly(true);
+    w_.detail_notes->setMaximumHeight(90);
+    w_.summary_box = new QTextEdit(panel);
+    w_.summary_box->setObjectName(QStringLiteral("detailBox"));
+    w_.summary_box->setReadOnly(true);
+    w_.summary_box->setMaximumHeight(84);
+    panel_layout->addWidget(w_.detail_notes);
+    panel_layout->addWidget(w_.summary_box);
+    return panel;
+}
+
+void ResultsPage::guarded(const char* where, const std::function<void()>& body) {
+    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
+}
+
+void ResultsPage::connect_signals() {
+    connect(w_.search_edit, &QLineEdit::textChanged, this,
+            [this] { guarded("Results filter", [this] { apply_filters(); }); });
+    for (QComboBox* combo : {w_.filter_combo, w_.sort_combo}) {
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this] { guarded("Results filter", [this] { apply_filters(); }); });
+    }
+    // Current-row and selection changes both mean the details must describe another row (or none).
+    QItemSelectionModel* selection = w_.results->selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this,
+            [this] { guarded("Results selection", [this] { update_selection_state(); }); });
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            [this] { guarded("Results selection", [this] { update_selection_state(); }); });
+    connect(w_.results, &QTableView::doubleClicked, this,
+            [this] { guarded("Open Selected", [this] { open_selected(); }); });
+
+    const SharedWidgets& s = shell_.shared();
+    const struct {
+        QPushButton* button;
+        const char* where;
+        void (ResultsPage::*operation)();
+    } actions[] = {
+        {s.btn_open_selected, "Open Selected", &ResultsPage::open_selected},
+        {s.btn_copy_path, "Copy Path", &ResultsPage::copy_selected_path},
+        {s.btn_rescan_selected, "Rescan Selected", &ResultsPage::rescan_selected_issue},
+        {s.btn_quarantine_selected, "Quarantine Selected", &ResultsPage::quarantine_selected},
+        {s.btn_delete_selected, "Delete Selected", &ResultsPage::delete_selected_file},
+        {s.btn_clear_results, "Clear Results", &ResultsPage::clear_results},
+        {s.btn_copy_summary, "Copy Summary", &ResultsPage::copy_summary},
+        {s.btn_export_csv, "Export CSV", &ResultsPage::export_csv},
+        {s.btn_open_report, "Open Report", &ResultsPage::open_report},
+        {s.btn_open_backup, "Open Backup", &ResultsPage::open_backup},
+    };
+    for (const auto& action : actions) {
+        const auto operation = action.operation;
+        const char* where = action.where;
+        connect(action.button, &QPushButton::clicked, this,
+                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+    }
+    // The VirusTotal check of the selected item belongs to the antivirus scan.
+    connect(s.btn_vt_selected, &QPushButton::clicked, this, [this] {
+        guarded("VirusTotal Selected", [this] {
+            if (hooks_.virustotal_selected) {
+                hooks_.virustotal_selected();
+            }
+        });
+    });
+}
+
+void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long /*scanned*/,
+                                 long long repaired) {
+    QProgressBar* progress = shell_.frame().progress;
+    progress->setRange(0, 100);
+    if (progress->value() < 100) {
+        progress->setValue(100);
+    }
+
+    list_.assign(issues);
+
+    AntivirusStats stats;
+    bool detections = false;
+    for (const FileIssue& issue : issues) {
+        if (issue.kind != "antivirus-detection") {
+            continue;
+        }
+        detections = true;
+        const std::string severity = issue_severity(issue);
+        stats.dangerous += severity == SEVERITY_DANGEROUS ? 1 : 0;
+        stats.suspicious += severity == SEVERITY_WARNING ? 1 : 0;
+    }
+    stats.quarantined = repaired;
+    pending_antivirus_stats_ = stats;
+
+    last_repaired_count_ = repaired;
+    total_repaired_files_ += repaired;
+
+    apply_filters();
+    refresh_detections();
+    shell_.refresh_quarantine_table();
+    update_threat_panel();
+    shell_.refresh_dashboard_metrics();
+
+    if (stats.dangerous > 0 && hooks_.show_antivirus_alert) {
+        hooks_.show_antivirus_alert();
+    }
+    if (detections) {
+        shell_.frame().tabs->setCurrentIndex(SECURITY_CENTER_TAB);
+        if (hooks_.show_threats_subtab) {
+            hooks_.show_threats_subtab();
+        }
+    } else {
+        shell_.frame().tabs->setCurrentIndex(RESULTS_TAB);
+    }
+}
+
+void ResultsPage::apply_filters() {
+    const auto filter = static_cast<ResultFilter>(std::max(0, w_.filter_combo->currentIndex()));
+    const auto sort = static_cast<ResultSort>(std::max(0, w_.sort_combo->currentIndex()));
+    std::vector<std::size_t> visible = list_.select(filter, w_.search_edit->text().trimmed().toLower());
+    list_.sort(visible, sort);
+    model_->set_visible(std::move(visible));
+
+    w_.issue_counter->setText(QStringLiteral("%1 visible issues").arg(model_->rowCount()));
+    if (model_->rowCount() > 0) {
+        w_.results->setCurrentIndex(model_->index(0, 0));
+        w_.results->selectRow(0);
+    } else {
+        w_.results->clearSelection();
+        w_.results->setCurrentIndex(QModelIndex());
+    }
+    update_selection_state();
+    update_threat_panel();
+}
+
+std::vector<std::size_t> ResultsPage::sort_issues(std::vector<std::size_t> rows) const {
+    list_.sort(rows, static_cast<ResultSort>(std::max(0, w_.sort_combo->currentIndex())));
+    return rows;
+}
+
+std::optional<FileIssue> ResultsPage::get_selected_issue() const {
+    const int row = w_.results->currentIndex().row();
+    const std::vector<std::size_t>& visible = model_->visible();
+    if (row < 0 || static_cast<std::size_t>(row) >= visible.size()) {
+        return std::nullopt;
+    }
+    return list_.issue(visible[static_cast<std::size_t>(row)]);
+}
+
+std::vector<FileIssue> ResultsPage::filtered_rows() const {
+    std::vector<FileIssue> rows;
+    rows.reserve(model_->visible().size());
+    for (const std::size_t index : model_->visible()) {
+        rows.push_back(list_.issue(index));
+    }
+    return rows;
+}
+
+std::size_t ResultsPage::visible_count() const {
+    return model_->visible().size();
+}
+
+void ResultsPage::update_selection_state() {
+    const std::optional<FileIssue> issue = get_selected_issue();
+    const SharedWidgets& s = shell_.shared();
+    for (QPushButton* button : {s.btn_open_selected, s.btn_copy_path, s.btn_rescan_selected,
+                                s.btn_vt_selected, s.btn_quarantine_selected, s.btn_delete_selected}) {
+        button->setEnabled(issue.has_value());
+    }
+    s.btn_clear_results->setEnabled(true);
+    s.btn_copy_summary->setEnabled(true);
+
+    if (!issue) {
+        set_stat(w_.detail_path_value, QStringLiteral("No issue selected"));
+        set_stat(w_.detail_type_value, QStringLiteral("-"));
+        set_stat(w_.detail_repair_value, QStringLiteral("-"));
+        set_stat(w_.detail_exists_value, QStringLiteral("-"));
+        w_.detail_notes->setPlainText(QString::fromLatin1(NO_SELECTION_NOTES));
+        return;
+    }
+    const QString path = path_to_qstring(issue->path);
+    set_stat(w_.detail_path_value, path);
+    set_stat(w_.detail_type_value, QString::fromStdString(issue->kind));
+    set_stat(w_.detail_repair_value, issue->repairable ? QStringLiteral("Yes") : QStringLiteral("No"));
+    set_stat(w_.detail_exists_value, exists_now(issue->path) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    const QString recommendation =
+        issue->repairable
+            ? QStringLiteral("This issue can be auto-repaired by the current workflow.")
+            : QStringLiteral(
+                  "This issue is diagnostic-only right now; review it before deleting or quarantining.");
+    const QStringList notes = {QStringLiteral("Details:"),
+                               QString::fromStdString(issue->message),
+                               QString(),
+                               QStringLiteral("Recommendation:"),
+                               recommendation,
+                               QString(),
+                               QStringLiteral("Parent folder:"),
+                               path_to_qstring(issue->path.parent_path())};
+    w_.detail_notes->setPlainText(notes.join(QLatin1Char('\n')));
+}
+
+std::size_t ResultsPage::quarantine_items() const {
+    return hooks_.quarantine_count ? hooks_.quarantine_count() : 0;
+}
+
+void ResultsPage::update_threat_panel() {
+    InsightFacts facts;
+    facts.mode = shell_.frame().mode_chip->text();
+    facts.visible = visible_count();
+    facts.last_repaired = last_repaired_count_;
+    facts.quarantine_items = quarantine_items();
+    facts.live_scanned = hooks_.live_monitor_scanned ? hooks_.live_monitor_scanned() : 0;
+    facts.live_blocked = hooks_.live_monitor_quarantined ? hooks_.live_monitor_quarantined() : 0;
+    shell_.frame().threat_card->setPlainText(live_insights_text(list_, facts));
+    w_.summary_box->setPlainText(build_summary_text());
+    shell_.update_operations_hub();
+}
+
+QString ResultsPage::build_summary_text() const {
+    const SharedState& state = shell_.state();
+    const SharedWidgets& s = shell_.shared();
+    SummaryFacts facts;
+    facts.scan_root =
+        state.last_scan_root ? path_to_qstring(*state.last_scan_root) : expand_tilde(s.path_edit->text());
+    facts.report_file = state.last_report_path ? path_to_qstring(*state.last_report_path)
+                                               : expand_tilde(s.report_edit->text());
+    facts.last_repaired = last_repaired_count_;
+    facts.quarantine_items = quarantine_items();
+    return results_summary_text(list_, facts);
+}
+
+void ResultsPage::refresh_detections() {
+    if (hooks_.refresh_detections_table) {
+        hooks_.refresh_detections_table();
+    }
+}
+
+void ResultsPage::remove_issues_for_path(const std::filesystem::path& path) {
+    list_.remove_path(path);
+    apply_filters();
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QWidget>
+
+#include "app/shell/shell.h"
+#include "engine/records.h"
+#include "maintenance/ui/results_list.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTextEdit;
+
+namespace tarvenix {
+
+class ResultsTableModel;
+
+// Dangerous, suspicious and quarantined counts of the latest results, for the threat alert.
+struct AntivirusStats {
+    long long dangerous = 0;
+    long long suspicious = 0;
+    long long quarantined = 0;
+};
+
+// Calls from the results view into views that are built elsewhere. Each one left empty does nothing,
+// and counts left empty are 0.
+struct ResultsHooks {
+    std::function<void()> refresh_detections_table;   // the Threats view follows the result list
+    std::function<void()> show_antivirus_alert;       // a dangerous detection arrived
+    std::function<void()> show_threats_subtab;        // the Security Center's "Threats" inner tab
+    std::function<void()> virustotal_selected;        // "VirusTotal Selected"
+    std::function<std::size_t()> quarantine_count;    // entries of the quarantine list as last loaded
+    std::function<long long()> live_monitor_scanned;  // live protection's scanned count
+    std::function<long long()> live_monitor_quarantined;
+};
+
+// The widgets of the Results tab (the action bar buttons are the frame's shared ones).
+struct ResultsWidgets {
+    QTableView* results = nullptr;
+    QComboBox* filter_combo = nullptr;
+    QComboBox* sort_combo = nullptr;
+    QLineEdit* search_edit = nullptr;
+    QLabel* issue_counter = nullptr;
+    QTextEdit* detail_notes = nullptr;
+    QTextEdit* summary_box = nullptr;
+    Card detail_path_value;
+    Card detail_type_value;
+    Card detail_repair_value;
+    Card detail_exists_value;
+};
+
+// The "Results" tab: the findings of the latest folder scan, folder repair or antivirus scan in a
+// filterable, searchable, sortable table with a detail panel, and the actions on the selected finding.
+// It owns the window's result list and its counts; everything runs on the GUI thread.
+class ResultsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ResultsPage(Shell& shell, QWidget* parent = nullptr);
+    ~ResultsPage() override;
+
+    const ResultsWidgets& widgets() const { return w_; }
+    ResultsHooks& hooks() { return hooks_; }
+
+    // The task frame's results signal: replaces the result list and refreshes every view of it.
+    void handle_results(const std::vector<FileIssue>& issues, long long scanned, long long repaired);
+
+    void apply_filters();
+    std::vector<std::size_t> sort_issues(std::vector<std::size_t> rows) const;
+    std::optional<FileIssue> get_selected_issue() const;
+    void update_selection_state();
+    void update_threat_panel();
+    QString build_summary_text() const;
+    // The folder scan's checks applied to one file now; "missing-file" when it is no longer a regular file.
+    static std::optional<FileIssue> inspect_issue_path(const std::filesystem::path& path);
+
+    void rescan_selected_issue();
+    void open_selected();
+    void copy_selected_path();
+    void copy_summary();
+    void quarantine_selected();
+    void delete_selected_file();
+    void clear_results();
+    void export_csv();
+    void open_report();
+    void open_backup();
+
+    // Removes every finding with this path and re-applies the filters (the detection views call it too).
+    void remove_issues_for_path(const std::filesystem::path& path);
+
+    // The result list (`issue_rows`) and the visible list (`filtered_rows`), as copies.
+    std::vector<FileIssue> issue_rows() const { return list_.issues(); }
+    std::vector<FileIssue> filtered_rows() const;
+    std::size_t issue_count() const { return list_.size(); }
+    std::size_t visible_count() const;
+    long long last_repaired_count() const { return last_repaired_count_; }
+    long long total_repaired_files() const { return total_repaired_files_; }
+    const AntivirusStats& pending_antivirus_stats() const { return pending_antivirus_stats_; }
+
+private:
+    void build();
+    QWidget* build_action_bar();
+    QWidget* build_filter_bar();
+    QWidget* build_details_panel();
+    void connect_signals();
+    void guarded(const char* where, const std::function<void()>& body);
+    void refresh_detections();
+    std::size_t quarantine_items() const;
+    QString proposed_csv_path() const;
+
+    Shell& shell_;
+    ResultsWidgets w_;
+    ResultsHooks hooks_;
+    ResultList list_;
+    ResultsTableModel* model_ = nullptr;
+    long long last_repaired_count_ = 0;
+    long long total_repaired_files_ = 0;
+    AntivirusStats pending_antivirus_stats_;
+};
+
+}  // namespace tarvenix

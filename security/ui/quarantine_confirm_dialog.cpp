@@ -1,0 +1,102 @@
+#include "security/ui/quarantine_confirm_dialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/shell/constants.h"
+#include "app/shell/theme.h"
+
+namespace tarvenix {
+
+QString quarantine_confirm_style_sheet() {
+    return QStringLiteral(R"(
+QDialog { background: #09131d; color: #eef5fb; }
+QFrame#confirmHero {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3b1f1f, stop:1 #7a2f2f);
+    border: 1px solid #cf5252;
+    border-radius: 18px;
+}
+QLabel#confirmTitle { font-size: 22px; font-weight: 700; color: #ffffff; }
+QLabel#confirmSubtitle { font-size: 12px; color: #ffd7d7; }
+QTextEdit {
+    background: #102131;
+    border: 1px solid #284056;
+    border-radius: 14px;
+    color: #eef5fb;
+    padding: 10px;
+}
+QPushButton {
+    background: #17334a;
+    color: #ffffff;
+    border: 1px solid #284a64;
+    border-radius: 10px;
+    padding: 8px 14px;
+    min-height: 30px;
+    font-weight: 700;
+}
+QPushButton:hover { background: #224662; }
+QPushButton#confirmDanger { background: #cf5252; border: 1px solid #de6767; }
+QPushButton#confirmDanger:hover { background: #e26767; }
+)");
+}
+
+QString quarantine_confirm_list_text(const QStringList& items) {
+    QStringList lines = items.mid(0, QUARANTINE_CONFIRM_LISTED_ITEMS);
+    if (items.size() > QUARANTINE_CONFIRM_LISTED_ITEMS) {
+        lines
+            << QStringLiteral("... and %1 more item(s)").arg(items.size() - QUARANTINE_CONFIRM_LISTED_ITEMS);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::unique_ptr<QDialog> build_quarantine_confirm_dialog(QWidget* parent, const QString& title,
+                                                         const QString& subtitle, const QStringList& items,
+                                                         const QString& confirm_label) {
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setWindowTitle(APP_TITLE);
+    dialog->setWindowIcon(create_app_icon());
+    dialog->setModal(true);
+    dialog->resize(700, 420);
+    dialog->setStyleSheet(quarantine_confirm_style_sheet());
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+
+    auto* hero = new QFrame(dialog.get());
+    hero->setObjectName(QStringLiteral("confirmHero"));
+    auto* hero_layout = new QVBoxLayout(hero);
+    hero_layout->setContentsMargins(18, 16, 18, 16);
+    auto* title_label = new QLabel(title, hero);
+    title_label->setObjectName(QStringLiteral("confirmTitle"));
+    auto* subtitle_label = new QLabel(subtitle, hero);
+    subtitle_label->setObjectName(QStringLiteral("confirmSubtitle"));
+    subtitle_label->setWordWrap(true);
+    hero_layout->addWidget(title_label);
+    hero_layout->addWidget(subtitle_label);
+    layout->addWidget(hero);
+
+    auto* list = new QTextEdit(dialog.get());
+    list->setObjectName(QStringLiteral("confirmItems"));
+    list->setReadOnly(true);
+    list->setPlainText(quarantine_confirm_list_text(items));
+    layout->addWidget(list, 1);
+
+    auto* buttons = new QDialogButtonBox(dialog.get());
+    QPushButton* confirm = buttons->addButton(confirm_label, QDialogButtonBox::AcceptRole);
+    confirm->setObjectName(QStringLiteral("confirmDanger"));
+    // Not the default button: Enter in the dialog must not destroy or overwrite files by accident.
+    confirm->setAutoDefault(false);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("confirmCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    layout->addWidget(buttons);
+    return dialog;
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,305 @@
+#include "security/ui/quarantine_page.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/shell/guard.h"
+#include "app/shell/paths.h"
+#include "security/ui/quarantine_confirm_dialog.h"
+
+namespace tarvenix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString error_text(const std::exception& failure) {
+    return QString::fromStdString(failure.what());
+}
+
+QTableWidgetItem* cell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+}  // namespace
+
+QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
+    : QWidget(parent), shell_(shell), run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
+    setObjectName(QStringLiteral("quarantinePage"));
+    build();
+    connect_signals();
+}
+
+void QuarantinePage::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("panel"));
+    auto* bar_layout = new QHBoxLayout(bar);
+    bar_layout->setContentsMargins(14, 12, 14, 12);
+    bar_layout->setSpacing(10);
+    btn_refresh_ = new QPushButton(QStringLiteral("Refresh Quarantine List"), bar);
+    btn_restore_ = new QPushButton(QStringLiteral("Restore Selected"), bar);
+    btn_delete_ = new QPushButton(QStringLiteral("Delete Permanently"), bar);
+    btn_delete_->setObjectName(QStringLiteral("danger"));
+    btn_open_folder_ = new QPushButton(QStringLiteral("Open Quarantine Folder"), bar);
+    for (QPushButton* button : {btn_refresh_, btn_restore_, btn_delete_, btn_open_folder_}) {
+        bar_layout->addWidget(button);
+    }
+    bar_layout->addStretch();
+    layout->addWidget(bar);
+
+    quarantine_table_ = new QTableWidget(0, 5, this);
+    quarantine_table_->setObjectName(QStringLiteral("quarantine_table"));
+    quarantine_table_->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Original Path"),
+                                                  QStringLiteral("Stored Path"), QStringLiteral("Added At"),
+                                                  QStringLiteral("Size")});
+    quarantine_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    quarantine_table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    quarantine_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    quarantine_table_->setAlternatingRowColors(true);
+    quarantine_table_->verticalHeader()->setDefaultSectionSize(28);
+    QHeaderView* header = quarantine_table_->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    layout->addWidget(quarantine_table_, 1);
+}
+
+void QuarantinePage::guarded(const char* where, const std::function<void()>& body) {
+    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
+}
+
+void QuarantinePage::connect_signals() {
+    const struct {
+        QPushButton* button;
+        const char* where;
+        void (QuarantinePage::*operation)();
+    } actions[] = {
+        {btn_refresh_, "Refresh Quarantine List", &QuarantinePage::refresh_quarantine_table},
+        {btn_restore_, "Restore Selected", &QuarantinePage::restore_selected_quarantine},
+        {btn_delete_, "Delete Permanently", &QuarantinePage::delete_selected_quarantine},
+        {btn_open_folder_, "Open Quarantine Folder", &QuarantinePage::open_quarantine_folder},
+    };
+    for (const auto& action : actions) {
+        const auto operation = action.operation;
+        const char* where = action.where;
+        connect(action.button, &QPushButton::clicked, this,
+                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+    }
+    connect(quarantine_table_, &QTableWidget::doubleClicked, this,
+            [this] { guarded("Open quarantine entry", [this] { open_selected_quarantine(); }); });
+}
+
+void QuarantinePage::refresh_quarantine_table() {
+    try {
+        quarantine_entries_ = load_quarantine_entries(shell_.quarantine_dir());
+    } catch (const std::exception& failure) {
+        // The table shows what the index holds; an index that cannot be read holds nothing usable.
+        quarantine_entries_.clear();
+        fill_table();
+        shell_.prompts().critical(error_text(failure));
+        shell_.update_threat_panel();
+        return;
+    }
+    fill_table();
+    if (quarantined_card_) {
+        quarantined_card_(quarantine_entries_.size());
+    }
+    shell_.update_threat_panel();
+}
+
+void QuarantinePage::fill_table() {
+    quarantine_table_->clearContents();
+    quarantine_table_->setRowCount(static_cast<int>(quarantine_entries_.size()));
+    for (int row = 0; row < static_cast<int>(quarantine_entries_.size()); ++row) {
+        const QuarantineEntry& entry = quarantine_entries_[static_cast<std::size_t>(row)];
+        quarantine_table_->setItem(row, 0, cell(QString::fromStdString(entry.entry_id)));
+        quarantine_table_->setItem(row, 1, cell(path_to_qstring(entry.original_path)));
+        quarantine_table_->setItem(row, 2, cell(path_to_qstring(entry.quarantined_path)));
+        quarantine_table_->setItem(row, 3, cell(QString::fromStdString(entry.created_at)));
+        quarantine_table_->setItem(row, 4, cell(QString::number(entry.size)));
+    }
+}
+
+std::optional<QuarantineEntry> QuarantinePage::get_selected_quarantine_entry() const {
+    const int row = quarantine_table_->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= quarantine_entries_.size()) {
+        return std::nullopt;
+    }
+    return quarantine_entries_[static_cast<std::size_t>(row)];
+}
+
+std::vector<QuarantineEntry> QuarantinePage::get_selected_quarantine_entries() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : quarantine_table_->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<QuarantineEntry> entries;
+    for (const int row : rows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < quarantine_entries_.size()) {
+            entries.push_back(quarantine_entries_[static_cast<std::size_t>(row)]);
+        }
+    }
+    return entries;
+}
+
+bool QuarantinePage::confirm_quarantine_action(const QString& title, const QString& subtitle,
+                                               const QStringList& items, const QString& confirm_label) {
+    const std::unique_ptr<QDialog> dialog =
+        build_quarantine_confirm_dialog(shell_.window_widget(), title, subtitle, items, confirm_label);
+    return run_dialog_(*dialog) == QDialog::Accepted;
+}
+
+bool QuarantinePage::may_restore_over(const QuarantineEntry& entry) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(entry.original_path, error))) {
+        return true;
+    }
+    return shell_.prompts().ask_yes_no(QStringLiteral("A file now stands at the original path:\n\n") +
+                                       path_to_qstring(entry.original_path) +
+                                       QStringLiteral("\n\nReplace it with the quarantined file?"));
+}
+
+void QuarantinePage::restore_selected_quarantine() {
+    const std::vector<QuarantineEntry> entries = get_selected_quarantine_entries();
+    if (entries.empty()) {
+        shell_.prompts().information(QStringLiteral("Select one or more quarantine entries."));
+        return;
+    }
+    QStringList items;
+    for (const QuarantineEntry& entry : entries) {
+        items << path_to_qstring(entry.original_path);
+    }
+    if (!confirm_quarantine_action(
+            QStringLiteral("Restore Quarantine Items"),
+            QStringLiteral(
+                "Tarvenix will decrypt and restore the selected quarantined files to their original paths."),
+            items, QStringLiteral("Restore"))) {
+        return;
+    }
+
+    const fs::path folder = shell_.quarantine_dir();
+    int restored = 0;
+    QString latest;
+    bool failed = false;
+    for (const QuarantineEntry& entry : entries) {
+        const QString original = path_to_qstring(entry.original_path);
+        if (!may_restore_over(entry)) {
+            shell_.log(QStringLiteral("[!] Restore skipped, the file standing at its path was kept: ") +
+                       original);
+            continue;
+        }
+        try {
+            restore_quarantine_entry(entry.entry_id, folder);
+        } catch (const std::exception& failure) {
+            // Entries restored before the failure stay restored; this one and the rest stay listed.
+            shell_.prompts().critical(error_text(failure));
+            failed = true;
+            break;
+        }
+        shell_.log(QStringLiteral("[+] File restored: ") + original);
+        ++restored;
+        latest = original;
+    }
+    refresh_quarantine_table();
+    if (failed || restored == 0) {
+        return;
+    }
+    shell_.show_operation_success_dialog(
+        QStringLiteral("Quarantine Restore Completed"),
+        QStringLiteral("Selected items were decrypted and restored successfully."),
+        {QStringLiteral("Items restored: %1").arg(restored),
+         QStringLiteral("Latest restored item: ") + latest,
+         QStringLiteral("Tarvenix removed the restored items from the encrypted quarantine store.")});
+}
+
+void QuarantinePage::delete_selected_quarantine() {
+    const std::vector<QuarantineEntry> entries = get_selected_quarantine_entries();
+    if (entries.empty()) {
+        shell_.prompts().information(QStringLiteral("Select one or more quarantine entries."));
+        return;
+    }
+    QStringList items;
+    for (const QuarantineEntry& entry : entries) {
+        items << path_to_qstring(entry.quarantined_path);
+    }
+    if (!confirm_quarantine_action(
+            QStringLiteral("Permanent Quarantine Deletion"),
+            QStringLiteral(
+                "Selected quarantine items will be deleted permanently from the encrypted quarantine vault."),
+            items, QStringLiteral("Delete Permanently"))) {
+        return;
+    }
+
+    const fs::path folder = shell_.quarantine_dir();
+    int deleted = 0;
+    QString latest;
+    bool failed = false;
+    for (const QuarantineEntry& entry : entries) {
+        const QString stored = path_to_qstring(entry.quarantined_path);
+        try {
+            delete_quarantine_entry(entry.entry_id, folder);
+        } catch (const std::exception& failure) {
+            shell_.prompts().critical(error_text(failure));
+            failed = true;
+            break;
+        }
+        shell_.log(QStringLiteral("[+] File permanently deleted from quarantine: ") + stored);
+        ++deleted;
+        latest = stored;
+    }
+    refresh_quarantine_table();
+    if (failed || deleted == 0) {
+        return;
+    }
+    shell_.show_operation_success_dialog(
+        QStringLiteral("Quarantine Cleanup Completed"),
+        QStringLiteral("Selected encrypted quarantine items were deleted permanently."),
+        {QStringLiteral("Items deleted: %1").arg(deleted), QStringLiteral("Latest deleted item: ") + latest,
+         QStringLiteral("No original files were restored during this operation.")});
+}
+
+void QuarantinePage::open_selected_quarantine() {
+    const std::optional<QuarantineEntry> entry = get_selected_quarantine_entry();
+    if (!entry) {
+        shell_.prompts().information(QStringLiteral("Select a quarantine entry first."));
+        return;
+    }
+    std::error_code error;
+    if (fs::is_regular_file(entry->quarantined_path, error)) {
+        open_path(entry->quarantined_path.parent_path());
+    } else {
+        open_path(shell_.quarantine_dir());
+    }
+}
+
+void QuarantinePage::open_quarantine_folder() {
+    const fs::path folder = shell_.quarantine_dir();
+    try {
+        fs::create_directories(folder);
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(error_text(failure));
+        return;
+    }
+    open_path(folder);
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "app/shell/shell.h"
+#include "engine/quarantine_store.h"
+
+class QDialog;
+class QPushButton;
+class QTableWidget;
+
+namespace tarvenix {
+
+// The "Quarantine" tab: every file held in the quarantine store of the window's quarantine folder, with
+// restore, permanent deletion and the folder itself. Everything runs on the GUI thread.
+class QuarantinePage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QuarantinePage(Shell& shell, QWidget* parent = nullptr);
+
+    // Runs a built modal dialog and returns its result code. The default runs it with exec(); tests put
+    // in a runner that presses the dialog's own buttons instead.
+    using DialogRunner = std::function<int(QDialog&)>;
+    void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
+    // Told the number of entries after each refresh (the Security Center's "Quarantined" card).
+    void set_quarantined_card_hook(std::function<void(std::size_t)> hook) {
+        quarantined_card_ = std::move(hook);
+    }
+
+    QTableWidget* quarantine_table() const { return quarantine_table_; }
+    QPushButton* refresh_button() const { return btn_refresh_; }
+    QPushButton* restore_button() const { return btn_restore_; }
+    QPushButton* delete_button() const { return btn_delete_; }
+    QPushButton* open_folder_button() const { return btn_open_folder_; }
+    const std::vector<QuarantineEntry>& quarantine_entries() const { return quarantine_entries_; }
+
+    void refresh_quarantine_table();
+    void restore_selected_quarantine();
+    void delete_selected_quarantine();
+    void open_quarantine_folder();
+    void open_selected_quarantine();
+    std::optional<QuarantineEntry> get_selected_quarantine_entry() const;
+    std::vector<QuarantineEntry> get_selected_quarantine_entries() const;
+    bool confirm_quarantine_action(const QString& title, const QString& subtitle, const QStringList& items,
+                                   const QString& confirm_label = QStringLiteral("Continue"));
+
+private:
+    void build();
+    void connect_signals();
+    void guarded(const char* where, const std::function<void()>& body);
+    void fill_table();
+    // Asks before a restore would replace a file that now stands at the entry's original path.
+    bool may_restore_over(const QuarantineEntry& entry);
+
+    Shell& shell_;
+    QTableWidget* quarantine_table_ = nullptr;
+    QPushButton* btn_refresh_ = nullptr;
+    QPushButton* btn_restore_ = nullptr;
+    QPushButton* btn_delete_ = nullptr;
+    QPushButton* btn_open_folder_ = nullptr;
+    std::vector<QuarantineEntry> quarantine_entries_;
+    DialogRunner run_dialog_;
+    std::function<void(std::size_t)> quarantined_card_;
+};
+
+}  // namespace tarvenix
