@@ -206,7 +206,9 @@ def make_text(pools, dest, scale, rng):
 def make_zip(pools, dest, scale, rng):
     os.makedirs(dest, exist_ok=True)
     for i in range(scaled(150, scale)):
-        make_archive(pools, rng, os.path.join(dest, f"archive_{i:03d}.zip"), rng.randrange(1 << 20, 8 << 20))
+        # 1 to 8 MB, most of them small, about 4 MB on average.
+        target = int(rng.triangular(1 << 20, 8 << 20, 2 << 20))
+        make_archive(pools, rng, os.path.join(dest, f"archive_{i:03d}.zip"), target)
 
 
 def make_small(pools, dest, scale, rng):
