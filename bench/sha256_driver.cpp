@@ -2,7 +2,7 @@
 #include <exception>
 #include <iostream>
 
-#include TARVENIX_SHA256_HEADER
+#include "security/sha256.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
