@@ -1,5 +1,7 @@
 #include "engine/file_read.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/file_reader.h"
@@ -7,27 +9,43 @@
 namespace tarvenix {
 
 FileReadOutcome read_whole_file(const std::filesystem::path& path, const BlockConsumer& block) {
+    return read_whole_file(path.c_str(), block);
+}
+
+FileReadOutcome read_whole_file(const std::filesystem::path::value_type* native_path,
+                                const BlockConsumer& block) {
     thread_local std::unique_ptr<unsigned char[]> buffer(new unsigned char[READ_BLOCK_SIZE]);
     FileReadOutcome outcome;
     platform::FileReader file;
     std::error_code error;
-    if (!file.open(path, error)) {
-        outcome.error = platform::describe_file_error(error, path);
+    if (!file.open(native_path, error)) {
+        outcome.error = platform::describe_file_error(error, native_path);
         return outcome;
     }
     bool wants_more = static_cast<bool>(block);
+    bool first = true;
     for (;;) {
         const std::size_t got = file.read(buffer.get(), READ_BLOCK_SIZE, error);
         if (error) {
-            outcome.error = platform::describe_file_error(error, path);
+            outcome.error = platform::describe_file_error(error, native_path);
             return outcome;
         }
         if (got == 0) {
             return outcome;
         }
-        if (outcome.header.size() < IMAGE_HEADER_BYTES) {
-            const std::size_t take = std::min(IMAGE_HEADER_BYTES - outcome.header.size(), got);
-            outcome.header.append(reinterpret_cast<const char*>(buffer.get()), take);
+        if (first) {
+            first = false;
+            outcome.header_size = std::min(IMAGE_HEADER_BYTES, got);
+            std::memcpy(outcome.header_bytes.data(), buffer.get(), outcome.header_size);
+            if (got == READ_BLOCK_SIZE) {
+                file.advise_sequential();  // a large file: worth a longer read-ahead; small ones skip the
+                                           // call
+            }
+        } else if (outcome.header_size < IMAGE_HEADER_BYTES) {
+            // A first read that came back short (a pipe, a network file): top the header up.
+            const std::size_t take = std::min(IMAGE_HEADER_BYTES - outcome.header_size, got);
+            std::memcpy(outcome.header_bytes.data() + outcome.header_size, buffer.get(), take);
+            outcome.header_size += take;
         }
         if (wants_more) {
             wants_more = block(buffer.get(), got);

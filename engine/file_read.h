@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,11 @@ inline constexpr std::size_t IMAGE_HEADER_BYTES = 32;
 // What one streaming pass over a file found.
 struct FileReadOutcome {
     std::optional<std::string> error;  // the operating system's description, naming the path
-    std::string header;                // up to the first IMAGE_HEADER_BYTES bytes
+    std::array<char, IMAGE_HEADER_BYTES> header_bytes{};
+    std::size_t header_size = 0;
+
+    // Up to the first IMAGE_HEADER_BYTES bytes of the file.
+    std::string_view header() const { return {header_bytes.data(), header_size}; }
 };
 
 // Reads the whole file in READ_BLOCK_SIZE blocks with one buffer per thread. Each block goes to `block`
@@ -23,6 +28,10 @@ struct FileReadOutcome {
 // on is reported whatever the consumer decided.
 using BlockConsumer = std::function<bool(const unsigned char* data, std::size_t size)>;
 FileReadOutcome read_whole_file(const std::filesystem::path& path, const BlockConsumer& block);
+// The same for a native path string, as a folder walk holds it; no path object is built unless the read
+// fails and the message must name the file.
+FileReadOutcome read_whole_file(const std::filesystem::path::value_type* native_path,
+                                const BlockConsumer& block);
 
 std::optional<std::string> detect_image_format_bytes(std::string_view header);
 

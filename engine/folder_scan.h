@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "engine/records.h"
@@ -23,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file reached by the walk, as views into the walker's own buffers, valid until its next call.
+struct WalkedFile {
+    std::basic_string_view<std::filesystem::path::value_type> path;  // native form, NUL-terminated
+    std::basic_string_view<std::filesystem::path::value_type> name;  // the last component of `path`
+};
+
 // Lazy depth-first walk: a folder's files in listing order, then its subfolders in listing order.
 // Below the root, folders whose names begin with '$' are skipped, links to folders are neither entered
 // nor yielded, and folders that cannot be listed are skipped silently.
@@ -35,6 +42,9 @@ public:
 
     // Stores the next file's path in `out`; false when the walk is over.
     bool next(std::filesystem::path& out);
+    // The same without building a path object: what the scan and the count use, since most files need
+    // nothing but their native name to be opened and judged.
+    bool next(WalkedFile& out);
 
 private:
     struct State;

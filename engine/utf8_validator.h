@@ -28,4 +28,10 @@ private:
 // Whole-buffer form.
 bool is_valid_utf8(std::string_view text);
 
+// For the tests that hold the vector path (used where the processor has AVX2) to the portable one.
+namespace utf8_detail {
+bool is_valid_utf8_scalar(std::string_view text);
+bool vector_path_available();
+}  // namespace utf8_detail
+
 }  // namespace tarvenix

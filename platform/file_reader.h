@@ -17,6 +17,10 @@ public:
     ~FileReader();
 
     bool open(const std::filesystem::path& path, std::error_code& error);
+    // The same for a native path string (what a folder walk holds), without building a path object.
+    bool open(const std::filesystem::path::value_type* native_path, std::error_code& error);
+    // Tells the system that the file will be read from start to end, so it may read further ahead.
+    void advise_sequential();
     bool is_open() const;
     // Sequential read; returns the bytes read, 0 at the end of the file or on error (see `error`).
     std::size_t read(void* buffer, std::size_t size, std::error_code& error);

@@ -15,10 +15,14 @@ FileReader::~FileReader() {
 }
 
 bool FileReader::open(const std::filesystem::path& path, std::error_code& error) {
+    return open(path.c_str(), error);
+}
+
+bool FileReader::open(const std::filesystem::path::value_type* native_path, std::error_code& error) {
     close();
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(native_path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         error = std::error_code(errno, std::generic_category());
@@ -33,6 +37,12 @@ bool FileReader::open(const std::filesystem::path& path, std::error_code& error)
     error.clear();
     fd_ = fd;
     return true;
+}
+
+void FileReader::advise_sequential() {
+    if (fd_ >= 0) {
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint: a refusal changes nothing
+    }
 }
 
 bool FileReader::is_open() const {

@@ -19,11 +19,15 @@ FileReader::~FileReader() {
 }
 
 bool FileReader::open(const std::filesystem::path& path, std::error_code& error) {
+    return open(path.c_str(), error);
+}
+
+bool FileReader::open(const std::filesystem::path::value_type* native_path, std::error_code& error) {
     close();
     // Other processes may keep reading and writing; a file they hold without sharing fails here, as it
     // should.
     HANDLE handle =
-        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        ::CreateFileW(native_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
@@ -32,6 +36,10 @@ bool FileReader::open(const std::filesystem::path& path, std::error_code& error)
     error.clear();
     handle_ = handle;
     return true;
+}
+
+void FileReader::advise_sequential() {
+    // Nothing to add: the handle was opened with FILE_FLAG_SEQUENTIAL_SCAN.
 }
 
 bool FileReader::is_open() const {

@@ -71,6 +71,36 @@ TEST(IterFiles, FilesOfAFolderComeBeforeItsSubfolders) {
     }
 }
 
+// The scan reports paths as the walk builds them; they must be the paths the standard listing gives,
+// whatever form the root was written in.
+TEST(IterFiles, PathsAreFolderSlashName) {
+    TempDir dir;
+    write_bytes(dir / "a.txt", "a");
+    write_bytes(dir / "sub/b.log", "b");
+    write_bytes(dir / "sub/deeper/c.ini", "c");
+    for (const fs::path& root : {dir.path(), fs::path(dir.path().native() + fs::path::preferred_separator),
+                                 dir.path() / "sub" / ".." / "sub"}) {
+        std::vector<fs::path> expected;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_directory()) {
+                expected.push_back(entry.path());
+            }
+        }
+        std::vector<fs::path> walked;
+        FileWalker walker(root);
+        fs::path path;
+        while (walker.next(path)) {
+            walked.push_back(path);
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(walked.begin(), walked.end());
+        EXPECT_EQ(walked, expected) << root;
+        for (const auto& p : walked) {
+            EXPECT_EQ(p.native(), (p.parent_path() / p.filename()).native());
+        }
+    }
+}
+
 TEST(IterFiles, RootItselfMayStartWithDollar) {
     TempDir dir;
     write_bytes(dir / "$root/file.txt", "f");
@@ -143,6 +173,40 @@ TEST(ScanFolder, FindsEachKindOnceWithItsLogLine) {
     EXPECT_TRUE(has("[!] Corrupted ZIP: " + (dir / "broken.zip").string()));
     EXPECT_TRUE(has("[!] File cannot be read: " + (dir / "dangling.zip").string()));
     EXPECT_EQ(recorder.lines.back(), "[+] Scan completed. Issues found: 6");
+}
+
+// The scan judges files by their native names; it must agree with inspect_file, which the window uses to
+// re-check one result, on every extension rule (case, several dots, a leading dot, no dot).
+TEST(ScanFolder, AgreesWithInspectFileOnEveryName) {
+    TempDir dir;
+    const char* names[] = {"bad.TXT", "bad.Log", "photo.backup.JPG", "bad.tif", ".txt", "bad.", "noext",
+                           "bad.txt.bak", "a.ZIP", "b.Zip", "c.jpeg", "d.YAML", "e.Json", "$bad.csv"};
+    for (const char* name : names) {
+        write_bytes(dir / name, "\xFF\xFE bad for text, images and archives");
+    }
+    const auto issues = scan_folder(dir.path(), [](const std::string&) {});
+    std::vector<FileIssue> expected;
+    FileWalker walker(dir.path());
+    fs::path path;
+    while (walker.next(path)) {
+        if (auto issue = inspect_file(path)) {
+            expected.push_back(*issue);
+        }
+    }
+    EXPECT_EQ(issues, expected);
+    // bad.TXT, bad.Log, photo.backup.JPG, a.ZIP, b.Zip, c.jpeg, d.YAML, e.Json, $bad.csv
+    EXPECT_EQ(issues.size(), 9u);
+}
+
+// A folder where a file was listed: every check reports it as unreadable, naming it.
+TEST(ScanFolder, FolderInPlaceOfAFileIsAReadError) {
+    TempDir dir;
+    fs::create_directories(dir / "looks-like.txt");
+    const auto issue = inspect_file(dir / "looks-like.txt");
+    ASSERT_TRUE(issue);
+    EXPECT_EQ(issue->kind, "read-error");
+    EXPECT_NE(issue->message.find((dir / "looks-like.txt").string()), std::string::npos);
+    EXPECT_EQ(can_read_file(dir / "looks-like.txt"), issue->message);
 }
 
 TEST(ScanFolder, RootErrorsBeforeAnyLogLine) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace tarvenix {
@@ -66,6 +70,18 @@ TEST_P(Utf8Validation, SameAnswerForEverySplitIntoBlocks) {
     }
 }
 
+// Long text goes through the vector path in 64-byte steps: each case must give the same answer wherever it
+// falls against those steps, with ASCII around it or at the very end of the text.
+TEST_P(Utf8Validation, SameAnswerAtEveryOffsetInLongText) {
+    const std::string& bytes = GetParam().bytes;
+    for (std::size_t before = 0; before <= 130; ++before) {
+        for (std::size_t after : {0, 1, 3, 63, 64, 65, 200}) {
+            const std::string text = repeat('a', before) + bytes + repeat('z', after);
+            ASSERT_EQ(is_valid_utf8(text), GetParam().valid) << before << " before, " << after << " after";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Utf8Validation, ::testing::ValuesIn(CASES), [](const auto& info) {
     std::string name = info.param.label;
     for (char& c : name) {
@@ -100,6 +116,56 @@ TEST(Utf8Validation, AcceptsEveryScalarValue) {
         }
     }
     EXPECT_TRUE(is_valid_utf8(text));
+}
+
+// Random mixtures of valid characters, ASCII runs and the bytes at the edges of every rule, checked against
+// the portable validator, whole and fed in random pieces. Catches a vector path that misses or invents a
+// fault, including faults that straddle its 32- and 64-byte steps.
+TEST(Utf8Validation, VectorPathAgreesWithPortablePath) {
+    // Lead bytes at the edges of every rule, and continuation bytes at the edges of every second-byte range:
+    // a lead and zero to four of these make valid, overlong, surrogate, too large, cut and overrun sequences.
+    const unsigned char leads[] = {0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED,
+                                   0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF, 0x00, 0x7F};
+    const unsigned char continuations[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF};
+    const char* characters[] = {"\xC3\xA9",     "\xE2\x82\xAC",     "\xF0\x9F\x98\x80", "\xED\x9F\xBF",
+                                "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xC8\x99"};
+    std::mt19937 random(12345);
+    int invalid = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t length = 64 + random() % 300;
+        const unsigned fault_rate = 1 + random() % 64;  // from nearly every piece to almost never
+        while (text.size() < length) {
+            const unsigned pick = random() % 10;
+            if (pick < 5) {
+                text += repeat('a' + static_cast<char>(random() % 26), 1 + random() % 40);
+            } else if (random() % fault_rate != 0) {
+                text += characters[random() % std::size(characters)];
+            } else {
+                text += static_cast<char>(leads[random() % std::size(leads)]);
+                for (unsigned n = random() % 5; n > 0; --n) {
+                    text += static_cast<char>(continuations[random() % std::size(continuations)]);
+                }
+            }
+        }
+        const bool expected = utf8_detail::is_valid_utf8_scalar(text);
+        invalid += expected ? 0 : 1;
+        ASSERT_EQ(is_valid_utf8(text), expected) << "round " << round;
+        Utf8Validator validator;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % 150);
+            validator.feed(std::string_view(text).substr(at, piece));
+            at += piece;
+        }
+        ASSERT_EQ(validator.finish(), expected) << "round " << round << " in pieces";
+    }
+    // Both answers must be well represented for the comparison to mean anything.
+    EXPECT_GT(invalid, 2000);
+    EXPECT_LT(invalid, 18000);
+    if (!utf8_detail::vector_path_available()) {
+        std::cout
+            << "[ note ] no vector path on this processor; the portable path was compared with itself\n";
+    }
 }
 
 }  // namespace
