@@ -48,6 +48,25 @@ TEST(NewFile, NeverReplacesAnExistingFile) {
     EXPECT_EQ(read_bytes(target), "original");
 }
 
+TEST(RenameWithoutReplacing, PublishesUnderAFreeNameAndRefusesATakenOne) {
+    TempDir dir;
+    write_bytes(dir / "whole.partial", "whole copy");
+    std::error_code error;
+    EXPECT_TRUE(rename_without_replacing(dir / "whole.partial", dir / "free.bak", error));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(read_bytes(dir / "free.bak"), "whole copy");
+    EXPECT_FALSE(std::filesystem::exists(dir / "whole.partial"));
+
+    write_bytes(dir / "second.partial", "second copy");
+    EXPECT_FALSE(rename_without_replacing(dir / "second.partial", dir / "free.bak", error));
+    EXPECT_EQ(error, std::errc::file_exists);
+    EXPECT_EQ(read_bytes(dir / "free.bak"), "whole copy");
+    EXPECT_EQ(read_bytes(dir / "second.partial"), "second copy");
+
+    EXPECT_FALSE(rename_without_replacing(dir / "missing", dir / "other.bak", error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+}
+
 TEST(CopyFileAtomically, CopiesBytesAndModificationTime) {
     TempDir dir;
     const auto source = dir / "a.bin";
