@@ -162,23 +162,40 @@ bool salvage_entry(ZipReader& reader, const ZipEntryInfo& entry, const fs::path&
 fs::path make_backup(const fs::path& path, const fs::path& backup_dir) {
     fs::create_directories(backup_dir);
     const std::string base = path_to_utf8(path.filename()) + "." + local_timestamp();
+
+    // The copy is written under a temporary name and published under its backup name only once it is
+    // complete, so a crash or a kill in the middle of the copy never leaves a partial file that looks
+    // like a finished backup (only a ".partial" file stays behind).
+    fs::path partial;
+    platform::NewFile copy;
+    for (int counter = 0; !copy.is_open(); ++counter) {
+        partial = backup_dir / platform::path_from_utf8(base + ".bak.partial" +
+                                                        (counter == 0 ? "" : "-" + std::to_string(counter)));
+        std::error_code error;
+        copy = platform::NewFile::create(partial, error);
+        if (!copy.is_open() && (error != std::errc::file_exists || counter >= 10000)) {
+            throw std::system_error(error, platform::describe_file_error(error, partial));
+        }
+    }
+    copy_into_new_file(path, copy, partial);
+    std::error_code ignored;
+    fs::last_write_time(partial, fs::last_write_time(path, ignored), ignored);
+    fs::permissions(partial, fs::status(path, ignored).permissions(), ignored);
+
     for (int counter = 0; counter < 10000; ++counter) {
         const std::string suffix = counter == 0 ? ".bak" : "-" + std::to_string(counter) + ".bak";
         const fs::path candidate = backup_dir / platform::path_from_utf8(base + suffix);
         std::error_code error;
-        platform::NewFile copy = platform::NewFile::create(candidate, error);
-        if (!copy.is_open()) {
-            if (error == std::errc::file_exists) {
-                continue;  // never replace an existing backup
-            }
+        if (platform::rename_without_replacing(partial, candidate, error)) {
+            return candidate;
+        }
+        if (error != std::errc::file_exists) {
+            fs::remove(partial, ignored);
             throw std::system_error(error, platform::describe_file_error(error, candidate));
         }
-        copy_into_new_file(path, copy, candidate);
-        std::error_code ignored;
-        fs::last_write_time(candidate, fs::last_write_time(path, ignored), ignored);
-        fs::permissions(candidate, fs::status(path, ignored).permissions(), ignored);
-        return candidate;
+        // never replace an existing backup: try the next name
     }
+    fs::remove(partial, ignored);
     throw std::runtime_error("No free backup name for " + path_to_utf8(path));
 }
 

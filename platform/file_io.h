@@ -69,6 +69,12 @@ void copy_file_atomically(const std::filesystem::path& source, const std::filesy
 // Renames over an existing file in one step (MoveFileEx with write-through on Windows).
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to `to` in one step only if nothing is named `to` yet: false with std::errc::file_exists
+// when the name is taken, false with the system's error on another failure. For files that must appear
+// whole under a name that is never reused (backups): write beside, then publish with this.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                              std::error_code& error);
+
 // The operating system's description of an error, in UTF-8.
 std::string describe_error(const std::error_code& error);
 
