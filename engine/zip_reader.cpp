@@ -408,6 +408,7 @@ ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink
         return other(std::string(zip_strerror(archive)) + " (entry " + entry.name + ")");
     }
     ZipEntryResult result;
+    std::uint64_t produced = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file, out_buffer_.get(), block_size_);
         if (got < 0) {
@@ -420,6 +421,16 @@ ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink
             break;
         }
         if (got == 0) {
+            if (produced != entry.uncompressed_size) {
+                result = {ZipEntryFailure::bad_checksum, {}};
+            }
+            break;
+        }
+        // As for Deflate: more data than the directory declares is damage, and a few kilobytes of bzip2 or
+        // LZMA can expand to gigabytes, so the read stops here instead of at the end of the stream.
+        produced += static_cast<std::uint64_t>(got);
+        if (produced > entry.uncompressed_size) {
+            result = {ZipEntryFailure::bad_checksum, {}};
             break;
         }
         if (sink && !sink(out_buffer_.get(), static_cast<std::size_t>(got))) {
