@@ -4,11 +4,13 @@
 // like a finished one, shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "engine/file_checks.h"
+#include "engine/quarantine_store.h"
 #include "engine/zip_fixture.h"
 #include "support/temp_dir.h"
 
@@ -29,6 +32,8 @@
 #include <unistd.h>
 
 #include <zip.h>
+
+#include "platform/data_protection.h"
 
 extern char** environ;
 #endif
@@ -43,9 +48,9 @@ using test::FixtureEntry;
 using test::read_bytes;
 using test::write_bytes;
 
-// The whole test stays within this, however slow the machine; the round count only caps a fast one.
-constexpr auto TIME_BUDGET = std::chrono::seconds(20);
-constexpr int MAX_ROUNDS = 400;
+// Each test stays within this, however slow the machine; the round count only caps a fast one.
+constexpr auto TIME_BUDGET = std::chrono::seconds(10);
+constexpr int MAX_ROUNDS = 300;
 
 #ifndef _WIN32
 
@@ -237,47 +242,38 @@ std::uint32_t choose_seed() {
     return std::random_device{}();
 }
 
-TEST(KillTest, RepairKilledAtRandomMomentsLeavesArchivesAndBackupsWhole) {
-    const auto cases = make_cases();
+using Prepare = std::function<std::vector<std::string>(const RoundFolder&)>;
+using Check = std::function<void(const RoundFolder&)>;
+
+// A few uninterrupted runs first (they show the end state is right and how long a whole run takes), then
+// rounds that kill the child anywhere from its start to a little past the end of a quick run, each in a fresh
+// folder, until the time budget or the round cap is reached.
+void kill_at_random_moments(const char* what, const Prepare& prepare, const Check& after_whole_run,
+                            const Check& after_kill) {
     const std::uint32_t seed = choose_seed();
     SCOPED_TRACE("TARVENIX_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
     const auto started = Clock::now();
 
-    auto prepare = [&](const RoundFolder& dir) {
-        std::vector<std::string> arguments = {CRASH_CHILD, "repair", (dir / "backups").string()};
-        for (const auto& item : cases) {
-            write_bytes(dir / "user" / item.file_name, item.original);
-            arguments.push_back((dir / "user" / item.file_name).string());
-        }
-        return arguments;
-    };
-
-    // Uninterrupted runs first: they show the end state is right and how long a whole run takes.
-    std::chrono::microseconds longest{1};
+    // The shortest whole run sets the window: on a busy machine the longest would mostly place kills
+    // after the child has already finished.
+    std::chrono::microseconds shortest = std::chrono::hours(1);
     for (int i = 0; i < 3; ++i) {
         RoundFolder dir;
         const auto arguments = prepare(dir);
         const auto begin = Clock::now();
         EXPECT_FALSE(run_and_kill(arguments, std::chrono::seconds(10)));
-        longest =
-            std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin));
-        expect_whole(dir / "user", dir / "backups", cases);
-        for (const auto& item : cases) {
-            if (item.rebuilt) {
-                EXPECT_TRUE(is_valid_rebuilt(dir / "user" / item.file_name, *item.rebuilt)) << item.file_name;
-            } else {
-                EXPECT_EQ(read_bytes(dir / "user" / item.file_name), item.original) << item.file_name;
-            }
-        }
+        shortest =
+            std::min(shortest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin));
+        after_kill(dir);
+        after_whole_run(dir);
     }
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(testing::Test::HasFailure());
 
-    // Then kills anywhere from the child's start to a little past its usual end.
-    std::uniform_int_distribution<long long> moment(0, longest.count() * 11 / 10);
+    std::uniform_int_distribution<long long> moment(0, shortest.count() * 12 / 10);
     int rounds = 0;
     int cut_short = 0;
-    while (rounds < MAX_ROUNDS && Clock::now() - started < TIME_BUDGET && !HasFailure()) {
+    while (rounds < MAX_ROUNDS && Clock::now() - started < TIME_BUDGET && !testing::Test::HasFailure()) {
         RoundFolder dir;
         const auto arguments = prepare(dir);
         const std::chrono::microseconds delay(moment(random));
@@ -287,19 +283,108 @@ TEST(KillTest, RepairKilledAtRandomMomentsLeavesArchivesAndBackupsWhole) {
         ++rounds;
         SCOPED_TRACE("round " + std::to_string(rounds) + ", killed after " + std::to_string(delay.count()) +
                      " us");
-        expect_whole(dir / "user", dir / "backups", cases);
+        after_kill(dir);
     }
-    std::cout << "[ kill test ] " << rounds << " rounds, " << cut_short
-              << " cut short by SIGKILL; a whole run took " << longest.count() << " us\n";
+    std::cout << "[ kill test ] " << what << ": " << rounds << " rounds, " << cut_short
+              << " cut short by SIGKILL; the shortest whole run took " << shortest.count() << " us\n";
 }
 
-// FUZZ-QUARANTINE: once engine/quarantine_store.* is on main, a second test here runs
-// "crash_child quarantine" (quarantine and restore, round and round) and after each kill checks that every
-// file is in its place with its bytes or recoverable from a listed entry, and that the index parses.
+TEST(KillTest, RepairKilledAtRandomMomentsLeavesArchivesAndBackupsWhole) {
+    const auto cases = make_cases();
+    kill_at_random_moments(
+        "repair",
+        [&](const RoundFolder& dir) {
+            std::vector<std::string> arguments = {CRASH_CHILD, "repair", (dir / "backups").string()};
+            for (const auto& item : cases) {
+                write_bytes(dir / "user" / item.file_name, item.original);
+                arguments.push_back((dir / "user" / item.file_name).string());
+            }
+            return arguments;
+        },
+        [&](const RoundFolder& dir) {
+            for (const auto& item : cases) {
+                if (item.rebuilt) {
+                    EXPECT_TRUE(is_valid_rebuilt(dir / "user" / item.file_name, *item.rebuilt))
+                        << item.file_name;
+                } else {
+                    EXPECT_EQ(read_bytes(dir / "user" / item.file_name), item.original) << item.file_name;
+                }
+            }
+        },
+        [&](const RoundFolder& dir) { expect_whole(dir / "user", dir / "backups", cases); });
+}
+
+// The files the quarantine child moves out and back: an empty one, a small one and one of 200 KiB.
+std::vector<std::pair<std::string, std::string>> quarantine_files() {
+    std::string large;
+    std::mt19937 bytes(11);
+    for (int i = 0; i < 200 * 1024; ++i) {
+        large += static_cast<char>(bytes() & 0xFF);
+    }
+    return {{"empty.txt", ""}, {"invoice.pdf", "%PDF-1.4 small"}, {"setup.exe", large}};
+}
+
+// After a kill: the index parses, and every file is in its place with its own bytes or listed in the
+// index, in which case restoring that entry through the store brings the same bytes back.
+void expect_in_place_or_listed(const RoundFolder& dir,
+                               const std::vector<std::pair<std::string, std::string>>& files) {
+    const fs::path folder = dir / "quarantine";
+    std::vector<QuarantineEntry> entries;
+    try {
+        entries = load_quarantine_entries(folder);
+    } catch (const std::exception& error) {
+        FAIL() << "the quarantine index does not parse: " << error.what();
+    }
+    const auto protection = platform::make_key_file_protection(dir / "key");
+    for (const auto& [name, original] : files) {
+        const fs::path path = dir / "user" / name;
+        if (fs::exists(path)) {
+            EXPECT_EQ(read_bytes(path), original) << name << " is in place but not whole";
+            continue;
+        }
+        const auto listed = std::find_if(entries.rbegin(), entries.rend(), [&](const QuarantineEntry& entry) {
+            return entry.original_path == path;
+        });
+        ASSERT_NE(listed, entries.rend()) << name << " is neither in place nor listed in the quarantine";
+        try {
+            restore_quarantine_entry(listed->entry_id, folder, *protection);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << name << " is listed but cannot be restored: " << error.what();
+            continue;
+        }
+        EXPECT_EQ(read_bytes(path), original) << name << " came back from the quarantine changed";
+    }
+}
+
+TEST(KillTest, QuarantineAndRestoreKilledAtRandomMomentsLoseNoFile) {
+    const auto files = quarantine_files();
+    kill_at_random_moments(
+        "quarantine and restore",
+        [&](const RoundFolder& dir) {
+            std::vector<std::string> arguments = {CRASH_CHILD, "quarantine", (dir / "quarantine").string(),
+                                                  (dir / "key").string(), "2"};
+            for (const auto& [name, bytes] : files) {
+                write_bytes(dir / "user" / name, bytes);
+                arguments.push_back((dir / "user" / name).string());
+            }
+            return arguments;
+        },
+        [&](const RoundFolder& dir) {
+            EXPECT_TRUE(load_quarantine_entries(dir / "quarantine").empty());
+            for (const auto& [name, bytes] : files) {
+                EXPECT_EQ(read_bytes(dir / "user" / name), bytes) << name;
+            }
+        },
+        [&](const RoundFolder& dir) { expect_in_place_or_listed(dir, files); });
+}
 
 #else
 
 TEST(KillTest, RepairKilledAtRandomMomentsLeavesArchivesAndBackupsWhole) {
+    GTEST_SKIP() << "the kill test uses POSIX process control (posix_spawn, SIGKILL)";
+}
+
+TEST(KillTest, QuarantineAndRestoreKilledAtRandomMomentsLoseNoFile) {
     GTEST_SKIP() << "the kill test uses POSIX process control (posix_spawn, SIGKILL)";
 }
 
