@@ -51,11 +51,27 @@ AtomicFileWriter::~AtomicFileWriter() {
     }
 }
 
+void AtomicFileWriter::finish_writing() {
+    if (!written_) {
+        file_.flush_to_disk();
+        file_.close();
+        written_ = true;
+    }
+}
+
 void AtomicFileWriter::commit() {
-    file_.flush_to_disk();
-    file_.close();
+    finish_writing();
     replace_file(temp_, target_);
     committed_ = true;
+}
+
+bool AtomicFileWriter::commit_as_new(const std::filesystem::path& target) {
+    finish_writing();
+    if (!rename_if_absent(temp_, target)) {
+        return false;
+    }
+    committed_ = true;
+    return true;
 }
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view contents, bool owner_only) {

@@ -51,11 +51,17 @@ public:
     void write(std::string_view text) { file_.write(text); }
     const std::filesystem::path& temporary_path() const { return temp_; }
     void commit();  // flush, close, rename over the target; throws std::system_error
+    // Flushes and closes (once), then moves the contents to `target` only if no file has that name.
+    // False when the name is taken; the contents stay in the temporary file for another attempt.
+    bool commit_as_new(const std::filesystem::path& target);
 
 private:
+    void finish_writing();
+
     std::filesystem::path target_;
     std::filesystem::path temp_;
     NewFile file_;
+    bool written_ = false;
     bool committed_ = false;
 };
 
@@ -68,12 +74,9 @@ void copy_file_atomically(const std::filesystem::path& source, const std::filesy
 
 // Renames over an existing file in one step (MoveFileEx with write-through on Windows).
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Renames `from` to `to` in one step only if nothing is named `to` yet: false with std::errc::file_exists
-// when the name is taken, false with the system's error on another failure. For files that must appear
-// whole under a name that is never reused (backups): write beside, then publish with this.
-bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                              std::error_code& error);
+// Renames only when `to` does not exist, in one step; false (nothing changed) when it does. Throws on
+// other failures.
+bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The operating system's description of an error, in UTF-8.
 std::string describe_error(const std::error_code& error);

@@ -106,27 +106,26 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     sync_parent_folder(to);
 }
 
-bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                              std::error_code& error) {
-#ifdef RENAME_NOREPLACE
+bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // renameat2 with RENAME_NOREPLACE is one step; file systems without it get link + unlink, which
+    // also never replaces an existing name.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        error.clear();
         sync_parent_folder(to);
         return true;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        error = std::error_code(errno, std::generic_category());
+    if (errno == EEXIST) {
         return false;
     }
-#endif
-    // Without the flag (an old kernel, or a file system that refuses it), a hard link gives the same
-    // guarantee: it fails when the name exists, and the new name only ever shows the whole file.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        throw errno_error("Cannot rename to " + path_to_utf8(to));
+    }
     if (::link(from.c_str(), to.c_str()) != 0) {
-        error = std::error_code(errno, std::generic_category());
-        return false;
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw errno_error("Cannot rename to " + path_to_utf8(to));
     }
     ::unlink(from.c_str());
-    error.clear();
     sync_parent_folder(to);
     return true;
 }

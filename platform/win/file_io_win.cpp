@@ -95,18 +95,16 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     }
 }
 
-bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                              std::error_code& error) {
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when the target name is taken.
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD code = ::GetLastError();
-        error = (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
-                    ? std::make_error_code(std::errc::file_exists)
-                    : std::error_code(static_cast<int>(code), std::system_category());
+bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
         return false;
     }
-    error.clear();
-    return true;
+    ::SetLastError(code);
+    throw last_error("Cannot rename to " + path_to_utf8(to));
 }
 
 std::string describe_error(const std::error_code& error) {

@@ -48,23 +48,16 @@ TEST(NewFile, NeverReplacesAnExistingFile) {
     EXPECT_EQ(read_bytes(target), "original");
 }
 
-TEST(RenameWithoutReplacing, PublishesUnderAFreeNameAndRefusesATakenOne) {
+TEST(AtomicFileWriter, CommitAsNewNeverReplacesAndKeepsTheContentsForAnotherName) {
     TempDir dir;
-    write_bytes(dir / "whole.partial", "whole copy");
-    std::error_code error;
-    EXPECT_TRUE(rename_without_replacing(dir / "whole.partial", dir / "free.bak", error));
-    EXPECT_FALSE(error);
-    EXPECT_EQ(read_bytes(dir / "free.bak"), "whole copy");
-    EXPECT_FALSE(std::filesystem::exists(dir / "whole.partial"));
-
-    write_bytes(dir / "second.partial", "second copy");
-    EXPECT_FALSE(rename_without_replacing(dir / "second.partial", dir / "free.bak", error));
-    EXPECT_EQ(error, std::errc::file_exists);
-    EXPECT_EQ(read_bytes(dir / "free.bak"), "whole copy");
-    EXPECT_EQ(read_bytes(dir / "second.partial"), "second copy");
-
-    EXPECT_FALSE(rename_without_replacing(dir / "missing", dir / "other.bak", error));
-    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    write_bytes(dir / "taken.bak", "older backup");
+    AtomicFileWriter writer(dir / "taken.bak");
+    writer.write("fresh copy");
+    EXPECT_FALSE(writer.commit_as_new(dir / "taken.bak"));
+    EXPECT_EQ(read_bytes(dir / "taken.bak"), "older backup");
+    EXPECT_TRUE(writer.commit_as_new(dir / "free.bak"));
+    EXPECT_EQ(read_bytes(dir / "free.bak"), "fresh copy");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(CopyFileAtomically, CopiesBytesAndModificationTime) {
