@@ -57,7 +57,10 @@ std::string read_capped(const fs::path& path, std::uint64_t limit, const std::st
         throw std::system_error(error, "Cannot open " + shown(path));
     }
     std::string data;
-    std::vector<char> buffer(std::size_t{1} << 20);
+    // No larger than the file (within 64 KiB to 1 MiB): an index is usually small, and a zeroed megabyte
+    // per load costs more than reading it.
+    const std::uint64_t size = reader.size(error);
+    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 1 << 16, 1 << 20)));
     for (;;) {
         const std::size_t got = reader.read(buffer.data(), buffer.size(), error);
         if (error) {

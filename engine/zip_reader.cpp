@@ -13,6 +13,9 @@ namespace tarvenix {
 namespace {
 
 constexpr std::size_t BLOCK = 1 << 20;
+// Buffers follow the archive's size between these bounds: a small archive (most of them, and every
+// fuzzing input) gets small buffers, which stay out of the allocator's mmap path.
+constexpr std::size_t SMALLEST_BLOCK = 1 << 16;
 constexpr std::uint32_t LOCAL_SIGNATURE = 0x04034b50;
 constexpr std::uint32_t CENTRAL_SIGNATURE = 0x02014b50;
 constexpr std::uint32_t END_SIGNATURE = 0x06054b50;
@@ -78,7 +81,7 @@ bool apply_zip64_extra(const unsigned char* extra, std::size_t size, ZipEntryInf
 
 }  // namespace
 
-ZipReader::ZipReader() : in_buffer_(new unsigned char[BLOCK]), out_buffer_(new unsigned char[BLOCK]) {}
+ZipReader::ZipReader() = default;
 
 ZipReader::~ZipReader() {
     if (libzip_archive_ != nullptr) {
@@ -232,6 +235,14 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
         const auto next = std::upper_bound(starts.begin(), starts.end(), entry.local_header_offset);
         data_limits_.push_back(next == starts.end() ? directory_start : *next);
     }
+
+    const std::size_t wanted_block =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(file_size, SMALLEST_BLOCK, BLOCK));
+    if (wanted_block != block_size_) {
+        in_buffer_.reset(new unsigned char[wanted_block]);
+        out_buffer_.reset(new unsigned char[wanted_block]);
+        block_size_ = wanted_block;
+    }
     return true;
 }
 
@@ -295,7 +306,7 @@ ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t d
     std::uint64_t position = data_offset;
     std::error_code error;
     while (left > 0) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, BLOCK));
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
         const std::size_t got = file_.read_at(position, in_buffer_.get(), wanted, error);
         if (error) {
             return other(platform::describe_file_error(error, path_));
@@ -339,7 +350,7 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
                 return other("Error while decompressing entry " + entry.name +
                              ": compressed data is truncated");
             }
-            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, BLOCK));
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
             const std::size_t got = file_.read_at(position, in_buffer_.get(), wanted, error);
             if (error) {
                 return other(platform::describe_file_error(error, path_));
@@ -354,13 +365,13 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
             stream.avail_in = static_cast<uInt>(got);
         }
         stream.next_out = out_buffer_.get();
-        stream.avail_out = static_cast<uInt>(BLOCK);
+        stream.avail_out = static_cast<uInt>(block_size_);
         status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
             const std::string reason = stream.msg != nullptr ? stream.msg : "invalid compressed data";
             return other("Error while decompressing entry " + entry.name + ": " + reason);
         }
-        const std::size_t out = BLOCK - stream.avail_out;
+        const std::size_t out = block_size_ - stream.avail_out;
         produced += out;
         if (produced > entry.uncompressed_size) {
             return {ZipEntryFailure::bad_checksum, {}};  // more data than declared: stop before it grows
@@ -397,8 +408,9 @@ ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink
         return other(std::string(zip_strerror(archive)) + " (entry " + entry.name + ")");
     }
     ZipEntryResult result;
+    std::uint64_t produced = 0;
     for (;;) {
-        const zip_int64_t got = zip_fread(file, out_buffer_.get(), BLOCK);
+        const zip_int64_t got = zip_fread(file, out_buffer_.get(), block_size_);
         if (got < 0) {
             zip_error_t* error = zip_file_get_error(file);
             if (zip_error_code_zip(error) == ZIP_ER_CRC) {
@@ -409,6 +421,16 @@ ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink
             break;
         }
         if (got == 0) {
+            if (produced != entry.uncompressed_size) {
+                result = {ZipEntryFailure::bad_checksum, {}};
+            }
+            break;
+        }
+        // As for Deflate: more data than the directory declares is damage, and a few kilobytes of bzip2 or
+        // LZMA can expand to gigabytes, so the read stops here instead of at the end of the stream.
+        produced += static_cast<std::uint64_t>(got);
+        if (produced > entry.uncompressed_size) {
+            result = {ZipEntryFailure::bad_checksum, {}};
             break;
         }
         if (sink && !sink(out_buffer_.get(), static_cast<std::size_t>(got))) {

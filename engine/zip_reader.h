@@ -73,6 +73,7 @@ private:
     std::vector<std::uint64_t> data_limits_;  // per entry: where the next entry or the directory begins
     std::unique_ptr<unsigned char[]> in_buffer_;
     std::unique_ptr<unsigned char[]> out_buffer_;
+    std::size_t block_size_ = 0;  // of both buffers, set by a successful open()
     void* libzip_archive_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <iomanip>
@@ -41,7 +42,10 @@ void stream_into(const fs::path& source, platform::AtomicFileWriter& target) {
     if (!in.open(source, error)) {
         throw std::system_error(error, platform::describe_file_error(error, source));
     }
-    std::vector<char> buffer(1 << 20);
+    // A buffer no larger than the file (within 64 KiB to 1 MiB): most archives are small, and a zeroed
+    // megabyte per backup would cost more than the copy itself.
+    const std::uint64_t size = in.size(error);
+    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, 1 << 16, 1 << 20)));
     for (;;) {
         const std::size_t got = in.read(buffer.data(), buffer.size(), error);
         if (error) {

@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -87,7 +88,12 @@ void copy_file_atomically(const std::filesystem::path& source, const std::filesy
                                 "Cannot open " + path_to_utf8(source));
     }
     AtomicFileWriter writer(target);
-    std::vector<char> buffer(1 << 20);
+    // No larger than the source (within 64 KiB to 1 MiB), so copying a small file stays cheap.
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(source, size_error);
+    std::vector<char> buffer(
+        size_error ? std::size_t{1} << 20
+                   : static_cast<std::size_t>(std::clamp<std::uintmax_t>(size, 1 << 16, 1 << 20)));
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = in.gcount();

@@ -182,6 +182,30 @@ TEST(CheckZip, ReadsZip64Archives) {
     EXPECT_EQ(check_zip(dir / "big.zip"), "The ZIP archive is corrupted at entry: b.bin");
 }
 
+// A bzip2 stream of 1 MiB of zero bytes (45 bytes): the same few bytes with more rounds would expand
+// to gigabytes, so an entry that yields more than its declared size must stop being read right there.
+const std::string BZIP2_MEBIBYTE_OF_ZEROS(
+    "\x42\x5a\x68\x39\x31\x41\x59\x26\x53\x59\x38\x57\x1c\xe5\x00\x08\x08\x40\x00\xc0\x04\x00\x08"
+    "\x20\x00\x30\xcc\x05\x29\xa6\x08\x06\xc4\x20\x1e\x2e\xe4\x8a\x70\xa1\x20\x70\xae\x39\xca",
+    45);
+
+TEST(CheckZip, OtherMethodsStopAtTheDeclaredSize) {
+    TempDir dir;
+    FixtureEntry entry{"zeros.bin", std::string(1 << 20, '\0'), false};
+    entry.method_override = 12;  // bzip2, read through libzip
+    entry.raw_payload = BZIP2_MEBIBYTE_OF_ZEROS;
+    write_bytes(dir / "bz.zip", build_zip({entry}));
+    EXPECT_FALSE(check_zip(dir / "bz.zip"));
+
+    // The CRC matches the whole stream; only the declared size is wrong, too small and then too large.
+    entry.declared_size = 10;
+    write_bytes(dir / "bz.zip", build_zip({entry}));
+    EXPECT_EQ(check_zip(dir / "bz.zip"), "The ZIP archive is corrupted at entry: zeros.bin");
+    entry.declared_size = (1 << 20) + 1;
+    write_bytes(dir / "bz.zip", build_zip({entry}));
+    EXPECT_EQ(check_zip(dir / "bz.zip"), "The ZIP archive is corrupted at entry: zeros.bin");
+}
+
 TEST(CheckZip, ReadsArchivesWithPrependedData) {
     TempDir dir;
     write_bytes(dir / "sfx.zip", "MZ-stub-bytes" + build_zip({{"a.txt", "alpha"}}));

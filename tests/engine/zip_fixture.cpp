@@ -47,7 +47,10 @@ std::string build_zip(const std::vector<FixtureEntry>& entries, bool zip64) {
     std::string body;
     std::string directory;
     for (const auto& entry : entries) {
-        std::string payload = entry.deflate ? raw_deflate(entry.data) : entry.data;
+        std::string payload = !entry.raw_payload.empty() ? entry.raw_payload
+                              : entry.deflate            ? raw_deflate(entry.data)
+                                                         : entry.data;
+        const std::uint64_t size = entry.declared_size.value_or(entry.data.size());
         if (entry.truncate_stream > 0) {
             payload.resize(payload.size() > entry.truncate_stream ? payload.size() - entry.truncate_stream
                                                                   : 0);
@@ -70,7 +73,7 @@ std::string build_zip(const std::vector<FixtureEntry>& entries, bool zip64) {
         put16(body, 0x5821);  // date: 2024-01-01
         put32(body, crc);
         put32(body, static_cast<std::uint32_t>(payload.size()));
-        put32(body, static_cast<std::uint32_t>(entry.data.size()));
+        put32(body, static_cast<std::uint32_t>(size));
         put16(body, static_cast<std::uint16_t>(local_name.size()));
         put16(body, 0);
         body += local_name;
@@ -85,7 +88,7 @@ std::string build_zip(const std::vector<FixtureEntry>& entries, bool zip64) {
         put16(directory, 0x5821);
         put32(directory, crc);
         put32(directory, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(payload.size()));
-        put32(directory, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(entry.data.size()));
+        put32(directory, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size));
         put16(directory, static_cast<std::uint16_t>(entry.name.size()));
         put16(directory, zip64 ? 28 : 0);
         put16(directory, 0);
@@ -97,7 +100,7 @@ std::string build_zip(const std::vector<FixtureEntry>& entries, bool zip64) {
         if (zip64) {
             put16(directory, 0x0001);
             put16(directory, 24);
-            put64(directory, entry.data.size());
+            put64(directory, size);
             put64(directory, payload.size());
             put64(directory, offset);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct FixtureEntry {
     std::size_t truncate_stream = 0;    // drop this many bytes from the end of the compressed data
     bool encrypted = false;             // the "encrypted" flag is set
     std::uint16_t method_override = 0;  // when non-zero, the method number written in both headers
+    std::string raw_payload;            // when set, written as the entry's stored data instead of `data`
+                                        // (already compressed by another method); CRC still from `data`
+    std::optional<std::uint64_t> declared_size;  // when set, the uncompressed size in the headers
 };
 
 // With `zip64`, every size and offset is written through the ZIP64 extra field and end records.

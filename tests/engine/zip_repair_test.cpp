@@ -159,6 +159,8 @@ TEST(MakeBackup, NeverReplacesAnExistingBackup) {
     EXPECT_EQ(read_bytes(three), "third");
     EXPECT_THROW(make_backup(dir / "missing.zip", dir / "bk"), std::exception);
     EXPECT_EQ(backups_in(dir / "bk").size(), 3u);
+    // Copies are written under a temporary name first; none may stay after a finished or failed backup.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "bk"), fs::directory_iterator()), 3);
 }
 
 TEST(WriteReport, LinesForNoneAndTwoIssues) {
