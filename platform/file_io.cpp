@@ -52,6 +52,9 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::commit() {
     file_.flush_to_disk();
     file_.close();
+    if (modification_time_) {
+        std::filesystem::last_write_time(temp_, *modification_time_);
+    }
     replace_file(temp_, target_);
     committed_ = true;
 }
@@ -82,11 +85,7 @@ void copy_file_atomically(const std::filesystem::path& source, const std::filesy
         throw std::system_error(std::make_error_code(std::errc::io_error), "Cannot read " + path_to_utf8(source));
     }
     if (keep_times) {
-        std::error_code ignored;
-        const auto when = std::filesystem::last_write_time(source, ignored);
-        if (!ignored) {
-            std::filesystem::last_write_time(writer.temporary_path(), when, ignored);
-        }
+        writer.set_modification_time(std::filesystem::last_write_time(source));
     }
     writer.commit();
 }
