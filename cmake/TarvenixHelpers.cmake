@@ -36,6 +36,9 @@ function(tarvenix_test_suite name)
     target_compile_definitions(${name} PRIVATE
         TARVENIX_SOURCE_DIR="${source_dir}"
         TARVENIX_BINARY_DIR="${binary_dir}")
+    if(NOT MSVC)
+        target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
+    endif()
     get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60

@@ -6,6 +6,7 @@
 # engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_PARTS
     emit_log
+    file_read
 )
 
 # tests/engine/<name>.cpp

@@ -9,7 +9,7 @@
 namespace tarvenix {
 
 // Compared against a file name's last extension, lower-cased, dot included.
-inline constexpr std::array<std::string_view, 9> TEXT_EXTENSIONS = {".cfg", ".csv", ".ini", ".log", ".txt",
+inline constexpr std::array<std::string_view, 9> TEXT_EXTENSIONS = {".cfg", ".csv", ".ini",  ".log", ".txt",
                                                                     ".xml", ".yml", ".json", ".yaml"};
 inline constexpr std::array<std::string_view, 7> IMAGE_EXTENSIONS = {".bmp",  ".gif",  ".jpg", ".png",
                                                                      ".jpeg", ".tiff", ".webp"};

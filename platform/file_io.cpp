@@ -22,7 +22,8 @@ std::string unique_suffix() {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, bool owner_only) : target_(std::move(target)) {
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, bool owner_only)
+    : target_(std::move(target)) {
     std::error_code error;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_ = target_;
@@ -82,7 +83,8 @@ void copy_file_atomically(const std::filesystem::path& source, const std::filesy
         }
     }
     if (in.bad()) {
-        throw std::system_error(std::make_error_code(std::errc::io_error), "Cannot read " + path_to_utf8(source));
+        throw std::system_error(std::make_error_code(std::errc::io_error),
+                                "Cannot read " + path_to_utf8(source));
     }
     if (keep_times) {
         writer.set_modification_time(std::filesystem::last_write_time(source));

@@ -26,8 +26,8 @@ public:
     bool is_open() const;
     void write(const void* data, std::size_t size);  // throws std::system_error
     void write(std::string_view text) { write(text.data(), text.size()); }
-    void flush_to_disk();                            // throws std::system_error
-    void close();                                    // throws std::system_error on a failed close
+    void flush_to_disk();  // throws std::system_error
+    void close();          // throws std::system_error on a failed close
 
 private:
 #ifdef _WIN32

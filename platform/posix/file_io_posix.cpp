@@ -28,7 +28,9 @@ void sync_parent_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
-NewFile::NewFile(NewFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+NewFile::NewFile(NewFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
 
 NewFile& NewFile::operator=(NewFile&& other) noexcept {
     if (this != &other) {
@@ -61,7 +63,9 @@ NewFile NewFile::create(const std::filesystem::path& path, std::error_code& erro
     return file;
 }
 
-bool NewFile::is_open() const { return fd_ >= 0; }
+bool NewFile::is_open() const {
+    return fd_ >= 0;
+}
 
 void NewFile::write(const void* data, std::size_t size) {
     const char* cursor = static_cast<const char*>(data);
@@ -102,6 +106,8 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     sync_parent_folder(to);
 }
 
-std::string describe_error(const std::error_code& error) { return error.message(); }
+std::string describe_error(const std::error_code& error) {
+    return error.message();
+}
 
 }  // namespace tarvenix::platform

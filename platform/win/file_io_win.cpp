@@ -8,7 +8,8 @@ namespace tarvenix::platform {
 namespace {
 
 std::system_error last_error(const std::string& what) {
-    return std::system_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()), what);
+    return std::system_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()),
+                             what);
 }
 
 }  // namespace
@@ -39,7 +40,8 @@ NewFile NewFile::create(const std::filesystem::path& path, std::error_code& erro
     // Files in the user's profile already inherit an ACL that admits only the user, SYSTEM and
     // administrators, which is what owner-only asks for.
     NewFile file;
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         error = (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
@@ -53,7 +55,9 @@ NewFile NewFile::create(const std::filesystem::path& path, std::error_code& erro
     return file;
 }
 
-bool NewFile::is_open() const { return handle_ != nullptr; }
+bool NewFile::is_open() const {
+    return handle_ != nullptr;
+}
 
 void NewFile::write(const void* data, std::size_t size) {
     const char* cursor = static_cast<const char*>(data);

@@ -29,7 +29,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / std::filesystem::path(name); }
+    std::filesystem::path operator/(std::string_view name) const {
+        return path_ / std::filesystem::path(name);
+    }
 
 private:
     std::filesystem::path path_;

@@ -1,0 +1,82 @@
+#include "engine/report.h"
+
+#include <iostream>
+#include <string>
+
+#include "engine/folder_scan.h"
+#include "engine/zip_repair.h"
+#include "platform/file_io.h"
+#include "platform/utf8_path.h"
+
+namespace tarvenix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* LINE_END = "\r\n";
+#else
+constexpr const char* LINE_END = "\n";
+#endif
+
+}  // namespace
+
+void write_report(const std::vector<FileIssue>& issues, const fs::path& output_path) {
+    if (output_path.has_parent_path()) {
+        fs::create_directories(output_path.parent_path());
+    }
+    std::string text;
+    auto line = [&](const std::string& content) {
+        text += content;
+        text += LINE_END;
+    };
+    line("Corrupted File Scan Report");
+    line(std::string(40, '='));
+    line("");
+    if (issues.empty()) {
+        line("No issues were found.");
+    }
+    for (const auto& issue : issues) {
+        line("File: " + platform::path_to_utf8(issue.path));
+        line("Type: " + issue.kind);
+        line("Message: " + issue.message);
+        line(std::string("Auto-repairable: ") + (issue.repairable ? "yes" : "no"));
+        line(std::string(40, '-'));
+    }
+    platform::write_file_atomically(output_path, text);
+}
+
+void print_issues(const std::vector<FileIssue>& issues) {
+    if (issues.empty()) {
+        std::cout << "[+] No issues found in the scanned folder.\n";
+        return;
+    }
+    std::cout << "[!] Issues found: " << issues.size() << '\n';
+    for (const auto& issue : issues) {
+        std::cout << " - " << platform::path_to_utf8(issue.path) << '\n'
+                  << "   type: " << issue.kind << '\n'
+                  << "   message: " << issue.message << '\n'
+                  << "   auto-repairable: " << (issue.repairable ? "yes" : "no") << '\n';
+    }
+    std::cout << std::flush;
+}
+
+int folder_repair(const fs::path& root, const fs::path& report_path, const fs::path& backup_dir) {
+    const auto issues = scan_folder(root);
+    print_issues(issues);
+    write_report(issues, report_path);
+    std::cout << "[+] Report saved to: " << platform::path_to_utf8(report_path) << '\n' << std::flush;
+    bool any_repaired = false;
+    for (const auto& issue : issues) {
+        if (issue.kind == "zip-corruption" && repair_zip(issue.path, backup_dir)) {
+            any_repaired = true;
+        }
+    }
+    if (any_repaired) {
+        std::cout << "[+] Some repairs were applied. Run another scan to confirm.\n" << std::flush;
+    }
+    return 0;
+}
+
+}  // namespace tarvenix

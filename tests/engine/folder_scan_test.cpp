@@ -1,0 +1,201 @@
+#include "engine/folder_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/file_checks.h"
+#include "support/temp_dir.h"
+#include "zip_fixture.h"
+
+namespace tarvenix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::build_zip;
+using test::TempDir;
+using test::write_bytes;
+
+std::vector<fs::path> walk(const fs::path& root) {
+    std::vector<fs::path> paths;
+    FileWalker walker = iter_files(root);
+    fs::path path;
+    while (walker.next(path)) {
+        paths.push_back(fs::relative(path, root));
+    }
+    return paths;
+}
+
+TEST(IterFiles, SkipsDollarFoldersAndFolderLinksYieldsBrokenLinks) {
+    TempDir dir;
+    write_bytes(dir / "top.txt", "t");
+    write_bytes(dir / "$data.txt", "d");
+    write_bytes(dir / "$RECYCLE.BIN/deleted.txt", "x");
+    write_bytes(dir / "sub/inner.txt", "i");
+    write_bytes(dir / "sub/$Trash/deep.txt", "x");
+    write_bytes(dir / "sub/deeper/leaf.txt", "l");
+    write_bytes(dir / "outside/elsewhere.txt", "o");
+    fs::create_directory_symlink(dir / "outside", dir / "sub/link-to-folder");
+    fs::create_symlink(dir / "nowhere", dir / "sub/broken-link");
+
+    auto paths = walk(dir / "sub");
+    std::sort(paths.begin(), paths.end());
+    const std::vector<fs::path> expected = {"broken-link", "deeper/leaf.txt", "inner.txt"};
+    EXPECT_EQ(paths, expected);
+
+    const auto all = walk(dir.path());
+    EXPECT_EQ(std::count(all.begin(), all.end(), fs::path("$data.txt")), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), fs::path("$RECYCLE.BIN/deleted.txt")), 0);
+    EXPECT_EQ(count_files(dir.path()), static_cast<std::int64_t>(all.size()));
+    EXPECT_EQ(all.size(), 6u);  // top, $data, inner, broken-link, leaf, elsewhere
+}
+
+TEST(IterFiles, FilesOfAFolderComeBeforeItsSubfolders) {
+    TempDir dir;
+    write_bytes(dir / "a/deep/x.txt", "x");
+    write_bytes(dir / "a/y.txt", "y");
+    write_bytes(dir / "b/z.txt", "z");
+    write_bytes(dir / "root.txt", "r");
+    const auto paths = walk(dir.path());
+    ASSERT_EQ(paths.size(), 4u);
+    EXPECT_EQ(paths[0], "root.txt");
+    const auto pos = [&](const char* p) {
+        return std::find(paths.begin(), paths.end(), fs::path(p)) - paths.begin();
+    };
+    EXPECT_LT(pos("a/y.txt"), pos("a/deep/x.txt"));
+    // Depth first: a subtree is finished before its sibling starts.
+    if (pos("a/y.txt") < pos("b/z.txt")) {
+        EXPECT_LT(pos("a/deep/x.txt"), pos("b/z.txt"));
+    } else {
+        EXPECT_GT(pos("a/y.txt"), pos("b/z.txt"));
+    }
+}
+
+TEST(IterFiles, RootItselfMayStartWithDollar) {
+    TempDir dir;
+    write_bytes(dir / "$root/file.txt", "f");
+    EXPECT_EQ(count_files(dir / "$root"), 1);
+}
+
+struct Recorder {
+    std::vector<std::string> lines;
+    std::vector<std::pair<long long, long long>> progress;
+    LogCallback log() {
+        return [this](const std::string& line) { lines.push_back(line); };
+    }
+    ProgressCallback on_progress() {
+        return [this](long long scanned, long long total, const fs::path&) {
+            progress.emplace_back(scanned, total);
+        };
+    }
+};
+
+TEST(ScanFolder, EmptyFolder) {
+    TempDir dir;
+    Recorder recorder;
+    const auto issues = scan_folder(dir.path(), recorder.log(), recorder.on_progress());
+    EXPECT_TRUE(issues.empty());
+    EXPECT_TRUE(recorder.progress.empty());
+    const std::vector<std::string> expected = {"[>] Starting scan for: " + dir.path().string(),
+                                               "[i] Estimated total files: 0",
+                                               "[+] Scan completed. Issues found: 0"};
+    EXPECT_EQ(recorder.lines, expected);
+}
+
+TEST(ScanFolder, FindsEachKindOnceWithItsLogLine) {
+    TempDir dir;
+    write_bytes(dir / "ok.txt", "fine");
+    write_bytes(dir / "bad.log", "\xFF\xFEu\0t\0f\0");
+    write_bytes(dir / "PHOTO.JPG", "not an image");
+    write_bytes(dir / "empty.png", "");
+    write_bytes(dir / "fine.png", "\x89PNG\r\n\x1A\n");
+    write_bytes(dir / "broken.zip", build_zip({{"a.txt", "alpha"}, {"b.txt", "beta", true, true}}));
+    write_bytes(dir / "notzip.zip", "plain text");
+    write_bytes(dir / "program.exe", std::string("\xFF\xFE\x00", 3));
+    fs::create_symlink(dir / "vanished.zip", dir / "dangling.zip");
+    write_bytes(dir / "sub/$RECYCLE.BIN/skipped.log", "\xFF");
+
+    Recorder recorder;
+    const auto issues = scan_folder(dir.path(), recorder.log(), recorder.on_progress());
+
+    auto find = [&](const char* name) {
+        return std::find_if(issues.begin(), issues.end(),
+                            [&](const FileIssue& i) { return i.path == dir / name; });
+    };
+    ASSERT_EQ(issues.size(), 6u);
+    EXPECT_EQ(find("bad.log")->kind, "text-encoding-issue");
+    EXPECT_EQ(find("bad.log")->message, TEXT_NOT_UTF8);
+    EXPECT_EQ(find("PHOTO.JPG")->kind, "image-corruption");
+    EXPECT_EQ(find("empty.png")->message, IMAGE_HEADER_INVALID);
+    EXPECT_EQ(find("broken.zip")->message, "The ZIP archive is corrupted at entry: b.txt");
+    EXPECT_TRUE(find("broken.zip")->repairable);
+    EXPECT_EQ(find("notzip.zip")->message, ZIP_INVALID_STRUCTURE);
+    EXPECT_EQ(find("dangling.zip")->kind, "read-error");  // reported once, not also as zip-corruption
+    EXPECT_FALSE(find("dangling.zip")->repairable);
+
+    EXPECT_EQ(recorder.progress.size(), 9u);
+    EXPECT_EQ(recorder.progress.back(), std::make_pair(9LL, 9LL));
+    const auto has = [&](const std::string& line) {
+        return std::find(recorder.lines.begin(), recorder.lines.end(), line) != recorder.lines.end();
+    };
+    EXPECT_TRUE(has("[!] Problematic text file: " + (dir / "bad.log").string()));
+    EXPECT_TRUE(has("[!] Suspicious image: " + (dir / "PHOTO.JPG").string()));
+    EXPECT_TRUE(has("[!] Corrupted ZIP: " + (dir / "broken.zip").string()));
+    EXPECT_TRUE(has("[!] File cannot be read: " + (dir / "dangling.zip").string()));
+    EXPECT_EQ(recorder.lines.back(), "[+] Scan completed. Issues found: 6");
+}
+
+TEST(ScanFolder, RootErrorsBeforeAnyLogLine) {
+    TempDir dir;
+    write_bytes(dir / "file.txt", "x");
+    Recorder recorder;
+    try {
+        scan_folder(dir / "missing", recorder.log());
+        FAIL() << "expected FolderNotFoundError";
+    } catch (const FolderNotFoundError& error) {
+        EXPECT_EQ(std::string(error.what()), "The folder does not exist: " + (dir / "missing").string());
+    }
+    try {
+        scan_folder(dir / "file.txt", recorder.log());
+        FAIL() << "expected NotAFolderError";
+    } catch (const NotAFolderError& error) {
+        EXPECT_EQ(std::string(error.what()), "Path-ul nu este folder: " + (dir / "file.txt").string());
+    }
+    EXPECT_TRUE(recorder.lines.empty());
+}
+
+TEST(ScanFolder, CancelBeforeTheFirstFileChecksNothing) {
+    TempDir dir;
+    write_bytes(dir / "a.txt", "a");
+    write_bytes(dir / "b.txt", "b");
+    Recorder recorder;
+    int polls = 0;
+    try {
+        scan_folder(dir.path(), recorder.log(), recorder.on_progress(), [&] {
+            ++polls;
+            return true;
+        });
+        FAIL() << "expected ScanCancelledError";
+    } catch (const ScanCancelledError& error) {
+        EXPECT_EQ(std::string(error.what()), "The scan was stopped by the user.");
+    }
+    EXPECT_EQ(polls, 1);
+    EXPECT_TRUE(recorder.progress.empty());
+    EXPECT_EQ(
+        std::count(recorder.lines.begin(), recorder.lines.end(), "[-] The scan was stopped by the user."), 1);
+}
+
+TEST(ScanFolder, CancelMidwayStopsAtTheNextFile) {
+    TempDir dir;
+    for (int i = 0; i < 5; ++i) {
+        write_bytes(dir / ("f" + std::to_string(i) + ".txt"), "x");
+    }
+    Recorder recorder;
+    EXPECT_THROW(scan_folder(dir.path(), recorder.log(), recorder.on_progress(),
+                             [&] { return recorder.progress.size() == 2; }),
+                 ScanCancelledError);
+    EXPECT_EQ(recorder.progress.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvenix
