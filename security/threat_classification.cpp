@@ -1,0 +1,76 @@
+#include "security/threat_classification.h"
+
+#include <limits>
+#include <string_view>
+
+namespace tarvenix {
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The digits right after the first `field` that is followed by at least one digit; 0 when none is.
+long long read_count(std::string_view message, std::string_view field) {
+    constexpr long long MAX = std::numeric_limits<long long>::max();
+    for (auto at = message.find(field); at != std::string_view::npos; at = message.find(field, at + 1)) {
+        std::size_t i = at + field.size();
+        if (i >= message.size() || !is_digit(message[i])) {
+            continue;
+        }
+        long long count = 0;
+        for (; i < message.size() && is_digit(message[i]); ++i) {
+            const int digit = message[i] - '0';
+            count = count > (MAX - digit) / 10 ? MAX : count * 10 + digit;
+        }
+        return count;
+    }
+    return 0;
+}
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view SPACE = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(SPACE);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+}
+
+}  // namespace
+
+DetectionCounts issue_detection_counts(const FileIssue& issue) {
+    return {read_count(issue.message, "malicious="), read_count(issue.message, "suspicious=")};
+}
+
+std::string issue_threat_label(const FileIssue& issue) {
+    constexpr std::string_view FIELD = "type=";
+    const std::string_view message = issue.message;
+    for (auto at = message.find(FIELD); at != std::string_view::npos; at = message.find(FIELD, at + 1)) {
+        const std::size_t start = at + FIELD.size();
+        if (start >= message.size() || message[start] == ',') {
+            continue;
+        }
+        const std::size_t end = message.find(',', start);
+        return std::string(trim(message.substr(start, end == std::string_view::npos ? end : end - start)));
+    }
+    return issue.kind;
+}
+
+std::string issue_severity(const FileIssue& issue) {
+    const DetectionCounts counts = issue_detection_counts(issue);
+    if (counts.malicious > 0) {
+        return SEVERITY_DANGEROUS;
+    }
+    if (counts.suspicious > 0) {
+        return SEVERITY_WARNING;
+    }
+    return SEVERITY_INFORMATIONAL;
+}
+
+std::string issue_summary_label(const FileIssue& issue) {
+    return issue_threat_label(issue);
+}
+
+}  // namespace tarvenix

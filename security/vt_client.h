@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "security/https_request.h"
+#include "security/vt_scan_summary.h"
+
+namespace tarvenix {
+
+// The environment variable that holds the default VirusTotal API key.
+inline constexpr const char* VT_API_ENV = "VT_API_KEY";
+// The service's published addresses: the API and the web report pages for people.
+inline constexpr std::string_view VT_API_BASE = "https://www.virustotal.com";
+inline constexpr std::string_view VT_WEB_BASE = "https://www.virustotal.com";
+inline constexpr std::chrono::milliseconds VT_LOOKUP_TIMEOUT{30000};
+inline constexpr std::chrono::milliseconds VT_UPLOAD_TIMEOUT{60000};
+// The label of a file that was uploaded in this call and has no verdict yet.
+inline constexpr std::string_view VT_LABEL_PENDING = "Pending cloud analysis";
+
+// Where and how the client reaches the service. The defaults are the product's: the published
+// addresses and the system's trust store. Both bases must be https addresses.
+struct VtService {
+    std::string api_base{VT_API_BASE};
+    std::string web_base{VT_WEB_BASE};
+    std::filesystem::path ca_bundle;  // empty: the system's trust store
+    std::chrono::milliseconds lookup_timeout = VT_LOOKUP_TIMEOUT;
+    std::chrono::milliseconds upload_timeout = VT_UPLOAD_TIMEOUT;
+};
+
+// The one request header the service needs, `x-apikey`, with the key trimmed of surrounding white
+// space. A key that is empty or holds a control character (a line break would start a header of its
+// own) is refused with std::invalid_argument, whose message never contains the key.
+HttpHeaders vt_headers(std::string_view api_key);
+
+// Checks a file against VirusTotal: looks up its digest and uploads the file when the service has no
+// report for it. It keeps no state, so one client may serve several threads at once. Every failure is
+// raised as an exception whose message can be shown to the operator and never contains the key.
+class VtClient {
+public:
+    explicit VtClient(VtService service = {});  // throws std::invalid_argument for a non-https base
+
+    VtScanSummary scan_summary(const std::filesystem::path& path, std::string_view api_key) const;
+    std::string lookup_or_upload(const std::filesystem::path& path, std::string_view api_key) const;
+
+    // The service's web page for a digest, for people to open in a browser.
+    std::string report_url(std::string_view sha256) const;
+
+private:
+    VtScanSummary upload(const std::filesystem::path& path, const HttpHeaders& headers,
+                         const std::string& digest) const;
+
+    VtService service_;
+};
+
+// The product's checks, against the service's published addresses.
+VtScanSummary vt_scan_summary(const std::filesystem::path& path, std::string_view api_key);
+std::string vt_lookup_or_upload(const std::filesystem::path& path, std::string_view api_key);
+
+}  // namespace tarvenix
