@@ -7,10 +7,14 @@
 set(TARVENIX_WINDOWS_ENGINE_PARTS
     emit_log
     file_read
+    quarantine_store
 )
 
 # tests/engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_TESTS
+    quarantine_store_test
+    quarantine_faults_test
+    quarantine_process_test
 )
 
 # tarvenix_windows_files(<out-var> <dir> <names>...) gives <dir>/<name>.cpp for each name. A name without

@@ -1,0 +1,115 @@
+#include "app/console_page.h"
+
+#include <algorithm>
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace tarvenix {
+
+ConsolePage::ConsolePage(QWidget* parent) : QWidget(parent), console_(new QTextEdit(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    console_->setObjectName(QStringLiteral("console"));
+    console_->setReadOnly(true);
+    // The console only grows; an undo history of every append would double its memory for nothing.
+    console_->setUndoRedoEnabled(false);
+    layout->addWidget(console_);
+
+    write_timer_.setSingleShot(true);
+    connect(&write_timer_, &QTimer::timeout, this, &ConsolePage::write_slice);
+}
+
+void ConsolePage::append_line(const QString& line) {
+    if (pending_.empty()) {
+        pending_.push_back(line);
+        write_lines(1);
+        return;
+    }
+    queue_line(line);
+}
+
+void ConsolePage::queue_line(const QString& line) {
+    pending_.push_back(line);
+    if (!write_timer_.isActive()) {
+        write_timer_.start(COLLECT_MS);
+    }
+}
+
+void ConsolePage::queue_lines(const QStringList& lines) {
+    if (lines.isEmpty()) {
+        return;
+    }
+    pending_.insert(pending_.end(), lines.begin(), lines.end());
+    if (!write_timer_.isActive()) {
+        write_timer_.start(COLLECT_MS);
+    }
+}
+
+void ConsolePage::flush() {
+    write_timer_.stop();
+    write_lines(pending_.size());
+}
+
+void ConsolePage::clear() {
+    write_timer_.stop();
+    pending_.clear();
+    console_->clear();
+    has_lines_ = false;
+}
+
+QString ConsolePage::plain_text() {
+    flush();
+    return console_->toPlainText();
+}
+
+void ConsolePage::write_slice() {
+    QElapsedTimer clock;
+    clock.start();
+    write_lines(std::min(slice_lines_, pending_.size()));
+    // How long a line takes depends on the text box's size and font, so the slice adapts to keep near its
+    // time budget.
+    const qint64 spent = std::max<qint64>(clock.elapsed(), 1);
+    slice_lines_ =
+        std::clamp<std::size_t>(slice_lines_ * SLICE_BUDGET_MS / spent, MIN_SLICE_LINES, MAX_SLICE_LINES);
+    if (!pending_.empty()) {
+        // A zero timeout lets waiting input and paint events run before the next slice.
+        write_timer_.start(0);
+    }
+}
+
+void ConsolePage::write_lines(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    QString text;
+    // An empty document may still hold one empty line, so whether a line is there is tracked, not read.
+    if (has_lines_) {
+        text.append(QLatin1Char('\n'));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text.append(QLatin1Char('\n'));
+        }
+        text.append(pending_.front());
+        pending_.pop_front();
+    }
+    // Inserted as plain text through a cursor: tool output may hold "<" or "&", which an HTML-aware append
+    // would take for markup.
+    QTextCursor cursor(console_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    has_lines_ = true;
+    // Lay the new lines out now rather than in a later event, so the slice's time budget covers the real
+    // cost and the scroll bar already knows the new end.
+    console_->document()->documentLayout()->documentSize();
+    QScrollBar* bar = console_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <deque>
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+class QTextEdit;
+
+namespace tarvenix {
+
+// The Console tab: one read-only text box, the only place console lines are written to.
+//
+// A task can stream lines far faster than a text box can lay them out, so lines wait in a queue that is
+// written in slices of bounded time; between slices the event loop runs, and the window stays responsive
+// however many lines arrive. Every line, whether streamed or logged by the window, goes through the same
+// queue whenever it is not empty, so the console keeps the order in which lines were written.
+class ConsolePage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ConsolePage(QWidget* parent = nullptr);
+
+    QTextEdit* console() const { return console_; }
+
+    // Appends one line: at once when nothing is waiting, otherwise behind the waiting lines.
+    void append_line(const QString& line);
+    // Queues a streamed line; the first slice is written at most COLLECT_MS later, so a burst of lines
+    // costs one update rather than one per line.
+    void queue_line(const QString& line);
+    void queue_lines(const QStringList& lines);
+    // Writes every waiting line now (for readers of the whole text).
+    void flush();
+    void clear();
+    // The whole console text, waiting lines included.
+    QString plain_text();
+    // Lines not yet written to the text box.
+    std::size_t backlog() const { return pending_.size(); }
+
+    static constexpr int COLLECT_MS = 40;
+    static constexpr int SLICE_BUDGET_MS = 12;
+    static constexpr std::size_t MIN_SLICE_LINES = 16;
+    static constexpr std::size_t MAX_SLICE_LINES = 8192;
+
+private:
+    void write_slice();
+    void write_lines(std::size_t count);
+
+    QTextEdit* console_;
+    std::deque<QString> pending_;
+    bool has_lines_ = false;
+    std::size_t slice_lines_ = 256;
+    QTimer write_timer_;
+};
+
+}  // namespace tarvenix

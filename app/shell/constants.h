@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QString>
+
+namespace tarvenix {
+
+inline const QString APP_TITLE = QStringLiteral("Tarvenix");
+// Environment variable that supplies the default VirusTotal key.
+inline const char* const VT_API_ENV = "VT_API_KEY";
+inline constexpr int INTERNET_STATUS_POLL_MS = 6000;
+inline constexpr int LIVE_NETWORK_POLL_MS = 5000;
+inline constexpr int LIVE_MONITOR_POLL_SECONDS = 2;
+
+// The workspace data folder: "Tarvenix" in the user's home folder. It is worked out on first use and then
+// kept, so the whole run agrees on one folder even if the environment changes underneath it.
+const std::filesystem::path& USER_DATA_DIR();
+// "tarvenix_settings.json" in USER_DATA_DIR.
+const std::filesystem::path& SETTINGS_FILE();
+
+// Creates USER_DATA_DIR with any missing parents. Returns an empty text on success, otherwise a
+// description of why it could not be created.
+QString ensure_user_data_dir();
+
+}  // namespace tarvenix

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tarvenix {
+
+// Every message box, question, file chooser and operator dialog of the window goes through one object of
+// this kind, so tests can answer them without a modal loop. Message boxes carry the title "Tarvenix".
+// Information boxes carry refusals and hints, warnings failed loads and declined actions, critical boxes
+// errors.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    virtual void information(const QString& text) = 0;
+    virtual void warning(const QString& text) = 0;
+    virtual void critical(const QString& text) = 0;
+    // True only when the operator answers Yes.
+    virtual bool ask_yes_no(const QString& text) = 0;
+
+    // Choosers answer the chosen path, or an empty text when the operator cancels.
+    virtual QString choose_save_file(const QString& title, const QString& proposed,
+                                     const QString& filter) = 0;
+    virtual QString choose_open_file(const QString& title, const QString& start, const QString& filter) = 0;
+    virtual QString choose_folder(const QString& title, const QString& start) = 0;
+
+    // The branded dialogs that close an operation; each returns once the operator has closed it.
+    virtual void operation_success(const QString& title, const QString& subtitle,
+                                   const QStringList& details) = 0;
+    virtual void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) = 0;
+};
+
+// The real, modal implementation, parented to the main window.
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent) : parent_(parent) {}
+
+    void information(const QString& text) override;
+    void warning(const QString& text) override;
+    void critical(const QString& text) override;
+    bool ask_yes_no(const QString& text) override;
+    QString choose_save_file(const QString& title, const QString& proposed, const QString& filter) override;
+    QString choose_open_file(const QString& title, const QString& start, const QString& filter) override;
+    QString choose_folder(const QString& title, const QString& start) override;
+    void operation_success(const QString& title, const QString& subtitle,
+                           const QStringList& details) override;
+    void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace tarvenix

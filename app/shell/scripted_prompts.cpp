@@ -1,0 +1,78 @@
+#include "app/shell/scripted_prompts.h"
+
+namespace tarvenix {
+
+void ScriptedPrompts::record(Shown entry) {
+    shown.push_back(entry);
+    if (on_shown) {
+        on_shown(shown.back());
+    }
+}
+
+QString ScriptedPrompts::next_path() {
+    if (path_answers.empty()) {
+        return {};
+    }
+    QString answer = path_answers.front();
+    path_answers.pop_front();
+    return answer;
+}
+
+void ScriptedPrompts::information(const QString& text) {
+    record({Kind::Information, {}, text, {}});
+}
+
+void ScriptedPrompts::warning(const QString& text) {
+    record({Kind::Warning, {}, text, {}});
+}
+
+void ScriptedPrompts::critical(const QString& text) {
+    record({Kind::Critical, {}, text, {}});
+}
+
+bool ScriptedPrompts::ask_yes_no(const QString& text) {
+    record({Kind::Question, {}, text, {}});
+    if (yes_no_answers.empty()) {
+        return false;
+    }
+    const bool answer = yes_no_answers.front();
+    yes_no_answers.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompts::choose_save_file(const QString& title, const QString& proposed,
+                                          const QString& filter) {
+    record({Kind::SaveFile, title, proposed, {filter}});
+    return next_path();
+}
+
+QString ScriptedPrompts::choose_open_file(const QString& title, const QString& start, const QString& filter) {
+    record({Kind::OpenFile, title, start, {filter}});
+    return next_path();
+}
+
+QString ScriptedPrompts::choose_folder(const QString& title, const QString& start) {
+    record({Kind::Folder, title, start, {}});
+    return next_path();
+}
+
+void ScriptedPrompts::operation_success(const QString& title, const QString& subtitle,
+                                        const QStringList& details) {
+    record({Kind::Success, title, subtitle, details});
+}
+
+void ScriptedPrompts::workspace_notice(const QString& title, const QString& subtitle, const QString& detail) {
+    record({Kind::Workspace, title, subtitle, {detail}});
+}
+
+QStringList ScriptedPrompts::texts(Kind kind) const {
+    QStringList result;
+    for (const Shown& entry : shown) {
+        if (entry.kind == kind) {
+            result << entry.text;
+        }
+    }
+    return result;
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class QWidget;
+
+namespace tarvenix {
+
+// The dark style sheet of the main window. Rule order matters: later rules of equal weight override
+// earlier ones (the header first takes the common panel look, then its gradient).
+QString theme_style_sheet();
+
+// Sets the style sheet on `window` and has its style polish it again so the rules apply at once.
+void apply_theme(QWidget& window);
+
+// The application's icon, drawn in code (a teal shield with a check mark on a dark rounded square), so no
+// image file is shipped. Each call draws a new 96 by 96 pixel image.
+QIcon create_app_icon();
+
+}  // namespace tarvenix

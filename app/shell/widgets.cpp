@@ -1,0 +1,79 @@
+#include "app/shell/widgets.h"
+
+#include <QDesktopServices>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/shell/paths.h"
+
+namespace tarvenix {
+
+namespace {
+
+QFont bold_font(int points) {
+    QFont font(QStringLiteral("Segoe UI"), points);
+    font.setWeight(QFont::Bold);  // 700
+    return font;
+}
+
+}  // namespace
+
+QFrame* make_panel(const QString& title, const QString& subtitle, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("panel"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    auto* heading = new QLabel(title, frame);
+    heading->setFont(bold_font(10));
+    auto* note = new QLabel(subtitle, frame);
+    note->setObjectName(QStringLiteral("muted"));
+    note->setWordWrap(true);
+    layout->addWidget(heading);
+    layout->addWidget(note);
+    return frame;
+}
+
+Card make_stat_card(const QString& title, const QString& value, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("panel"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(4);
+    auto* value_label = new QLabel(value, frame);
+    value_label->setFont(bold_font(15));
+    auto* caption = new QLabel(title, frame);
+    caption->setObjectName(QStringLiteral("muted"));
+    layout->addWidget(value_label);
+    layout->addWidget(caption);
+    return {frame, value_label};
+}
+
+Card make_detail_card(const QString& title, const QString& value, bool wrap, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("detailCard"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(3);
+    auto* caption = new QLabel(title, frame);
+    caption->setObjectName(QStringLiteral("detailCaption"));
+    auto* value_label = new QLabel(value, frame);
+    value_label->setObjectName(QStringLiteral("detailValue"));
+    value_label->setWordWrap(wrap);
+    layout->addWidget(caption);
+    layout->addWidget(value_label);
+    return {frame, value_label};
+}
+
+void set_stat(const Card& card, const QString& value) {
+    card.value->setText(value);
+}
+
+void open_path(const std::filesystem::path& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(path)));
+}
+
+}  // namespace tarvenix

@@ -1,0 +1,100 @@
+#include "app/shell/worker.h"
+
+#include <exception>
+
+namespace tarvenix {
+
+void PendingCompletionDialog::set(std::optional<CompletionDialog> dialog) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(dialog);
+}
+
+std::optional<CompletionDialog> PendingCompletionDialog::take() {
+    std::lock_guard lock(mutex_);
+    std::optional<CompletionDialog> result = std::move(value_);
+    value_.reset();
+    return result;
+}
+
+CancelCallback TaskContext::cancel_callback() const {
+    const std::atomic<bool>* flag = cancel_flag;
+    return [flag] { return flag != nullptr && flag->load(); };
+}
+
+void register_worker_types() {
+    qRegisterMetaType<std::vector<tarvenix::FileIssue>>();
+}
+
+Worker::Worker(TaskFunction fn, PendingCompletionDialog* completion_slot, QObject* parent)
+    : QThread(parent), fn_(std::move(fn)), completion_slot_(completion_slot) {
+    register_worker_types();
+}
+
+Worker::~Worker() {
+    // A thread object must not die under its running thread: ask the task to stop and wait for it.
+    cancel();
+    wait();
+}
+
+void Worker::cancel() {
+    cancel_event_.store(true);
+}
+
+QStringList Worker::take_log_lines() {
+    std::lock_guard lock(log_mutex_);
+    QStringList lines;
+    lines.swap(log_lines_);
+    return lines;
+}
+
+void Worker::send_log(const QString& line) {
+    bool first_of_batch = false;
+    {
+        std::lock_guard lock(log_mutex_);
+        first_of_batch = log_lines_.isEmpty();
+        log_lines_.append(line);
+    }
+    if (first_of_batch) {
+        emit log_ready();
+    }
+}
+
+void Worker::run() {
+    TaskContext context;
+    context.log = [this](const std::string& line) { send_log(QString::fromStdString(line)); };
+    context.status = [this](const std::string& text, const std::string& detail) {
+        emit status(QString::fromStdString(text), QString::fromStdString(detail));
+    };
+    context.progress = [this](int percent, const std::string& detail) {
+        emit progress(percent, QString::fromStdString(detail));
+    };
+    context.results = [this](std::vector<FileIssue> issues, long long scanned, long long repaired) {
+        emit results(issues, scanned, repaired);
+    };
+    context.set_completion_dialog = [this](std::optional<CompletionDialog> dialog) {
+        if (completion_slot_ != nullptr) {
+            completion_slot_->set(std::move(dialog));
+        }
+    };
+    context.cancel_flag = &cancel_event_;
+
+    // Nothing may escape the thread function: every outcome becomes signals, `completed` last.
+    bool success = false;
+    bool cancelled = false;
+    try {
+        if (fn_) {
+            fn_(context);
+        }
+        success = true;
+    } catch (const ScanCancelledError& stopped) {
+        cancelled = true;
+        send_log(QStringLiteral("[i] ") + QString::fromStdString(stopped.what()));
+    } catch (const std::exception& failure) {
+        emit error(QString::fromStdString(failure.what()));
+    } catch (...) {
+        emit error(QStringLiteral("The task failed with an unknown error."));
+    }
+    emit completed(success, cancelled);
+}
+
+}  // namespace tarvenix

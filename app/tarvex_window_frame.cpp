@@ -1,0 +1,346 @@
+// The fixed frame of the main window: sidebar, header, stat cards, status line, tabs and the widgets that
+// several pages share.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/console_page.h"
+#include "app/empty_page.h"
+#include "app/shell/constants.h"
+#include "app/shell/guard.h"
+#include "app/shell/paths.h"
+#include "app/tarvex_window.h"
+
+namespace tarvenix {
+
+namespace {
+
+QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QPushButton* button(const QString& text, QWidget* parent, const char* name = nullptr, int fixed_width = 0) {
+    auto* result = new QPushButton(text, parent);
+    if (name != nullptr) {
+        result->setObjectName(QString::fromLatin1(name));
+    }
+    if (fixed_width > 0) {
+        result->setFixedWidth(fixed_width);
+    }
+    return result;
+}
+
+}  // namespace
+
+void TarvexWindow::build_ui() {
+    build_menu_bar();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(14);
+    layout->addWidget(build_sidebar());
+    layout->addWidget(build_main_column(), 1);
+    setCentralWidget(central);
+
+    build_tabs();
+    connect_signals();
+    apply_common_sizes();
+}
+
+QWidget* TarvexWindow::build_sidebar() {
+    auto* sidebar = new QFrame(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(290);
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+
+    layout->addWidget(named_label(APP_TITLE, "brand", sidebar));
+    QLabel* subtitle = named_label(QStringLiteral("Integrity Operations Center"), "subtitle", sidebar);
+    subtitle->setWordWrap(true);
+    layout->addWidget(subtitle);
+    // Decided once: a change of rights needs a new process.
+    frame_.mode_chip = named_label(
+        facts_->is_admin() ? QStringLiteral("Administrator mode") : QStringLiteral("Standard mode"), "chip",
+        sidebar);
+    layout->addWidget(frame_.mode_chip);
+
+    auto* identity = new QFrame(sidebar);
+    identity->setObjectName(QStringLiteral("identityPanel"));
+    auto* identity_layout = new QVBoxLayout(identity);
+    identity_layout->setContentsMargins(14, 14, 14, 14);
+    identity_layout->setSpacing(10);
+    auto* header_block = new QVBoxLayout();
+    header_block->setSpacing(5);
+    frame_.identity_welcome_label = named_label(QStringLiteral("Welcome"), "identityWelcome", identity);
+    frame_.identity_welcome_label->setAlignment(Qt::AlignCenter);
+    header_block->addWidget(frame_.identity_welcome_label);
+    auto* info = new QFrame(identity);
+    info->setObjectName(QStringLiteral("identityInfoCard"));
+    auto* info_grid = new QGridLayout(info);
+    info_grid->setContentsMargins(14, 12, 14, 12);
+    info_grid->setHorizontalSpacing(10);
+    info_grid->setVerticalSpacing(8);
+    info_grid->addWidget(named_label(QStringLiteral("PC Name"), "identityCaption", info), 0, 0);
+    frame_.identity_pc_name_label = named_label(facts_->host_name(), "identityValue", info);
+    frame_.identity_pc_name_label->setWordWrap(true);
+    info_grid->addWidget(frame_.identity_pc_name_label, 0, 1);
+    info_grid->setColumnStretch(1, 1);
+    header_block->addWidget(info);
+    identity_layout->addLayout(header_block);
+    layout->addWidget(identity);
+
+    auto* quick = new QFrame(sidebar);
+    quick->setObjectName(QStringLiteral("quickActionPanel"));
+    quick->setMinimumHeight(146);
+    auto* quick_layout = new QVBoxLayout(quick);
+    quick_layout->setContentsMargins(12, 6, 12, 6);
+    quick_layout->setSpacing(12);
+    auto* column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    frame_.btn_vt_scanner = button(QStringLiteral("Open Antivirus Center"), quick, "quickLaunchButton");
+    frame_.btn_vt_scanner->setMinimumHeight(54);
+    frame_.btn_stop = button(QStringLiteral("Stop Current Task"), quick, "quickStopButton");
+    frame_.btn_stop->setMinimumHeight(54);
+    column->addWidget(frame_.btn_vt_scanner);
+    column->addWidget(frame_.btn_stop);
+    quick_layout->addLayout(column);
+    layout->addWidget(quick);
+
+    QFrame* insights =
+        make_panel(QStringLiteral("Live Insights"), QStringLiteral("Current scan snapshot."), sidebar);
+    frame_.threat_card = new QTextEdit(insights);
+    frame_.threat_card->setObjectName(QStringLiteral("sidePanel"));
+    frame_.threat_card->setReadOnly(true);
+    frame_.threat_card->setMaximumHeight(150);
+    insights->layout()->addWidget(frame_.threat_card);
+    layout->addWidget(insights, 1);
+
+    QFrame* hub = make_panel(QStringLiteral("Operations Hub"),
+                             QStringLiteral("Live infrastructure health and operator readiness."), sidebar);
+    frame_.ops_card = new QTextEdit(hub);
+    frame_.ops_card->setObjectName(QStringLiteral("sidePanel"));
+    frame_.ops_card->setReadOnly(true);
+    frame_.ops_card->setMinimumHeight(96);
+    hub->layout()->addWidget(frame_.ops_card);
+    layout->addWidget(hub);
+    layout->addStretch();
+    return sidebar;
+}
+
+QWidget* TarvexWindow::build_main_column() {
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(build_header());
+    layout->addLayout(build_stat_cards());
+    build_shared_widgets();
+    layout->addWidget(build_status_line());
+    frame_.tabs = new QTabWidget(column);
+    layout->addWidget(frame_.tabs, 1);
+    frame_.event_log_host = new QWidget(column);
+    frame_.event_log_host->setObjectName(QStringLiteral("eventLogHost"));
+    frame_.event_log_host->hide();
+    layout->addWidget(frame_.event_log_host);
+    return column;
+}
+
+QWidget* TarvexWindow::build_header() {
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("heroPanel"));
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(14);
+
+    auto* text_column = new QVBoxLayout();
+    text_column->setSpacing(6);
+    text_column->addWidget(
+        named_label(QStringLiteral("Enterprise Error Repair & Antivirus Command Center"), "hero", header));
+    QLabel* description = named_label(
+        QStringLiteral(
+            "Advanced desktop recovery, antivirus response, live health telemetry, and professional "
+            "incident handling in one operator console."),
+        "desc", header);
+    description->setWordWrap(true);
+    text_column->addWidget(description);
+    layout->addLayout(text_column, 1);
+
+    auto* right = new QVBoxLayout();
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(8);
+    auto* top_row = new QHBoxLayout();
+    top_row->setSpacing(8);
+    top_row->addStretch();
+    frame_.internet_status_card = new QFrame(header);
+    frame_.internet_status_card->setObjectName(QStringLiteral("internetStatusCard"));
+    auto* card_layout = new QHBoxLayout(frame_.internet_status_card);
+    card_layout->setContentsMargins(12, 8, 12, 8);
+    card_layout->setSpacing(8);
+    frame_.internet_status_dot = named_label(QString(), "internetStatusDot", frame_.internet_status_card);
+    frame_.internet_status_dot->setFixedSize(12, 12);
+    frame_.internet_status_label =
+        named_label(QStringLiteral("Checking..."), "internetStatusLabel", frame_.internet_status_card);
+    frame_.internet_status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    card_layout->addWidget(frame_.internet_status_dot);
+    card_layout->addWidget(frame_.internet_status_label);
+    top_row->addWidget(frame_.internet_status_card, 0, Qt::AlignRight);
+    right->addLayout(top_row);
+    layout->addLayout(right);
+    return header;
+}
+
+QLayout* TarvexWindow::build_stat_cards() {
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    frame_.stat_scanned = make_stat_card(QStringLiteral("CPU Activity"), QStringLiteral("0%"), this);
+    frame_.stat_issues = make_stat_card(QStringLiteral("Memory Load"), QStringLiteral("0%"), this);
+    frame_.stat_repaired =
+        make_stat_card(QStringLiteral("Corrupted Files Repaired"), QStringLiteral("0"), this);
+    frame_.stat_state = make_stat_card(QStringLiteral("Task State"), QStringLiteral("Standby"), this);
+    grid->addWidget(frame_.stat_scanned.frame, 0, 0);
+    grid->addWidget(frame_.stat_issues.frame, 0, 1);
+    grid->addWidget(frame_.stat_repaired.frame, 0, 2);
+    grid->addWidget(frame_.stat_state.frame, 0, 3);
+    return grid;
+}
+
+void TarvexWindow::build_shared_widgets() {
+    // Pages take these into their own layouts; until then the hidden holder owns them.
+    shared_holder_ = new QWidget(this);
+    shared_holder_->setObjectName(QStringLiteral("sharedWidgetHolder"));
+    shared_holder_->hide();
+    QWidget* holder = shared_holder_;
+    SharedWidgets& s = shared_;
+
+    s.path_edit = new QLineEdit(QDir::toNativeSeparators(QDir::homePath()), holder);
+    s.report_edit = new QLineEdit(path_to_qstring(USER_DATA_DIR() / "tarvex_report.txt"), holder);
+    s.backup_edit = new QLineEdit(path_to_qstring(USER_DATA_DIR() / "tarvex_backups"), holder);
+    s.drive_edit = new QComboBox(holder);
+    s.drive_edit->setEditable(true);
+    refresh_drive_options();
+    s.vt_key_edit = new QLineEdit(qEnvironmentVariable(VT_API_ENV), holder);
+    s.vt_key_edit->setEchoMode(QLineEdit::Password);
+    s.vt_file_edit = new QLineEdit(holder);
+    s.vt_file_edit->setReadOnly(true);
+    s.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
+
+    s.btn_browse_folder = button(QStringLiteral("Browse"), holder, nullptr, 96);
+    s.btn_browse_report = button(QStringLiteral("Browse"), holder, nullptr, 96);
+    s.btn_browse_backup = button(QStringLiteral("Browse"), holder, nullptr, 96);
+    s.btn_pick_vt_file = button(QStringLiteral("Select File"), holder, nullptr, 96);
+    s.btn_pick_vt_folder = button(QStringLiteral("Select Folder"), holder, nullptr, 96);
+    s.btn_run_vt_scan = button(QStringLiteral("Run Antivirus Scan"), holder, "primary");
+    s.btn_stop_vt_scan = button(QStringLiteral("Stop Antivirus Scan"), holder, "danger");
+    s.btn_start_live_protection = button(QStringLiteral("Start Live Protection"), holder, "primary");
+    s.btn_stop_live_protection = button(QStringLiteral("Stop Live Protection"), holder, "danger");
+    s.btn_add_live_folder = button(QStringLiteral("Add Folder"), holder);
+    s.btn_reset_live_folders = button(QStringLiteral("Reset Watch Folders"), holder);
+    s.btn_open_backup = button(QStringLiteral("Open Backup"), holder, nullptr, 96);
+    s.btn_save_settings = button(QStringLiteral("Save"), holder);
+    s.btn_load_settings = button(QStringLiteral("Reload"), holder);
+    s.save_vt_checkbox = new QCheckBox(QStringLiteral("Include VirusTotal key in saved workspace"), holder);
+    s.save_vt_checkbox->setChecked(false);
+    s.btn_open_selected = button(QStringLiteral("Open Selected"), holder);
+    s.btn_copy_path = button(QStringLiteral("Copy Path"), holder);
+    s.btn_rescan_selected = button(QStringLiteral("Rescan Selected"), holder);
+    s.btn_vt_selected = button(QStringLiteral("VirusTotal Selected"), holder);
+    s.btn_quarantine_selected = button(QStringLiteral("Quarantine Selected"), holder);
+    s.btn_delete_selected = button(QStringLiteral("Delete Selected"), holder, "danger");
+    s.btn_clear_results = button(QStringLiteral("Clear Results"), holder);
+    s.btn_copy_summary = button(QStringLiteral("Copy Summary"), holder);
+    s.btn_scan_folder = button(QStringLiteral("Scan Folder"), holder, "primary");
+    s.btn_repair_folder = button(QStringLiteral("Repair Folder"), holder, "primary");
+    s.btn_export_csv = button(QStringLiteral("Export"), holder);
+    s.btn_open_report = button(QStringLiteral("Report"), holder);
+    s.btn_system_scan = button(QStringLiteral("System Scan"), holder);
+    s.btn_system_repair = button(QStringLiteral("System Repair"), holder);
+    s.btn_disk_scan = button(QStringLiteral("CHKDSK Scan"), holder);
+    s.btn_disk_repair = button(QStringLiteral("CHKDSK Repair"), holder);
+}
+
+QWidget* TarvexWindow::build_status_line() {
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(6);
+    frame_.progress = new QProgressBar(panel);
+    frame_.progress->setRange(0, 100);
+    frame_.status_label = named_label(QStringLiteral("System ready"), "status", panel);
+    frame_.detail_label = named_label(QStringLiteral("No active operation"), "detail", panel);
+    layout->addWidget(frame_.progress);
+    layout->addWidget(frame_.status_label);
+    layout->addWidget(frame_.detail_label);
+    return panel;
+}
+
+void TarvexWindow::build_tabs() {
+    QTabWidget* tabs = frame_.tabs;
+    // The feature pages replace these empty pages as they are built; the indexes never move.
+    tabs->addTab(new EmptyPage(QStringLiteral("scanSetupPage"), tabs), QStringLiteral("Scan Setup"));
+    tabs->addTab(new EmptyPage(QStringLiteral("resultsPage"), tabs), QStringLiteral("Results"));
+    tabs->addTab(new EmptyPage(QStringLiteral("quarantinePage"), tabs), QStringLiteral("Quarantine"));
+    console_page_ = new ConsolePage(tabs);
+    frame_.console = console_page_->console();
+    tabs->addTab(console_page_, QStringLiteral("Console"));
+    tabs->addTab(new EmptyPage(QStringLiteral("securityCenterPage"), tabs),
+                 QStringLiteral("Security Center"));
+    tabs->addTab(new EmptyPage(QStringLiteral("memoryOptimizerPage"), tabs),
+                 QStringLiteral("Memory Optimizer"));
+    tabs->addTab(new EmptyPage(QStringLiteral("networkResetPage"), tabs), QStringLiteral("Network Reset"));
+    tabs->addTab(new EmptyPage(QStringLiteral("restorePointsPage"), tabs), QStringLiteral("Restore Points"));
+    tabs->addTab(new EmptyPage(QStringLiteral("startupManagerPage"), tabs),
+                 QStringLiteral("Startup Manager"));
+    tabs->addTab(new EmptyPage(QStringLiteral("liveNetworkPage"), tabs), QStringLiteral("Live Network"));
+}
+
+void TarvexWindow::connect_signals() {
+    const auto reporter = [this](const QString& message) { report_failure(message); };
+    connect(frame_.btn_vt_scanner, &QPushButton::clicked, this, [this, reporter] {
+        run_guarded(
+            "Open Antivirus Center", [this] { open_antivirus_setup(); }, reporter);
+    });
+    // Both stop buttons stop whatever task runs, an antivirus scan or any other.
+    for (QPushButton* stop : {frame_.btn_stop, shared_.btn_stop_vt_scan}) {
+        connect(stop, &QPushButton::clicked, this, [this, reporter] {
+            run_guarded(
+                "Stop request", [this] { request_stop(); }, reporter);
+        });
+    }
+}
+
+void TarvexWindow::apply_common_sizes() {
+    for (QPushButton* each : findChildren<QPushButton*>()) {
+        each->setMinimumHeight(32);
+    }
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{shared_.path_edit, shared_.report_edit, shared_.backup_edit,
+                                         shared_.drive_edit, shared_.vt_key_edit}) {
+        field->setMinimumHeight(32);
+    }
+    // The pages that own search_edit, filter_combo, sort_combo, network_target_edit,
+    // restore_description_edit and the tables size them the same way (32 high, rows of 28) as they are built.
+    for (QTableWidget* table : findChildren<QTableWidget*>()) {
+        table->verticalHeader()->setDefaultSectionSize(28);
+    }
+}
+
+}  // namespace tarvenix

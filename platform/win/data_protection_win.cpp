@@ -1,0 +1,99 @@
+// Per-user data protection through the Windows service (DPAPI): CryptProtectData binds the data to the
+// current user's credentials, and the optional entropy must be given again to read it back.
+
+#include <windows.h>
+
+#include <wincrypt.h>
+
+#include "platform/data_protection.h"
+#include "platform/file_io.h"
+#include "platform/utf8_path.h"
+
+namespace tarvenix::platform {
+
+namespace {
+
+// Output blobs of the service belong to LocalAlloc; this gives them back, wiping plain text first.
+class LocalBlob {
+public:
+    LocalBlob() = default;
+    LocalBlob(const LocalBlob&) = delete;
+    LocalBlob& operator=(const LocalBlob&) = delete;
+    ~LocalBlob() {
+        if (blob.pbData != nullptr) {
+            if (wipe) {
+                ::SecureZeroMemory(blob.pbData, blob.cbData);
+            }
+            ::LocalFree(blob.pbData);
+        }
+    }
+
+    DATA_BLOB blob{0, nullptr};
+    bool wipe = false;
+};
+
+DATA_BLOB view_blob(std::string_view bytes) {
+    DATA_BLOB blob;
+    blob.cbData = static_cast<DWORD>(bytes.size());
+    blob.pbData = bytes.empty() ? nullptr : reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()));
+    return blob;
+}
+
+DataProtectionError service_error(const char* call) {
+    const std::error_code code(static_cast<int>(::GetLastError()), std::system_category());
+    return DataProtectionError(
+        std::string(call) + " failed (error " + std::to_string(code.value()) + "): " + describe_error(code),
+        code);
+}
+
+// Plain inputs keep the shared margin; protected inputs only need to fit the service's 32-bit length.
+void check_length(std::string_view bytes, const char* what, std::uint64_t limit = MAX_PROTECTED_INPUT_BYTES) {
+    if (bytes.size() > limit) {
+        throw DataProtectionError(
+            std::string(what) + " is too large for the Windows data-protection service (" +
+            std::to_string(bytes.size()) + " bytes; the limit is " + std::to_string(limit) + " bytes).");
+    }
+}
+
+class WindowsDataProtection final : public DataProtection {
+public:
+    std::string protect(std::string_view data, std::string_view entropy,
+                        std::string_view description) override {
+        check_length(data, "The data");
+        check_length(entropy, "The entropy");
+        DATA_BLOB input = view_blob(data);
+        DATA_BLOB extra = view_blob(entropy);
+        const std::wstring title = path_from_utf8(description).wstring();
+        LocalBlob output;
+        if (!::CryptProtectData(&input, description.empty() ? nullptr : title.c_str(),
+                                entropy.empty() ? nullptr : &extra, nullptr, nullptr, 0, &output.blob)) {
+            throw service_error("CryptProtectData");
+        }
+        return std::string(reinterpret_cast<const char*>(output.blob.pbData), output.blob.cbData);
+    }
+
+    std::string unprotect(std::string_view data, std::string_view entropy) override {
+        check_length(data, "The protected data", MAXDWORD);
+        check_length(entropy, "The entropy");
+        DATA_BLOB input = view_blob(data);
+        DATA_BLOB extra = view_blob(entropy);
+        LocalBlob output;
+        output.wipe = true;
+        if (!::CryptUnprotectData(&input, nullptr, entropy.empty() ? nullptr : &extra, nullptr, nullptr, 0,
+                                  &output.blob)) {
+            throw service_error("CryptUnprotectData");
+        }
+        return std::string(reinterpret_cast<const char*>(output.blob.pbData), output.blob.cbData);
+    }
+
+    std::string mode() const override { return "dpapi"; }
+};
+
+}  // namespace
+
+DataProtection& default_data_protection() {
+    static WindowsDataProtection protection;
+    return protection;
+}
+
+}  // namespace tarvenix::platform

@@ -1,0 +1,228 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include "app/shell/constants.h"
+#include "app/shell/paths.h"
+#include "gui_test_support.h"
+#include "support/temp_dir.h"
+
+namespace tarvenix::test {
+namespace {
+
+using Kind = ScriptedPrompts::Kind;
+
+TEST(Frame, TabsHoldTheTenPagesInTheirOrder) {
+    WindowUnderTest t;
+    const QStringList expected = {"Scan Setup",      "Results",          "Quarantine",    "Console",
+                                  "Security Center", "Memory Optimizer", "Network Reset", "Restore Points",
+                                  "Startup Manager", "Live Network"};
+    QTabWidget* tabs = t.window->frame().tabs;
+    ASSERT_EQ(tabs->count(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(tabs->tabText(i), expected[i]) << "tab " << i;
+    }
+    EXPECT_EQ(tabs->tabText(CONSOLE_TAB), "Console");
+    EXPECT_EQ(tabs->tabText(SECURITY_CENTER_TAB), "Security Center");
+    EXPECT_EQ(tabs->tabText(LIVE_NETWORK_TAB), "Live Network");
+    // The console tab holds the console, the only place log writes to.
+    EXPECT_TRUE(tabs->widget(CONSOLE_TAB)->isAncestorOf(t.window->frame().console));
+    EXPECT_EQ(t.window->frame().console->objectName(), "console");
+    EXPECT_TRUE(t.window->frame().console->isReadOnly());
+}
+
+TEST(Frame, ModeChipFollowsAdministratorRights) {
+    struct Case {
+        bool admin;
+        const char* chip;
+    };
+    for (const Case& c : {Case{false, "Standard mode"}, Case{true, "Administrator mode"}}) {
+        WindowUnderTest t(c.admin);
+        EXPECT_EQ(t.window->frame().mode_chip->text(), c.chip);
+        EXPECT_EQ(t.window->frame().mode_chip->objectName(), "chip");
+    }
+}
+
+TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    FrameWidgets& f = w.frame();
+    EXPECT_EQ(w.windowTitle(), "Tarvenix - Integrity Operations Center");
+    EXPECT_EQ(w.size(), QSize(1280, 820));
+    EXPECT_EQ(w.minimumSize(), QSize(1080, 720));
+    EXPECT_FALSE(w.windowIcon().isNull());
+
+    // refresh_identity_profile ran: upper-case welcome and the host name.
+    EXPECT_EQ(f.identity_welcome_label->text(), "WELCOME");
+    EXPECT_EQ(f.identity_pc_name_label->text(), "TEST-PC");
+
+    EXPECT_EQ(f.status_label->text(), "System ready");
+    EXPECT_EQ(f.detail_label->text(), "No active operation");
+    EXPECT_EQ(f.progress->minimum(), 0);
+    EXPECT_EQ(f.progress->maximum(), 100);
+    EXPECT_EQ(f.internet_status_label->text(), "Checking...");
+    EXPECT_EQ(f.btn_vt_scanner->text(), "Open Antivirus Center");
+    EXPECT_EQ(f.btn_stop->text(), "Stop Current Task");
+
+    struct Stat {
+        Card card;
+        const char* value;
+    };
+    for (const Stat& s : {Stat{f.stat_scanned, "0%"}, Stat{f.stat_issues, "0%"}, Stat{f.stat_repaired, "0"},
+                          Stat{f.stat_state, "Standby"}}) {
+        EXPECT_EQ(s.card.value->text(), s.value);
+    }
+    // Captions sit under the values in the cards.
+    EXPECT_EQ(f.stat_state.frame->findChild<QLabel*>("muted")->text(), "Task State");
+    EXPECT_EQ(f.stat_repaired.frame->findChild<QLabel*>("muted")->text(), "Corrupted Files Repaired");
+}
+
+TEST(Frame, SharedWidgetsStartFromTheWorkspaceDefaults) {
+    qputenv("VT_API_KEY", "key-from-env");
+    WindowUnderTest t;
+    qunsetenv("VT_API_KEY");
+    SharedWidgets& s = t.window->shared();
+    EXPECT_EQ(s.path_edit->text(), QDir::toNativeSeparators(QDir::homePath()));
+    EXPECT_EQ(path_from_qstring(s.report_edit->text()), test_home() / "Tarvenix" / "tarvex_report.txt");
+    EXPECT_EQ(path_from_qstring(s.backup_edit->text()), test_home() / "Tarvenix" / "tarvex_backups");
+    EXPECT_EQ(s.vt_key_edit->text(), "key-from-env");
+    EXPECT_EQ(s.vt_key_edit->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(s.vt_file_edit->isReadOnly());
+    EXPECT_EQ(s.vt_file_edit->placeholderText(), "No antivirus target selected");
+    EXPECT_TRUE(s.drive_edit->isEditable());
+    EXPECT_FALSE(s.save_vt_checkbox->isChecked());
+    EXPECT_EQ(s.btn_delete_selected->objectName(), "danger");
+    EXPECT_EQ(s.btn_scan_folder->objectName(), "primary");
+    EXPECT_EQ(s.btn_open_backup->width(), 96);
+    // Every push button of the window is at least 32 high.
+    for (QPushButton* button : t.window->findChildren<QPushButton*>()) {
+        EXPECT_GE(button->minimumHeight(), 32) << button->text().toStdString();
+    }
+}
+
+TEST(Frame, UserDataDirIsTarvenixInTheHomeFolder) {
+    EXPECT_EQ(USER_DATA_DIR(), test_home() / "Tarvenix");
+    EXPECT_EQ(SETTINGS_FILE(), test_home() / "Tarvenix" / "tarvenix_settings.json");
+    EXPECT_TRUE(ensure_user_data_dir().isEmpty());
+    EXPECT_TRUE(std::filesystem::is_directory(USER_DATA_DIR()));
+}
+
+TEST(Frame, SetStatusWithoutDetailClearsTheDetail) {
+    WindowUnderTest t;
+    t.window->set_status("Working", "step one");
+    EXPECT_EQ(t.window->frame().detail_label->text(), "step one");
+    t.window->set_status("Done");
+    EXPECT_EQ(t.window->frame().status_label->text(), "Done");
+    EXPECT_EQ(t.window->frame().detail_label->text(), "");
+}
+
+TEST(Frame, LogAppendsLinesAsPlainText) {
+    WindowUnderTest t;
+    t.window->log("[i] first");
+    t.window->log("");
+    t.window->log("<b>not bold</b> & more");
+    EXPECT_EQ(t.window->frame().console->toPlainText(), "[i] first\n\n<b>not bold</b> & more");
+}
+
+TEST(Frame, QuarantineDirFollowsTheBackupFieldAtEveryCall) {
+    TempDir dir;
+    WindowUnderTest t;
+    QLineEdit* backup = t.window->shared().backup_edit;
+
+    backup->setText(path_to_qstring(dir / "Backups"));
+    EXPECT_EQ(t.window->quarantine_dir(),
+              std::filesystem::weakly_canonical(dir.path()) / "Backups" / "quarantine");
+
+    backup->setText(path_to_qstring(dir / "Other"));
+    EXPECT_EQ(t.window->quarantine_dir(),
+              std::filesystem::weakly_canonical(dir.path()) / "Other" / "quarantine");
+
+    // A leading tilde is the home folder.
+    backup->setText("~/Safe");
+    EXPECT_EQ(t.window->quarantine_dir(),
+              std::filesystem::weakly_canonical(test_home()) / "Safe" / "quarantine");
+
+    // Links are resolved, so the store is found under its real folder.
+    std::filesystem::create_directory(dir / "real");
+    std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+    backup->setText(path_to_qstring(dir / "link"));
+    EXPECT_EQ(t.window->quarantine_dir(),
+              std::filesystem::weakly_canonical(dir.path()) / "real" / "quarantine");
+}
+
+TEST(Frame, ConsoleLogIsProposedBesideTheReport) {
+    TempDir dir;
+    WindowUnderTest t;
+    struct Case {
+        QString report;
+        std::filesystem::path expected;
+    };
+    const std::filesystem::path base = std::filesystem::weakly_canonical(dir.path());
+    const Case cases[] = {
+        {path_to_qstring(dir / "Reports" / "scan.txt"), base / "Reports" / "tarvex_console_log.txt"},
+        {path_to_qstring(dir / "Reports") + "/", base / "Reports" / "tarvex_console_log.txt"},
+        {"", USER_DATA_DIR() / "tarvex_console_log.txt"},
+        {"~/r/scan.txt", std::filesystem::weakly_canonical(test_home()) / "r" / "tarvex_console_log.txt"},
+    };
+    for (const Case& c : cases) {
+        t.window->shared().report_edit->setText(c.report);
+        EXPECT_EQ(path_from_qstring(t.window->proposed_console_log_path()), c.expected)
+            << c.report.toStdString();
+    }
+}
+
+TEST(Frame, SaveConsoleLogWritesTheConsoleText) {
+    TempDir dir;
+    WindowUnderTest t;
+    t.window->shared().report_edit->setText(path_to_qstring(dir / "scan.txt"));
+    t.window->log("[i] one");
+    t.window->log("[+] zwei \xc3\xbc");
+
+    const std::filesystem::path target = dir / "saved.txt";
+    t.prompts->path_answers.push_back(path_to_qstring(target));
+    t.window->save_console_log();
+
+    ASSERT_EQ(t.prompts->shown.size(), 1u);
+    const ScriptedPrompts::Shown& asked = t.prompts->shown[0];
+    EXPECT_EQ(asked.kind, Kind::SaveFile);
+    EXPECT_EQ(asked.title, "Save Console Log");
+    EXPECT_EQ(path_from_qstring(asked.text),
+              std::filesystem::weakly_canonical(dir.path()) / "tarvex_console_log.txt");
+    EXPECT_EQ(asked.details, QStringList{"Text files (*.txt);;All files (*.*)"});
+    EXPECT_EQ(read_bytes(target), "[i] one\n[+] zwei \xc3\xbc");
+    EXPECT_TRUE(t.window->frame().console->toPlainText().endsWith("[+] Console log saved to: " +
+                                                                  path_to_qstring(target)));
+}
+
+TEST(Frame, CancelledOrFailedConsoleSaveChangesNothing) {
+    TempDir dir;
+    WindowUnderTest t;
+    t.window->log("[i] kept");
+
+    t.window->save_console_log();  // no answer queued: the operator cancels
+    EXPECT_EQ(t.window->frame().console->toPlainText(), "[i] kept");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    t.prompts->clear();
+    t.prompts->path_answers.push_back(path_to_qstring(dir / "missing" / "log.txt"));
+    t.window->save_console_log();
+    EXPECT_EQ(t.prompts->texts(Kind::Critical).size(), 1);
+    EXPECT_TRUE(t.prompts->texts(Kind::Critical)[0].startsWith("Could not save the console log:"));
+    EXPECT_EQ(t.window->frame().console->toPlainText(), "[i] kept");
+    t.window->log("[i] still usable");
+    EXPECT_TRUE(t.window->frame().console->toPlainText().endsWith("[i] still usable"));
+}
+
+}  // namespace
+}  // namespace tarvenix::test

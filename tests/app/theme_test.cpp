@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/shell/theme.h"
+#include "gui_test_support.h"
+
+namespace tarvenix::test {
+namespace {
+
+QRgb rgb(const QImage& image, int x, int y) {
+    return image.pixel(x, y) & 0xffffff;
+}
+
+TEST(Theme, RulesComeInTheirOrder) {
+    const QString sheet = theme_style_sheet();
+    // The header takes the common panel look first and its gradient after, so the gradient wins.
+    const qsizetype common = sheet.indexOf("QFrame#sidebar, QFrame#panel, QFrame#heroPanel");
+    const qsizetype gradient = sheet.indexOf("QFrame#heroPanel {");
+    ASSERT_GE(common, 0);
+    ASSERT_GE(gradient, 0);
+    EXPECT_LT(common, gradient);
+    EXPECT_LT(sheet.indexOf("QMenuBar::item:selected, QMenu::item:selected"),
+              sheet.indexOf("QMenuBar::item:selected {"));
+    EXPECT_LT(sheet.indexOf("QPushButton {"), sheet.indexOf("QPushButton#primary {"));
+}
+
+TEST(Theme, ButtonsArePaintedInTheirColours) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* disabled = new QPushButton("Disabled", &host);
+    disabled->setEnabled(false);
+    auto* primary = new QPushButton("Primary", &host);
+    primary->setObjectName("primary");
+    auto* danger = new QPushButton("Danger", &host);
+    danger->setObjectName("danger");
+    layout->addWidget(disabled);
+    layout->addWidget(primary);
+    layout->addWidget(danger);
+    apply_theme(host);
+    host.resize(240, 200);
+    host.ensurePolished();
+    layout->activate();
+
+    struct Case {
+        QPushButton* button;
+        QRgb background;
+    };
+    for (const Case& c : {Case{disabled, 0x132332}, Case{primary, 0x22c79a}, Case{danger, 0xc34f4f}}) {
+        const QImage image = c.button->grab().toImage();
+        // Just inside the top edge, clear of the rounded corners and the centred text.
+        EXPECT_EQ(rgb(image, image.width() / 2, 3), c.background) << c.button->text().toStdString();
+    }
+}
+
+TEST(Theme, WindowCarriesTheSheet) {
+    WindowUnderTest t;
+    EXPECT_EQ(t.window->styleSheet(), theme_style_sheet());
+}
+
+TEST(Theme, IconIsTheDrawnShield) {
+    const QIcon icon = create_app_icon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(96, 96).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(96, 96));
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);   // transparent outside the rounded square
+    EXPECT_EQ(rgb(image, 12, 48), 0x0f2234u);  // rounded square
+    EXPECT_EQ(rgb(image, 48, 25), 0x22c79au);  // shield, above the inner square
+    EXPECT_EQ(rgb(image, 48, 34), 0x0b1720u);  // inner square, clear of the check mark
+    EXPECT_EQ(rgb(image, 47, 55), 0x97e4ffu);  // the check mark's corner
+}
+
+}  // namespace
+}  // namespace tarvenix::test
