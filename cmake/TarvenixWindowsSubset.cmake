@@ -5,17 +5,22 @@
 
 # engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_PARTS
+    command_runner
     emit_log
     file_read
     quarantine_store
+    system_maintenance
 )
 
 # tests/engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_TESTS
+    command_runner_test
     quarantine_store_test
     quarantine_faults_test
     quarantine_process_test
 )
+# Not here: system_maintenance_test runs sfc, DISM and chkdsk by name, and on Windows those always come
+# from the system folder (Wine ships a dism.exe there), so the fakes cannot stand in for them.
 
 # tarvenix_windows_files(<out-var> <dir> <names>...) gives <dir>/<name>.cpp for each name. A name without
 # its file stops the configure step, so a misspelt or renamed part cannot drop out of the run unnoticed.

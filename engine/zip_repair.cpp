@@ -34,35 +34,23 @@ std::string local_timestamp() {
     return text.str();
 }
 
-// Streams `source` into an exclusively created file; removes the partial copy on failure.
-void copy_into_new_file(const fs::path& source, platform::NewFile& target, const fs::path& target_path) {
-    try {
-        platform::FileReader in;
-        std::error_code error;
-        if (!in.open(source, error)) {
+// Streams `source` into `target`'s temporary file.
+void stream_into(const fs::path& source, platform::AtomicFileWriter& target) {
+    platform::FileReader in;
+    std::error_code error;
+    if (!in.open(source, error)) {
+        throw std::system_error(error, platform::describe_file_error(error, source));
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const std::size_t got = in.read(buffer.data(), buffer.size(), error);
+        if (error) {
             throw std::system_error(error, platform::describe_file_error(error, source));
         }
-        std::vector<char> buffer(1 << 20);
-        for (;;) {
-            const std::size_t got = in.read(buffer.data(), buffer.size(), error);
-            if (error) {
-                throw std::system_error(error, platform::describe_file_error(error, source));
-            }
-            if (got == 0) {
-                break;
-            }
-            target.write(buffer.data(), got);
+        if (got == 0) {
+            return;
         }
-        target.flush_to_disk();
-        target.close();
-    } catch (...) {
-        try {
-            target.close();
-        } catch (...) {
-        }
-        std::error_code ignored;
-        fs::remove(target_path, ignored);
-        throw;
+        target.write(buffer.data(), got);
     }
 }
 
@@ -158,22 +146,19 @@ bool salvage_entry(ZipReader& reader, const ZipEntryInfo& entry, const fs::path&
 fs::path make_backup(const fs::path& path, const fs::path& backup_dir) {
     fs::create_directories(backup_dir);
     const std::string base = path_to_utf8(path.filename()) + "." + local_timestamp();
+    // The copy is complete on disk before it gets its name, and the name is taken only if free, so a
+    // backup is never partial and never replaces another.
+    platform::AtomicFileWriter copy(backup_dir / platform::path_from_utf8(base + ".bak"));
+    stream_into(path, copy);
+    std::error_code ignored;
+    fs::last_write_time(copy.temporary_path(), fs::last_write_time(path, ignored), ignored);
+    fs::permissions(copy.temporary_path(), fs::status(path, ignored).permissions(), ignored);
     for (int counter = 0; counter < 10000; ++counter) {
         const std::string suffix = counter == 0 ? ".bak" : "-" + std::to_string(counter) + ".bak";
         const fs::path candidate = backup_dir / platform::path_from_utf8(base + suffix);
-        std::error_code error;
-        platform::NewFile copy = platform::NewFile::create(candidate, error);
-        if (!copy.is_open()) {
-            if (error == std::errc::file_exists) {
-                continue;  // never replace an existing backup
-            }
-            throw std::system_error(error, platform::describe_file_error(error, candidate));
+        if (copy.commit_as_new(candidate)) {
+            return candidate;
         }
-        copy_into_new_file(path, copy, candidate);
-        std::error_code ignored;
-        fs::last_write_time(candidate, fs::last_write_time(path, ignored), ignored);
-        fs::permissions(candidate, fs::status(path, ignored).permissions(), ignored);
-        return candidate;
     }
     throw std::runtime_error("No free backup name for " + path_to_utf8(path));
 }

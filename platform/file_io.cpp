@@ -50,14 +50,30 @@ AtomicFileWriter::~AtomicFileWriter() {
     }
 }
 
-void AtomicFileWriter::commit() {
-    file_.flush_to_disk();
-    file_.close();
-    if (modification_time_) {
-        std::filesystem::last_write_time(temp_, *modification_time_);
+void AtomicFileWriter::finish_writing() {
+    if (!written_) {
+        file_.flush_to_disk();
+        file_.close();
+        if (modification_time_) {
+            std::filesystem::last_write_time(temp_, *modification_time_);
+        }
+        written_ = true;
     }
+}
+
+void AtomicFileWriter::commit() {
+    finish_writing();
     replace_file(temp_, target_);
     committed_ = true;
+}
+
+bool AtomicFileWriter::commit_as_new(const std::filesystem::path& target) {
+    finish_writing();
+    if (!rename_if_absent(temp_, target)) {
+        return false;
+    }
+    committed_ = true;
+    return true;
 }
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view contents, bool owner_only) {

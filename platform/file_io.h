@@ -55,12 +55,18 @@ public:
     // refuses it while the writer's handle is open, and closing a written handle would overwrite it.
     void set_modification_time(std::filesystem::file_time_type when) { modification_time_ = when; }
     void commit();  // flush, close, set the time if asked, rename over the target; throws std::system_error
+    // Flushes and closes (once), then moves the contents to `target` only if no file has that name.
+    // False when the name is taken; the contents stay in the temporary file for another attempt.
+    bool commit_as_new(const std::filesystem::path& target);
 
 private:
+    void finish_writing();
+
     std::filesystem::path target_;
     std::filesystem::path temp_;
     NewFile file_;
     std::optional<std::filesystem::file_time_type> modification_time_;
+    bool written_ = false;
     bool committed_ = false;
 };
 
@@ -73,6 +79,9 @@ void copy_file_atomically(const std::filesystem::path& source, const std::filesy
 
 // Renames over an existing file in one step (MoveFileEx with write-through on Windows).
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames only when `to` does not exist, in one step; false (nothing changed) when it does. Throws on
+// other failures.
+bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The operating system's description of an error, in UTF-8.
 std::string describe_error(const std::error_code& error);

@@ -106,6 +106,30 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     sync_parent_folder(to);
 }
 
+bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // renameat2 with RENAME_NOREPLACE is one step; file systems without it get link + unlink, which
+    // also never replaces an existing name.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        sync_parent_folder(to);
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        throw errno_error("Cannot rename to " + path_to_utf8(to));
+    }
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw errno_error("Cannot rename to " + path_to_utf8(to));
+    }
+    ::unlink(from.c_str());
+    sync_parent_folder(to);
+    return true;
+}
+
 std::string describe_error(const std::error_code& error) {
     return error.message();
 }

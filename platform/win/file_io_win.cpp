@@ -95,6 +95,18 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     }
 }
 
+bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+        return false;
+    }
+    ::SetLastError(code);
+    throw last_error("Cannot rename to " + path_to_utf8(to));
+}
+
 std::string describe_error(const std::error_code& error) {
     if (error.category() != std::system_category()) {
         return error.message();

@@ -48,6 +48,18 @@ TEST(NewFile, NeverReplacesAnExistingFile) {
     EXPECT_EQ(read_bytes(target), "original");
 }
 
+TEST(AtomicFileWriter, CommitAsNewNeverReplacesAndKeepsTheContentsForAnotherName) {
+    TempDir dir;
+    write_bytes(dir / "taken.bak", "older backup");
+    AtomicFileWriter writer(dir / "taken.bak");
+    writer.write("fresh copy");
+    EXPECT_FALSE(writer.commit_as_new(dir / "taken.bak"));
+    EXPECT_EQ(read_bytes(dir / "taken.bak"), "older backup");
+    EXPECT_TRUE(writer.commit_as_new(dir / "free.bak"));
+    EXPECT_EQ(read_bytes(dir / "free.bak"), "fresh copy");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
 TEST(CopyFileAtomically, CopiesBytesAndModificationTime) {
     TempDir dir;
     const auto source = dir / "a.bin";

@@ -1,0 +1,60 @@
+#include "compact/result_filter.h"
+
+#include <QString>
+#include <algorithm>
+
+#include "platform/utf8_path.h"
+
+namespace tarvenix::compact {
+
+namespace {
+
+// Lower-cases every script, not only ASCII, so "ŞCOALĂ" is found by "şcoală".
+QString lowered(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::string_view kind_filter,
+                                     std::string_view search) {
+    const QString needle = lowered(trimmed(search));
+    std::vector<FileIssue> visible;
+    for (const auto& issue : issues) {
+        if (kind_filter != "all" && issue.kind != kind_filter) {
+            continue;
+        }
+        if (!needle.isEmpty() && !lowered(platform::path_to_utf8(issue.path)).contains(needle) &&
+            !lowered(issue.kind).contains(needle) && !lowered(issue.message).contains(needle)) {
+            continue;
+        }
+        visible.push_back(issue);
+    }
+    return visible;
+}
+
+std::optional<FileIssue> first_with_path_text(const std::vector<FileIssue>& issues,
+                                              std::string_view path_text) {
+    for (const auto& issue : issues) {
+        if (platform::path_to_utf8(issue.path) == path_text) {
+            return issue;
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t count_kind(const std::vector<FileIssue>& issues, std::string_view kind) {
+    return static_cast<std::size_t>(std::count_if(
+        issues.begin(), issues.end(), [&](const FileIssue& issue) { return issue.kind == kind; }));
+}
+
+}  // namespace tarvenix::compact

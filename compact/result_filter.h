@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/records.h"
+
+namespace tarvenix::compact {
+
+// The kind filter's choices, in the order the drop-down lists them.
+inline const std::vector<std::string> KIND_FILTERS = {"all", "zip-corruption", "read-error",
+                                                      "image-corruption", "text-encoding-issue"};
+
+// The findings the table shows, in scan order: "all" keeps every kind, any other filter keeps that kind;
+// a search text (trimmed, case-insensitive) keeps findings whose path text, kind or message contains it.
+std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::string_view kind_filter,
+                                     std::string_view search);
+
+// The first finding whose path text is `path_text`: two findings about one file are told apart by
+// their position, and the first one wins.
+std::optional<FileIssue> first_with_path_text(const std::vector<FileIssue>& issues,
+                                              std::string_view path_text);
+
+std::size_t count_kind(const std::vector<FileIssue>& issues, std::string_view kind);
+
+}  // namespace tarvenix::compact

@@ -1,0 +1,41 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "compact/close_on_signal.h"
+#include "compact/compact_repair_app.h"
+#include "engine/cli/compact_hook.h"
+
+namespace tarvenix::cli {
+
+// The command line's "gui" subcommand. Uses the running QApplication when there is one, otherwise makes
+// its own from the process's arguments.
+int run_compact_gui(int argc, char** argv) {
+    // QApplication keeps a reference to argc for its whole life.
+    static int qt_argc = 0;
+    std::unique_ptr<QApplication> own_application;
+    if (QApplication::instance() == nullptr) {
+        qt_argc = argc;
+        own_application = std::make_unique<QApplication>(qt_argc, argv);
+    }
+    bool still_running = false;
+    {
+        compact::CompactRepairApp window;
+        compact::CloseOnSignal close_on_signal(&window);
+        window.run();
+        still_running = window.busy();
+    }
+    if (still_running) {
+        // Closing ends the program at once. The operation's thread is still at work, so the process
+        // leaves without running static destructors under it; the streams are flushed first.
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    return 0;
+}
+
+}  // namespace tarvenix::cli

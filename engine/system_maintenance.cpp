@@ -1,0 +1,208 @@
+#include "engine/system_maintenance.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace tarvenix {
+
+namespace {
+
+// Phrases CHKDSK prints when it will check the volume at the next restart. Accented letters are left
+// out, so the Spanish ones match however the output was decoded.
+constexpr std::array<std::string_view, 9> SCHEDULED_PHRASES = {
+    "checked the next time the system restarts",
+    "this volume will be checked the next time the system restarts",
+    "se compruebe la pr",
+    "se comprobara la pr",
+    "este volumen se comprobar",
+    "este volumen se comprobara",
+    "se verificara la proxima vez que se reinicie el sistema",
+    "proxima vez que se reinicie el sistema",
+    "will be checked on the next reboot",
+};
+
+// Words of a question that would dismount the volume (and invalidate the handles other programs hold).
+constexpr std::array<std::string_view, 3> DISMOUNT_WORDS = {"dismount", "desmont", "demonter"};
+// Words of a question whose "yes" is the safe answer: schedule the check, keep lost chains as files.
+constexpr std::array<std::string_view, 7> ACCEPT_WORDS = {
+    "restart", "reboot", "reinici", "next time", "lost chains", "cadenas perdidas", "proxima vez"};
+
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool contains_any(std::string_view text, const auto& words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
+}
+
+std::string trim_ascii(std::string_view text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    const auto end = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(begin, end - begin + 1));
+}
+
+CommandOptions admin_step(const LogCallback& logger, const CancelCallback& cancel_callback) {
+    CommandOptions options;
+    options.require_admin = true;
+    options.logger = logger;
+    options.cancel_callback = cancel_callback;
+    return options;
+}
+
+}  // namespace
+
+SystemMaintenanceResult system_scan_detailed(const LogCallback& logger, const CancelCallback& cancel_callback,
+                                             const platform::SystemFacilities& system) {
+    const auto result =
+        run_command_detailed({"sfc", "/scannow"}, admin_step(logger, cancel_callback), system);
+    return {result.exit_code, result.output};
+}
+
+int system_scan(const LogCallback& logger, const CancelCallback& cancel_callback,
+                const platform::SystemFacilities& system) {
+    return system_scan_detailed(logger, cancel_callback, system).exit_code;
+}
+
+SystemMaintenanceResult system_repair_detailed(const LogCallback& logger,
+                                               const CancelCallback& cancel_callback,
+                                               const platform::SystemFacilities& system) {
+    const std::vector<std::vector<std::string>> steps = {
+        {"DISM", "/Online", "/Cleanup-Image", "/RestoreHealth"},
+        {"sfc", "/scannow"},
+    };
+    SystemMaintenanceResult combined;
+    std::string output;
+    for (const auto& step : steps) {
+        const auto result = run_command_detailed(step, admin_step(logger, cancel_callback), system);
+        if (result.exit_code != 0) {
+            emit_log("[-] Command exited with code " + std::to_string(result.exit_code) + ".", logger);
+            combined.exit_code = result.exit_code;
+        }
+        if (const std::string kept = trim_ascii(result.output); !kept.empty()) {
+            if (!output.empty()) {
+                output += "\n\n";
+            }
+            output += kept;
+        }
+    }
+    combined.output = output;
+    return combined;
+}
+
+int system_repair(const LogCallback& logger, const CancelCallback& cancel_callback,
+                  const platform::SystemFacilities& system) {
+    return system_repair_detailed(logger, cancel_callback, system).exit_code;
+}
+
+std::string normalize_drive(std::string_view drive) {
+    std::string out(drive);
+    while (!out.empty() && (out.back() == '\\' || out.back() == '/')) {
+        out.pop_back();
+    }
+    if (out.empty() || out.back() != ':') {
+        out += ':';
+    }
+    return out;
+}
+
+bool mentions_scheduled_check(std::string_view output) {
+    return contains_any(lower_ascii(output), SCHEDULED_PHRASES);
+}
+
+namespace {
+
+struct PromptAnswer {
+    std::string answer;
+    bool declined_dismount = false;
+};
+
+std::optional<PromptAnswer> read_chkdsk_prompt(std::string_view recent_output) {
+    // The question ends in "(Y/N)" (or the language's letters), possibly followed by '?' and spaces.
+    std::string text = trim_ascii(recent_output);
+    if (!text.empty() && text.back() == '?') {
+        text.pop_back();
+        text = trim_ascii(text);
+    }
+    if (text.size() < 5 || text.back() != ')' || text[text.size() - 3] != '/' ||
+        text[text.size() - 5] != '(') {
+        return std::nullopt;
+    }
+    const char yes = text[text.size() - 4];
+    const char no = text[text.size() - 2];
+    if (!std::isalpha(static_cast<unsigned char>(yes)) || !std::isalpha(static_cast<unsigned char>(no))) {
+        return std::nullopt;
+    }
+    // Judge the last sentence only: earlier output may mention a dismount that was already declined.
+    std::string question = trim_ascii(std::string_view(text).substr(0, text.size() - 5));
+    while (!question.empty() && question.back() == '?') {
+        question.pop_back();
+    }
+    if (const auto end_of_previous = question.find_last_of(".!?"); end_of_previous != std::string::npos) {
+        question = question.substr(end_of_previous + 1);
+    }
+    const std::string lowered = lower_ascii(question);
+    if (contains_any(lowered, DISMOUNT_WORDS)) {
+        return PromptAnswer{std::string(1, no), true};
+    }
+    if (contains_any(lowered, ACCEPT_WORDS)) {
+        return PromptAnswer{std::string(1, yes), false};
+    }
+    return PromptAnswer{std::string(1, no), false};
+}
+
+}  // namespace
+
+std::optional<std::string> answer_chkdsk_prompt(std::string_view recent_output) {
+    if (auto prompt = read_chkdsk_prompt(recent_output)) {
+        return prompt->answer;
+    }
+    return std::nullopt;
+}
+
+DiskCheckResult disk_check_detailed(const std::string& drive, bool repair, const LogCallback& logger,
+                                    const CancelCallback& cancel_callback,
+                                    const platform::SystemFacilities& system) {
+    const std::string target = normalize_drive(drive);
+    CommandOptions options = admin_step(logger, cancel_callback);
+    if (!repair) {
+        const auto result = run_command_detailed({"chkdsk", target, "/scan"}, options, system);
+        return {result.exit_code, result.output, false};
+    }
+
+    emit_log("[i] If the drive is in use, the app will automatically answer Y to schedule the repair.",
+             logger);
+    options.prompt_responder = [&logger, &target](std::string_view recent_output) {
+        auto prompt = read_chkdsk_prompt(recent_output);
+        if (!prompt) {
+            return std::optional<std::string>();
+        }
+        if (prompt->declined_dismount) {
+            // A forced dismount would invalidate every handle other programs hold on the volume.
+            emit_log("[i] CHKDSK offered to force a dismount of " + target + "; answered " + prompt->answer +
+                         " so that open files on it stay safe.",
+                     logger);
+        }
+        return std::optional<std::string>(prompt->answer);
+    };
+    const auto result = run_command_detailed({"chkdsk", target, "/F"}, options, system);
+    if (mentions_scheduled_check(result.output)) {
+        emit_log("[+] CHKDSK repair for " + target + " was scheduled for the next system restart.", logger);
+        return {0, result.output, true};
+    }
+    return {result.exit_code, result.output, false};
+}
+
+int disk_check(const std::string& drive, bool repair, const LogCallback& logger,
+               const CancelCallback& cancel_callback, const platform::SystemFacilities& system) {
+    return disk_check_detailed(drive, repair, logger, cancel_callback, system).exit_code;
+}
+
+}  // namespace tarvenix

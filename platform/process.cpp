@@ -1,0 +1,79 @@
+#include "platform/process.h"
+
+#include <thread>
+
+#include "platform/console_text.h"
+#include "platform/system_facilities.h"
+
+namespace tarvenix::platform {
+
+TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
+                             const std::optional<std::string>& input, const std::string& encoding) {
+    using Clock = std::chrono::steady_clock;
+    TimedRun run;
+    std::optional<Process> child;
+    try {
+        child.emplace(Process::start(arguments, ProcessOptions{input.has_value()}));
+    } catch (const ProcessStartError& error) {
+        run.outcome = TimedRun::Outcome::could_not_start;
+        run.error = error.what();
+        return run;
+    }
+
+    const auto deadline = Clock::now() + limit;
+    // The input goes in from a thread of its own, so a child that prints before it reads cannot block
+    // the two of us on each other's pipes. The write gives up at the limit, so the join below is bounded.
+    std::thread writer;
+    if (input) {
+        writer = std::thread([&child, &input, limit] {
+            child->write_input(*input, limit);
+            child->close_input();
+        });
+    }
+
+    TextDecoder decoder(encoding.empty() ? system_facilities().console_encoding() : encoding);
+    bool timed_out = false;
+    char buffer[8192];
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            timed_out = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const ReadResult result = child->read_output(buffer, sizeof buffer, left);
+        if (result.status == ReadStatus::data) {
+            run.output += decoder.decode(std::string_view(buffer, result.size));
+        } else if (result.status == ReadStatus::end_of_output) {
+            break;
+        }
+    }
+    if (!timed_out) {
+        const auto now = Clock::now();
+        const auto left = now < deadline
+                              ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
+                              : std::chrono::milliseconds(0);
+        if (const auto code = child->wait_for(left)) {
+            run.exit_code = *code;
+        } else {
+            timed_out = true;
+        }
+    }
+    if (timed_out) {
+        child->kill();
+        child->wait();
+    }
+    if (writer.joinable()) {
+        writer.join();
+    }
+    run.output += decoder.finish();
+    if (timed_out) {
+        run.outcome = TimedRun::Outcome::timed_out;
+        run.error = arguments.front() + " did not finish within " + std::to_string(limit.count()) + " ms.";
+    } else {
+        run.outcome = TimedRun::Outcome::finished;
+    }
+    return run;
+}
+
+}  // namespace tarvenix::platform

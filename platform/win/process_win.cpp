@@ -1,0 +1,396 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <utility>
+
+#include "platform/file_io.h"
+#include "platform/process.h"
+#include "platform/utf8_path.h"
+
+namespace tarvenix::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Closes a handle when it goes out of scope.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+
+    HANDLE get() const { return handle_; }
+    HANDLE* out() {
+        reset();
+        return &handle_;
+    }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    void reset() {
+        if (valid()) {
+            ::CloseHandle(handle_);
+        }
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+ProcessStartError start_error(const std::string& program, DWORD error) {
+    const std::error_code code(static_cast<int>(error), std::system_category());
+    return ProcessStartError("Cannot start " + program + ": " + describe_error(code), code);
+}
+
+std::wstring to_wide(std::string_view text) {
+    return path_from_utf8(text).native();
+}
+
+std::filesystem::path folder_from(UINT (*query)(LPWSTR, UINT)) {
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT length = query(buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) {
+        return {};
+    }
+    return std::filesystem::path(std::wstring(buffer, length));
+}
+
+bool is_file(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<std::filesystem::path> find_in(const std::filesystem::path& folder,
+                                             const std::filesystem::path& name) {
+    if (folder.empty() || !folder.is_absolute()) {
+        return std::nullopt;
+    }
+    if (name.has_extension()) {
+        if (auto candidate = folder / name; is_file(candidate)) {
+            return candidate;
+        }
+    }
+    for (const wchar_t* extension : {L".exe", L".com"}) {
+        auto candidate = folder / name;
+        candidate += extension;
+        if (is_file(candidate)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+// Quotes one argument so that the child's command-line parser (the C runtime's rules) gives it back as
+// it was: backslashes are doubled only before a quote, and quotes are escaped.
+void append_quoted(std::wstring& line, const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            line.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+// An inheritable copy of this process's standard input for the child, or none.
+Handle inheritable_standard_input() {
+    const HANDLE own = ::GetStdHandle(STD_INPUT_HANDLE);
+    Handle copy;
+    if (own == nullptr || own == INVALID_HANDLE_VALUE) {
+        return copy;
+    }
+    if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), copy.out(), 0, TRUE,
+                           DUPLICATE_SAME_ACCESS)) {
+        copy.reset();
+    }
+    return copy;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_program(const std::string& name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path program = path_from_utf8(name);
+    if (program.has_parent_path() || program.has_root_name()) {
+        return program;
+    }
+    // The system's own tools come from the system folder, never from the current folder.
+    if (auto found = find_in(folder_from(::GetSystemDirectoryW), program)) {
+        return found;
+    }
+    if (auto found = find_in(folder_from(::GetWindowsDirectoryW), program)) {
+        return found;
+    }
+    const DWORD size = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::wstring entries(size, L'\0');
+    entries.resize(::GetEnvironmentVariableW(L"PATH", entries.data(), size));
+    std::size_t start = 0;
+    while (start <= entries.size()) {
+        const std::size_t end = std::min(entries.find(L';', start), entries.size());
+        std::wstring entry = entries.substr(start, end - start);
+        entry.erase(std::remove(entry.begin(), entry.end(), L'"'), entry.end());
+        if (auto found = find_in(std::filesystem::path(entry), program)) {
+            return found;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+struct Process::Impl {
+    Handle process;
+    Handle output;
+    Handle input;
+    bool end_of_output = false;
+    bool exited = false;
+    int code = -1;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    ~Impl() {
+        output.reset();
+        input.reset();
+        if (process.valid() && !exited) {
+            ::TerminateProcess(process.get(), 1);
+            ::WaitForSingleObject(process.get(), INFINITE);
+        }
+    }
+
+    bool collect(DWORD milliseconds) {
+        if (exited) {
+            return true;
+        }
+        if (::WaitForSingleObject(process.get(), milliseconds) != WAIT_OBJECT_0) {
+            return false;
+        }
+        DWORD status = 1;
+        ::GetExitCodeProcess(process.get(), &status);
+        code = static_cast<int>(status);
+        exited = true;
+        return true;
+    }
+};
+
+Process::Process(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Process::Process(Process&& other) noexcept = default;
+Process& Process::operator=(Process&& other) noexcept = default;
+Process::~Process() = default;
+
+Process Process::start(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+    if (arguments.empty() || arguments.front().empty()) {
+        throw start_error("an empty command", ERROR_INVALID_PARAMETER);
+    }
+    const std::string& name = arguments.front();
+    const auto program = find_program(name);
+    if (!program) {
+        throw start_error(name, ERROR_FILE_NOT_FOUND);
+    }
+
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle output_read;
+    Handle output_write;
+    if (!::CreatePipe(output_read.out(), output_write.out(), &inherit, 0)) {
+        throw start_error(name, ::GetLastError());
+    }
+    ::SetHandleInformation(output_read.get(), HANDLE_FLAG_INHERIT, 0);
+
+    Handle input_read;
+    Handle input_write;
+    if (options.input_pipe) {
+        if (!::CreatePipe(input_read.out(), input_write.out(), &inherit, 0)) {
+            throw start_error(name, ::GetLastError());
+        }
+        ::SetHandleInformation(input_write.get(), HANDLE_FLAG_INHERIT, 0);
+        // Writes return at once with what fitted, so write_input can honour its time-out.
+        DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+        ::SetNamedPipeHandleState(input_write.get(), &mode, nullptr, nullptr);
+    } else {
+        input_read = inheritable_standard_input();
+    }
+
+    // Only the child's own standard handles are inherited, even when other threads start children too.
+    std::vector<HANDLE> inherited{output_write.get()};
+    if (input_read.valid()) {
+        inherited.push_back(input_read.get());
+    }
+    SIZE_T list_size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<unsigned char> list_storage(list_size);
+    auto* attribute_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
+    if (!::InitializeProcThreadAttributeList(attribute_list, 1, 0, &list_size)) {
+        throw start_error(name, ::GetLastError());
+    }
+    struct ListGuard {
+        LPPROC_THREAD_ATTRIBUTE_LIST list;
+        ~ListGuard() { ::DeleteProcThreadAttributeList(list); }
+    } guard{attribute_list};
+    if (!::UpdateProcThreadAttribute(attribute_list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                     inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        throw start_error(name, ::GetLastError());
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = input_read.valid() ? input_read.get() : nullptr;
+    startup.StartupInfo.hStdOutput = output_write.get();
+    startup.StartupInfo.hStdError = output_write.get();
+    startup.lpAttributeList = attribute_list;
+
+    std::wstring command_line;
+    append_quoted(command_line, program->native());
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        command_line += L' ';
+        append_quoted(command_line, to_wide(arguments[i]));
+    }
+
+    PROCESS_INFORMATION created{};
+    const BOOL started =
+        ::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                         nullptr, nullptr, &startup.StartupInfo, &created);
+    if (!started) {
+        throw start_error(name, ::GetLastError());
+    }
+    ::CloseHandle(created.hThread);
+
+    auto impl = std::make_unique<Impl>();
+    impl->process = Handle(created.hProcess);
+    impl->output = std::move(output_read);
+    impl->input = std::move(input_write);
+    return Process(std::move(impl));
+}
+
+bool Process::has_output() const {
+    return impl_->output.valid();
+}
+
+ReadResult Process::read_output(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout) {
+    if (!impl_->output.valid() || impl_->end_of_output) {
+        return {ReadStatus::end_of_output, 0};
+    }
+    // Anonymous pipes have no waitable reads: look for data and sleep briefly until the time-out.
+    const auto start = Clock::now();
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(impl_->output.get(), nullptr, 0, nullptr, &available, nullptr)) {
+            impl_->end_of_output = true;  // broken pipe: every writer has closed it
+            impl_->output.reset();
+            return {ReadStatus::end_of_output, 0};
+        }
+        if (available > 0) {
+            DWORD count = 0;
+            const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, available));
+            if (!::ReadFile(impl_->output.get(), buffer, wanted, &count, nullptr) || count == 0) {
+                impl_->end_of_output = true;
+                impl_->output.reset();
+                return {ReadStatus::end_of_output, 0};
+            }
+            return {ReadStatus::data, count};
+        }
+        if (Clock::now() - start >= timeout) {
+            return {ReadStatus::timed_out, 0};
+        }
+        ::Sleep(5);
+    }
+}
+
+bool Process::input_open() const {
+    return impl_->input.valid();
+}
+
+bool Process::write_input(std::string_view bytes, std::chrono::milliseconds timeout) {
+    if (!impl_->input.valid()) {
+        return false;
+    }
+    const auto start = Clock::now();
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 65536));
+        if (!::WriteFile(impl_->input.get(), bytes.data(), chunk, &written, nullptr)) {
+            return false;  // ERROR_NO_DATA / ERROR_BROKEN_PIPE: the child closed its input
+        }
+        bytes.remove_prefix(written);
+        if (written == 0) {
+            if (Clock::now() - start >= timeout) {
+                return false;
+            }
+            ::Sleep(5);
+        }
+    }
+    return true;
+}
+
+void Process::close_input() {
+    impl_->input.reset();
+}
+
+bool Process::has_exited() {
+    return impl_->collect(0);
+}
+
+std::optional<int> Process::wait_for(std::chrono::milliseconds timeout) {
+    const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INFINITE - 1);
+    if (impl_->collect(static_cast<DWORD>(milliseconds))) {
+        return impl_->code;
+    }
+    return std::nullopt;
+}
+
+int Process::wait() {
+    impl_->collect(INFINITE);
+    return impl_->code;
+}
+
+std::optional<int> Process::exit_code() const {
+    if (!impl_->exited) {
+        return std::nullopt;
+    }
+    return impl_->code;
+}
+
+// Console tools have no gentler stop than this; the handle keeps the process id from being reused.
+void Process::terminate() {
+    if (impl_->process.valid() && !impl_->exited) {
+        ::TerminateProcess(impl_->process.get(), 1);
+    }
+}
+
+void Process::kill() {
+    terminate();
+}
+
+}  // namespace tarvenix::platform

@@ -1,0 +1,169 @@
+// The window's logic pieces without the window: typed paths, progress texts, filtering and the folder
+// operations' hand-over, with a sink that records what the window would be told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "compact/log_queue.h"
+#include "compact/operations.h"
+#include "compact/progress_text.h"
+#include "compact/result_filter.h"
+#include "compact/user_paths.h"
+#include "engine/zip_fixture.h"
+#include "support/temp_dir.h"
+
+namespace tarvenix::compact {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_bytes;
+using test::TempDir;
+using test::write_bytes;
+
+TEST(ExpandUserPath, TildeHomeRelativeAndLinks) {
+    TempDir dir;
+    const fs::path home = fs::weakly_canonical(dir / "home");
+    fs::create_directories(home);
+    fs::create_directories(dir / "real");
+    fs::create_directory_symlink(dir / "real", dir / "link");
+    const fs::path here = fs::current_path();
+
+    EXPECT_EQ(expand_user_path("~", home), home);
+    EXPECT_EQ(expand_user_path("~/reports/r.txt", home), home / "reports/r.txt");
+    EXPECT_EQ(expand_user_path("~other", home), here / "~other");
+    EXPECT_EQ(expand_user_path("rel/r.txt", home), here / "rel/r.txt");
+    EXPECT_EQ(expand_user_path((dir / "link/new.txt").string(), home),
+              fs::weakly_canonical(dir / "real") / "new.txt");
+}
+
+TEST(ProgressText, PercentRoundsDownAndDetailShowsCountsAndPath) {
+    const std::vector<std::tuple<long long, long long, int>> cases = {{0, 0, 0},  {1, 0, 0},   {1, 3, 33},
+                                                                      {2, 3, 66}, {3, 3, 100}, {7, 5, 100}};
+    for (const auto& [scanned, total, percent] : cases) {
+        EXPECT_EQ(progress_percent(scanned, total), percent) << scanned << "/" << total;
+    }
+    EXPECT_EQ(progress_detail(2, 5, "/data/a b.txt"), "2/5  /data/a b.txt");
+}
+
+TEST(FilterIssues, KindSearchCaseAndOrder) {
+    const std::vector<FileIssue> issues = {
+        {"/data/Beta/one.dat", "read-error", "Permission denied", false},
+        {"/data/alpha/two.zip", "zip-corruption", "The ZIP archive has an invalid structure.", true},
+        {"/data/ŞCOALĂ/three.dat", "read-error", "Input/output error", false},
+        {"/data/beta/four.png", "image-corruption",
+         "The file has an image extension, but the header is not valid.", false},
+    };
+    const auto paths = [](const std::vector<FileIssue>& list) {
+        std::vector<std::string> out;
+        for (const auto& issue : list) {
+            out.push_back(issue.path.filename().string());
+        }
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(paths(filter_issues(issues, "all", "")),
+              (Names{"one.dat", "two.zip", "three.dat", "four.png"}));
+    EXPECT_EQ(paths(filter_issues(issues, "read-error", "")), (Names{"one.dat", "three.dat"}));
+    EXPECT_EQ(paths(filter_issues(issues, "read-error", "  beta ")), (Names{"one.dat"}));
+    EXPECT_EQ(paths(filter_issues(issues, "all", "BETA")), (Names{"one.dat", "four.png"}));
+    EXPECT_EQ(paths(filter_issues(issues, "all", "şcoală")), (Names{"three.dat"}));
+    EXPECT_EQ(paths(filter_issues(issues, "all", "HEADER")), (Names{"four.png"}));   // message
+    EXPECT_EQ(paths(filter_issues(issues, "all", "zip-corr")), (Names{"two.zip"}));  // kind
+    EXPECT_EQ(paths(filter_issues(issues, "text-encoding-issue", "")), Names{});
+    EXPECT_EQ(count_kind(issues, "read-error"), 2u);
+}
+
+TEST(LogQueue, TakesEveryLineInOrderOnce) {
+    LogQueue queue;
+    queue.put(LogLevel::info, "one");
+    queue.put(LogLevel::error, "two");
+    const auto taken = queue.take_all();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].line, "one");
+    EXPECT_EQ(taken[1].level, LogLevel::error);
+    EXPECT_TRUE(queue.take_all().empty());
+}
+
+// Records what an operation tells the window; asks to stop once a chosen line has been logged.
+class RecordingSink : public OperationSink {
+public:
+    void log(const std::string& line, LogLevel) override {
+        lines.push_back(line);
+        if (!stop_after_line.empty() && line.starts_with(stop_after_line)) {
+            stop = true;
+        }
+    }
+    void status(const std::string& text, const std::optional<std::string>& detail) override {
+        statuses.emplace_back(text, detail.value_or("<none>"));
+    }
+    void progress(long long, long long, const fs::path&) override { ++progress_calls; }
+    void reset_results() override { ++resets; }
+    void results(const std::vector<FileIssue>& issues, long long files, int repaired_count) override {
+        handed = issues;
+        files_scanned = files;
+        repaired = repaired_count;
+    }
+    bool cancel_requested() const override { return stop; }
+
+    std::string stop_after_line;
+    bool stop = false;
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, std::string>> statuses;
+    int progress_calls = 0;
+    int resets = 0;
+    std::optional<std::vector<FileIssue>> handed;
+    long long files_scanned = -1;
+    int repaired = -1;
+};
+
+TEST(FolderOperations, RepairStopsBetweenArchivesWithoutReportOrResults) {
+    TempDir dir;
+    const std::string damaged = test::build_zip({{"a.txt", "alpha"}, {"b.txt", "beta", true, true}});
+    write_bytes(dir / "tree/one.zip", damaged);
+    write_bytes(dir / "tree/two.zip", damaged);
+    RecordingSink sink;
+    sink.stop_after_line = "[+] Scan completed.";  // the scan ends, the stop arrives before any repair
+    const FolderJob job{(dir / "tree").string(), (dir / "report.txt").string(), (dir / "backups").string(),
+                        dir.path()};
+    try {
+        run_folder_repair(sink, job);
+        FAIL() << "the repair was not stopped";
+    } catch (const ScanCancelledError& stop) {
+        EXPECT_STREQ(stop.what(), "Repararea a fost oprita de utilizator.");
+    }
+    EXPECT_EQ(read_bytes(dir / "tree/one.zip"), damaged);
+    EXPECT_EQ(read_bytes(dir / "tree/two.zip"), damaged);
+    EXPECT_FALSE(fs::exists(dir / "backups"));
+    EXPECT_FALSE(fs::exists(dir / "report.txt"));
+    EXPECT_FALSE(sink.handed.has_value());
+    EXPECT_EQ(sink.resets, 1);
+}
+
+TEST(FolderOperations, ScanHandsOverFindingsWithTheFileCount) {
+    TempDir dir;
+    write_bytes(dir / "tree/a.txt", "ok");
+    write_bytes(dir / "tree/b.png", "bad");
+    write_bytes(dir / "tree/$RECYCLE.BIN/c.png", "skipped");
+    RecordingSink sink;
+    run_folder_scan(sink, {"~/tree", "~/r.txt", "", dir.path()});
+    ASSERT_TRUE(sink.handed.has_value());
+    ASSERT_EQ(sink.handed->size(), 1u);
+    EXPECT_EQ(sink.handed->front().kind, "image-corruption");
+    EXPECT_EQ(sink.files_scanned, 2);
+    EXPECT_EQ(sink.repaired, 0);
+    EXPECT_EQ(sink.progress_calls, 2);
+    const std::string report = fs::weakly_canonical(dir / "r.txt").string();
+    ASSERT_FALSE(sink.statuses.empty());
+    EXPECT_EQ(sink.statuses.back(),
+              std::make_pair(std::string("Folder scan completed"), "Report saved to " + report));
+    EXPECT_EQ(sink.lines.back(), "[+] Raport salvat in: " + report);
+}
+
+TEST(DriveText, TrimmedOrTheSystemDrive) {
+    EXPECT_EQ(drive_or_default("  D: "), "D:");
+    EXPECT_EQ(drive_or_default(" \t"), "C:");
+    EXPECT_EQ(drive_or_default(""), "C:");
+}
+
+}  // namespace
+}  // namespace tarvenix::compact

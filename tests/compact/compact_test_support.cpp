@@ -1,0 +1,54 @@
+#include "compact_test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace tarvenix::compact::testing {
+
+void ensure_application() {
+    if (QApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "test_compact";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);  // lives until the process ends
+    }
+}
+
+QPushButton* button(CompactRepairApp& app, const char* object_name) {
+    return app.findChild<QPushButton*>(QLatin1String(object_name));
+}
+
+void click(CompactRepairApp& app, const char* object_name) {
+    QPushButton* target = button(app, object_name);
+    if (target != nullptr) {
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+}
+
+QString console_text(CompactRepairApp& app) {
+    return app.findChild<QPlainTextEdit*>(QStringLiteral("console_edit"))->toPlainText();
+}
+
+QString label_text(CompactRepairApp& app, const char* object_name) {
+    return app.findChild<QLabel*>(QLatin1String(object_name))->text();
+}
+
+void set_field(CompactRepairApp& app, const char* object_name, const QString& text) {
+    app.findChild<QLineEdit*>(QLatin1String(object_name))->setText(text);
+}
+
+bool wait_until_idle(CompactRepairApp& app) {
+    const bool idle = QTest::qWaitFor([&] { return !app.busy(); }, 20000);
+    app.drain_log_queue();
+    return idle;
+}
+
+bool wait_for_console(CompactRepairApp& app, const QString& text) {
+    return QTest::qWaitFor([&] { return console_text(app).contains(text); }, 20000);
+}
+
+}  // namespace tarvenix::compact::testing

@@ -1,0 +1,338 @@
+// Plays the Windows console tools "sfc", "DISM" and "chkdsk" (and a plain "fake_console") for the tests,
+// printing the bytes the real tools print when their output is redirected: UTF-16LE from the file
+// checker, progress lines ended by a bare CR, Spanish text in the OEM code page 850, CR LF line ends.
+// The program picks its part from the name it was started under. Environment (TOOL is SFC, DISM, CHKDSK
+// or FAKE_CONSOLE):
+//   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions; DISM "silent" prints nothing)
+//   FAKEBIN_<TOOL>_EXIT      exit code (default 0)
+//   FAKEBIN_<TOOL>_SLEEP_MS  pause after the first line, long enough to cancel the run
+//   FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the pause
+//   FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
+//   FAKEBIN_OUTPUT_HEX       fake_console: the bytes to print, in hexadecimal
+//   FAKEBIN_READ_STDIN       fake_console, "1": read standard input to its end first and log it in hex
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+std::string tool_name;
+
+std::string env(const std::string& name, const std::string& fallback = {}) {
+    const char* value = std::getenv(name.c_str());
+    return value != nullptr ? value : fallback;
+}
+
+std::string tool_env(const std::string& suffix, const std::string& fallback = {}) {
+    std::string key;
+    for (const char c : tool_name) {
+        key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return env("FAKEBIN_" + key + "_" + suffix, fallback);
+}
+
+void log_line(const std::string& line) {
+    const std::string path = env("FAKEBIN_LOG");
+    if (path.empty()) {
+        return;
+    }
+    if (FILE* file = std::fopen(path.c_str(), "ab")) {
+        std::fputs((line + "\n").c_str(), file);
+        std::fclose(file);
+    }
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string unhex(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    }
+    return out;
+}
+
+void emit(const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The file checker writes UTF-16LE; its texts here are ASCII.
+void emit_utf16(const std::string& ascii) {
+    std::string bytes;
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    emit(bytes);
+}
+
+// Spanish text in code page 850 (only the letters the recordings use).
+void emit_cp850(const std::string& utf8) {
+    static const std::vector<std::pair<std::string, char>> table = {
+        {"á", '\xA0'}, {"é", '\x82'}, {"í", '\xA1'}, {"ó", '\xA2'}, {"ú", '\xA3'},
+        {"ñ", '\xA4'}, {"¿", '\xA8'}, {"Á", '\xB5'}, {"Í", '\xD6'}, {"É", '\x90'},
+    };
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        bool mapped = false;
+        for (const auto& [text, byte] : table) {
+            if (utf8.compare(i, text.size(), text) == 0) {
+                out += byte;
+                i += text.size();
+                mapped = true;
+                break;
+            }
+        }
+        if (!mapped) {
+            out += utf8[i++];
+        }
+    }
+    emit(out);
+}
+
+void pause_if_asked() {
+    const std::string sleep = tool_env("SLEEP_MS");
+    if (!sleep.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(sleep)));
+    }
+}
+
+// Reads one answer line the way the tools do; true when it starts with `yes`.
+bool read_answer(char yes) {
+    std::string line;
+    int c;
+    bool got_any = false;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        got_any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (c != '\r') {
+            line += static_cast<char>(c);
+        }
+    }
+    log_line(got_any ? "answer [" + line + "]" : "answer <eof>");
+    emit("\r\n");
+    return !line.empty() && std::toupper(static_cast<unsigned char>(line[0])) == yes;
+}
+
+int exit_code() {
+    return std::atoi(tool_env("EXIT", "0").c_str());
+}
+
+int play_sfc() {
+    const std::string script = tool_env("SCRIPT", "clean");
+    emit_utf16("\r\nBeginning system scan.  This process will take some time.\r\n\r\n");
+    pause_if_asked();
+    emit_utf16("Beginning verification phase of system scan.\r\n");
+    for (const char* step : {"1", "12", "45", "78"}) {
+        emit_utf16(std::string("Verification ") + step + "% complete.\r");
+    }
+    emit_utf16("Verification 100% complete.\r\n\r\n");
+    if (script == "repaired") {
+        emit_utf16(
+            "Windows Resource Protection found corrupt files and successfully repaired them.\r\n"
+            "For online repairs, details are included in the CBS log file located at\r\n"
+            "windir\\Logs\\CBS\\CBS.log. For example C:\\Windows\\Logs\\CBS\\CBS.log.\r\n");
+    } else {
+        emit_utf16("Windows Resource Protection did not find any integrity violations.\r\n");
+    }
+    return exit_code();
+}
+
+int play_dism() {
+    const std::string script = tool_env("SCRIPT", "ok");
+    if (script == "silent") {
+        pause_if_asked();
+        return exit_code();
+    }
+    emit("\r\nDeployment Image Servicing and Management tool\r\nVersion: 10.0.19041.3636\r\n\r\n");
+    pause_if_asked();
+    if (script == "error87") {
+        emit(
+            "\r\nError: 87\r\n\r\nThe restorehealth option is unknown.\r\n"
+            "For more information, refer to the help by running DISM.exe /?.\r\n\r\n"
+            "The DISM log file can be found at C:\\Windows\\Logs\\DISM\\dism.log\r\n");
+        return exit_code();
+    }
+    emit("Image Version: 10.0.19045.4291\r\n\r\n");
+    emit("[                           0.0%                           ] \r");
+    emit("[===========                20.0%                          ] \r");
+    emit("[==========================100.0%==========================] \r\n");
+    emit("The restore operation completed successfully.\r\nThe operation completed successfully.\r\n");
+    return exit_code();
+}
+
+void chkdsk_schedule_prompt_en() {
+    emit(
+        "Cannot lock current drive.\r\n\r\n"
+        "Chkdsk cannot run because the volume is in use by another\r\n"
+        "process.  Would you like to schedule this volume to be\r\n"
+        "checked the next time the system restarts? (Y/N) ");
+    if (read_answer('Y')) {
+        emit("\r\nThis volume will be checked the next time the system restarts.\r\n");
+        log_line("scheduled");
+    }
+}
+
+void chkdsk_schedule_prompt_es() {
+    emit_cp850(
+        "No se puede bloquear la unidad actual.\r\n\r\n"
+        "Chkdsk no se puede ejecutar porque otro proceso ya está\r\n"
+        "usando el volumen.  ¿Desea que se prepare este volumen para que\r\n"
+        "se compruebe la próxima vez que se reinicie el sistema? (S/N) ");
+    if (read_answer('S')) {
+        emit_cp850("\r\nEste volumen se comprobará la próxima vez que se reinicie el sistema.\r\n");
+        log_line("scheduled");
+    }
+}
+
+void chkdsk_stages_en(const std::string& ending) {
+    emit("Volume label is Data.\r\n\r\nStage 1: Examining basic file system structure ...\r\n");
+    emit("  Progress: 0 of 4096 done; Stage:  0%; Total:  0%; ETA:   0:00:05    \r");
+    emit("  Progress: 2048 of 4096 done; Stage: 50%; Total: 25%; ETA:   0:00:03 .  \r");
+    emit("  4096 file records processed.                                         \r\n");
+    emit("File verification completed.\r\n\r\n" + ending);
+}
+
+int play_chkdsk(const std::vector<std::string>& arguments) {
+    bool repair = false;
+    for (const auto& argument : arguments) {
+        repair = repair || argument == "/F" || argument == "/f";
+    }
+    const std::string script = tool_env("SCRIPT", repair ? "fixed-en" : "scan-en");
+    if (script.size() > 3 && script.compare(script.size() - 3, 3, "-es") == 0) {
+        emit_cp850("El tipo del sistema de archivos es NTFS.\r\n");
+    } else {
+        emit("The type of the file system is NTFS.\r\n");
+    }
+    pause_if_asked();
+    if (script == "scan-en") {
+        chkdsk_stages_en(
+            "Windows has scanned the file system and found no problems.\r\n"
+            "No further action is required.\r\n");
+    } else if (script == "fixed-en") {
+        chkdsk_stages_en(
+            "Windows has made corrections to the file system.\r\nNo further action is required.\r\n");
+    } else if (script == "scan-es") {
+        emit_cp850(
+            "La etiqueta del volumen es Datos.\r\n\r\n"
+            "Fase 1: examinando la estructura básica del sistema de archivos...\r\n"
+            "  Progreso: 2048 de 4096 hechos; Fase: 50%; Total: 25%; Tiempo restante: 0:00:03 \r"
+            "Windows examinó el sistema de archivos y no encontró problemas.\r\n"
+            "No se requieren más acciones.\r\n");
+    } else if (script == "in-use-en") {
+        chkdsk_schedule_prompt_en();
+    } else if (script == "in-use-es") {
+        chkdsk_schedule_prompt_es();
+    } else if (script == "dismount-en") {
+        emit(
+            "\r\nChkdsk cannot run because the volume is in use by another\r\n"
+            "process.  Chkdsk may run if this volume is dismounted first.\r\n"
+            "ALL OPENED HANDLES TO THIS VOLUME WOULD THEN BE INVALID.\r\n"
+            "Would you like to force a dismount on this volume? (Y/N) ");
+        if (read_answer('Y')) {
+            log_line("dismounted");
+            emit("Volume dismounted.  All opened handles to this volume are now invalid.\r\n");
+            chkdsk_stages_en("Windows has made corrections to the file system.\r\n");
+        } else {
+            chkdsk_schedule_prompt_en();
+        }
+    } else if (script == "dismount-es") {
+        emit_cp850(
+            "\r\nChkdsk no se puede ejecutar porque otro proceso ya está\r\n"
+            "usando el volumen.  Chkdsk podría ejecutarse si primero se\r\n"
+            "desmonta este volumen.\r\n"
+            "TODOS LOS IDENTIFICADORES ABIERTOS DE ESTE VOLUMEN NO SERÍAN VÁLIDOS.\r\n"
+            "¿Desea forzar el desmontaje de este volumen? (S/N) ");
+        if (read_answer('S')) {
+            log_line("dismounted");
+            emit_cp850(
+                "Volumen desmontado. Todos los identificadores abiertos de este volumen no son válidos.\r\n");
+        } else {
+            chkdsk_schedule_prompt_es();
+        }
+    } else {
+        emit("Unknown recording: " + script + "\r\n");
+        return 99;
+    }
+    return exit_code();
+}
+
+int play_console() {
+    if (env("FAKEBIN_READ_STDIN") == "1") {
+        std::string input;
+        int c;
+        while ((c = std::fgetc(stdin)) != EOF) {
+            input += static_cast<char>(c);
+        }
+        log_line("stdin-hex " + hex(input));
+    }
+    emit(unhex(env("FAKEBIN_OUTPUT_HEX")));
+    pause_if_asked();
+    return exit_code();
+}
+
+std::string base_name(std::string path) {
+    const auto slash = path.find_last_of("/\\");
+    if (slash != std::string::npos) {
+        path = path.substr(slash + 1);
+    }
+    const auto dot = path.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        path = path.substr(0, dot);
+    }
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#else
+    if (env("FAKEBIN_IGNORE_TERM") == "1") {
+        std::signal(SIGTERM, SIG_IGN);
+    }
+#endif
+    tool_name = base_name(argv[0]);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string record = "run " + tool_name;
+    for (const auto& argument : arguments) {
+        record += " [" + argument + "]";
+    }
+    log_line(record);
+
+    int code;
+    if (tool_name == "sfc") {
+        code = play_sfc();
+    } else if (tool_name == "DISM") {
+        code = play_dism();
+    } else if (tool_name == "chkdsk") {
+        code = play_chkdsk(arguments);
+    } else {
+        code = play_console();
+    }
+    log_line("exit " + std::to_string(code));
+    return code;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/system_facilities.h"
+
+namespace tarvenix::test {
+
+// A system that answers what the test needs: administrator rights, drives, console encoding, home.
+class FakeSystem : public platform::SystemFacilities {
+public:
+    bool admin = true;
+    std::vector<std::string> drives = {"C:"};
+    std::string encoding = "utf-8";
+    std::filesystem::path home;
+
+    bool is_admin() const override { return admin; }
+    std::vector<std::string> available_drives() const override { return drives; }
+    std::string console_encoding() const override { return encoding; }
+    std::filesystem::path home_folder() const override { return home; }
+};
+
+// Sets environment variables for one test and puts the old values back when it ends.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment();
+
+    void set(const std::string& name, const std::string& value);
+    void unset(const std::string& name);
+    // Puts `folder` first on PATH.
+    void prepend_path(const std::filesystem::path& folder);
+
+private:
+    void remember(const std::string& name);
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The fake "sfc", "DISM", "chkdsk" and "fake_console" programs built from tests/fakebin. Only for test
+// targets made by tarvenix_test_suite, which define TARVENIX_BINARY_DIR.
+#ifdef TARVENIX_BINARY_DIR
+inline std::filesystem::path fakebin_dir() {
+    return std::filesystem::path(TARVENIX_BINARY_DIR) / "tests/fakebin/bin";
+}
+// The file of the fake tool `name`; Windows programs carry ".exe".
+#ifdef _WIN32
+inline constexpr const char* FAKE_TOOL_SUFFIX = ".exe";
+#else
+inline constexpr const char* FAKE_TOOL_SUFFIX = "";
+#endif
+inline std::filesystem::path fake_tool_file(const std::string& name) {
+    return fakebin_dir() / (name + FAKE_TOOL_SUFFIX);
+}
+#endif
+
+// The lines a fake tool appended to its FAKEBIN_LOG file (none when it never ran).
+std::vector<std::string> read_lines(const std::filesystem::path& path);
+
+}  // namespace tarvenix::test
