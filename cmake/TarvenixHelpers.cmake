@@ -10,20 +10,32 @@ function(tarvenix_sources out)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# tarvenix_test_suite(<name> LIBS <libs>...) builds one GoogleTest executable from the
-# sources of the calling folder and registers its cases with CTest, labelled by folder.
+# tarvenix_test_suite(<name> LIBS <libs>... [SOURCES <files>...]) builds one GoogleTest executable from
+# the sources of the calling folder (or the SOURCES given, even none) and registers its cases with CTest,
+# labelled by folder.
 function(tarvenix_test_suite name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    tarvenix_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}")
+    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    if("SOURCES" IN_LIST ARGN)
+        set(srcs ${ARG_SOURCES})
+    else()
+        tarvenix_sources(srcs "${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
     if(NOT srcs)
         return()
     endif()
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvenix_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
+    set(source_dir "${PROJECT_SOURCE_DIR}")
+    set(binary_dir "${PROJECT_BINARY_DIR}")
+    if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+        # Cross-built tests run under Wine, which shows the host's root folder as drive Z:.
+        set(source_dir "Z:${source_dir}")
+        set(binary_dir "Z:${binary_dir}")
+    endif()
     target_compile_definitions(${name} PRIVATE
-        TARVENIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        TARVENIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+        TARVENIX_SOURCE_DIR="${source_dir}"
+        TARVENIX_BINARY_DIR="${binary_dir}")
     if(NOT MSVC)
         target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
     endif()

@@ -55,6 +55,9 @@ void AtomicFileWriter::finish_writing() {
     if (!written_) {
         file_.flush_to_disk();
         file_.close();
+        if (modification_time_) {
+            std::filesystem::last_write_time(temp_, *modification_time_);
+        }
         written_ = true;
     }
 }
@@ -106,11 +109,7 @@ void copy_file_atomically(const std::filesystem::path& source, const std::filesy
                                 "Cannot read " + path_to_utf8(source));
     }
     if (keep_times) {
-        std::error_code ignored;
-        const auto when = std::filesystem::last_write_time(source, ignored);
-        if (!ignored) {
-            std::filesystem::last_write_time(writer.temporary_path(), when, ignored);
-        }
+        writer.set_modification_time(std::filesystem::last_write_time(source));
     }
     writer.commit();
 }

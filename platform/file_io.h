@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -50,7 +51,10 @@ public:
     void write(const void* data, std::size_t size) { file_.write(data, size); }
     void write(std::string_view text) { file_.write(text); }
     const std::filesystem::path& temporary_path() const { return temp_; }
-    void commit();  // flush, close, rename over the target; throws std::system_error
+    // The target gets this modification time on commit. It is set on the closed temporary file: Windows
+    // refuses it while the writer's handle is open, and closing a written handle would overwrite it.
+    void set_modification_time(std::filesystem::file_time_type when) { modification_time_ = when; }
+    void commit();  // flush, close, set the time if asked, rename over the target; throws std::system_error
     // Flushes and closes (once), then moves the contents to `target` only if no file has that name.
     // False when the name is taken; the contents stay in the temporary file for another attempt.
     bool commit_as_new(const std::filesystem::path& target);
@@ -61,6 +65,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     NewFile file_;
+    std::optional<std::filesystem::file_time_type> modification_time_;
     bool written_ = false;
     bool committed_ = false;
 };

@@ -12,6 +12,34 @@ std::error_code last_error() {
     return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
 }
 
+std::size_t read_at_offset(HANDLE handle, std::uint64_t offset, void* buffer, std::size_t size,
+                           std::error_code& error) {
+    std::size_t total = 0;
+    char* cursor = static_cast<char*>(buffer);
+    while (total < size) {
+        OVERLAPPED at{};
+        const std::uint64_t where = offset + total;
+        at.Offset = static_cast<DWORD>(where & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        const std::size_t left = size - total;
+        const DWORD wanted = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD got = 0;
+        if (!::ReadFile(handle, cursor + total, wanted, &got, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            error = last_error();
+            return total;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += got;
+    }
+    error.clear();
+    return total;
+}
+
 }  // namespace
 
 FileReader::~FileReader() {
@@ -59,29 +87,17 @@ std::size_t FileReader::read(void* buffer, std::size_t size, std::error_code& er
 
 std::size_t FileReader::read_at(std::uint64_t offset, void* buffer, std::size_t size,
                                 std::error_code& error) {
-    std::size_t total = 0;
-    char* cursor = static_cast<char*>(buffer);
-    while (total < size) {
-        OVERLAPPED at{};
-        const std::uint64_t where = offset + total;
-        at.Offset = static_cast<DWORD>(where & 0xFFFFFFFFu);
-        at.OffsetHigh = static_cast<DWORD>(where >> 32);
-        const std::size_t left = size - total;
-        const DWORD wanted = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-        DWORD got = 0;
-        if (!::ReadFile(handle_, cursor + total, wanted, &got, &at)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF) {
-                break;
-            }
-            error = last_error();
-            return total;
-        }
-        if (got == 0) {
-            break;
-        }
-        total += got;
+    // ReadFile with an offset on a handle opened for synchronous use also moves the handle's file
+    // pointer, so the sequential position is put back afterwards.
+    LARGE_INTEGER sequential{};
+    if (!::SetFilePointerEx(handle_, LARGE_INTEGER{}, &sequential, FILE_CURRENT)) {
+        error = last_error();
+        return 0;
     }
-    error.clear();
+    const std::size_t total = read_at_offset(handle_, offset, buffer, size, error);
+    if (!::SetFilePointerEx(handle_, sequential, nullptr, FILE_BEGIN) && !error) {
+        error = last_error();
+    }
     return total;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console_text.h"
+#include "platform/utf8_path.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
 
@@ -15,9 +16,9 @@ namespace tarvenix {
 namespace {
 
 using namespace std::chrono_literals;
+using test::FakeSystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using test::FakeSystem;
 
 std::string hex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -49,8 +50,10 @@ TEST(NormalizeCommandLine, CleansOrDropsLines) {
         {twenty_with_7_visible, ""},
         {twenty_with_8_visible, twenty_with_8_visible},
         {"=====#####=====", "=====#####====="},  // 15 characters: kept whatever they are
-        {"\u2554\u2550\u2550\u2550\u2557\u2591\u2592\u2593\u2554\u2550\u2550\u2550\u2557\u2591\u2592\u2593", ""},
-        {"Este volumen se comprobar\uFFFD la pr\uFFFDxima vez", "Este volumen se comprobar\uFFFD la pr\uFFFDxima vez"},
+        {"\u2554\u2550\u2550\u2550\u2557\u2591\u2592\u2593\u2554\u2550\u2550\u2550\u2557\u2591\u2592\u2593",
+         ""},
+        {"Este volumen se comprobar\uFFFD la pr\uFFFDxima vez",
+         "Este volumen se comprobar\uFFFD la pr\uFFFDxima vez"},
         {"\u00A0Espa\u00F1ol\u3000", "Espa\u00F1ol"},
     };
     for (const auto& c : cases) {
@@ -71,7 +74,7 @@ TEST(PlatformQueries, AnswerThroughTheFacilitiesGiven) {
 class CommandRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(test::fakebin_dir() / "fake_console"))
+        ASSERT_TRUE(std::filesystem::exists(test::fake_tool_file("fake_console")))
             << "build the fakebin_tools target first";
         environment.prepend_path(test::fakebin_dir());
         environment.set("FAKEBIN_LOG", (dir / "fake.log").string());
@@ -79,6 +82,12 @@ protected:
     }
 
     std::vector<std::string> fake_log() const { return test::read_lines(dir / "fake.log"); }
+
+    // A fake of one of the system's tools, named by its file. On Windows a bare "sfc" or "chkdsk" is always
+    // taken from the system folder, before anything on PATH, so only the full path reaches the fake there.
+    static std::string fake(const std::string& tool) {
+        return platform::path_to_utf8(test::fake_tool_file(tool));
+    }
 
     CommandResult run_console(const std::string& output_bytes) {
         environment.set("FAKEBIN_OUTPUT_HEX", hex(output_bytes));
@@ -102,7 +111,8 @@ TEST_F(CommandRunnerTest, EveryLineEndEndsALineAndBlankLinesNeverAppear) {
         {"abc\r\rdef", "abc\ndef"},
         {"abc\n\n\ndef\n", "abc\ndef"},
         {"no line end at the end", "no line end at the end"},
-        {"Verification 12% complete.\rVerification 45% complete.\r", "Verification 12% complete.\nVerification 45% complete."},
+        {"Verification 12% complete.\rVerification 45% complete.\r",
+         "Verification 12% complete.\nVerification 45% complete."},
         {"[=====   25.0%   =====]\rDone.\r\n", "Done."},
         {"", ""},
     };
@@ -130,7 +140,7 @@ TEST_F(CommandRunnerTest, EveryLineEndEndsALineAndBlankLinesNeverAppear) {
 
 TEST_F(CommandRunnerTest, Utf16OutputReadInTheOemCodePageGivesReadableLines) {
     system.encoding = "cp850";
-    const auto result = run_command_detailed({"sfc", "/scannow"}, options, system);
+    const auto result = run_command_detailed({fake("sfc"), "/scannow"}, options, system);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output,
               "Beginning system scan.  This process will take some time.\n"
@@ -143,9 +153,10 @@ TEST_F(CommandRunnerTest, Utf16OutputReadInTheOemCodePageGivesReadableLines) {
 TEST_F(CommandRunnerTest, SpanishOemOutputIsDecodedInTheConsoleEncoding) {
     system.encoding = "cp850";
     environment.set("FAKEBIN_CHKDSK_SCRIPT", "scan-es");
-    const auto result = run_command_detailed({"chkdsk", "C:", "/scan"}, options, system);
+    const auto result = run_command_detailed({fake("chkdsk"), "C:", "/scan"}, options, system);
     EXPECT_THAT(result.output, HasSubstr("Windows examinó el sistema de archivos y no encontró problemas."));
-    EXPECT_THAT(result.output, HasSubstr("Fase 1: examinando la estructura básica del sistema de archivos..."));
+    EXPECT_THAT(result.output,
+                HasSubstr("Fase 1: examinando la estructura básica del sistema de archivos..."));
 }
 
 TEST_F(CommandRunnerTest, UndecodableBytesBecomeReplacementCharactersAndNeverFailTheRun) {
@@ -247,7 +258,7 @@ TEST_F(CommandRunnerTest, ResponderAnswersTheQuestionOnTheUnfinishedLine) {
         asked.emplace_back(recent);
         return std::optional<std::string>("Y");
     };
-    const auto result = run_command_detailed({"chkdsk", "C:", "/F"}, options, system);
+    const auto result = run_command_detailed({fake("chkdsk"), "C:", "/F"}, options, system);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_THAT(asked[0], HasSubstr("Would you like to schedule this volume to be checked the next time the "
                                     "system restarts? (Y/N)"));
@@ -260,7 +271,7 @@ TEST_F(CommandRunnerTest, AnUnansweredQuestionGetsTheEndOfInputAfterSilence) {
     options.prompt_responder = [](std::string_view) { return std::optional<std::string>(); };
     options.prompt_silence_limit = 200ms;
     const auto start = std::chrono::steady_clock::now();
-    const auto result = run_command_detailed({"chkdsk", "C:", "/F"}, options, system);
+    const auto result = run_command_detailed({fake("chkdsk"), "C:", "/F"}, options, system);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_THAT(fake_log(), ::testing::Contains("answer <eof>"));
     EXPECT_EQ(result.exit_code, 0);

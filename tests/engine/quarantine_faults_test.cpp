@@ -6,6 +6,7 @@
 
 #include "engine/quarantine_store.h"
 #include "platform/utf8_path.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 
 #ifdef __linux__
@@ -44,6 +45,9 @@ protected:
         platform::make_key_file_protection(dir / "key" / "protection.key");
     DataProtection& protection = *own_protection;
 #endif
+
+    void expect_restore_refused(const QuarantineEntry& entry, const std::string& stored);
+    QuarantineEntry quarantine_payload();
 };
 
 // Stands in for a protection service that refuses to work.
@@ -162,37 +166,54 @@ TEST_F(QuarantineFaultsTest, EntriesThatLeadOutsideTheirOwnStoredFileAreRefused)
     }
 }
 
-TEST_F(QuarantineFaultsTest, StoredFilesThatDoNotUnprotectStayWithTheirEntry) {
+// Restoring an entry whose stored file holds `stored` must fail on the protection, keep the stored file
+// and the index as they were and create nothing at the original place.
+void QuarantineFaultsTest::expect_restore_refused(const QuarantineEntry& entry, const std::string& stored) {
+    const std::string before = read_bytes(index);
+    write_bytes(entry.quarantined_path, stored);
+    EXPECT_THROW(restore_quarantine_entry(entry.entry_id, quarantine, protection), DataProtectionError);
+    EXPECT_EQ(read_bytes(entry.quarantined_path), stored);
+    EXPECT_EQ(read_bytes(index), before);
+    EXPECT_FALSE(fs::exists(entry.original_path.parent_path())) << "a failed restore creates nothing";
+}
+
+QuarantineEntry QuarantineFaultsTest::quarantine_payload() {
     write_bytes(dir / "downloads" / "payload.exe", "the payload bytes");
     const QuarantineEntry entry = quarantine_file(dir / "downloads" / "payload.exe", quarantine, protection);
     fs::remove_all(dir / "downloads");
+    return entry;
+}
+
+TEST_F(QuarantineFaultsTest, StoredFilesThatDoNotUnprotectStayWithTheirEntry) {
+    const QuarantineEntry entry = quarantine_payload();
+    const std::string sealed = read_bytes(entry.quarantined_path);
+    std::vector<std::pair<const char*, std::string>> cases = {
+        {"other entropy", protection.protect("the payload bytes", "Other.Entropy", "Tarvenix Quarantine")},
+        {"no entropy", protection.protect("the payload bytes", "", "Tarvenix Quarantine")},
+        {"cut short", sealed.substr(0, sealed.size() / 2)},
+    };
+#ifndef _WIN32
+    // Another Windows account cannot be played here; another user's key can.
+    TempDir other_dir;
+    const auto other_user = platform::make_key_file_protection(other_dir / "protection.key");
+    cases.emplace_back("another user's key", crypt_protect_bytes("the payload bytes", *other_user));
+#endif
+    for (const auto& [name, stored] : cases) {
+        SCOPED_TRACE(name);
+        expect_restore_refused(entry, stored);
+    }
+    write_bytes(entry.quarantined_path, sealed);
+    restore_quarantine_entry(entry.entry_id, quarantine, protection);
+    EXPECT_EQ(read_bytes(entry.original_path), "the payload bytes");
+}
+
+TEST_F(QuarantineFaultsTest, TamperedStoredFilesStayWithTheirEntry) {
+    TARVENIX_SKIP_UNDER_WINE("its CryptUnprotectData does not check a protected blob's integrity");
+    const QuarantineEntry entry = quarantine_payload();
     const std::string sealed = read_bytes(entry.quarantined_path);
     std::string tampered = sealed;
     tampered[tampered.size() / 2] = static_cast<char>(tampered[tampered.size() / 2] ^ 0x20);
-
-    TempDir other_dir;
-#ifdef _WIN32
-    const std::string other_users = tampered;  // another account cannot be played here
-#else
-    const auto other_user = platform::make_key_file_protection(other_dir / "protection.key");
-    const std::string other_users = crypt_protect_bytes("the payload bytes", *other_user);
-#endif
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"tampered stored file", tampered},
-        {"other entropy", protection.protect("the payload bytes", "Other.Entropy", "Tarvenix Quarantine")},
-        {"no entropy", protection.protect("the payload bytes", "", "Tarvenix Quarantine")},
-        {"another user's key", other_users},
-        {"cut short", sealed.substr(0, sealed.size() / 2)},
-    };
-    const std::string before = read_bytes(index);
-    for (const auto& [name, stored] : cases) {
-        SCOPED_TRACE(name);
-        write_bytes(entry.quarantined_path, stored);
-        EXPECT_THROW(restore_quarantine_entry(entry.entry_id, quarantine, protection), DataProtectionError);
-        EXPECT_EQ(read_bytes(entry.quarantined_path), stored);
-        EXPECT_EQ(read_bytes(index), before);
-        EXPECT_FALSE(fs::exists(entry.original_path.parent_path())) << "a failed restore creates nothing";
-    }
+    expect_restore_refused(entry, tampered);
     write_bytes(entry.quarantined_path, sealed);
     restore_quarantine_entry(entry.entry_id, quarantine, protection);
     EXPECT_EQ(read_bytes(entry.original_path), "the payload bytes");

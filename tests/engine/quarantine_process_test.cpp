@@ -49,8 +49,14 @@ class ScratchDir {
 public:
     ScratchDir() {
         std::error_code error;
+#ifdef _WIN32
+        // "/dev/shm" is Linux's memory folder. Under Wine the name would reach the host's folder through
+        // the current drive, a path with no drive letter that the store records made absolute.
+        const fs::path root = fs::temp_directory_path();
+#else
         const fs::path memory = "/dev/shm";
         const fs::path root = fs::is_directory(memory, error) ? memory : fs::temp_directory_path();
+#endif
         std::random_device random;
         do {
             path_ = root / ("tarvenix-test-" + std::to_string(random()));
@@ -66,7 +72,9 @@ public:
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
-    fs::path operator/(std::string_view name) const { return path_ / fs::path(name); }
+    fs::path operator/(std::string_view name) const {
+        return path_ / fs::path(name);
+    }
 
 private:
     fs::path path_;

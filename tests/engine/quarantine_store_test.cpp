@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "platform/utf8_path.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 
 #ifdef __linux__
@@ -34,6 +35,18 @@ constexpr const char* NL = "\r\n";
 constexpr const char* NL = "\n";
 #endif
 
+// A path as a JSON string; Windows paths carry backslashes, which JSON escapes.
+std::string json_text(const fs::path& path) {
+    std::string text = "\"";
+    for (const char c : platform::path_to_utf8(path)) {
+        if (c == '\\' || c == '"') {
+            text += '\\';
+        }
+        text += c;
+    }
+    return text + "\"";
+}
+
 std::size_t count_files(const fs::path& folder) {
     return fs::exists(folder) ? static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}))
                               : 0;
@@ -61,7 +74,42 @@ protected:
     QuarantineEntry quarantine_it(const fs::path& path) {
         return quarantine_file(path, quarantine, protection);
     }
+    void expect_round_trip(const std::string& relative, const std::string& bytes);
 };
+
+// Quarantines the file made at `relative` with `bytes`, checks the entry, the stored file and the index,
+// restores it and checks that the same bytes are back and the store is empty again.
+void QuarantineStoreTest::expect_round_trip(const std::string& relative, const std::string& bytes) {
+    const std::regex id_form(R"(\d{8}-\d{6}(-\d+)?)");
+    const std::regex time_form(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+    const fs::path original = make_file(relative, bytes);
+    const QuarantineEntry entry = quarantine_it(original);
+
+    EXPECT_TRUE(std::regex_match(entry.entry_id, id_form)) << entry.entry_id;
+    EXPECT_TRUE(std::regex_match(entry.created_at, time_form)) << entry.created_at;
+    EXPECT_EQ(entry.original_path, original);
+    fs::path stored_name = path_from_utf8(entry.entry_id + "_");
+    stored_name += original.filename();
+    stored_name += ".txq";
+    EXPECT_EQ(entry.quarantined_path, quarantine / stored_name);
+    EXPECT_EQ(entry.size, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_TRUE(entry.encrypted);
+    EXPECT_EQ(entry.encryption_mode, protection.mode());
+
+    EXPECT_FALSE(fs::exists(original));
+    const std::string stored = read_bytes(entry.quarantined_path);
+    if (!bytes.empty()) {
+        EXPECT_EQ(stored.find(bytes.substr(0, 64)), std::string::npos) << "the stored file is protected";
+    }
+    EXPECT_EQ(crypt_unprotect_bytes(stored, protection), bytes);
+    EXPECT_EQ(load_quarantine_entries(quarantine), std::vector<QuarantineEntry>{entry});
+
+    EXPECT_EQ(restore_quarantine_entry(entry.entry_id, quarantine, protection), entry);
+    EXPECT_EQ(read_bytes(original), bytes);
+    EXPECT_FALSE(fs::exists(entry.quarantined_path));
+    EXPECT_EQ(read_bytes(index), "[]");
+    EXPECT_EQ(count_files(quarantine), 1u) << "only the index is left";
+}
 
 TEST_F(QuarantineStoreTest, QuarantineAndRestoreRoundTripTheBytes) {
     std::string binary;
@@ -75,42 +123,17 @@ TEST_F(QuarantineStoreTest, QuarantineAndRestoreRoundTripTheBytes) {
     };
     const std::vector<Case> cases = {
         {"binary", "downloads/setup.exe", binary},
-        {"empty", "downloads/empty.txt", ""},
         {"non-ASCII path", "Descărcări/fișier_ță ✓.dll", "MZ\x90\x00 payload"},
     };
-    const std::regex id_form(R"(\d{8}-\d{6}(-\d+)?)");
-    const std::regex time_form(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path original = make_file(c.relative, c.bytes);
-        const QuarantineEntry entry = quarantine_it(original);
-
-        EXPECT_TRUE(std::regex_match(entry.entry_id, id_form)) << entry.entry_id;
-        EXPECT_TRUE(std::regex_match(entry.created_at, time_form)) << entry.created_at;
-        EXPECT_EQ(entry.original_path, original);
-        fs::path stored_name = path_from_utf8(entry.entry_id + "_");
-        stored_name += original.filename();
-        stored_name += ".txq";
-        EXPECT_EQ(entry.quarantined_path, quarantine / stored_name);
-        EXPECT_EQ(entry.size, static_cast<std::int64_t>(c.bytes.size()));
-        EXPECT_TRUE(entry.encrypted);
-        EXPECT_EQ(entry.encryption_mode, protection.mode());
-
-        EXPECT_FALSE(fs::exists(original));
-        const std::string stored = read_bytes(entry.quarantined_path);
-        if (!c.bytes.empty()) {
-            EXPECT_EQ(stored.find(c.bytes.substr(0, 64)), std::string::npos)
-                << "the stored file is protected";
-        }
-        EXPECT_EQ(crypt_unprotect_bytes(stored, protection), c.bytes);
-        EXPECT_EQ(load_quarantine_entries(quarantine), std::vector<QuarantineEntry>{entry});
-
-        EXPECT_EQ(restore_quarantine_entry(entry.entry_id, quarantine, protection), entry);
-        EXPECT_EQ(read_bytes(original), c.bytes);
-        EXPECT_FALSE(fs::exists(entry.quarantined_path));
-        EXPECT_EQ(read_bytes(index), "[]");
+        expect_round_trip(c.relative, c.bytes);
     }
-    EXPECT_EQ(count_files(quarantine), 1u) << "only the index is left";
+}
+
+TEST_F(QuarantineStoreTest, QuarantineAndRestoreAnEmptyFile) {
+    TARVENIX_SKIP_UNDER_WINE("its CryptProtectData refuses an empty buffer (ERROR_INVALID_DATA)");
+    expect_round_trip("downloads/empty.txt", "");
 }
 
 TEST_F(QuarantineStoreTest, IndexHasTheExactFormatAndReadsBack) {
@@ -184,10 +207,9 @@ TEST_F(QuarantineStoreTest, LegacyIndexIsReadLenientlyAndItsPlainFilesMoveBack) 
     const fs::path original = dir / "old" / "macro.docm";
     const fs::path stored = quarantine / "20230101-090000_macro.docm.txq";
     write_bytes(stored, "plain stored bytes");
-    write_bytes(index, "[{\"entry_id\": \"20230101-090000\", \"original_path\": \"" +
-                           platform::path_to_utf8(original) + "\", \"quarantined_path\": \"" +
-                           platform::path_to_utf8(stored) +
-                           "\", \"created_at\": \"2023-01-01 09:00:00\", \"size\": 18, \"extra\": 1}]");
+    write_bytes(index, "[{\"entry_id\": \"20230101-090000\", \"original_path\": " + json_text(original) +
+                           ", \"quarantined_path\": " + json_text(stored) +
+                           ", \"created_at\": \"2023-01-01 09:00:00\", \"size\": 18, \"extra\": 1}]");
     const auto entries = load_quarantine_entries(quarantine);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_FALSE(entries[0].encrypted);

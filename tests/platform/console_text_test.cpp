@@ -1,8 +1,16 @@
 #include "platform/console_text.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/system_facilities.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tarvenix::platform {
 namespace {
@@ -22,7 +30,10 @@ TEST(TextDecoder, KeepsACharacterSplitAcrossPiecesWhole) {
 
 TEST(TextDecoder, ReplacesInvalidBytesAndACutOffEnding) {
     TextDecoder decoder("utf-8");
-    EXPECT_EQ(decoder.decode("a\xFF" "b\xA2" "c"), "a\uFFFDb\uFFFDc");
+    EXPECT_EQ(decoder.decode("a\xFF"
+                             "b\xA2"
+                             "c"),
+              "a\uFFFDb\uFFFDc");
     EXPECT_EQ(decoder.decode("d\xE2\x82"), "d");
     EXPECT_EQ(decoder.finish(), "\uFFFD");
 }
@@ -49,8 +60,8 @@ TEST(EncodeText, WritesTheConsoleEncodingWithQuestionMarksForTheRest) {
 }
 
 TEST(LineEnds, LineFeedsBecomeThePlatformsLineEnding) {
-    EXPECT_EQ(to_platform_line_ends("Y\nS\n"), std::string("Y") + std::string(PLATFORM_LINE_END) + "S" +
-                                                  std::string(PLATFORM_LINE_END));
+    EXPECT_EQ(to_platform_line_ends("Y\nS\n"),
+              std::string("Y") + std::string(PLATFORM_LINE_END) + "S" + std::string(PLATFORM_LINE_END));
 }
 
 TEST(LettersAndDigits, CoverEveryScriptButNotSymbols) {
@@ -77,6 +88,17 @@ TEST(Drives, MaskBitsBecomeLettersInOrder) {
         EXPECT_EQ(drives_from_mask(c.mask), c.drives) << c.mask;
     }
 }
+
+#ifdef _WIN32
+// The real calls: the logical-drive mask holds the system drive, and the OEM code page names the encoding.
+TEST(RealSystem, WindowsDrivesHoldTheSystemDriveAndTheConsoleUsesTheOemCodePage) {
+    const auto& system = system_facilities();
+    const char* system_drive = std::getenv("SystemDrive");
+    ASSERT_NE(system_drive, nullptr);
+    EXPECT_THAT(system.available_drives(), ::testing::Contains(std::string(system_drive)));
+    EXPECT_EQ(system.console_encoding(), "cp" + std::to_string(::GetOEMCP()));
+}
+#endif
 
 #ifndef _WIN32
 TEST(RealSystem, OtherPlatformsHaveNoAdministratorAndTheHomeRootAsTheirDrive) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 
 #ifndef _WIN32
@@ -38,13 +39,21 @@ std::string random_bytes(std::size_t size, unsigned seed) {
 TEST(WindowsDataProtection, RoundTripsAndBindsTheEntropy) {
     DataProtection& protection = default_data_protection();
     EXPECT_EQ(protection.mode(), "dpapi");
-    for (const std::string& data : {std::string(), std::string("secret"), random_bytes(70000, 1)}) {
+    for (const std::string& data : {std::string("secret"), random_bytes(70000, 1)}) {
         const std::string sealed = protection.protect(data, "entropy", "Tarvenix Test");
         EXPECT_EQ(protection.unprotect(sealed, "entropy"), data);
         EXPECT_THROW(protection.unprotect(sealed, "other"), DataProtectionError);
     }
     const std::string without = protection.protect("key", "", "");
     EXPECT_EQ(protection.unprotect(without, ""), "key");
+}
+
+TEST(WindowsDataProtection, RoundTripsEmptyData) {
+    TARVENIX_SKIP_UNDER_WINE("its CryptProtectData refuses an empty buffer (ERROR_INVALID_DATA)");
+    DataProtection& protection = default_data_protection();
+    const std::string sealed = protection.protect("", "entropy", "Tarvenix Test");
+    EXPECT_EQ(protection.unprotect(sealed, "entropy"), "");
+    EXPECT_THROW(protection.unprotect(sealed, "other"), DataProtectionError);
 }
 
 #else

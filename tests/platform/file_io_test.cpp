@@ -64,7 +64,9 @@ TEST(CopyFileAtomically, CopiesBytesAndModificationTime) {
     TempDir dir;
     const auto source = dir / "a.bin";
     write_bytes(source, std::string("\0\1\2binary", 9));
-    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    // Whole seconds: MinGW's library sets file times to the second, other platforms finer.
+    const auto when = std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() -
+                                                               std::chrono::hours(48));
     std::filesystem::last_write_time(source, when);
     copy_file_atomically(source, dir / "b.bin");
     EXPECT_EQ(read_bytes(dir / "b.bin"), read_bytes(source));

@@ -42,7 +42,7 @@ std::string read_all(Process& process) {
 class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(test::fakebin_dir() / "fake_console"))
+        ASSERT_TRUE(std::filesystem::exists(test::fake_tool_file("fake_console")))
             << "build the fakebin_tools target first";
         environment.prepend_path(test::fakebin_dir());
         environment.set("FAKEBIN_LOG", (dir / "fake.log").string());
@@ -56,13 +56,19 @@ protected:
 
 TEST_F(ProcessTest, FindsProgramsOnAbsolutePathEntriesButNeverInTheCurrentFolder) {
     TempDir folder;
+#ifdef _WIN32
+    const auto planted = folder / "tarvenix-planted-tool.exe";  // found by its name without ".exe"
+    const std::string relative_entries = ";.;relative";
+#else
     const auto planted = folder / "tarvenix-planted-tool";
+    const std::string relative_entries = ":.:relative";
+#endif
     test::write_bytes(planted, "#!/bin/sh\n");
     std::filesystem::permissions(planted, std::filesystem::perms::owner_all);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
 
-    environment.set("PATH", ":.:relative");
+    environment.set("PATH", relative_entries);
     EXPECT_FALSE(find_program("tarvenix-planted-tool").has_value());
     environment.set("PATH", folder.path().string());
     EXPECT_EQ(find_program("tarvenix-planted-tool"), planted);
@@ -130,6 +136,9 @@ TEST_F(ProcessTest, WaitTimesOutThenTerminateEndsTheChild) {
 }
 
 TEST_F(ProcessTest, KillEndsAChildThatIgnoresTerminate) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no stop request a child could ignore: terminate() ends it at once";
+#endif
     environment.set("FAKEBIN_FAKE_CONSOLE_SLEEP_MS", "20000");
     environment.set("FAKEBIN_IGNORE_TERM", "1");
     auto child = Process::start({"fake_console"});
@@ -172,7 +181,8 @@ TEST_F(ProcessTest, TimeLimitedRunKillsAChildPastTheLimitEvenWithUnreadInput) {
     environment.set("FAKEBIN_FAKE_CONSOLE_SLEEP_MS", "20000");
     const auto start = std::chrono::steady_clock::now();
     // The child never reads its input, and the input is larger than any pipe holds.
-    const auto run = run_with_time_limit({"fake_console"}, 300ms, std::string(4 << 20, 'x'), "utf-8");
+    // The limit leaves a loaded machine time to start the child (a Wine start alone can take 300 ms).
+    const auto run = run_with_time_limit({"fake_console"}, 2000ms, std::string(4 << 20, 'x'), "utf-8");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(run.outcome, TimedRun::Outcome::timed_out);
     EXPECT_EQ(run.output, "partial");

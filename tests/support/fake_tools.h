@@ -45,7 +45,18 @@ private:
 // The fake "sfc", "DISM", "chkdsk" and "fake_console" programs built from tests/fakebin. Only for test
 // targets made by tarvenix_test_suite, which define TARVENIX_BINARY_DIR.
 #ifdef TARVENIX_BINARY_DIR
-inline std::filesystem::path fakebin_dir() { return std::filesystem::path(TARVENIX_BINARY_DIR) / "tests/fakebin/bin"; }
+inline std::filesystem::path fakebin_dir() {
+    return std::filesystem::path(TARVENIX_BINARY_DIR) / "tests/fakebin/bin";
+}
+// The file of the fake tool `name`; Windows programs carry ".exe".
+#ifdef _WIN32
+inline constexpr const char* FAKE_TOOL_SUFFIX = ".exe";
+#else
+inline constexpr const char* FAKE_TOOL_SUFFIX = "";
+#endif
+inline std::filesystem::path fake_tool_file(const std::string& name) {
+    return fakebin_dir() / (name + FAKE_TOOL_SUFFIX);
+}
 #endif
 
 // The lines a fake tool appended to its FAKEBIN_LOG file (none when it never ran).
