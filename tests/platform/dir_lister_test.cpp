@@ -41,7 +41,12 @@ TEST(DirectoryLister, TellsFoldersFromLinksToFoldersFromEverythingElse) {
     write_bytes(dir / "inner/file.txt", "f");
     write_bytes(dir / "outside/x.txt", "x");
     fs::create_directory(dir / "inner/empty");
-    fs::create_directory_symlink(dir / "outside", dir / "inner/folder-link");
+    std::error_code link_error;
+    fs::create_directory_symlink(dir / "outside", dir / "inner/folder-link", link_error);
+    if (link_error) {
+        // Windows gives symbolic links only to privileged users or in developer mode, and Wine not at all.
+        GTEST_SKIP() << "symbolic links cannot be created here: " << link_error.message();
+    }
     fs::create_symlink(dir / "outside/x.txt", dir / "inner/file-link");
     fs::create_symlink(dir / "nowhere", dir / "inner/broken-link");
 #ifndef _WIN32
