@@ -1,6 +1,6 @@
 #include "compact/operations.h"
 
-#include "compact/user_paths.h"
+#include "engine/user_path.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/system_maintenance.h"

@@ -10,8 +10,7 @@ namespace tarvenix {
 std::filesystem::path path_from_qstring(const QString& text);
 QString path_to_qstring(const std::filesystem::path& path);
 
-// A path typed by the operator: a leading "~" becomes the home folder (only "~" alone or "~/..."; "~user"
-// is left as typed), then the result is made absolute with links resolved as far as the path exists.
+// A path typed by the operator, expanded by the engine's rule (engine/user_path.h) with the user's home folder.
 std::filesystem::path expand_user_path(const QString& text);
 
 // Only the leading tilde expanded, the path otherwise as typed.

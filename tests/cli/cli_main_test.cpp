@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/cli.h"
+#include "cli/cli.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
 
@@ -132,16 +132,16 @@ TEST(ResolveUserPath, ExpandsOnlyTheOperatorsOwnTilde) {
         {"/abs/x", fs::path("/abs/x")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cli::resolve_user_path(c.text, home.path()), c.expected) << c.text;
+        EXPECT_EQ(expand_user_path(c.text, home.path()), c.expected) << c.text;
     }
-    EXPECT_EQ(cli::resolve_user_path("~", {}), cwd / "~");
+    EXPECT_EQ(expand_user_path("~", {}), cwd / "~");
 }
 
 TEST(ResolveUserPath, ResolvesLinks) {
     test::TempDir dir;
     fs::create_directories(dir / "real");
     fs::create_directory_symlink(dir / "real", dir / "link");
-    EXPECT_EQ(cli::resolve_user_path((dir / "link" / "report.txt").string(), {}),
+    EXPECT_EQ(expand_user_path((dir / "link" / "report.txt").string(), {}),
               fs::weakly_canonical(dir / "real") / "report.txt");
 }
 

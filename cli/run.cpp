@@ -1,10 +1,11 @@
 #include <iostream>
 
-#include "engine/cli/cli.h"
-#include "engine/cli/compact_hook.h"
+#include "cli/cli.h"
+#include "compact/run_compact_gui.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/system_maintenance.h"
+#include "engine/user_path.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::cli {
@@ -25,7 +26,7 @@ std::string usage_for(const CLI::App& app) {
 
 int run_gui([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #ifdef TARVENIX_HAVE_COMPACT_GUI
-    return run_compact_gui(argc, argv);
+    return compact::run_compact_gui(argc, argv);
 #else
     std::cerr << PROGRAM_NAME
               << ": the compact repair window is not part of this build (it was built without the Qt window "
@@ -37,8 +38,8 @@ int run_gui([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 int folder_scan(const CommandLine& values, const platform::SystemFacilities& system) {
     try {
         const auto home = system.home_folder();
-        const auto root = resolve_user_path(values.path, home);
-        const auto report = resolve_user_path(values.report, home);
+        const auto root = expand_user_path(values.path, home);
+        const auto report = expand_user_path(values.report, home);
         const auto issues = scan_folder(root);
         print_issues(issues);
         write_report(issues, report);
@@ -53,9 +54,9 @@ int folder_scan(const CommandLine& values, const platform::SystemFacilities& sys
 int folder_repair_command(const CommandLine& values, const platform::SystemFacilities& system) {
     try {
         const auto home = system.home_folder();
-        const auto root = resolve_user_path(values.path, home);
-        const auto report = resolve_user_path(values.report, home);
-        const auto backup_dir = resolve_user_path(values.backup_dir, home);
+        const auto root = expand_user_path(values.path, home);
+        const auto report = expand_user_path(values.report, home);
+        const auto backup_dir = expand_user_path(values.backup_dir, home);
         return folder_repair(root, report, backup_dir);
     } catch (const std::exception& error) {
         emit_log(std::string("[-] Folder repair error: ") + error.what(), {});
