@@ -5,7 +5,7 @@
 #include "engine/user_path.h"
 #include "platform/utf8_path.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 std::filesystem::path path_from_qstring(const QString& text) {
     return platform::path_from_utf8(text.toStdString());
@@ -29,4 +29,4 @@ std::filesystem::path expand_user_path(const QString& text) {
     return tarvenix::expand_user_path(text.toStdString(), path_from_qstring(QDir::homePath()));
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

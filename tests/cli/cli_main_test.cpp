@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "engine/user_path.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
 
@@ -62,7 +63,8 @@ TEST_F(CliMainTest, SystemScanEndsWithTheCheckersCode) {
     const auto result = run({"system-scan"});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.out, HasSubstr("[>] Running: sfc /scannow\n"));
-    EXPECT_THAT(result.out, HasSubstr("Windows Resource Protection did not find any integrity violations.\n"));
+    EXPECT_THAT(result.out,
+                HasSubstr("Windows Resource Protection did not find any integrity violations.\n"));
 }
 
 TEST_F(CliMainTest, SystemRepairEndsWithTheLastFailingStepsCode) {
@@ -85,7 +87,8 @@ TEST_F(CliMainTest, DiskCheckRepairOfADriveInUseIsScheduledAndEndsWithZero) {
     const auto result = run({"disk-check", "--drive", "D", "--repair"});
     EXPECT_EQ(result.status, 0);
     EXPECT_THAT(fake_log(), ElementsAre("run chkdsk [D:] [/F]", "answer [Y]", "scheduled", "exit 3"));
-    EXPECT_THAT(result.out, HasSubstr("[+] CHKDSK repair for D: was scheduled for the next system restart.\n"));
+    EXPECT_THAT(result.out,
+                HasSubstr("[+] CHKDSK repair for D: was scheduled for the next system restart.\n"));
 }
 
 TEST_F(CliMainTest, DiskCheckPassesChkdsksCodeOn) {
@@ -111,7 +114,8 @@ TEST_F(CliMainTest, TildePathsStartInTheHomeFolder) {
     EXPECT_EQ(result.status, 0) << result.out;
     const auto report = fs::weakly_canonical(dir / "reports" / "scan.txt");
     EXPECT_TRUE(fs::exists(report));
-    EXPECT_THAT(result.out, HasSubstr("[>] Starting scan for: " + fs::weakly_canonical(dir / "data").string()));
+    EXPECT_THAT(result.out,
+                HasSubstr("[>] Starting scan for: " + fs::weakly_canonical(dir / "data").string()));
     EXPECT_THAT(result.out, HasSubstr("[+] Report saved to: " + report.string()));
 }
 
