@@ -17,9 +17,9 @@
 
 #include "compact/progress_text.h"
 #include "compact/result_filter.h"
-#include "compact/user_paths.h"
 #include "engine/command_runner.h"
 #include "engine/csv_writer.h"
+#include "engine/user_path.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 

@@ -6,21 +6,12 @@
 #include "engine/folder_scan.h"
 #include "engine/zip_repair.h"
 #include "platform/file_io.h"
+#include "platform/line_ending.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-#ifdef _WIN32
-constexpr const char* LINE_END = "\r\n";
-#else
-constexpr const char* LINE_END = "\n";
-#endif
-
-}  // namespace
 
 void write_report(const std::vector<FileIssue>& issues, const fs::path& output_path) {
     if (output_path.has_parent_path()) {
@@ -29,7 +20,7 @@ void write_report(const std::vector<FileIssue>& issues, const fs::path& output_p
     std::string text;
     auto line = [&](const std::string& content) {
         text += content;
-        text += LINE_END;
+        text += platform::native_line_ending();
     };
     line("Corrupted File Scan Report");
     line(std::string(40, '='));

@@ -13,6 +13,7 @@
 #include "engine/zip_reader.h"
 #include "platform/file_io.h"
 #include "platform/file_reader.h"
+#include "platform/local_time.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
@@ -23,13 +24,7 @@ using platform::path_to_utf8;
 namespace {
 
 std::string local_timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &now);
-#else
-    localtime_r(&now, &parts);
-#endif
+    const std::tm parts = platform::local_time(std::time(nullptr));
     std::ostringstream text;
     text << std::put_time(&parts, "%Y%m%d-%H%M%S");
     return text.str();

@@ -6,7 +6,7 @@
 #include "app/shell/constants.h"
 #include "app/shell/operator_dialogs.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 void QtPrompts::information(const QString& text) {
     QMessageBox::information(parent_, APP_TITLE, text);
@@ -46,4 +46,4 @@ void QtPrompts::workspace_notice(const QString& title, const QString& subtitle, 
     run_workspace_dialog(parent_, title, subtitle, detail);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -9,7 +9,7 @@
 
 #include "app/shell/paths.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 namespace {
 
@@ -76,4 +76,4 @@ void open_path(const std::filesystem::path& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(path)));
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -11,7 +11,9 @@
 #include "app/shell/constants.h"
 #include "app/shell/theme.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
+
+using namespace tarvenix::shell;
 
 QString quarantine_confirm_style_sheet() {
     return QStringLiteral(R"(
@@ -99,4 +101,4 @@ std::unique_ptr<QDialog> build_quarantine_confirm_dialog(QWidget* parent, const 
     return dialog;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

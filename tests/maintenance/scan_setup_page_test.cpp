@@ -23,6 +23,9 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::maintenance;
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,8 +89,8 @@ protected:
 };
 
 TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
-    QWidget* page = f.tabs->widget(SCAN_SETUP_TAB);
-    EXPECT_EQ(f.tabs->tabText(SCAN_SETUP_TAB), "Scan Setup");
+    QWidget* page = f.tabs->widget(0);
+    EXPECT_EQ(f.tabs->tabText(0), "Scan Setup");
     EXPECT_EQ(page->objectName(), "scanSetupPage");
     QStringList headings;
     for (QLabel* label : page->findChildren<QLabel*>()) {
@@ -142,7 +145,7 @@ TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
 }
 
 TEST_F(ScanSetup, DriveListKeepsTheOperatorsTextAndFallsBackToC) {
-    auto* page = f.tabs->widget(SCAN_SETUP_TAB);
+    auto* page = f.tabs->widget(0);
     QComboBox* drives = s.drive_edit;
     QStringList items;
     for (int i = 0; i < drives->count(); ++i) {
@@ -204,7 +207,7 @@ TEST_F(ScanSetup, BrowseButtonsReplaceTheFieldOnlyWhenSomethingIsChosen) {
 TEST_F(ScanSetup, SystemScanStreamsLiveThenEndsHealthyWithSummaryAndDialog) {
     t.environment.set("FAKEBIN_SFC_SLEEP_MS", "400");
     s.btn_system_scan->click();
-    EXPECT_EQ(f.tabs->currentIndex(), CONSOLE_TAB);
+    EXPECT_EQ(f.tabs->currentWidget(), w.page("console")->widget());
     EXPECT_EQ(f.progress->maximum(), 0);  // busy indicator
     // The tool's first line is in the console while the tool still runs.
     ASSERT_TRUE(wait_until([&] { return t.console().contains("Beginning system scan."); }));

@@ -1,4 +1,4 @@
-#include "maintenance/ui/maintenance_tasks.h"
+#include "maintenance/maintenance_tasks.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -12,12 +12,22 @@
 #include "maintenance/output_summaries.h"
 #include "platform/utf8_path.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 namespace {
 
 const std::string ADMIN_REQUIRED_DETAIL = "Administrator rights required";
 const std::string REVIEW_NOTE = " Review warnings in Console.";
+
+std::string lower_ascii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
 
 bool is_drive_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -38,7 +48,9 @@ CompletionDialog completion_dialog(const MaintenanceSummary& summary) {
 // The end of the system scan, the system repair and the CHKDSK scan: a non-zero exit code is no error,
 // but the status says to look at the console. The dialog shows the detail without that note.
 void finish_with_review_note(TaskContext& worker, const MaintenanceSummary& summary, int exit_code) {
-    worker.status(summary.headline, exit_code == 0 ? summary.detail : summary.detail + REVIEW_NOTE);
+    const std::string detail = exit_code == 0 ? summary.detail : summary.detail + REVIEW_NOTE;
+    worker.status(summary.headline, detail);
+    worker.set_outcome(outcome_for_status(summary.headline, detail));
     worker.set_completion_dialog(completion_dialog(summary));
 }
 
@@ -123,6 +135,19 @@ std::optional<std::string> checked_drive_text(std::string_view field_text) {
     return drive;
 }
 
+TaskOutcome outcome_for_status(std::string_view status, std::string_view detail) {
+    const auto mentions = [](std::string_view text, std::string_view word) {
+        return lower_ascii(text).find(word) != std::string::npos;
+    };
+    if (mentions(status, "scheduled")) {
+        return TaskOutcome::Scheduled;
+    }
+    if (mentions(status, "warning") || mentions(detail, "warning") || mentions(status, "unresolved")) {
+        return TaskOutcome::Attention;
+    }
+    return TaskOutcome::Healthy;
+}
+
 std::string invalid_drive_message(std::string_view field_text) {
     return "The drive \"" + std::string(field_text) +
            "\" is not a drive letter. Enter a drive such as C: or D:\\ and try again.";
@@ -137,6 +162,7 @@ bool prepare_system_task(TaskContext& worker, const std::string& label, const st
             "[!] The application is not running as Administrator. System commands cannot continue fully.");
         worker.log("[i] Use Tools > Relaunch as Administrator and try again.");
         worker.status(label, ADMIN_REQUIRED_DETAIL);
+        worker.set_outcome(TaskOutcome::NeedsAdministrator);
         return false;
     }
     return true;
@@ -204,6 +230,7 @@ void run_disk_repair(TaskContext& worker, const std::string& drive_field,
     if (result.scheduled_on_reboot) {
         restart_required_task.store(true);
         worker.status(summary.headline, summary.detail);
+        worker.set_outcome(TaskOutcome::Scheduled);
         return;
     }
     if (result.exit_code != 0) {
@@ -211,6 +238,7 @@ void run_disk_repair(TaskContext& worker, const std::string& drive_field,
                                  ". Review the Console tab for details.");
     }
     worker.status(summary.headline, summary.detail);
+    worker.set_outcome(outcome_for_status(summary.headline, summary.detail));
 }
 
 void run_folder_scan(TaskContext& worker, const FolderTaskPaths& paths) {
@@ -248,4 +276,4 @@ int folder_progress_percent(long long scanned, long long total) {
     return static_cast<int>(scanned * 100 / total);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

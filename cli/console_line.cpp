@@ -1,4 +1,4 @@
-#include "engine/cli/console_line.h"
+#include "cli/console_line.h"
 
 #include <cstdio>
 

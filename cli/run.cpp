@@ -1,12 +1,13 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "engine/cli/cli.h"
-#include "engine/cli/compact_hook.h"
-#include "engine/cli/console_line.h"
+#include "cli/cli.h"
+#include "cli/console_line.h"
+#include "compact/run_compact_gui.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/system_maintenance.h"
+#include "engine/user_path.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::cli {
@@ -53,7 +54,7 @@ std::string usage_error_text(const CLI::App& app, const CLI::ParseError& error) 
 
 int run_gui([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #ifdef TARVENIX_HAVE_COMPACT_GUI
-    return run_compact_gui(argc, argv);
+    return compact::run_compact_gui(argc, argv);
 #else
     std::cerr << PROGRAM_NAME
               << ": the compact repair window is not part of this build (it was built without the Qt window "
@@ -68,7 +69,7 @@ std::filesystem::path resolve_argument(const std::string& text, const char* what
     if (text.empty()) {
         throw std::invalid_argument(std::string(what) + " is empty.");
     }
-    return resolve_user_path(text, home);
+    return expand_user_path(text, home);
 }
 
 // The text after "[-] Folder scan error: ": file-system failures read as "{OS description}: {path}", like

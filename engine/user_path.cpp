@@ -1,8 +1,10 @@
-#include "compact/user_paths.h"
+#include "engine/user_path.h"
+
+#include <system_error>
 
 #include "platform/utf8_path.h"
 
-namespace tarvenix::compact {
+namespace tarvenix {
 
 namespace fs = std::filesystem;
 
@@ -19,8 +21,18 @@ fs::path expand_user_path(std::string_view text, const fs::path& home) {
     } else {
         path = platform::path_from_utf8(text);
     }
-    // weakly_canonical resolves links in the existing part and keeps the rest as typed.
-    return fs::weakly_canonical(fs::absolute(path));
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) {
+        return path.lexically_normal();
+    }
+    // weakly_canonical resolves links in the existing part and keeps the rest, so a folder that is still
+    // to be created gets a usable path too.
+    fs::path resolved = fs::weakly_canonical(absolute, error);
+    if (error) {
+        return absolute.lexically_normal();
+    }
+    return resolved;
 }
 
-}  // namespace tarvenix::compact
+}  // namespace tarvenix

@@ -1,4 +1,4 @@
-#include "engine/cli/cli.h"
+#include "cli/cli.h"
 
 #ifdef _WIN32
 #include <windows.h>

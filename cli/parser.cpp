@@ -1,4 +1,4 @@
-#include "engine/cli/cli.h"
+#include "cli/cli.h"
 
 namespace tarvenix::cli {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/worker.h"
+#include "engine/task_context.h"
 #include "platform/system_facilities.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 // The task bodies of the Scan Setup tab. Each runs on the window's background task, reports only through
 // the TaskContext it is given and its cancel flag, and touches no widget: the values it needs are read on
@@ -22,8 +22,13 @@ std::optional<std::string> checked_drive_text(std::string_view field_text);
 // The operator's message for a drive text that checked_drive_text refuses.
 std::string invalid_drive_message(std::string_view field_text);
 
+// The end state of a maintenance task from the summary it shows: "scheduled" in the status means
+// Scheduled; a warning (the review note, or a summary's own) or unresolved corruption means Attention.
+TaskOutcome outcome_for_status(std::string_view status, std::string_view detail);
+
 // Sends the status (label, detail) and logs "[i] {label}"; without administrator rights logs why, sets
-// the detail "Administrator rights required" and answers false, and the task then ends without running.
+// the detail "Administrator rights required" and the outcome NeedsAdministrator and answers false, and the
+// task then ends without running.
 bool prepare_system_task(TaskContext& worker, const std::string& label, const std::string& detail,
                          const platform::SystemFacilities& system);
 
@@ -51,4 +56,4 @@ void run_folder_repair(TaskContext& worker, const FolderTaskPaths& paths);
 // above 100, since files added between the count and the check make scanned exceed total.
 int folder_progress_percent(long long scanned, long long total);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

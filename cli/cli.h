@@ -31,8 +31,4 @@ std::unique_ptr<CLI::App> build_parser(CommandLine& values);
 // usage errors to standard error. Arguments are UTF-8.
 int main(int argc, char** argv, const platform::SystemFacilities& system = platform::system_facilities());
 
-// A path typed by the operator: a leading "~" becomes `home`, and the result is made absolute against
-// the current folder with links resolved.
-std::filesystem::path resolve_user_path(std::string_view text, const std::filesystem::path& home);
-
 }  // namespace tarvenix::cli
