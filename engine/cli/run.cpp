@@ -5,6 +5,7 @@
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/system_maintenance.h"
+#include "platform/file_io.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::cli {
@@ -39,10 +40,11 @@ int folder_scan(const CommandLine& values, const platform::SystemFacilities& sys
         const auto home = system.home_folder();
         const auto root = resolve_user_path(values.path, home);
         const auto report = resolve_user_path(values.report, home);
+        platform::ensure_replaceable_regular_file(report);  // refused before any scan work
         const auto issues = scan_folder(root);
         print_issues(issues);
         write_report(issues, report);
-        emit_log("[+] Report saved to: " + platform::path_to_utf8(report), {});
+        emit_log("[+] Report saved to: " + platform::path_for_display(report), {});
         return 0;
     } catch (const std::exception& error) {
         emit_log(std::string("[-] Folder scan error: ") + error.what(), {});
