@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/file_io_internal.h"
@@ -71,16 +72,13 @@ bool is_reserved_device_name(const std::filesystem::path& file_name) {
 void ensure_replaceable_regular_file(const std::filesystem::path& target) {
 #ifdef _WIN32
     if (is_reserved_device_name(target)) {
-        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
-                                "Cannot write " + path_for_display(target) + ": \"" +
-                                    path_to_utf8(target.filename()) +
-                                    "\" is a reserved device name on Windows");
+        throw std::runtime_error("Cannot write " + path_for_display(target) + ": \"" +
+                                 path_to_utf8(target.filename()) + "\" is a reserved device name on Windows");
     }
 #endif
     if (const auto kind = non_regular_kind(target)) {
-        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
-                                "Cannot write " + path_for_display(target) + ": it exists and is " + *kind +
-                                    ", not a regular file, and is never replaced");
+        throw std::runtime_error("Cannot write " + path_for_display(target) + ": it exists and is " + *kind +
+                                 ", not a regular file, and is never replaced");
     }
 }
 

@@ -82,7 +82,7 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
 void copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
                           bool keep_times = true);
 
-// Refuses, with a std::system_error naming the path, a target that exists and is not a regular file: a
+// Refuses, with a std::runtime_error naming the path, a target that exists and is not a regular file: a
 // device, a named pipe, a socket or a folder (a link is judged by what it points to), and on Windows a
 // reserved device name (NUL, CON, COM1, ...) in any folder. Writers call it before they create anything,
 // so a report sent to /dev/null never turns the device into a file.
