@@ -83,6 +83,20 @@ bool apply_zip64_extra(const unsigned char* extra, std::size_t size, ZipEntryInf
     return !(need_usize || need_csize || need_offset);
 }
 
+// Every field of an extra block (2-byte id, 2-byte length, data) must end inside the block; fewer than
+// four bytes left over are padding, as the common readers take them.
+bool extra_fields_fit(const unsigned char* extra, std::size_t size) {
+    std::size_t at = 0;
+    while (at + 4 <= size) {
+        const std::size_t length = le16(extra + at + 2);
+        if (at + 4 + length > size) {
+            return false;
+        }
+        at += 4 + length;
+    }
+    return true;
+}
+
 }  // namespace
 
 ZipReader::ZipReader() = default;
@@ -208,11 +222,8 @@ bool ZipReader::read_structure(std::string& description) {
     const std::uint64_t end_position = tail_start + *end_at;
     std::uint64_t directory_size = le32(end + 12);
     std::uint64_t directory_offset = le32(end + 16);
-    // A single-disk archive has the same number in both disk fields: 0, or 0xFFFF where a ZIP64 writer
-    // put its marker. Different numbers mean a split archive, which is not supported.
-    if (le16(end + 4) != le16(end + 6)) {
-        return false;
-    }
+    // The classic disk fields are not relied on: writers put 0xFFFF markers or other numbers in them, and
+    // the common readers ignore them. An entry that really lives on another disk fails its own checks.
     std::uint64_t directory_end = end_position;
 
     // A ZIP64 locator right before the end record leads to the ZIP64 end record with the full values.
@@ -287,6 +298,10 @@ bool ZipReader::read_structure(std::string& description) {
         entry.name.assign(reinterpret_cast<const char*>(record + CENTRAL_SIZE), name_length);
         entry.display_name = (entry.flags & 0x0800) != 0 ? platform::utf8_for_display(entry.name)
                                                          : decode_cp437(entry.name);
+        if (!extra_fields_fit(record + CENTRAL_SIZE + name_length, extra_length)) {
+            entries_.clear();
+            return false;  // a field longer than the extra block: the record itself is damaged
+        }
         const bool need_usize = entry.uncompressed_size == 0xFFFFFFFFu;
         const bool need_csize = entry.compressed_size == 0xFFFFFFFFu;
         const bool need_offset = entry.local_header_offset == 0xFFFFFFFFu;
