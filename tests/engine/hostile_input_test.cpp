@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/display_text.h"
 #include "engine/file_checks.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
@@ -142,6 +143,29 @@ std::string entry_data(const fs::path& archive, std::size_t index) {
     });
     EXPECT_EQ(result.failure, ZipEntryFailure::none) << result.description;
     return data;
+}
+
+TEST(DisplayText, ControlsAndInvalidBytesBecomeVisibleEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"tab\tkept", "tab\tkept"},
+        {"two\nlines", "two\\nlines"},
+        {"cr\rlf\n", "cr\\rlf\\n"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"esc\x1B[31mred", "esc\\x1B[31mred"},
+        {"del\x7F", "del\\x7F"},
+        {"nel\xC2\x85here", "nel\\u0085here"},
+        {"line\xE2\x80\xA8sep", "line\\u2028sep"},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"bad\xFF\xC0\xAF", "bad\\xFF\\xC0\\xAF"},
+        {"cut\xE2\x82", "cut\\xE2\\x82"},
+        {"\xF0\x9F\x98\x80 emoji", "\xF0\x9F\x98\x80 emoji"},
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& [raw, shown] : cases) {
+        EXPECT_EQ(line_text(raw), shown) << raw;
+    }
+    EXPECT_EQ(decode_cp437("caf\x82 \x8E\x99\xE1\xFF"), "caf\xC3\xA9 \xC3\x84\xC3\x96\xC3\x9F\xC2\xA0");
 }
 
 #ifndef _WIN32
@@ -442,6 +466,22 @@ TEST(DeepTree, AFolderThatCannotBeEnteredIsAReadError) {
     EXPECT_THAT(lines, Contains("[!] Folder cannot be read: " + (dir / "closed").string()));
 }
 #endif
+
+// An entry that declares more data than the disk has room for stops the repair with a clear error
+// before anything is written for it; the archive is left as it was.
+TEST(FreeSpace, ARepairStopsInsteadOfFillingTheDisk) {
+    TempDir dir;
+    FixtureEntry huge{"huge.bin", "small in truth"};
+    huge.declared_size = 1ULL << 62;
+    const std::string zip = build_zip({{"a.txt", "alpha"}, huge, {"c.txt", "gamma", true, true}}, true);
+    write_bytes(dir / "claims.zip", zip);
+    Lines lines;
+    EXPECT_FALSE(repair_zip(dir / "claims.zip", dir / "bk", collect(lines)));
+    EXPECT_THAT(lines.back(), HasSubstr("[-] ZIP repair failed for " + (dir / "claims.zip").string() +
+                                        ": Not enough free space in "));
+    EXPECT_THAT(lines.back(), HasSubstr("to write entry huge.bin: 4611686018427387904 bytes needed"));
+    EXPECT_EQ(read_bytes(dir / "claims.zip"), zip);
+}
 
 // Names near the file system's limit still get their backup, working folder and rebuilt copy.
 TEST(LongNames, AnArchiveWithA240ByteNameIsRepaired) {
