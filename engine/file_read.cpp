@@ -54,7 +54,8 @@ FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::p
     }
 }
 
-FileReadOutcome open_failed(const std::error_code& error, const std::filesystem::path::value_type* shown_path) {
+FileReadOutcome open_failed(const std::error_code& error,
+                            const std::filesystem::path::value_type* shown_path) {
     FileReadOutcome outcome;
     outcome.error = platform::describe_file_error(error, shown_path);
     outcome.special = platform::is_special_file_error(error);
@@ -75,8 +76,8 @@ FileReadOutcome read_whole_file(const std::filesystem::path::value_type* native_
 
 FileReadOutcome read_whole_file_in(const platform::FolderHandle& folder,
                                    const std::filesystem::path::value_type* name,
-                                   const std::filesystem::path::value_type* shown_path, const BlockConsumer& block,
-                                   const CancelCallback& cancel) {
+                                   const std::filesystem::path::value_type* shown_path,
+                                   const BlockConsumer& block, const CancelCallback& cancel) {
     platform::FileReader file;
     std::error_code error;
     if (!file.open_in(folder, name, error)) {

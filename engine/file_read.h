@@ -43,8 +43,8 @@ FileReadOutcome read_whole_file(const std::filesystem::path::value_type* native_
 // read of a very large file.
 FileReadOutcome read_whole_file_in(const platform::FolderHandle& folder,
                                    const std::filesystem::path::value_type* name,
-                                   const std::filesystem::path::value_type* shown_path, const BlockConsumer& block,
-                                   const CancelCallback& cancel);
+                                   const std::filesystem::path::value_type* shown_path,
+                                   const BlockConsumer& block, const CancelCallback& cancel);
 
 std::optional<std::string> detect_image_format_bytes(std::string_view header);
 

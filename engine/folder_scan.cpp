@@ -4,10 +4,10 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/file_checks.h"
@@ -140,7 +140,8 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
         }
         case Check::image:
             if (!detect_image_format_bytes(outcome.header())) {
-                result.issue = FileIssue{path(), "image-corruption", std::string(IMAGE_HEADER_INVALID), false};
+                result.issue =
+                    FileIssue{path(), "image-corruption", std::string(IMAGE_HEADER_INVALID), false};
             }
             break;
         case Check::text:
@@ -224,7 +225,8 @@ struct FileWalker::State {
     void enter(const platform::FolderHandle* parent, const string_type* name, const fs::path& folder) {
         std::error_code error;
         auto handle = std::make_shared<platform::FolderHandle>(
-            parent == nullptr ? platform::FolderHandle::open(folder, error) : parent->open_child(*name, error));
+            parent == nullptr ? platform::FolderHandle::open(folder, error)
+                              : parent->open_child(*name, error));
         if (!handle->is_open()) {
             names.clear();
             cursor = 0;
@@ -358,11 +360,12 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
             // A folder that cannot be entered is a finding, never a silently missing subtree.
             const fs::path folder(file.path);
             emit_log("[!] Folder cannot be read: " + platform::path_for_display(folder), logger);
-            issues.push_back(
-                FileIssue{folder, "read-error", platform::describe_file_error(file.folder_error, folder), false});
+            issues.push_back(FileIssue{folder, "read-error",
+                                       platform::describe_file_error(file.folder_error, folder), false});
             continue;
         }
-        auto result = inspect_in(*file.folder, file.name.data(), file.name, file.path.data(), cancel_callback);
+        auto result =
+            inspect_in(*file.folder, file.name.data(), file.name, file.path.data(), cancel_callback);
         if (result.cancelled) {
             stop();
         }

@@ -1,7 +1,7 @@
 #include "engine/zip_reader.h"
 
-#include <zip.h>
 #include <lzma.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -151,7 +151,9 @@ public:
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        const std::size_t wanted_size = std::max<std::size_t>(count, WINDOW);
+        // A small directory gets a buffer of its own size, a large one the window.
+        const std::size_t wanted_size = std::max<std::size_t>(
+            count, static_cast<std::size_t>(std::min<std::uint64_t>(WINDOW, (end_ - begin_) + left_)));
         if (buffer_.size() < wanted_size) {
             buffer_.resize(wanted_size);
         }
@@ -239,8 +241,8 @@ bool ZipReader::read_structure(std::string& description) {
             }
             unsigned char record[56];
             std::optional<std::uint64_t> record_at;
-            for (const std::uint64_t candidate : {end_position >= 76 ? end_position - 76 : end_position,
-                                                  le64(locator + 8)}) {
+            for (const std::uint64_t candidate :
+                 {end_position >= 76 ? end_position - 76 : end_position, le64(locator + 8)}) {
                 if (candidate + sizeof record <= end_position - 20 &&
                     file_.read_at(candidate, record, sizeof record, error) == sizeof record &&
                     le32(record) == ZIP64_END_SIGNATURE) {
@@ -296,8 +298,8 @@ bool ZipReader::read_structure(std::string& description) {
         entry.uncompressed_size = le32(record + 24);
         entry.local_header_offset = le32(record + 42);
         entry.name.assign(reinterpret_cast<const char*>(record + CENTRAL_SIZE), name_length);
-        entry.display_name = (entry.flags & 0x0800) != 0 ? platform::utf8_for_display(entry.name)
-                                                         : decode_cp437(entry.name);
+        entry.display_name =
+            (entry.flags & 0x0800) != 0 ? platform::utf8_for_display(entry.name) : decode_cp437(entry.name);
         if (!extra_fields_fit(record + CENTRAL_SIZE + name_length, extra_length)) {
             entries_.clear();
             return false;  // a field longer than the extra block: the record itself is damaged
@@ -408,9 +410,9 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
             if (zip_method_has_decoder(entry.method)) {
                 return read_with_libzip(entry, sink);
             }
-            return {ZipEntryFailure::no_decoder,
-                    "No decoder for compression method " + std::to_string(entry.method) + " (entry " +
-                        entry.display_name + ")"};
+            return {ZipEntryFailure::no_decoder, "No decoder for compression method " +
+                                                     std::to_string(entry.method) + " (entry " +
+                                                     entry.display_name + ")"};
     }
 }
 
@@ -539,14 +541,16 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
         return damaged("compressed data is truncated");
     }
     if (file_.read_at(data_offset, header, 4, error) != 4) {
-        return error ? other(platform::describe_file_error(error, path_)) : damaged("compressed data is truncated");
+        return error ? other(platform::describe_file_error(error, path_))
+                     : damaged("compressed data is truncated");
     }
     const std::size_t properties_size = le16(header + 2);
     if (properties_size != 5 || entry.compressed_size < 4 + properties_size) {
         return damaged("unsupported LZMA properties");
     }
     if (file_.read_at(data_offset + 4, header + 4, properties_size, error) != properties_size) {
-        return error ? other(platform::describe_file_error(error, path_)) : damaged("compressed data is truncated");
+        return error ? other(platform::describe_file_error(error, path_))
+                     : damaged("compressed data is truncated");
     }
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, header + 4, properties_size) != LZMA_OK) {
@@ -597,7 +601,8 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
         }
         stream.next_out = out_buffer_.get();
         stream.avail_out = block_size_;
-        const lzma_ret status = lzma_code(&stream, left == 0 && stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
+        const lzma_ret status =
+            lzma_code(&stream, left == 0 && stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
         const std::size_t out = block_size_ - stream.avail_out;
         produced += out;
         if (produced > entry.uncompressed_size) {
@@ -659,7 +664,8 @@ ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink
             if (zip_error_code_zip(error) == ZIP_ER_CRC) {
                 result = {ZipEntryFailure::bad_checksum, {}};
             } else {
-                result = other(std::string(zip_error_strerror(error)) + " (entry " + entry.display_name + ")");
+                result =
+                    other(std::string(zip_error_strerror(error)) + " (entry " + entry.display_name + ")");
             }
             break;
         }

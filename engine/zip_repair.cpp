@@ -7,8 +7,8 @@
 #include <ctime>
 #include <iomanip>
 #include <optional>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "engine/zip_entry_names.h"
@@ -117,8 +117,8 @@ std::string describe_current_exception() {
 }
 
 struct Salvaged {
-    fs::path file;          // the decompressed data, or empty for an entry copied as stored
-    std::string name;       // normalised entry name inside the rebuilt archive, the original's bytes
+    fs::path file;           // the decompressed data, or empty for an entry copied as stored
+    std::string name;        // normalised entry name inside the rebuilt archive, the original's bytes
     bool utf8_flag = false;  // the original's UTF-8 flag, kept with the name
     std::size_t index = 0;   // the entry's position in the damaged archive (for a copy as stored)
     std::uint64_t size = 0;  // bytes the entry adds to the rebuilt archive at most

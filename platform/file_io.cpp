@@ -20,9 +20,9 @@ namespace {
 // A short random tail keeps the temporary name within the file system's 255-byte limit for long names.
 std::string random_letters(std::size_t count) {
     static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 engine{std::random_device{}() ^
-                                        static_cast<std::uint64_t>(
-                                            std::chrono::steady_clock::now().time_since_epoch().count())};
+    thread_local std::mt19937_64 engine{
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
     std::string text(count, 'a');
     for (char& c : text) {
         c = LETTERS[engine() % (sizeof LETTERS - 1)];

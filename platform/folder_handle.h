@@ -30,9 +30,13 @@ public:
 
 #ifdef _WIN32
     // The folder in the long-path form, with a trailing separator.
-    const std::wstring& prefix() const { return prefix_; }
+    const std::wstring& prefix() const {
+        return prefix_;
+    }
 #else
-    int descriptor() const { return fd_; }
+    int descriptor() const {
+        return fd_;
+    }
 #endif
 
 private:

@@ -135,7 +135,8 @@ void keep_permissions_of(const std::filesystem::path& target, const std::filesys
         }
     }
     if (::chmod(temp.c_str(), info.st_mode & 07777) != 0) {
-        throw errno_error("Cannot give " + path_for_display(temp) + " the permissions of the file it replaces");
+        throw errno_error("Cannot give " + path_for_display(temp) +
+                          " the permissions of the file it replaces");
     }
 }
 

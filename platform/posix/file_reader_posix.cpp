@@ -68,11 +68,8 @@ bool FileReader::adopt(int fd, std::error_code& error) {
         ::close(fd);
         return false;
     }
-    // A regular file reads the same either way; blocking reads keep the loops simple.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // O_NONBLOCK stays set: it has no effect on reads of a regular file, and clearing it would cost two
+    // more system calls for every file a scan opens.
     error.clear();
     fd_ = fd;
     return true;

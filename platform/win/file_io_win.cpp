@@ -42,9 +42,8 @@ NewFile NewFile::create(const std::filesystem::path& path, std::error_code& erro
     // Files in the user's profile already inherit an ACL that admits only the user, SYSTEM and
     // administrators, which is what owner-only asks for.
     NewFile file;
-    HANDLE handle =
-        ::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
+    HANDLE handle = ::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         error = (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
@@ -126,7 +125,8 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     // does not exist yet is a plain rename.
     if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
         if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                           nullptr)) {
             return;
         }
         const DWORD code = ::GetLastError();

@@ -72,7 +72,7 @@ bool FileReader::adopt(void* handle, std::error_code& error) {
     const DWORD type = ::GetFileType(handle);
     if (type != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        error = make_error_code(type == FILE_TYPE_PIPE ? SpecialFile::fifo
+        error = make_error_code(type == FILE_TYPE_PIPE   ? SpecialFile::fifo
                                 : type == FILE_TYPE_CHAR ? SpecialFile::character_device
                                                          : SpecialFile::other);
         return false;

@@ -158,8 +158,8 @@ TEST(HostileTree, PeakMemoryOnASparseArchiveWithAHugeDirectoryStaysSmall) {
         out.write(end.data(), static_cast<std::streamsize>(end.size()));
     }
     int status = 0;
-    const long peak_kib = peak_kib_of({"folder-scan", (dir / "t").string(), "--report", (dir / "r.txt").string()},
-                                      status);
+    const long peak_kib =
+        peak_kib_of({"folder-scan", (dir / "t").string(), "--report", (dir / "r.txt").string()}, status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::cout << "  peak resident memory of the scan: " << peak_kib / 1024.0 << " MiB\n";

@@ -281,11 +281,12 @@ TEST_F(CompactWindowTest, StopWithNothingRunningOnlyTellsSo) {
 TEST_F(CompactWindowTest, ANameThatIsNotUtf8IsShownEscapedAndSelectable) {
     auto app = make_app();
     const fs::path odd = dir / std::string("bad\xFFname.txt");
-    app->handle_results({{dir / "first.txt", "read-error", "other", false},
-                         {odd, "text-encoding-issue", "odd", false}},
-                        2, 0);
+    app->handle_results(
+        {{dir / "first.txt", "read-error", "other", false}, {odd, "text-encoding-issue", "odd", false}}, 2,
+        0);
     ASSERT_EQ(table(*app)->rowCount(), 2);
-    EXPECT_EQ(table(*app)->item(1, 0)->text(), QString::fromStdString(dir.path().string() + "/bad\\xFFname.txt"));
+    EXPECT_EQ(table(*app)->item(1, 0)->text(),
+              QString::fromStdString(dir.path().string() + "/bad\\xFFname.txt"));
     table(*app)->selectRow(1);
     ASSERT_TRUE(app->selected_issue().has_value());
     EXPECT_EQ(app->selected_issue()->path, odd);

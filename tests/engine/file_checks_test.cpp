@@ -127,7 +127,9 @@ TEST(CheckZip, FirstBadEntryInDirectoryOrder) {
         {"truncated deflate stream", {{"t.txt", text, true, false, false, "", 3}}, std::nullopt, "t.txt"},
         {"encrypted", {{"e.txt", "secret", true, false, false, "", 0, true}}, std::nullopt, "password"},
         // Nothing shows the data of a method without a decoder damaged: the archive is not called corrupted.
-        {"method without a decoder", {{"m.bin", "data", false, false, false, "", 0, false, 99}}, std::nullopt},
+        {"method without a decoder",
+         {{"m.bin", "data", false, false, false, "", 0, false, 99}},
+         std::nullopt},
     };
     TempDir dir;
     for (const auto& c : cases) {

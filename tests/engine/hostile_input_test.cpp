@@ -36,13 +36,13 @@ namespace tarvenix {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::Contains;
-using ::testing::HasSubstr;
 using test::build_zip;
 using test::FixtureEntry;
 using test::read_bytes;
 using test::TempDir;
 using test::write_bytes;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 
 using Lines = std::vector<std::string>;
 LogCallback collect(Lines& lines) {
@@ -137,10 +137,11 @@ std::string entry_data(const fs::path& archive, std::size_t index) {
     std::string description;
     EXPECT_TRUE(reader.open(archive, description));
     std::string data;
-    const auto result = reader.read_entry(reader.entries().at(index), [&](const unsigned char* bytes, std::size_t size) {
-        data.append(reinterpret_cast<const char*>(bytes), size);
-        return true;
-    });
+    const auto result =
+        reader.read_entry(reader.entries().at(index), [&](const unsigned char* bytes, std::size_t size) {
+            data.append(reinterpret_cast<const char*>(bytes), size);
+            return true;
+        });
     EXPECT_EQ(result.failure, ZipEntryFailure::none) << result.description;
     return data;
 }
@@ -216,7 +217,8 @@ TEST(ScanCancel, StopsInsideOneLargeFile) {
     }
     int polls = 0;
     Lines lines;
-    EXPECT_THROW(scan_folder(dir.path(), collect(lines), {}, [&] { return ++polls > 3; }), ScanCancelledError);
+    EXPECT_THROW(scan_folder(dir.path(), collect(lines), {}, [&] { return ++polls > 3; }),
+                 ScanCancelledError);
     EXPECT_EQ(polls, 4);  // once before the file, then before its second and third blocks
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "[-] The scan was stopped by the user."), 1);
 }
@@ -311,9 +313,8 @@ TEST(EntryNames, LineBreaksAreEscapedInEveryLineOutput) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
     ASSERT_FALSE(issues.empty());
-    const auto zip_issue = std::find_if(issues.begin(), issues.end(), [](const FileIssue& issue) {
-        return issue.kind == "zip-corruption";
-    });
+    const auto zip_issue = std::find_if(
+        issues.begin(), issues.end(), [](const FileIssue& issue) { return issue.kind == "zip-corruption"; });
     ASSERT_NE(zip_issue, issues.end());
     EXPECT_EQ(zip_issue->message, "The ZIP archive is corrupted at entry: " + forged);  // the record is exact
 
@@ -329,7 +330,8 @@ TEST(EntryNames, LineBreaksAreEscapedInEveryLineOutput) {
 
     Lines repair_lines;
     ASSERT_TRUE(repair_zip(zip_issue->path, dir / "bk", collect(repair_lines)));
-    EXPECT_THAT(repair_lines, Contains("[!] Skipping corrupted entry: x.txt\\n[+] Archive rebuilt: /etc/passwd"));
+    EXPECT_THAT(repair_lines,
+                Contains("[!] Skipping corrupted entry: x.txt\\n[+] Archive rebuilt: /etc/passwd"));
 }
 
 #ifndef _WIN32

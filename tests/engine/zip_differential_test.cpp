@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -36,8 +36,8 @@ const std::map<std::string, std::string> KNOWN_DIFFERENCES = {
 // Python's verdict per case, from the script's "test" mode (the calls "python3 -m zipfile -t" makes, in
 // one process rather than one per archive).
 std::map<std::string, std::string> python_verdicts(const fs::path& folder) {
-    const auto run = platform::run_with_time_limit({"python3", ZIP_DIFFERENTIAL_CASES, "test", folder.string()},
-                                                   120s, std::nullopt, "utf-8");
+    const auto run = platform::run_with_time_limit(
+        {"python3", ZIP_DIFFERENTIAL_CASES, "test", folder.string()}, 120s, std::nullopt, "utf-8");
     EXPECT_EQ(run.exit_code, 0) << run.output;
     std::map<std::string, std::string> verdicts;
     std::istringstream lines(run.output);

@@ -22,19 +22,19 @@ namespace tarvenix::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using test::read_bytes;
 using test::TempDir;
 using test::write_bytes;
+using ::testing::HasSubstr;
 
 TEST(ReservedDeviceNames, AreRecognisedInEveryForm) {
     const std::pair<const char*, bool> cases[] = {
-        {"NUL", true},       {"nul", true},          {"Nul.txt", true},   {"CON", true},
-        {"con.tar.gz", true}, {"PRN", true},         {"AUX", true},       {"COM1", true},
-        {"com9.log", true},  {"LPT1", true},         {"lpt9", true},      {"NUL ", true},
-        {"nul.", true},      {"CONIN$", true},       {"CONOUT$", true},   {"COM0", false},
-        {"COM10", false},    {"LPT", false},         {"null", false},     {"console", false},
-        {"report.txt", false}, {"NULL.txt", false},  {"xNUL", false},     {"", false},
+        {"NUL", true},         {"nul", true},       {"Nul.txt", true}, {"CON", true},
+        {"con.tar.gz", true},  {"PRN", true},       {"AUX", true},     {"COM1", true},
+        {"com9.log", true},    {"LPT1", true},      {"lpt9", true},    {"NUL ", true},
+        {"nul.", true},        {"CONIN$", true},    {"CONOUT$", true}, {"COM0", false},
+        {"COM10", false},      {"LPT", false},      {"null", false},   {"console", false},
+        {"report.txt", false}, {"NULL.txt", false}, {"xNUL", false},   {"", false},
     };
     for (const auto& [name, reserved] : cases) {
         EXPECT_EQ(is_reserved_device_name(fs::path(name)), reserved) << name;
