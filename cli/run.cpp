@@ -8,6 +8,7 @@
 #include "engine/report.h"
 #include "engine/system_maintenance.h"
 #include "engine/user_path.h"
+#include "platform/file_io.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::cli {
@@ -93,10 +94,11 @@ int folder_scan(const CommandLine& values, const platform::SystemFacilities& sys
         const auto home = system.home_folder();
         const auto root = resolve_argument(values.path, "The folder path", home);
         const auto report = resolve_argument(values.report, "The report path", home);
+        platform::ensure_replaceable_regular_file(report);  // refused before any scan work
         const auto issues = scan_folder(root);
         print_issues(issues);
         write_report(issues, report);
-        emit_log(console_line("[+] Report saved to: " + platform::path_to_utf8(report)), {});
+        emit_log(console_line("[+] Report saved to: " + platform::path_for_display(report)), {});
         return 0;
     } catch (const std::exception& error) {
         emit_log(console_line("[-] Folder scan error: " + error_text(error)), {});

@@ -6,6 +6,7 @@
 # engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_PARTS
     command_runner
+    display_text
     emit_log
     file_read
     quarantine_store

@@ -37,6 +37,11 @@ QString path_text(const fs::path& path) {
     return QString::fromStdString(platform::path_to_utf8(path));
 }
 
+// A finding's path as the table shows it: valid UTF-8 always, bytes of a name that is not UTF-8 as "\xNN".
+QString shown_path(const fs::path& path) {
+    return QString::fromStdString(platform::path_for_display(path));
+}
+
 // Runs a button's action so that no exception can leave the slot.
 template <typename Action>
 void guarded(const char* what, Action&& action) {
@@ -225,7 +230,7 @@ void CompactRepairApp::refresh_results_view() {
     results_table_->setRowCount(static_cast<int>(visible_.size()));
     for (int row = 0; row < static_cast<int>(visible_.size()); ++row) {
         const FileIssue& issue = visible_[static_cast<std::size_t>(row)];
-        const QString cells[] = {path_text(issue.path), to_qstring(issue.kind),
+        const QString cells[] = {shown_path(issue.path), to_qstring(issue.kind),
                                  issue.repairable ? QStringLiteral("Yes") : QStringLiteral("No"),
                                  to_qstring(issue.message)};
         for (int column = 0; column < 4; ++column) {
@@ -243,11 +248,18 @@ std::optional<FileIssue> CompactRepairApp::selected_issue() const {
     for (const auto& index : rows) {
         first_row = std::min(first_row, index.row());
     }
-    const QTableWidgetItem* item = results_table_->item(first_row, 0);
-    if (item == nullptr) {
+    if (first_row < 0 || first_row >= static_cast<int>(visible_.size())) {
         return std::nullopt;
     }
-    return first_with_path_text(visible_, item->text().toStdString());
+    // The row's own finding gives the exact path (a shown text can stand for more than one name); the
+    // first finding about that path is the one selected.
+    const fs::path& path = visible_[static_cast<std::size_t>(first_row)].path;
+    for (const auto& issue : visible_) {
+        if (issue.path == path) {
+            return issue;
+        }
+    }
+    return std::nullopt;
 }
 
 fs::path CompactRepairApp::expanded(const QLineEdit* edit) const {

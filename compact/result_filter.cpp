@@ -33,7 +33,7 @@ std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::
         if (kind_filter != "all" && issue.kind != kind_filter) {
             continue;
         }
-        if (!needle.isEmpty() && !lowered(platform::path_to_utf8(issue.path)).contains(needle) &&
+        if (!needle.isEmpty() && !lowered(platform::path_for_display(issue.path)).contains(needle) &&
             !lowered(issue.kind).contains(needle) && !lowered(issue.message).contains(needle)) {
             continue;
         }
@@ -45,7 +45,7 @@ std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::
 std::optional<FileIssue> first_with_path_text(const std::vector<FileIssue>& issues,
                                               std::string_view path_text) {
     for (const auto& issue : issues) {
-        if (platform::path_to_utf8(issue.path) == path_text) {
+        if (platform::path_for_display(issue.path) == path_text) {
             return issue;
         }
     }
