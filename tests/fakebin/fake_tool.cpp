@@ -3,13 +3,15 @@
 // checker, progress lines ended by a bare CR, Spanish text in the OEM code page 850, CR LF line ends.
 // The program picks its part from the name it was started under. Environment (TOOL is SFC, DISM, CHKDSK
 // or FAKE_CONSOLE):
-//   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions; DISM "silent" prints nothing)
-//   FAKEBIN_<TOOL>_EXIT      exit code (default 0)
-//   FAKEBIN_<TOOL>_SLEEP_MS  pause after the first line, long enough to cancel the run
-//   FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the pause
-//   FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
+//   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions; DISM "silent" prints
+//   nothing) FAKEBIN_<TOOL>_EXIT      exit code (default 0) FAKEBIN_<TOOL>_SLEEP_MS  pause after the first
+//   line, long enough to cancel the run FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the
+//   pause FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
 //   FAKEBIN_OUTPUT_HEX       fake_console: the bytes to print, in hexadecimal
 //   FAKEBIN_READ_STDIN       fake_console, "1": read standard input to its end first and log it in hex
+//   FAKEBIN_ERROR_HEX        fake_console: bytes to print on standard error (after the output)
+//   FAKEBIN_FLOOD_BYTES      fake_console: first this many bytes "e" on standard error, then as many "o" on
+//                            standard output, so a reader that drains only one pipe stalls the child
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -287,7 +289,17 @@ int play_console() {
         }
         log_line("stdin-hex " + hex(input));
     }
+    const std::string flood = env("FAKEBIN_FLOOD_BYTES");
+    if (!flood.empty()) {
+        const std::string bytes_e(std::stoul(flood), 'e');
+        std::fwrite(bytes_e.data(), 1, bytes_e.size(), stderr);
+        std::fflush(stderr);
+        emit(std::string(bytes_e.size(), 'o'));
+    }
     emit(unhex(env("FAKEBIN_OUTPUT_HEX")));
+    const std::string error = unhex(env("FAKEBIN_ERROR_HEX"));
+    std::fwrite(error.data(), 1, error.size(), stderr);
+    std::fflush(stderr);
     pause_if_asked();
     return exit_code();
 }
@@ -309,6 +321,7 @@ std::string base_name(std::string path) {
 int main(int argc, char** argv) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
 #else
     if (env("FAKEBIN_IGNORE_TERM") == "1") {
