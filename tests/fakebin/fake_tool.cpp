@@ -1,4 +1,5 @@
-// Plays the Windows console tools "sfc", "DISM" and "chkdsk" (and a plain "fake_console") for the tests,
+// Plays the Windows console tools "sfc", "DISM", "chkdsk" and "netstat" (and a plain "fake_console") for
+// the tests,
 // printing the bytes the real tools print when their output is redirected: UTF-16LE from the file
 // checker, progress lines ended by a bare CR, Spanish text in the OEM code page 850, CR LF line ends.
 // The program picks its part from the name it was started under. Environment (TOOL is SFC, DISM, CHKDSK
@@ -280,6 +281,23 @@ int play_chkdsk(const std::vector<std::string>& arguments) {
     return exit_code();
 }
 
+// "netstat -n" of a Spanish Windows (header in code page 850), with a UDP line and lines the parser must
+// skip or keep as recorded.
+int play_netstat() {
+    emit_cp850(
+        "\r\nConexiones activas\r\n\r\n"
+        "  Proto  Dirección local          Dirección remota         Estado\r\n"
+        "  TCP    10.0.0.5:49712         52.97.1.2:443          ESTABLISHED\r\n"
+        "  TCP    10.0.0.5:49713         52.97.1.2:443          TIME_WAIT\r\n"
+        "  TCP    [fe80::5%12]:49714     [fe80::1%12]:443       SYN_SENT\r\n"
+        "  TCP    127.0.0.1:49700        127.0.0.1:49701        ESTABLISHED\r\n"
+        "  TCP    10.0.0.5:49720         8.8.8.8:53\r\n"
+        "  UDP    0.0.0.0:5353           *:*                    \r\n"
+        "\tTCP    10.0.0.5:49721         9.9.9.9:443            CLOSE_WAIT   extra\r\n");
+    pause_if_asked();
+    return exit_code();
+}
+
 int play_console() {
     if (env("FAKEBIN_READ_STDIN") == "1") {
         std::string input;
@@ -343,6 +361,8 @@ int main(int argc, char** argv) {
         code = play_dism();
     } else if (tool_name == "chkdsk") {
         code = play_chkdsk(arguments);
+    } else if (tool_name == "netstat") {
+        code = play_netstat();
     } else {
         code = play_console();
     }
