@@ -14,8 +14,8 @@ std::vector<ConnectionRow> rows_from_connections(const std::vector<platform::Soc
 }
 
 std::string read_netstat_text(const platform::SystemFacilities& system, std::chrono::seconds limit) {
-    const auto run = platform::run_with_time_limit({"netstat", "-n"}, limit, std::nullopt, system.console_encoding(),
-                                                   platform::ErrorStream::apart);
+    const auto run = platform::run_with_time_limit({"netstat", "-n"}, limit, std::nullopt,
+                                                   system.console_encoding(), platform::ErrorStream::apart);
     if (run.outcome != platform::TimedRun::Outcome::finished) {
         return {};
     }

@@ -26,10 +26,10 @@ inline constexpr std::array<std::string_view, 6> KNOWN_BENIGN_REMOTE_HOSTS = {
 inline constexpr std::array<std::string_view, 3> STANDARD_SERVICE_PORTS = {"53", "80", "443"};
 // Host texts that never count as a remote peer: wildcard, unspecified and loopback forms.
 inline constexpr std::array<std::string_view, 5> IGNORED_REMOTE_HOSTS = {"*", "::1", "[::]", "0.0.0.0",
-                                                                          "127.0.0.1"};
+                                                                         "127.0.0.1"};
 // States that count as connection activity.
 inline constexpr std::array<std::string_view, 3> TRACKED_CONNECTION_STATES = {"SYN_SENT", "TIME_WAIT",
-                                                                               "ESTABLISHED"};
+                                                                              "ESTABLISHED"};
 
 template <std::size_t N>
 bool is_one_of(std::string_view text, const std::array<std::string_view, N>& members) {

@@ -20,8 +20,8 @@ constexpr std::string_view REMOVE_OUTBOUND =
     "Remove-NetFirewallRule -ErrorAction SilentlyContinue";
 
 bool allowed_in_rule_name(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == ':' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == ':' || c == '-';
 }
 
 // Statements joined by "; ", the last one followed by ";".
@@ -95,7 +95,8 @@ std::string firewall_rule_name_for_host(std::string_view host) {
         }
     }
     const std::size_t first = name.find_first_not_of('-');
-    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of('-') - first + 1);
+    name = first == std::string::npos ? std::string()
+                                      : name.substr(first, name.find_last_not_of('-') - first + 1);
     return std::string(FIREWALL_RULE_PREFIX) + name;
 }
 
@@ -108,9 +109,11 @@ std::string firewall_create_script(std::string_view rule_name, std::string_view 
         std::string(REMOVE_INBOUND),
         std::string(REMOVE_OUTBOUND),
         "New-NetFirewallRule -DisplayName $ruleName -Direction Inbound -Action Block -RemoteAddress $remote "
-        "-Profile Any -Group " + group + " | Out-Null",
+        "-Profile Any -Group " +
+            group + " | Out-Null",
         "New-NetFirewallRule -DisplayName ($ruleName + '-Outbound') -Direction Outbound -Action Block "
-        "-RemoteAddress $remote -Profile Any -Group " + group + " | Out-Null",
+        "-RemoteAddress $remote -Profile Any -Group " +
+            group + " | Out-Null",
         "Write-Output 'ok'",
     });
 }
@@ -148,7 +151,8 @@ std::string firewall_list_script() {
            "        Action = $rule.Action\n"
            "        Enabled = $rule.Enabled\n"
            "        Profile = $rule.Profile\n"
-           "        RemoteAddress = if ($address -and $address.RemoteAddress) { ($address.RemoteAddress -join "
+           "        RemoteAddress = if ($address -and $address.RemoteAddress) { ($address.RemoteAddress "
+           "-join "
            "', ') } else { '' }\n"
            "    }\n"
            "}\n"
@@ -161,7 +165,8 @@ FirewallResult create_firewall_block_rule_for_host(std::string_view host, std::c
         return {false, "Only a single remote IP address can be blocked: " + std::string(host)};
     }
     const std::string name = firewall_rule_name_for_host(*remote);
-    return run_change(firewall_create_script(name, *remote), limit, name, "Windows Firewall rule creation failed.");
+    return run_change(firewall_create_script(name, *remote), limit, name,
+                      "Windows Firewall rule creation failed.");
 }
 
 FirewallResult remove_firewall_block_rule_for_host(std::string_view host, std::chrono::seconds limit) {
@@ -177,7 +182,8 @@ FirewallResult remove_all_firewall_block_rules(std::chrono::seconds limit) {
                       "Windows Firewall rule removal failed.");
 }
 
-std::vector<BlockedHostRecord> blocked_hosts_from_records(const std::vector<systools::PowerShellRecord>& records) {
+std::vector<BlockedHostRecord> blocked_hosts_from_records(
+    const std::vector<systools::PowerShellRecord>& records) {
     struct Gathered {
         BlockedHostRecord record;
         std::vector<std::string> directions;
@@ -193,10 +199,13 @@ std::vector<BlockedHostRecord> blocked_hosts_from_records(const std::vector<syst
         if (host.empty()) {
             continue;
         }
-        auto it = std::find_if(hosts.begin(), hosts.end(), [&](const auto& h) { return h.record.host == host; });
+        auto it =
+            std::find_if(hosts.begin(), hosts.end(), [&](const auto& h) { return h.record.host == host; });
         if (it == hosts.end()) {
             hosts.push_back(
-                {{host, "", record.text("Action"), record.text("Enabled"), record.text("Profile"), ""}, {}, {}});
+                {{host, "", record.text("Action"), record.text("Enabled"), record.text("Profile"), ""},
+                 {},
+                 {}});
             it = std::prev(hosts.end());
         }
         add_distinct(it->directions, trim_text(record.text("Direction")));

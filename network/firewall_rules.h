@@ -62,6 +62,7 @@ std::vector<BlockedHostRecord> list_tarvex_blocked_hosts(
     std::chrono::seconds limit = std::chrono::seconds(FIREWALL_LIST_TIMEOUT_S));
 
 // The listing's records turned into blocked hosts (steps 2 to 5 of the listing).
-std::vector<BlockedHostRecord> blocked_hosts_from_records(const std::vector<systools::PowerShellRecord>& records);
+std::vector<BlockedHostRecord> blocked_hosts_from_records(
+    const std::vector<systools::PowerShellRecord>& records);
 
 }  // namespace tarvenix::network

@@ -97,10 +97,10 @@ NetworkRiskSummary summarize_network_risk(const std::vector<ConnectionRow>& rows
     const int top = s.top_remote_count;
     const double ratio = s.concentration_ratio;
     const long long growth = s.growth;
-    const int critical_signals = (s.established >= 34) + (s.syn_sent >= 12) + (s.time_wait >= 42) + (top >= 20) +
-                                 (growth >= 40) + (ratio >= 0.72 && top >= 14);
-    const int warning_signals = (s.established >= 18) + (s.syn_sent >= 5) + (s.time_wait >= 18) + (top >= 12) +
-                                (growth >= 18) + (ratio >= 0.58 && top >= 9);
+    const int critical_signals = (s.established >= 34) + (s.syn_sent >= 12) + (s.time_wait >= 42) +
+                                 (top >= 20) + (growth >= 40) + (ratio >= 0.72 && top >= 14);
+    const int warning_signals = (s.established >= 18) + (s.syn_sent >= 5) + (s.time_wait >= 18) +
+                                (top >= 12) + (growth >= 18) + (ratio >= 0.58 && top >= 9);
 
     const std::string port = extract_remote_port(s.top_remote_endpoint == "-" ? "" : s.top_remote_endpoint);
     const std::string host = trimmed(s.top_remote_host);
@@ -110,15 +110,14 @@ NetworkRiskSummary summarize_network_risk(const std::vector<ConnectionRow>& rows
                                                 s.syn_sent == 0 && s.established <= 12 && top <= 40 &&
                                                 s.time_wait >= std::max(8, top / 3) && growth < 24 &&
                                                 ratio >= 0.45;
-    const bool benign_service_pattern = standard_port && s.syn_sent == 0 && s.established <= 10 && top <= 26 &&
-                                        s.time_wait >= std::max(10, top / 2) && growth < 20;
+    const bool benign_service_pattern = standard_port && s.syn_sent == 0 && s.established <= 10 &&
+                                        top <= 26 && s.time_wait >= std::max(10, top / 2) && growth < 20;
     const bool diffuse_background_pattern = s.external_peers >= 25 && top <= 12 && ratio <= 0.12 &&
                                             s.established <= 12 && s.syn_sent == 0 && growth < 16;
 
-    const std::string tail = ", established=" + std::to_string(s.established) +
-                             ", syn_sent=" + std::to_string(s.syn_sent) +
-                             ", time_wait=" + std::to_string(s.time_wait) + ", growth=" + std::to_string(growth) +
-                             ".";
+    const std::string tail =
+        ", established=" + std::to_string(s.established) + ", syn_sent=" + std::to_string(s.syn_sent) +
+        ", time_wait=" + std::to_string(s.time_wait) + ", growth=" + std::to_string(growth) + ".";
     if (diffuse_background_pattern) {
         s.severity = "Healthy";
         s.summary =
@@ -130,20 +129,23 @@ NetworkRiskSummary summarize_network_risk(const std::vector<ConnectionRow>& rows
     } else if (benign_trusted_service_pattern) {
         s.severity = "Healthy";
         s.summary =
-            "Normal service concentration detected for a trusted DNS or web endpoint. The current pattern looks "
+            "Normal service concentration detected for a trusted DNS or web endpoint. The current pattern "
+            "looks "
             "benign and does not indicate active attack pressure.";
         s.reason = "Trusted endpoint: " + host + " on port " + (port.empty() ? "-" : port) + " with " +
                    std::to_string(top) + " connection(s)" + tail;
     } else if (benign_service_pattern) {
         s.severity = "Healthy";
         s.summary =
-            "High short-lived traffic to a standard service port was detected, but the pattern currently looks "
+            "High short-lived traffic to a standard service port was detected, but the pattern currently "
+            "looks "
             "consistent with normal connectivity checks or browser activity.";
         s.reason = "Primary endpoint: " + s.top_remote_endpoint + " with " +
                    std::to_string(s.top_remote_endpoint_count) + " short-lived connection(s)" + tail;
     } else if (critical_signals >= 2 && (top >= 16 || s.syn_sent >= 8 || (growth >= 30 && ratio >= 0.4))) {
         s.severity = "Critical";
-        s.summary = "Potential flood or DDoS-style network pressure detected. Immediate review is recommended.";
+        s.summary =
+            "Potential flood or DDoS-style network pressure detected. Immediate review is recommended.";
         s.reason = "Remote source concentration is high. Primary source: " + s.top_remote_host + " with " +
                    std::to_string(top) + " connection(s)" + tail;
     } else if (warning_signals >= 2 &&
@@ -152,8 +154,8 @@ NetworkRiskSummary summarize_network_risk(const std::vector<ConnectionRow>& rows
         s.summary =
             "Suspicious connection concentration detected. Review the top remote sources and confirm whether "
             "the traffic is expected.";
-        s.reason = "Top remote source: " + s.top_remote_host + " with " + std::to_string(top) + " connection(s)" +
-                   tail;
+        s.reason = "Top remote source: " + s.top_remote_host + " with " + std::to_string(top) +
+                   " connection(s)" + tail;
     } else {
         s.severity = "Healthy";
         s.summary = "No unusual network pressure detected.";

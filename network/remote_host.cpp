@@ -80,15 +80,18 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view text) {
         after = text.substr(gap + 2);
     }
     // Groups of one side; the last group of the address may be a dotted IPv4 address.
-    const auto parse_side = [](std::string_view side, std::vector<std::uint16_t>& groups, bool may_end_in_ipv4) {
+    const auto parse_side = [](std::string_view side, std::vector<std::uint16_t>& groups,
+                               bool may_end_in_ipv4) {
         if (side.empty()) {
             return true;
         }
         std::size_t at = 0;
         while (true) {
             const std::size_t colon = side.find(':', at);
-            const std::string_view group = side.substr(at, colon == std::string_view::npos ? side.npos : colon - at);
-            if (colon == std::string_view::npos && may_end_in_ipv4 && group.find('.') != std::string_view::npos) {
+            const std::string_view group =
+                side.substr(at, colon == std::string_view::npos ? side.npos : colon - at);
+            if (colon == std::string_view::npos && may_end_in_ipv4 &&
+                group.find('.') != std::string_view::npos) {
                 const auto v4 = parse_ipv4(group);
                 if (!v4) {
                     return false;
@@ -173,8 +176,8 @@ std::optional<std::string> canonical_remote_host(std::string_view text) {
             return std::nullopt;
         }
         for (const char c : zone) {
-            const bool allowed = is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                                 c == '_' || c == '-';
+            const bool allowed = is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                 c == '.' || c == '_' || c == '-';
             if (!allowed) {
                 return std::nullopt;
             }

@@ -133,7 +133,8 @@ std::optional<std::string> proc_endpoint(std::string_view field, bool ipv6) {
     if (!port) {
         return std::nullopt;
     }
-    return endpoint_text(std::span<const std::uint8_t>(bytes.data(), words * 4), static_cast<std::uint16_t>(*port));
+    return endpoint_text(std::span<const std::uint8_t>(bytes.data(), words * 4),
+                         static_cast<std::uint16_t>(*port));
 }
 
 }  // namespace
@@ -172,35 +173,59 @@ std::string endpoint_text(std::span<const std::uint8_t> bytes, std::uint16_t por
 
 std::string_view linux_tcp_state_name(int state) {
     switch (state) {
-        case 1: return "ESTABLISHED";
-        case 2: return "SYN_SENT";
-        case 3: return "SYN_RECEIVED";
-        case 4: return "FIN_WAIT_1";
-        case 5: return "FIN_WAIT_2";
-        case 6: return "TIME_WAIT";
-        case 7: return "CLOSED";
-        case 8: return "CLOSE_WAIT";
-        case 9: return "LAST_ACK";
-        case 11: return "CLOSING";
-        case 12: return "SYN_RECEIVED";  // a request socket: the handshake's answer is out
-        default: return {};
+        case 1:
+            return "ESTABLISHED";
+        case 2:
+            return "SYN_SENT";
+        case 3:
+            return "SYN_RECEIVED";
+        case 4:
+            return "FIN_WAIT_1";
+        case 5:
+            return "FIN_WAIT_2";
+        case 6:
+            return "TIME_WAIT";
+        case 7:
+            return "CLOSED";
+        case 8:
+            return "CLOSE_WAIT";
+        case 9:
+            return "LAST_ACK";
+        case 11:
+            return "CLOSING";
+        case 12:
+            return "SYN_RECEIVED";  // a request socket: the handshake's answer is out
+        default:
+            return {};
     }
 }
 
 std::string_view windows_tcp_state_name(int state) {
     switch (state) {
-        case 1: return "CLOSED";
-        case 3: return "SYN_SENT";
-        case 4: return "SYN_RECEIVED";
-        case 5: return "ESTABLISHED";
-        case 6: return "FIN_WAIT_1";
-        case 7: return "FIN_WAIT_2";
-        case 8: return "CLOSE_WAIT";
-        case 9: return "CLOSING";
-        case 10: return "LAST_ACK";
-        case 11: return "TIME_WAIT";
-        case 12: return "DELETE_TCB";
-        default: return {};
+        case 1:
+            return "CLOSED";
+        case 3:
+            return "SYN_SENT";
+        case 4:
+            return "SYN_RECEIVED";
+        case 5:
+            return "ESTABLISHED";
+        case 6:
+            return "FIN_WAIT_1";
+        case 7:
+            return "FIN_WAIT_2";
+        case 8:
+            return "CLOSE_WAIT";
+        case 9:
+            return "CLOSING";
+        case 10:
+            return "LAST_ACK";
+        case 11:
+            return "TIME_WAIT";
+        case 12:
+            return "DELETE_TCB";
+        default:
+            return {};
     }
 }
 

@@ -13,10 +13,11 @@ namespace {
 // The UTF-8 forms of U+2018 to U+201B share their first two bytes.
 bool is_typographic_single_quote(std::string_view text, std::size_t at) {
     return at + 3 <= text.size() && text[at] == '\xE2' && text[at + 1] == '\x80' &&
-           static_cast<unsigned char>(text[at + 2]) >= 0x98 && static_cast<unsigned char>(text[at + 2]) <= 0x9B;
+           static_cast<unsigned char>(text[at + 2]) >= 0x98 &&
+           static_cast<unsigned char>(text[at + 2]) <= 0x9B;
 }
 
-std::string json_value_text(const nlohmann::json& value) {
+std::string json_value_text(const nlohmann::ordered_json& value) {
     if (value.is_string()) {
         return value.get<std::string>();
     }
@@ -29,7 +30,7 @@ std::string json_value_text(const nlohmann::json& value) {
     return value.dump();
 }
 
-PowerShellRecord record_from(const nlohmann::json& object) {
+PowerShellRecord record_from(const nlohmann::ordered_json& object) {
     PowerShellRecord record;
     if (object.is_object()) {
         for (const auto& [name, value] : object.items()) {
@@ -79,7 +80,8 @@ std::vector<std::string> powershell_command_line(std::string_view script) {
     if (!encoded) {
         throw PowerShellError("The PowerShell script is not valid UTF-8 and was not started.");
     }
-    return {platform::scripting_shell_program(), "-NoProfile", "-NonInteractive", "-EncodedCommand", *encoded};
+    return {platform::scripting_shell_program(), "-NoProfile", "-NonInteractive", "-EncodedCommand",
+            *encoded};
 }
 
 platform::TimedRun run_powershell(std::string_view script, std::chrono::seconds limit) {
@@ -93,7 +95,8 @@ platform::TimedRun run_powershell(std::string_view script, std::chrono::seconds 
         return run;
     }
     // An empty, closed standard input: the shell never waits for the operator's console.
-    auto run = platform::run_with_time_limit(arguments, limit, std::string(), "utf-8", platform::ErrorStream::apart);
+    auto run =
+        platform::run_with_time_limit(arguments, limit, std::string(), "utf-8", platform::ErrorStream::apart);
     run.error_output = plain_error_text(run.error_output);
     return run;
 }
@@ -122,10 +125,10 @@ std::vector<PowerShellRecord> parse_powershell_json(std::string_view text) {
     if (trimmed.empty()) {
         return {};
     }
-    nlohmann::json value;
+    nlohmann::ordered_json value;
     try {
-        value = nlohmann::json::parse(trimmed);
-    } catch (const nlohmann::json::exception& error) {
+        value = nlohmann::ordered_json::parse(trimmed);
+    } catch (const nlohmann::ordered_json::exception& error) {
         throw PowerShellError(error.what());
     }
     std::vector<PowerShellRecord> records;

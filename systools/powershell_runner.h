@@ -60,9 +60,8 @@ private:
 // Throws PowerShellError: could not start, time limit, non-zero exit with blank output (the trimmed
 // standard error, else "PowerShell command failed with exit code {code}."), invalid JSON (the reader's
 // message).
-std::vector<PowerShellRecord> run_powershell_json(std::string_view script,
-                                                  std::chrono::seconds timeout = std::chrono::seconds(
-                                                      POWERSHELL_JSON_TIMEOUT_S));
+std::vector<PowerShellRecord> run_powershell_json(
+    std::string_view script, std::chrono::seconds timeout = std::chrono::seconds(POWERSHELL_JSON_TIMEOUT_S));
 
 // Turns a JSON text as printed by the shell into records (steps 3 to 5 above).
 std::vector<PowerShellRecord> parse_powershell_json(std::string_view text);

@@ -60,7 +60,8 @@ bool dump_family(int fd, std::uint8_t family, std::uint32_t sequence, std::vecto
     kernel.nl_family = AF_NETLINK;
     ssize_t sent;
     do {
-        sent = ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
+        sent = ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                        sizeof kernel);
     } while (sent < 0 && errno == EINTR);
     if (sent != static_cast<ssize_t>(sizeof message)) {
         return false;
@@ -102,14 +103,15 @@ bool dump_family(int fd, std::uint8_t family, std::uint32_t sequence, std::vecto
             const auto* destination = reinterpret_cast<const std::uint8_t*>(diag->id.idiag_dst);
             // A link-local address is bound to its interface: netstat writes that as the scope.
             const auto scope_of = [&](const std::uint8_t* address) -> std::uint32_t {
-                const bool link_local = family == AF_INET6 && address[0] == 0xFE && (address[1] & 0xC0) == 0x80;
+                const bool link_local =
+                    family == AF_INET6 && address[0] == 0xFE && (address[1] & 0xC0) == 0x80;
                 return link_local ? diag->id.idiag_if : 0;
             };
             rows.push_back({"TCP",
                             endpoint_text({source, address_size}, from_network_order(diag->id.idiag_sport),
                                           scope_of(source)),
-                            endpoint_text({destination, address_size}, from_network_order(diag->id.idiag_dport),
-                                          scope_of(destination)),
+                            endpoint_text({destination, address_size},
+                                          from_network_order(diag->id.idiag_dport), scope_of(destination)),
                             std::string(state)});
         }
     }
@@ -122,7 +124,8 @@ std::optional<std::vector<SocketConnection>> read_through_netlink() {
     }
     std::vector<SocketConnection> rows;
     std::vector<char> buffer(1 << 16);
-    if (!dump_family(fd.get(), AF_INET, 1, rows, buffer) || !dump_family(fd.get(), AF_INET6, 2, rows, buffer)) {
+    if (!dump_family(fd.get(), AF_INET, 1, rows, buffer) ||
+        !dump_family(fd.get(), AF_INET6, 2, rows, buffer)) {
         return std::nullopt;
     }
     return rows;

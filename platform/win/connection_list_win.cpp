@@ -1,7 +1,7 @@
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <cstring>
 #include <vector>
@@ -78,7 +78,9 @@ std::optional<std::vector<SocketConnection>> read_tcp_tables() {
 
 class SystemConnectionList : public ConnectionList {
 public:
-    std::optional<std::vector<SocketConnection>> tcp_connections() const override { return read_tcp_tables(); }
+    std::optional<std::vector<SocketConnection>> tcp_connections() const override {
+        return read_tcp_tables();
+    }
 };
 
 }  // namespace

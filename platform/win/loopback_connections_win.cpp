@@ -1,6 +1,6 @@
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include <system_error>
 
@@ -79,7 +79,8 @@ LoopbackConnections LoopbackConnections::open(std::size_t count, bool ipv6) {
         size = sizeof *in4;
     }
     const SOCKET listener = impl->add(::socket(family, SOCK_STREAM, IPPROTO_TCP), "socket");
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, SOMAXCONN) != 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener, SOMAXCONN) != 0) {
         fail("listen");
     }
     const std::uint16_t server_port = local_port(listener);

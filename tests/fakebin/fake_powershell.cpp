@@ -81,11 +81,16 @@ bool base64_decode(const std::string& text, std::string& out) {
         return false;
     }
     auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
         return -1;
     };
     for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -102,8 +107,10 @@ bool base64_decode(const std::string& text, std::string& out) {
         }
         const unsigned group = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
         out += static_cast<char>(group >> 16);
-        if (pad < 2) out += static_cast<char>((group >> 8) & 0xFF);
-        if (pad < 1) out += static_cast<char>(group & 0xFF);
+        if (pad < 2)
+            out += static_cast<char>((group >> 8) & 0xFF);
+        if (pad < 1)
+            out += static_cast<char>(group & 0xFF);
     }
     return true;
 }
@@ -131,12 +138,15 @@ bool utf16le_to_utf8(const std::string& bytes, std::string& out) {
         return false;
     }
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        char32_t unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        char32_t unit =
+            static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 4 > bytes.size()) return false;
+            if (i + 4 > bytes.size())
+                return false;
             const char32_t low =
                 static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
@@ -193,7 +203,8 @@ std::string json_string(const std::string& text) {
 
 // The value of the literal that follows `assignment` ("$ruleName = "); it must end where its statement
 // does (at "; " or a line end), else the script says more than the literal.
-bool literal_after(const std::string& script, const std::string& assignment, std::string& value, bool& found) {
+bool literal_after(const std::string& script, const std::string& assignment, std::string& value,
+                   bool& found) {
     found = false;
     const std::size_t at = script.find(assignment);
     if (at == std::string::npos) {
@@ -221,7 +232,8 @@ int play_firewall(const std::string& script, const std::string& rules_path) {
         std::vector<std::string> rows;
         for (const auto& rule : rules) {
             if (rule.name.compare(0, PREFIX.size(), PREFIX) == 0) {
-                rows.push_back("{\"DisplayName\":" + json_string(rule.name) + ",\"Direction\":" + rule.direction +
+                rows.push_back("{\"DisplayName\":" + json_string(rule.name) +
+                               ",\"Direction\":" + rule.direction +
                                ",\"Action\":4,\"Enabled\":1,\"Profile\":0,\"RemoteAddress\":" +
                                json_string(rule.remote) + "}");
             }

@@ -14,7 +14,8 @@ inline std::size_t single_quote_length(std::string_view text, std::size_t at) {
         return 1;
     }
     if (at + 3 <= text.size() && text[at] == '\xE2' && text[at + 1] == '\x80' &&
-        static_cast<unsigned char>(text[at + 2]) >= 0x98 && static_cast<unsigned char>(text[at + 2]) <= 0x9B) {
+        static_cast<unsigned char>(text[at + 2]) >= 0x98 &&
+        static_cast<unsigned char>(text[at + 2]) <= 0x9B) {
         return 3;
     }
     return 0;
@@ -25,7 +26,7 @@ inline std::size_t single_quote_length(std::string_view text, std::size_t at) {
 // one closes the string; nothing else is special. Gives the value and the index just past the closing
 // quote, or nothing when `at` holds no opening quote or the string never closes.
 inline std::optional<std::pair<std::string, std::size_t>> read_single_quoted(std::string_view text,
-                                                                              std::size_t at) {
+                                                                             std::size_t at) {
     const std::size_t open = single_quote_length(text, at);
     if (open == 0) {
         return std::nullopt;
