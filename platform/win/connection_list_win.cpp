@@ -1,7 +1,9 @@
-#include <iphlpapi.h>
-#include <windows.h>
+// Winsock's headers come before the IP helper's, which use their types.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <iphlpapi.h>
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
