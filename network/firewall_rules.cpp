@@ -170,7 +170,10 @@ FirewallResult create_firewall_block_rule_for_host(std::string_view host, std::c
 }
 
 FirewallResult remove_firewall_block_rule_for_host(std::string_view host, std::chrono::seconds limit) {
-    const std::string name = firewall_rule_name_for_host(host);
+    // An address names its rules by its canonical form, as creation did; any other text (rules of older
+    // versions, hosts as the listing shows them) by the text itself.
+    const auto canonical = canonical_remote_host(host);
+    const std::string name = firewall_rule_name_for_host(canonical ? std::string_view(*canonical) : host);
     if (name == FIREWALL_RULE_PREFIX) {
         return {false, "No firewall rule name can be made from the host: " + std::string(host)};
     }

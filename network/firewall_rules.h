@@ -48,8 +48,9 @@ std::string firewall_list_script();
 FirewallResult create_firewall_block_rule_for_host(
     std::string_view host, std::chrono::seconds limit = std::chrono::seconds(FIREWALL_CHANGE_TIMEOUT_S));
 
-// Removes the host's pair of rules; a host without rules succeeds. A host whose rule name would be the
-// bare prefix is refused unstarted.
+// Removes the host's pair of rules; a host without rules succeeds. A host that is an address is named by
+// its canonical form (so "[fe80::1%12]" removes what blocking it made); a host whose rule name would be
+// the bare prefix is refused unstarted.
 FirewallResult remove_firewall_block_rule_for_host(
     std::string_view host, std::chrono::seconds limit = std::chrono::seconds(FIREWALL_CHANGE_TIMEOUT_S));
 

@@ -147,7 +147,10 @@ std::string ip_address_text(std::span<const std::uint8_t> bytes, std::uint32_t s
         append_ipv4(out, bytes.data() + 12);
     } else if (bytes.size() == 16) {
         append_ipv6(out, bytes.data());
-        if (scope != 0) {
+        // Only a link-local address needs its interface to mean anything (Windows reports a zone for
+        // loopback too, which netstat does not write).
+        const bool link_local = bytes[0] == 0xFE && (bytes[1] & 0xC0) == 0x80;
+        if (scope != 0 && link_local) {
             out += '%';
             append_decimal(out, scope);
         }

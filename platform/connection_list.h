@@ -10,7 +10,7 @@
 namespace tarvenix::platform {
 
 // One TCP connection, its texts as "netstat -n" writes them on Windows: "TCP"; addresses "a.b.c.d:port"
-// or "[v6]:port" (lower-case, longest zero run shortened, "%scope" after a scoped address, IPv4-mapped
+// or "[v6]:port" (lower-case, longest zero run shortened, "%scope" after a link-local address, IPv4-mapped
 // addresses as IPv4); the state by its Windows name ("ESTABLISHED", "SYN_RECEIVED", "FIN_WAIT_1", ...).
 struct SocketConnection {
     std::string protocol;
@@ -44,7 +44,7 @@ std::optional<std::vector<SocketConnection>> read_tcp_connections(ConnectionQuer
 // --- Pieces shared by the implementations (pure; tested on every platform) ---
 
 // An address of 4 or 16 bytes in network order as netstat writes it (without brackets); an IPv4-mapped
-// IPv6 address as its IPv4 form; a non-zero scope as "%scope".
+// IPv6 address as its IPv4 form; a non-zero scope of a link-local address (fe80::/10) as "%scope".
 std::string ip_address_text(std::span<const std::uint8_t> bytes, std::uint32_t scope = 0);
 // "a.b.c.d:port" or "[v6]:port".
 std::string endpoint_text(std::span<const std::uint8_t> bytes, std::uint16_t port, std::uint32_t scope = 0);

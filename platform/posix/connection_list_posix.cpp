@@ -101,18 +101,13 @@ bool dump_family(int fd, std::uint8_t family, std::uint32_t sequence, std::vecto
             }
             const auto* source = reinterpret_cast<const std::uint8_t*>(diag->id.idiag_src);
             const auto* destination = reinterpret_cast<const std::uint8_t*>(diag->id.idiag_dst);
-            // A link-local address is bound to its interface: netstat writes that as the scope.
-            const auto scope_of = [&](const std::uint8_t* address) -> std::uint32_t {
-                const bool link_local =
-                    family == AF_INET6 && address[0] == 0xFE && (address[1] & 0xC0) == 0x80;
-                return link_local ? diag->id.idiag_if : 0;
-            };
-            rows.push_back({"TCP",
-                            endpoint_text({source, address_size}, from_network_order(diag->id.idiag_sport),
-                                          scope_of(source)),
-                            endpoint_text({destination, address_size},
-                                          from_network_order(diag->id.idiag_dport), scope_of(destination)),
-                            std::string(state)});
+            // The socket's interface: the zone netstat writes after a link-local address.
+            const std::uint32_t scope = family == AF_INET6 ? diag->id.idiag_if : 0;
+            rows.push_back(
+                {"TCP",
+                 endpoint_text({source, address_size}, from_network_order(diag->id.idiag_sport), scope),
+                 endpoint_text({destination, address_size}, from_network_order(diag->id.idiag_dport), scope),
+                 std::string(state)});
         }
     }
 }

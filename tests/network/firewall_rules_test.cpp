@@ -74,6 +74,14 @@ TEST_F(FirewallRulesTest, BlockTwiceListRemoveIsARoundTrip) {
     // Removing a host without rules succeeds.
     EXPECT_EQ(remove_firewall_block_rule_for_host("203.0.113.9").first, true);
 
+    // The same text that blocked an address unblocks it, whatever its spelling.
+    EXPECT_EQ(remove_firewall_block_rule_for_host("[fe80::0001%12]"),
+              FirewallResult(true, "Tarvenix-Block-fe80::1"));
+    EXPECT_TRUE(list_tarvex_blocked_hosts().empty());
+
+    create_firewall_block_rule_for_host("198.51.100.1");
+    create_firewall_block_rule_for_host("2001:db8::1");
+    EXPECT_EQ(list_tarvex_blocked_hosts().size(), 2u);
     EXPECT_EQ(remove_all_firewall_block_rules(), FirewallResult(true, "Tarvenix-Block-*"));
     EXPECT_TRUE(list_tarvex_blocked_hosts().empty());
 
@@ -115,7 +123,7 @@ TEST_F(FirewallRulesTest, HostileHostsNeverReachTheScriptOutsideALiteral) {
         }
 
         std::filesystem::remove(log);
-        const std::string name = firewall_rule_name_for_host(host);
+        const std::string name = firewall_rule_name_for_host(canonical ? *canonical : host);
         const auto removed = remove_firewall_block_rule_for_host(host);
         if (name == FIREWALL_RULE_PREFIX) {
             EXPECT_FALSE(removed.first) << host;

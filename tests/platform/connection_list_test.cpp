@@ -25,6 +25,9 @@ TEST(ConnectionText, AddressesAreWrittenAsNetstatWritesThem) {
         {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 12, "[fe80::1%12]:80"},
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, "[::]:80"},
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 0, "[::1]:80"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 4096, "[::1]:80"},  // only link-local has a zone
+        {{0xfe, 0xbf, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, 3, "[febf::2%3]:80"},
+        {{0xfe, 0xc0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, 3, "[fec0::2]:80"},
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}, 0, "127.0.0.1:80"},
         // Equal zero runs: the first is shortened; a single zero group stays.
         {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}, 0, "[2001:db8::1:0:0:1]:80"},
@@ -110,8 +113,21 @@ TEST(ProcNetTcp, FixtureLinesGiveNetstatRows) {
     EXPECT_EQ(parse_proc_net_tcp(tcp6, true), expected);
 }
 
-bool has_row(const std::vector<SocketConnection>& rows, const SocketConnection& wanted) {
-    return std::find(rows.begin(), rows.end(), wanted) != rows.end();
+::testing::AssertionResult has_row(const std::vector<SocketConnection>& rows,
+                                   const SocketConnection& wanted) {
+    if (std::find(rows.begin(), rows.end(), wanted) != rows.end()) {
+        return ::testing::AssertionSuccess();
+    }
+    // The rows of the same ports, to show how they were written instead.
+    auto failure = ::testing::AssertionFailure() << "no row " << wanted.local << " " << wanted.remote << " "
+                                                 << wanted.state << "; near it:";
+    const std::string port = wanted.local.substr(wanted.local.rfind(':'));
+    for (const auto& row : rows) {
+        if (row.local.ends_with(port) || row.remote.ends_with(port)) {
+            failure << "\n  " << row.local << " " << row.remote << " " << row.state;
+        }
+    }
+    return failure;
 }
 
 // Real connections over loopback are found with both ends, each way the system offers, and the listener
