@@ -1,11 +1,16 @@
 #include "app/tarvex_window.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTextEdit>
 
@@ -14,8 +19,8 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
-#include "maintenance/ui/scan_setup_page.h"
 #include "maintenance/ui/results_page.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "platform/file_io.h"
 #include "security/ui/quarantine_page.h"
 
@@ -26,7 +31,8 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, std::unique_ptr<Hos
     : QMainWindow(parent),
       prompts_(std::move(prompts)),
       facts_(std::move(facts)),
-      system_(system != nullptr ? system : &platform::system_facilities()) {
+      system_(system != nullptr ? system : &platform::system_facilities()),
+      exit_now_(&TarvexWindow::end_process_now) {
     if (!prompts_) {
         prompts_ = std::make_unique<QtPrompts>(this);
     }
@@ -43,6 +49,7 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, std::unique_ptr<Hos
     build_ui();
     load_settings(true);
     apply_theme();
+    fit_minimum_size_to_layouts();
     refresh_identity_profile();
     refresh_quarantine_table();
     update_threat_panel();
@@ -150,7 +157,41 @@ void TarvexWindow::closeEvent(QCloseEvent* event) {
     // Until the tray exists there is no notification area to hide in, so closing the window ends the
     // application (main told Qt not to quit on its own when the last window closes).
     event->accept();
+    if (worker_ && worker_->isRunning()) {
+        // The task is asked to stop and given a bounded time to reach its next check. A task blocked in
+        // a tool or a system call may never get there: rather than leave an invisible process waiting
+        // for it, the process ends the way the compact window's does.
+        hide();
+        worker_->cancel();
+        if (!worker_->wait(QDeadlineTimer(close_wait_ms_))) {
+            exit_now_();
+            return;
+        }
+    }
     QApplication::quit();
+}
+
+void TarvexWindow::end_process_now() {
+    std::fprintf(stderr, "Tarvenix: the running task did not stop in time; ending the process.\n");
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void TarvexWindow::fit_minimum_size_to_layouts() {
+    // The window's own minimum (1080 x 720) holds unless the layouts need more: a minimum below theirs
+    // would squeeze widgets over each other.
+    layout()->activate();
+    QSize needed = layout()->totalMinimumSize();
+    // Word-wrapped texts (panel subtitles in the fixed-width sidebar) need more height than the layouts'
+    // plain minimum says: ask for the height at the minimum width.
+    if (QLayout* central = centralWidget()->layout(); central != nullptr && central->hasHeightForWidth()) {
+        const int chrome = needed.height() - central->totalMinimumSize().height();
+        const int width = std::max(minimumWidth(), needed.width());
+        needed.setHeight(std::max(needed.height(), chrome + central->totalMinimumHeightForWidth(width)));
+    }
+    setMinimumSize(minimumSize().expandedTo(needed));
 }
 
 void TarvexWindow::ensure_runtime_services_ready() {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -20,10 +21,12 @@
 #include "app/empty_page.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
+#include "app/shell/labels.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "app/tarvex_window.h"
-#include "maintenance/ui/scan_setup_page.h"
 #include "maintenance/ui/results_page.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "security/ui/quarantine_page.h"
 
 namespace tarvenix {
@@ -42,7 +45,11 @@ QPushButton* button(const QString& text, QWidget* parent, const char* name = nul
         result->setObjectName(QString::fromLatin1(name));
     }
     if (fixed_width > 0) {
-        result->setFixedWidth(fixed_width);
+        // The button keeps this width unless its caption needs more in the font at hand (captions sized
+        // for "Segoe UI" are wider in other fonts): it never grows or shrinks with the layout, and its
+        // caption is never cut.
+        result->setMinimumWidth(fixed_width);
+        result->setSizePolicy(QSizePolicy::Fixed, result->sizePolicy().verticalPolicy());
     }
     return result;
 }
@@ -174,8 +181,11 @@ QWidget* TarvexWindow::build_header() {
 
     auto* text_column = new QVBoxLayout();
     text_column->setSpacing(6);
-    text_column->addWidget(
-        named_label(QStringLiteral("Enterprise Error Repair & Antivirus Command Center"), "hero", header));
+    QLabel* title =
+        named_label(QStringLiteral("Enterprise Error Repair & Antivirus Command Center"), "hero", header);
+    // At the window's smaller widths the title takes two lines instead of being cut.
+    title->setWordWrap(true);
+    text_column->addWidget(title);
     QLabel* description = named_label(
         QStringLiteral(
             "Advanced desktop recovery, antivirus response, live health telemetry, and professional "
@@ -288,7 +298,9 @@ QWidget* TarvexWindow::build_status_line() {
     frame_.progress = new QProgressBar(panel);
     frame_.progress->setRange(0, 100);
     frame_.status_label = named_label(QStringLiteral("System ready"), "status", panel);
-    frame_.detail_label = named_label(QStringLiteral("No active operation"), "detail", panel);
+    // Progress details carry file paths of any length: one line, shortened in the middle when too long.
+    frame_.detail_label = new ElidingLabel(QStringLiteral("No active operation"), panel);
+    frame_.detail_label->setObjectName(QStringLiteral("detail"));
     layout->addWidget(frame_.progress);
     layout->addWidget(frame_.status_label);
     layout->addWidget(frame_.detail_label);
@@ -297,28 +309,33 @@ QWidget* TarvexWindow::build_status_line() {
 
 void TarvexWindow::build_tabs() {
     QTabWidget* tabs = frame_.tabs;
+    // Captions are never shortened: at the default width the ten tabs fit the bar, and in a narrower
+    // window the bar scrolls rather than cut them.
+    tabs->setElideMode(Qt::ElideNone);
+    tabs->setUsesScrollButtons(true);
     // The feature pages replace these empty pages as they are built; the indexes never move.
     scan_setup_page_ = new ScanSetupPage(*this, tabs);
-    tabs->addTab(scan_setup_page_, QStringLiteral("Scan Setup"));
+    add_page(scan_setup_page_, QStringLiteral("Scan Setup"));
     results_page_ = new ResultsPage(*this, tabs);
-    tabs->addTab(results_page_, QStringLiteral("Results"));
+    add_page(results_page_, QStringLiteral("Results"));
     quarantine_page_ = new QuarantinePage(*this, tabs);
-    tabs->addTab(quarantine_page_, QStringLiteral("Quarantine"));
+    add_page(quarantine_page_, QStringLiteral("Quarantine"));
     results_page_->hooks().quarantine_count = [this] {
         return quarantine_page_->quarantine_entries().size();
     };
     console_page_ = new ConsolePage(tabs);
     frame_.console = console_page_->console();
-    tabs->addTab(console_page_, QStringLiteral("Console"));
-    tabs->addTab(new EmptyPage(QStringLiteral("securityCenterPage"), tabs),
-                 QStringLiteral("Security Center"));
-    tabs->addTab(new EmptyPage(QStringLiteral("memoryOptimizerPage"), tabs),
-                 QStringLiteral("Memory Optimizer"));
-    tabs->addTab(new EmptyPage(QStringLiteral("networkResetPage"), tabs), QStringLiteral("Network Reset"));
-    tabs->addTab(new EmptyPage(QStringLiteral("restorePointsPage"), tabs), QStringLiteral("Restore Points"));
-    tabs->addTab(new EmptyPage(QStringLiteral("startupManagerPage"), tabs),
-                 QStringLiteral("Startup Manager"));
-    tabs->addTab(new EmptyPage(QStringLiteral("liveNetworkPage"), tabs), QStringLiteral("Live Network"));
+    add_page(console_page_, QStringLiteral("Console"));
+    add_page(new EmptyPage(QStringLiteral("securityCenterPage"), tabs), QStringLiteral("Security Center"));
+    add_page(new EmptyPage(QStringLiteral("memoryOptimizerPage"), tabs), QStringLiteral("Memory Optimizer"));
+    add_page(new EmptyPage(QStringLiteral("networkResetPage"), tabs), QStringLiteral("Network Reset"));
+    add_page(new EmptyPage(QStringLiteral("restorePointsPage"), tabs), QStringLiteral("Restore Points"));
+    add_page(new EmptyPage(QStringLiteral("startupManagerPage"), tabs), QStringLiteral("Startup Manager"));
+    add_page(new EmptyPage(QStringLiteral("liveNetworkPage"), tabs), QStringLiteral("Live Network"));
+}
+
+void TarvexWindow::add_page(QWidget* page, const QString& title) {
+    frame_.tabs->addTab(wrap_in_scroll_area(page), title);
 }
 
 void TarvexWindow::connect_signals() {

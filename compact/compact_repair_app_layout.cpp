@@ -11,7 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "compact/compact_repair_app.h"
@@ -291,10 +291,11 @@ QWidget* CompactRepairApp::build_tabs() {
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
 
-    results_table_ = new QTableWidget(0, 4);
+    // A view over the findings model: filtering resets the model instead of rebuilding table items.
+    results_model_ = new ResultsModel(this);
+    results_table_ = new QTableView;
     results_table_->setObjectName(QStringLiteral("results_table"));
-    results_table_->setHorizontalHeaderLabels({QStringLiteral("Path"), QStringLiteral("Issue Type"),
-                                               QStringLiteral("Auto Repair"), QStringLiteral("Details")});
+    results_table_->setModel(results_model_);
     const int widths[] = {450, 150, 110, 410};
     for (int column = 0; column < 4; ++column) {
         results_table_->setColumnWidth(column, widths[column]);

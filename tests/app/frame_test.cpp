@@ -104,7 +104,9 @@ TEST(Frame, SharedWidgetsStartFromTheWorkspaceDefaults) {
     EXPECT_FALSE(s.save_vt_checkbox->isChecked());
     EXPECT_EQ(s.btn_delete_selected->objectName(), "danger");
     EXPECT_EQ(s.btn_scan_folder->objectName(), "primary");
-    EXPECT_EQ(s.btn_open_backup->width(), 96);
+    // 96 wide, or as wide as its caption needs in the font at hand; never resized by the layout.
+    EXPECT_EQ(s.btn_open_backup->minimumWidth(), 96);
+    EXPECT_EQ(s.btn_open_backup->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     // Every push button of the window is at least 32 high.
     for (QPushButton* button : t.window->findChildren<QPushButton*>()) {
         EXPECT_GE(button->minimumHeight(), 32) << button->text().toStdString();

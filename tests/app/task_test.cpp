@@ -397,3 +397,44 @@ TEST_F(TaskFrame, WindowClosedWhileATaskRunsStopsItFirst) {
 
 }  // namespace
 }  // namespace tarvenix::test
+
+namespace tarvenix::test {
+namespace {
+
+// Closing the window while the task is blocked (in a tool or a system call that never checks the stop
+// flag) waits a bounded time and then ends the process instead of leaving it running unseen. A task that
+// stops in time lets the application quit normally.
+TEST_F(TaskFrame, ClosingWaitsBoundedForABlockedTaskThenEndsTheProcess) {
+    struct Case {
+        const char* name;
+        bool blocked;
+        bool ends_process;
+    };
+    for (const Case& c : {Case{"stops at its next check", false, false}, Case{"blocked", true, true}}) {
+        WindowUnderTest fresh;
+        TarvexWindow& window = *fresh.window;
+        window.set_close_wait_ms(300);
+        bool ended = false;
+        window.set_exit_now([&] { ended = true; });
+        std::atomic<bool> release{false};
+        const bool blocked = c.blocked;
+        ASSERT_TRUE(window.start_worker("System Scan", [&release, blocked](TaskContext& task) {
+            while (!release && (blocked || !task.cancelled())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }));
+        window.show();
+        QElapsedTimer clock;
+        clock.start();
+        window.close();
+        EXPECT_EQ(ended, c.ends_process) << c.name;
+        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+        if (c.blocked) {
+            EXPECT_GE(clock.elapsed(), 300) << c.name;
+        }
+        release = true;
+    }
+}
+
+}  // namespace
+}  // namespace tarvenix::test
