@@ -33,6 +33,7 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, std::unique_ptr<Hos
       facts_(std::move(facts)),
       system_(system != nullptr ? system : &platform::system_facilities()),
       exit_now_(&TarvexWindow::end_process_now) {
+    install_font_fallbacks();
     if (!prompts_) {
         prompts_ = std::make_unique<QtPrompts>(this);
     }

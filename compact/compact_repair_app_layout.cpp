@@ -1,5 +1,7 @@
 // The widgets of CompactRepairApp: header, the left column of core actions and insights, and the main
 // panel with cards, configuration, activity strip and the results and console tabs.
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -75,6 +77,13 @@ void CompactRepairApp::build_ui() {
     body->addWidget(build_left_panel());
     body->addWidget(build_main_panel(), 1);
     root->addLayout(body, 1);
+
+    // The minimum size holds unless the layout needs more (wrapped texts included): a smaller minimum
+    // would squeeze the configuration rows over each other.
+    root->activate();
+    QSize needed = root->totalMinimumSize();
+    needed.setHeight(std::max(needed.height(), root->totalMinimumHeightForWidth(minimumWidth())));
+    setMinimumSize(minimumSize().expandedTo(needed));
 }
 
 QWidget* CompactRepairApp::build_header() {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -104,8 +105,8 @@ QTableWidget {
 QHeaderView::section { background: #12283a; color: #eef5fb; border: none; padding: 9px; font-weight: 600; }
 QTabWidget::pane { border: 1px solid #22394d; border-radius: 14px; background: #0d1722; }
 QTabBar::tab {
-    background: #102131; border: 1px solid #22394d; padding: 8px 8px; border-top-left-radius: 10px;
-    border-top-right-radius: 10px; margin-right: 3px;
+    background: #102131; border: 1px solid #22394d; padding: 8px 10px; border-top-left-radius: 10px;
+    border-top-right-radius: 10px; margin-right: 4px;
 }
 QTabBar::tab:selected { background: #17334a; }
 QProgressBar {
@@ -123,6 +124,15 @@ QCheckBox::indicator:hover { border: 1px solid #97e4ff; }
 QCheckBox::indicator:checked { background: #22c79a; border: 1px solid #9af6df; }
 QCheckBox::indicator:disabled { border: 1px solid #20384a; background: #132332; }
 )");
+}
+
+void install_font_fallbacks() {
+    // Where "Segoe UI" is missing (Linux), the system's default sans face is about a sixth wider, and
+    // captions laid out for Segoe UI wrap or need scroll arrows. DejaVu Sans Condensed comes close to its
+    // widths; where neither exists the usual fallback applies.
+    if (!QFontDatabase::hasFamily(QStringLiteral("Segoe UI"))) {
+        QFont::insertSubstitutions(QStringLiteral("Segoe UI"), {QStringLiteral("DejaVu Sans Condensed")});
+    }
 }
 
 QFont theme_base_font() {

@@ -12,6 +12,10 @@ namespace tarvenix {
 // earlier ones (the header first takes the common panel look, then its gradient).
 QString theme_style_sheet();
 
+// Makes "Segoe UI" fall back to a face of similar widths where it is not installed. Call before the
+// first widget is built; calling again does nothing more.
+void install_font_fallbacks();
+
 // The base font of the themed window: "Segoe UI" at 11 pixels.
 QFont theme_base_font();
 

@@ -119,7 +119,7 @@ void ResultsPage::split_for_table() {
     }
     const int rows_height = chrome + RESULTS_ROWS_SHOWN * w_.results->verticalHeader()->defaultSectionSize();
     // The 5 : 2 share, but never fewer rows than RESULTS_ROWS_SHOWN while the details panel can give way.
-    const int details_floor = std::max(details_panel_->minimumSizeHint().height(), 0);
+    const int details_floor = details_panel_->minimumHeight();
     int table = std::max(total * 5 / 7, rows_height);
     table = std::min(table, total - details_floor);
     table = std::max(table, w_.results->minimumSizeHint().height());

@@ -73,7 +73,7 @@ public:
     // splitter handle.
     static constexpr int RESULTS_ROWS_SHOWN = 10;
     // How small the details panel may be made (it scrolls below its natural height).
-    static constexpr int DETAILS_MIN_HEIGHT = 48;
+    static constexpr int DETAILS_MIN_HEIGHT = 16;
 
     const ResultsWidgets& widgets() const { return w_; }
     ResultsHooks& hooks() { return hooks_; }

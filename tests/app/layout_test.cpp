@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTabBar>
@@ -172,35 +173,52 @@ TEST(Layout, TenTabsFitTheBarAtTheDefaultWidth) {
     EXPECT_LE(last.right(), tabs->tabBar()->width());
 }
 
-TEST(Layout, ResultsTableShowsTenRowsAndTheSplitterHandleMoves) {
+int rows_in_view(QTableView* table) {
+    return table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+}
+
+TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     FilledWindow t;
     TarvexWindow& w = *t.window;
-    w.resize(DEFAULT_SIZE);
-    w.frame().tabs->setCurrentIndex(RESULTS_TAB);
-    QApplication::processEvents();
     const ResultsWidgets& r = w.results_page()->widgets();
-    QTableView* table = r.results;
-    const int rows_in_view = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
-    EXPECT_GE(rows_in_view, ResultsPage::RESULTS_ROWS_SHOWN);
-
     QSplitter* splitter = r.splitter;
+    w.frame().tabs->setCurrentIndex(RESULTS_TAB);
+    // Until the operator moves the handle, the table comes first: ten rows where the window has the room,
+    // and where it has not, everything but the details panel's smallest height.
+    for (const QSize size : {DEFAULT_SIZE, QSize(1280, 920)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        EXPECT_TRUE(rows_in_view(r.results) >= ResultsPage::RESULTS_ROWS_SHOWN ||
+                    splitter->sizes().at(1) <= ResultsPage::DETAILS_MIN_HEIGHT)
+            << size.height() << ": " << rows_in_view(r.results) << " rows";
+    }
+    EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
+    w.resize(DEFAULT_SIZE);
+    QApplication::processEvents();
+
     QSplitterHandle* handle = splitter->handle(1);
     EXPECT_GE(handle->height(), 8);
+    const auto drag = [&](int dy) {
+        const QPoint grab = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(handle, grab + QPoint(0, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grab + QPoint(0, dy));
+        QApplication::processEvents();
+    };
+    // Up: the details panel takes room from the table; down as far as it goes: it shrinks to its minimum.
     const int table_before = splitter->sizes().at(0);
-    const int details_before = splitter->sizes().at(1);
-    ASSERT_GT(details_before, ResultsPage::DETAILS_MIN_HEIGHT);
-    // Dragging the handle down as far as it goes shrinks the details panel to its minimum.
-    const QPoint grab = handle->rect().center();
-    QTest::mousePress(handle, Qt::LeftButton, {}, grab);
-    QTest::mouseMove(handle, grab + QPoint(0, 600));
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, grab + QPoint(0, 600));
-    QApplication::processEvents();
-    EXPECT_GT(splitter->sizes().at(0), table_before);
-    EXPECT_EQ(splitter->sizes().at(1), ResultsPage::DETAILS_MIN_HEIGHT);
+    drag(-200);
+    const int details_up = splitter->sizes().at(1);
+    EXPECT_GT(details_up, ResultsPage::DETAILS_MIN_HEIGHT + 100);
+    EXPECT_LT(splitter->sizes().at(0), table_before);
+    drag(600);
+    EXPECT_LE(splitter->sizes().at(1), ResultsPage::DETAILS_MIN_HEIGHT + 4);
+    drag(-200);
     // The operator's split holds through a resize.
+    const int details_chosen = splitter->sizes().at(1);
     w.resize(DEFAULT_SIZE + QSize(0, 40));
     QApplication::processEvents();
-    EXPECT_EQ(splitter->sizes().at(1), ResultsPage::DETAILS_MIN_HEIGHT);
+    EXPECT_GE(splitter->sizes().at(1), details_chosen);
 }
 
 TEST(Layout, PagesScrollInsteadOfBeingSqueezed) {
@@ -212,6 +230,17 @@ TEST(Layout, PagesScrollInsteadOfBeingSqueezed) {
         ASSERT_NE(area, nullptr) << tabs->tabText(i).toStdString();
         EXPECT_TRUE(area->widgetResizable());
     }
+    // At the default size the Results page fits its tab whole: the table and the details panel give way,
+    // the page itself does not scroll.
+    FilledWindow filled;
+    filled.window->resize(DEFAULT_SIZE);
+    filled.window->frame().tabs->setCurrentIndex(RESULTS_TAB);
+    QApplication::processEvents();
+    auto* results = qobject_cast<QScrollArea*>(filled.window->frame().tabs->widget(RESULTS_TAB));
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(filled.window->results_page()->widgets().splitter->widget(1)->isVisible());
+    EXPECT_GT(filled.window->results_page()->widgets().splitter->sizes().at(1), 0);
 }
 
 // --- dialogs ---

@@ -2,6 +2,7 @@
 // scan and repair, filtering and selection, the CSV export and the shortcuts.
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -106,7 +107,10 @@ TEST_F(CompactWindowTest, OpensWithItsStartValues) {
         EXPECT_EQ(app.mode_text(), admin ? "Administrator" : "Standard mode");
         EXPECT_EQ(app.windowTitle(), "Tarvenix - Integrity Operations Center");
         EXPECT_EQ(app.size(), QSize(1440, 920));
-        EXPECT_EQ(app.minimumSize(), QSize(1220, 780));
+        // 1220 x 780, or more where the layout needs more in the fonts at hand (never squeezed below it).
+        EXPECT_GE(app.minimumWidth(), 1220);
+        EXPECT_GE(app.minimumHeight(), 780);
+        EXPECT_GE(app.minimumHeight(), app.layout()->totalMinimumSize().height());
         EXPECT_FALSE(app.busy());
         EXPECT_TRUE(app.current_task().isEmpty());
         EXPECT_FALSE(app.cancel_requested());
@@ -129,7 +133,7 @@ TEST_F(CompactWindowTest, OpensWithItsStartValues) {
         EXPECT_EQ(app.findChild<QComboBox*>("filter_combo")->currentText(), "all");
         EXPECT_EQ(app.findChild<QComboBox*>("filter_combo")->count(), 5);
         EXPECT_TRUE(app.findChild<QLineEdit*>("search_edit")->text().isEmpty());
-        EXPECT_EQ(table(app)->columnCount(), 4);
+        EXPECT_EQ(table(app)->model()->columnCount(), 4);
         EXPECT_EQ(table(app)->model()->rowCount(), 0);
         EXPECT_TRUE(console_text(app).isEmpty());
     }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
 #include "engine/zip_fixture.h"
@@ -86,7 +87,7 @@ protected:
 };
 
 TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
-    QWidget* page = f.tabs->widget(SCAN_SETUP_TAB);
+    QWidget* page = scrolled_content(f.tabs->widget(SCAN_SETUP_TAB));
     EXPECT_EQ(f.tabs->tabText(SCAN_SETUP_TAB), "Scan Setup");
     EXPECT_EQ(page->objectName(), "scanSetupPage");
     QStringList headings;
@@ -142,7 +143,7 @@ TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
 }
 
 TEST_F(ScanSetup, DriveListKeepsTheOperatorsTextAndFallsBackToC) {
-    auto* page = f.tabs->widget(SCAN_SETUP_TAB);
+    auto* page = scrolled_content(f.tabs->widget(SCAN_SETUP_TAB));
     QComboBox* drives = s.drive_edit;
     QStringList items;
     for (int i = 0; i < drives->count(); ++i) {
