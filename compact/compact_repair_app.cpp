@@ -17,9 +17,9 @@
 
 #include "compact/progress_text.h"
 #include "compact/result_filter.h"
-#include "compact/user_paths.h"
 #include "engine/command_runner.h"
 #include "engine/csv_writer.h"
+#include "engine/user_path.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 
@@ -35,6 +35,11 @@ QString to_qstring(const std::string& text) {
 
 QString path_text(const fs::path& path) {
     return QString::fromStdString(platform::path_to_utf8(path));
+}
+
+// A finding's path as the table shows it: valid UTF-8 always, bytes of a name that is not UTF-8 as "\xNN".
+QString shown_path(const fs::path& path) {
+    return QString::fromStdString(platform::path_for_display(path));
 }
 
 // Runs a button's action so that no exception can leave the slot.
@@ -240,10 +245,11 @@ std::optional<FileIssue> CompactRepairApp::selected_issue() const {
     if (first_row < 0 || static_cast<std::size_t>(first_row) >= results_model_->visible_count()) {
         return std::nullopt;
     }
-    // Two findings about one file are told apart by position: the first visible one with the path wins.
-    const QString path = results_model_->path_text(first_row);
+    // The row's own finding gives the exact path (a shown text can stand for more than one name); the
+    // first visible finding about that path is the one selected.
+    const fs::path& path = results_model_->visible_issue(first_row).path;
     for (int row = 0; row <= first_row; ++row) {
-        if (results_model_->path_text(row) == path) {
+        if (results_model_->visible_issue(row).path == path) {
             return results_model_->visible_issue(row);
         }
     }

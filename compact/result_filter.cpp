@@ -26,7 +26,7 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 QString search_text(const FileIssue& issue) {
-    return lowered(platform::path_to_utf8(issue.path)) + QChar(0) + lowered(issue.kind) + QChar(0) +
+    return lowered(platform::path_for_display(issue.path)) + QChar(0) + lowered(issue.kind) + QChar(0) +
            lowered(issue.message);
 }
 
@@ -49,7 +49,7 @@ std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::
 std::optional<FileIssue> first_with_path_text(const std::vector<FileIssue>& issues,
                                               std::string_view path_text) {
     for (const auto& issue : issues) {
-        if (platform::path_to_utf8(issue.path) == path_text) {
+        if (platform::path_for_display(issue.path) == path_text) {
             return issue;
         }
     }

@@ -18,7 +18,7 @@ void ResultsModel::set_results(std::vector<FileIssue> issues) {
     visible_.reserve(issues_.size());
     for (std::size_t i = 0; i < issues_.size(); ++i) {
         const FileIssue& issue = issues_[i];
-        paths_.push_back(QString::fromStdString(platform::path_to_utf8(issue.path)));
+        paths_.push_back(QString::fromStdString(platform::path_for_display(issue.path)));
         haystack_.push_back(search_text(issue));
         visible_.push_back(i);
     }

@@ -1,3 +1,5 @@
+#include "compact/run_compact_gui.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +9,8 @@
 #include "compact/close_on_signal.h"
 #include "compact/compact_repair_app.h"
 #include "compact/display_check.h"
-#include "engine/cli/compact_hook.h"
 
-namespace tarvenix::cli {
+namespace tarvenix::compact {
 
 // The command line's "gui" subcommand. Uses the running QApplication when there is one, otherwise makes
 // its own from the process's arguments.
@@ -28,8 +29,8 @@ int run_compact_gui(int argc, char** argv) {
     }
     bool still_running = false;
     {
-        compact::CompactRepairApp window;
-        compact::CloseOnSignal close_on_signal(&window);
+        CompactRepairApp window;
+        CloseOnSignal close_on_signal(&window);
         window.run();
         still_running = window.busy();
     }
@@ -44,4 +45,4 @@ int run_compact_gui(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace tarvenix::cli
+}  // namespace tarvenix::compact

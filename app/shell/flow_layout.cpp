@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 FlowLayout::FlowLayout(QWidget* parent, int horizontal_spacing, int vertical_spacing)
     : QLayout(parent), horizontal_spacing_(horizontal_spacing), vertical_spacing_(vertical_spacing) {}
@@ -104,4 +104,4 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     return y + row_height - rect.y() + margins.bottom();
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QList>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // Lays its widgets out left to right in their order and starts a new row when the next one would not fit,
 // so a bar of buttons keeps every caption whole in a narrow window instead of squeezing the buttons.
@@ -33,4 +33,4 @@ private:
     int vertical_spacing_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 ElidingLabel::ElidingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setProperty("elidesText", true);
@@ -85,4 +85,4 @@ void WrapAnywhereLabel::paintEvent(QPaintEvent* /*event*/) {
     layout_text(width(), &painter, room.topLeft());
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // A one-line label for texts of any length (progress details with a file path): it paints as much as fits
 // with "…" in the middle and never asks its layout for more width than a few characters. text() stays
@@ -38,4 +38,4 @@ private:
     int layout_text(int width, QPainter* painter = nullptr, QPointF origin = {}) const;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -9,7 +9,7 @@
 #include "app/shell/constants.h"
 #include "app/shell/theme.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 namespace {
 
@@ -175,4 +175,4 @@ void run_workspace_dialog(QWidget* parent, const QString& title, const QString& 
     build_workspace_dialog(parent, title, subtitle, detail)->exec();
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

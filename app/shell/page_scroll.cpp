@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 namespace {
 
@@ -46,4 +46,4 @@ QWidget* scrolled_content(QWidget* tab) {
     return tab;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

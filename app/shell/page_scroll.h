@@ -3,7 +3,7 @@
 class QScrollArea;
 class QWidget;
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // Puts `content` into a frameless scroll area that resizes it to the visible room while there is enough,
 // and scrolls it (never squeezes it below its minimum size) when there is not. The area takes the object
@@ -13,4 +13,4 @@ QScrollArea* wrap_in_scroll_area(QWidget* content);
 // The content a tab shows: the page inside its scroll area, or the tab widget itself when it has none.
 QWidget* scrolled_content(QWidget* tab);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -6,7 +6,7 @@
 #include "app/shell/constants.h"
 #include "app/shell/operator_dialogs.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 std::unique_ptr<QMessageBox> build_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                                QMessageBox::StandardButtons buttons,
@@ -57,4 +57,4 @@ void QtPrompts::workspace_notice(const QString& title, const QString& subtitle, 
     run_workspace_dialog(parent_, title, subtitle, detail);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // Every message box, question, file chooser and operator dialog of the window goes through one object of
 // this kind, so tests can answer them without a modal loop. Message boxes carry the title "Tarvenix".
@@ -62,4 +62,4 @@ private:
     QWidget* parent_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

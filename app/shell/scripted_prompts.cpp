@@ -1,6 +1,6 @@
 #include "app/shell/scripted_prompts.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 void ScriptedPrompts::record(Shown entry) {
     shown.push_back(entry);
@@ -75,4 +75,4 @@ QStringList ScriptedPrompts::texts(Kind kind) const {
     return result;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QWidget>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 QString theme_style_sheet() {
     return QStringLiteral(R"(
@@ -185,4 +185,4 @@ QIcon create_app_icon() {
     return QIcon(image);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // The dark style sheet of the main window. Rule order matters: later rules of equal weight override
 // earlier ones (the header first takes the common panel look, then its gradient).
@@ -27,4 +27,4 @@ void apply_theme(QWidget& window);
 // image file is shipped. Each call draws a new 96 by 96 pixel image.
 QIcon create_app_icon();
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -10,7 +10,7 @@
 #include "app/shell/labels.h"
 #include "app/shell/paths.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 namespace {
 
@@ -78,4 +78,4 @@ void open_path(const std::filesystem::path& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(path)));
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -1,6 +1,7 @@
 // The Results tab: layout, wiring, receiving results, filtering and the selection's details.
 #include "maintenance/ui/results_page.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -27,7 +28,10 @@
 #include "maintenance/ui/results_table_model.h"
 #include "security/threat_classification.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::security;
 
 namespace {
 
@@ -45,6 +49,17 @@ ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell
     setObjectName(QStringLiteral("resultsPage"));
     build();
     connect_signals();
+    ShellSignals& news = shell_.shell_signals();
+    connect(&news, &ShellSignals::scan_results_arrived, this, [this](const ScanResults& results) {
+        guarded("Task results", [&] { handle_results(results.issues, results.scanned, results.repaired); });
+    });
+    connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
+        quarantine_count_ = static_cast<std::size_t>(count);
+        guarded("Live Insights", [this] { update_threat_panel(); });
+    });
+    connect(&news, &ShellSignals::task_finished, this,
+            [this] { guarded("Live Insights", [this] { update_threat_panel(); }); });
+    update_selection_state();
 }
 
 ResultsPage::~ResultsPage() = default;
@@ -265,10 +280,11 @@ void ResultsPage::connect_signals() {
                 [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
     }
     // The VirusTotal check of the selected item belongs to the antivirus scan.
+    // Until it is built, the button is there and does nothing.
     connect(s.btn_vt_selected, &QPushButton::clicked, this, [this] {
         guarded("VirusTotal Selected", [this] {
-            if (hooks_.virustotal_selected) {
-                hooks_.virustotal_selected();
+            if (QAction* check = shell_.page_action(QStringLiteral("virustotal_selected"))) {
+                check->trigger();
             }
         });
     });
@@ -276,11 +292,7 @@ void ResultsPage::connect_signals() {
 
 void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long /*scanned*/,
                                  long long repaired) {
-    QProgressBar* progress = shell_.frame().progress;
-    progress->setRange(0, 100);
-    if (progress->value() < 100) {
-        progress->setValue(100);
-    }
+    shell_.fill_progress();
 
     list_.assign(issues);
 
@@ -303,20 +315,13 @@ void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long
 
     apply_filters();
     refresh_detections();
-    shell_.refresh_quarantine_table();
+    emit shell_.shell_signals().quarantine_changed();
     update_threat_panel();
-    shell_.refresh_dashboard_metrics();
+    emit shell_.shell_signals().repaired_total_changed(total_repaired_files_);
 
-    if (stats.dangerous > 0 && hooks_.show_antivirus_alert) {
-        hooks_.show_antivirus_alert();
-    }
-    if (detections) {
-        shell_.frame().tabs->setCurrentIndex(SECURITY_CENTER_TAB);
-        if (hooks_.show_threats_subtab) {
-            hooks_.show_threats_subtab();
-        }
-    } else {
-        shell_.frame().tabs->setCurrentIndex(RESULTS_TAB);
+    // Detections are shown in the Security Center's threat view; without that page, here.
+    if (!detections || !shell_.show_page(QStringLiteral("security/threats"))) {
+        shell_.show_page(QStringLiteral("results"));
     }
 }
 
@@ -406,20 +411,19 @@ void ResultsPage::update_selection_state() {
 }
 
 std::size_t ResultsPage::quarantine_items() const {
-    return hooks_.quarantine_count ? hooks_.quarantine_count() : 0;
+    return quarantine_count_;
 }
 
 void ResultsPage::update_threat_panel() {
     InsightFacts facts;
-    facts.mode = shell_.frame().mode_chip->text();
+    facts.mode =
+        shell_.system().is_admin() ? QStringLiteral("Administrator mode") : QStringLiteral("Standard mode");
     facts.visible = visible_count();
     facts.last_repaired = last_repaired_count_;
     facts.quarantine_items = quarantine_items();
-    facts.live_scanned = hooks_.live_monitor_scanned ? hooks_.live_monitor_scanned() : 0;
-    facts.live_blocked = hooks_.live_monitor_quarantined ? hooks_.live_monitor_quarantined() : 0;
-    shell_.frame().threat_card->setPlainText(live_insights_text(list_, facts));
+    // Live protection's counts join these when it is built; until then they are 0.
+    shell_.set_insights_text(live_insights_text(list_, facts));
     w_.summary_box->setPlainText(build_summary_text());
-    shell_.update_operations_hub();
 }
 
 QString ResultsPage::build_summary_text() const {
@@ -436,9 +440,7 @@ QString ResultsPage::build_summary_text() const {
 }
 
 void ResultsPage::refresh_detections() {
-    if (hooks_.refresh_detections_table) {
-        hooks_.refresh_detections_table();
-    }
+    emit shell_.shell_signals().results_changed();
 }
 
 void ResultsPage::remove_issues_for_path(const std::filesystem::path& path) {
@@ -446,4 +448,4 @@ void ResultsPage::remove_issues_for_path(const std::filesystem::path& path) {
     apply_filters();
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

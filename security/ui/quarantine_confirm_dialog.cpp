@@ -11,7 +11,9 @@
 #include "app/shell/constants.h"
 #include "app/shell/theme.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
+
+using namespace tarvenix::shell;
 
 QString quarantine_confirm_style_sheet() {
     // Set whole, so the window's sheet that reaches this child dialog adds nothing to it.
@@ -103,4 +105,4 @@ std::unique_ptr<QDialog> build_quarantine_confirm_dialog(QWidget* parent, const 
     return dialog;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -19,27 +19,42 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
 namespace {
 
 using Kind = ScriptedPrompts::Kind;
 
-TEST(Frame, TabsHoldTheTenPagesInTheirOrder) {
+TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     WindowUnderTest t;
-    const QStringList expected = {"Scan Setup",      "Results",          "Quarantine",    "Console",
-                                  "Security Center", "Memory Optimizer", "Network Reset", "Restore Points",
-                                  "Startup Manager", "Live Network"};
+    // The pages built so far, in their place among the ten; a feature not built yet has no tab.
+    const QStringList expected = {"Scan Setup", "Results", "Quarantine", "Console"};
     QTabWidget* tabs = t.window->frame().tabs;
     ASSERT_EQ(tabs->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(tabs->tabText(i), expected[i]) << "tab " << i;
     }
-    EXPECT_EQ(tabs->tabText(CONSOLE_TAB), "Console");
-    EXPECT_EQ(tabs->tabText(SECURITY_CENTER_TAB), "Security Center");
-    EXPECT_EQ(tabs->tabText(LIVE_NETWORK_TAB), "Live Network");
+    // Navigation is by page id; an id no page has changes nothing.
+    for (const char* id : {"scan_setup", "results", "quarantine", "console"}) {
+        ASSERT_TRUE(t.window->show_page(id)) << id;
+        EXPECT_EQ(tabs->currentWidget(), t.window->page(id)->widget()) << id;
+    }
+    EXPECT_FALSE(t.window->show_page("security"));
+    EXPECT_FALSE(t.window->show_page("results/threats"));
+    EXPECT_EQ(tabs->currentWidget(), t.window->page("console")->widget());
     // The console tab holds the console, the only place log writes to.
-    EXPECT_TRUE(tabs->widget(CONSOLE_TAB)->isAncestorOf(t.window->frame().console));
+    EXPECT_TRUE(t.window->page("console")->widget()->isAncestorOf(t.window->frame().console));
     EXPECT_EQ(t.window->frame().console->objectName(), "console");
     EXPECT_TRUE(t.window->frame().console->isReadOnly());
+}
+
+TEST(Frame, QuickLaunchButtonWaitsForItsPageToPublishTheAction) {
+    WindowUnderTest t;
+    // No registered page publishes "open_antivirus_center" yet: the button is there, disabled.
+    EXPECT_EQ(t.window->page_action("open_antivirus_center"), nullptr);
+    EXPECT_EQ(t.window->frame().btn_vt_scanner->text(), "Open Antivirus Center");
+    EXPECT_FALSE(t.window->frame().btn_vt_scanner->isEnabled());
+    EXPECT_TRUE(t.window->frame().btn_stop->isEnabled());
 }
 
 TEST(Frame, ModeChipFollowsAdministratorRights) {

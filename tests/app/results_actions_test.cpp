@@ -23,6 +23,8 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,7 +51,8 @@ TEST(ResultsActions, RecheckClearsARepairedArchiveAndMarksADeletedFileMissing) {
     write_bytes(notes, "caf\xe9");
     write_bytes(program, "healthy bytes");
     int detection_refreshes = 0;
-    f.page().hooks().refresh_detections_table = [&] { ++detection_refreshes; };
+    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::results_changed,
+                     [&] { ++detection_refreshes; });
     f.page().handle_results(
         {*inspect_file(archive),
          *inspect_file(notes),
@@ -196,7 +199,8 @@ TEST(ResultsActions, QuarantineFromTheResultsReachesTheStoreAndRestoresByteForBy
     EXPECT_TRUE(f.quarantine().quarantine_entries().empty());
 
     int detection_refreshes = 0;
-    f.page().hooks().refresh_detections_table = [&] { ++detection_refreshes; };
+    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::results_changed,
+                     [&] { ++detection_refreshes; });
     f.t.prompts->yes_no_answers = {true};
     f.t.window->shared().btn_quarantine_selected->click();
     EXPECT_FALSE(fs::exists(file));

@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <fstream>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -240,13 +242,15 @@ TEST_F(CompactWindowTest, AFailedOperationEndsWithErrorLineBoxAndAttention) {
 }
 
 TEST_F(CompactWindowTest, StopDuringFolderScanEndsItAsStopped) {
-#ifdef _WIN32
-    GTEST_SKIP() << "uses a named pipe to hold the scan on one file";
-#else
-    // The scan blocks on opening the pipe until the test opens its other end, so the stop request
-    // always arrives while the scan runs; the next file is never checked.
+    // A 64 GiB sparse file takes far longer to read than the stop request takes to arrive, and the scan
+    // polls its stop flag between the blocks of one file: it ends inside that file, and the next file is
+    // never checked.
     fs::create_directories(root / "sub");
-    ASSERT_EQ(::mkfifo((root / "held").c_str(), 0600), 0);
+    {
+        std::ofstream held(root / "held", std::ios::binary);
+        held.seekp((64LL << 30) - 1);
+        held.put('\0');
+    }
     write_bytes(root / "sub/after.txt", "later");
     auto app = make_app();
     click(*app, "btn_scan_folder");
@@ -254,15 +258,6 @@ TEST_F(CompactWindowTest, StopDuringFolderScanEndsItAsStopped) {
     click(*app, "btn_stop");
     EXPECT_TRUE(app->cancel_requested());
     EXPECT_EQ(app->status_text(), "Stop requested");
-
-    int writer = -1;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            writer = ::open((root / "held").c_str(), O_WRONLY | O_NONBLOCK);
-            return writer >= 0;
-        },
-        20000));
-    ::close(writer);
     ASSERT_TRUE(wait_until_idle(*app));
 
     const QString console = console_text(*app);
@@ -270,13 +265,13 @@ TEST_F(CompactWindowTest, StopDuringFolderScanEndsItAsStopped) {
         console.contains("[!] Stop requested. Aplicatia opreste scanarea in siguranta dupa pasul curent.\n"));
     EXPECT_TRUE(console.contains("[-] The scan was stopped by the user.\n"));
     EXPECT_TRUE(console.contains("[i] The scan was stopped by the user.\n"));
+    EXPECT_FALSE(app->detail_text().endsWith(qpath(root / "sub/after.txt")));
     EXPECT_EQ(app->status_text(), "Task stopped");
     EXPECT_EQ(label_text(*app, "task_state_label"), "Stopped");
     EXPECT_LT(app->progress(), 100);
     EXPECT_TRUE(app->results().empty());
     EXPECT_FALSE(fs::exists(report));
     EXPECT_TRUE(prompt.boxes.empty());
-#endif
 }
 
 TEST_F(CompactWindowTest, StopWithNothingRunningOnlyTellsSo) {
@@ -288,6 +283,24 @@ TEST_F(CompactWindowTest, StopWithNothingRunningOnlyTellsSo) {
     EXPECT_FALSE(app->cancel_requested());
     EXPECT_EQ(app->status_text(), "System ready");
 }
+
+#ifndef _WIN32
+// A file name that is not UTF-8: the row shows it escaped, and selecting the row finds its finding.
+TEST_F(CompactWindowTest, ANameThatIsNotUtf8IsShownEscapedAndSelectable) {
+    auto app = make_app();
+    const fs::path odd = dir / std::string("bad\xFFname.txt");
+    app->handle_results(
+        {{dir / "first.txt", "read-error", "other", false}, {odd, "text-encoding-issue", "odd", false}}, 2,
+        0);
+    ASSERT_EQ(table(*app)->rowCount(), 2);
+    EXPECT_EQ(table(*app)->item(1, 0)->text(),
+              QString::fromStdString(dir.path().string() + "/bad\\xFFname.txt"));
+    table(*app)->selectRow(1);
+    ASSERT_TRUE(app->selected_issue().has_value());
+    EXPECT_EQ(app->selected_issue()->path, odd);
+    EXPECT_EQ(app->selected_issue()->message, "odd");
+}
+#endif
 
 TEST_F(CompactWindowTest, TwoFindingsWithOnePathSelectTheFirst) {
     write_bytes(dir / "same.txt", "x");

@@ -24,6 +24,9 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::maintenance;
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,8 +90,8 @@ protected:
 };
 
 TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
-    QWidget* page = scrolled_content(f.tabs->widget(SCAN_SETUP_TAB));
-    EXPECT_EQ(f.tabs->tabText(SCAN_SETUP_TAB), "Scan Setup");
+    QWidget* page = shell::scrolled_content(f.tabs->widget(0));
+    EXPECT_EQ(f.tabs->tabText(0), "Scan Setup");
     EXPECT_EQ(page->objectName(), "scanSetupPage");
     QStringList headings;
     for (QLabel* label : page->findChildren<QLabel*>()) {
@@ -143,7 +146,7 @@ TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
 }
 
 TEST_F(ScanSetup, DriveListKeepsTheOperatorsTextAndFallsBackToC) {
-    auto* page = scrolled_content(f.tabs->widget(SCAN_SETUP_TAB));
+    auto* page = shell::scrolled_content(f.tabs->widget(0));
     QComboBox* drives = s.drive_edit;
     QStringList items;
     for (int i = 0; i < drives->count(); ++i) {
@@ -205,7 +208,7 @@ TEST_F(ScanSetup, BrowseButtonsReplaceTheFieldOnlyWhenSomethingIsChosen) {
 TEST_F(ScanSetup, SystemScanStreamsLiveThenEndsHealthyWithSummaryAndDialog) {
     t.environment.set("FAKEBIN_SFC_SLEEP_MS", "400");
     s.btn_system_scan->click();
-    EXPECT_EQ(f.tabs->currentIndex(), CONSOLE_TAB);
+    EXPECT_EQ(f.tabs->currentWidget(), w.page("console")->widget());
     EXPECT_EQ(f.progress->maximum(), 0);  // busy indicator
     // The tool's first line is in the console while the tool still runs.
     ASSERT_TRUE(wait_until([&] { return t.console().contains("Beginning system scan."); }));
