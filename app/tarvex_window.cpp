@@ -20,6 +20,7 @@
 #include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
 #include "app/shell/widgets.h"
@@ -234,7 +235,12 @@ bool TarvexWindow::show_page(const QString& id) {
         return false;
     }
     if (target->has_tab()) {
-        frame_.tabs->setCurrentWidget(target->widget());
+        // Each tab holds its page inside a scroll area.
+        for (int i = 0; i < frame_.tabs->count(); ++i) {
+            if (shell::scrolled_content(frame_.tabs->widget(i)) == target->widget()) {
+                frame_.tabs->setCurrentIndex(i);
+            }
+        }
     }
     if (page_id != id) {
         target->show_sub_page(id);

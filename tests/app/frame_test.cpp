@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 #include "app/shell/constants.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "gui_test_support.h"
 #include "support/temp_dir.h"
@@ -37,11 +38,11 @@ TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     // Navigation is by page id; an id no page has changes nothing.
     for (const char* id : {"scan_setup", "results", "quarantine", "console"}) {
         ASSERT_TRUE(t.window->show_page(id)) << id;
-        EXPECT_EQ(tabs->currentWidget(), t.window->page(id)->widget()) << id;
+        EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page(id)->widget()) << id;
     }
     EXPECT_FALSE(t.window->show_page("security"));
     EXPECT_FALSE(t.window->show_page("results/threats"));
-    EXPECT_EQ(tabs->currentWidget(), t.window->page("console")->widget());
+    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("console")->widget());
     // The console tab holds the console, the only place log writes to.
     EXPECT_TRUE(t.window->page("console")->widget()->isAncestorOf(t.window->frame().console));
     EXPECT_EQ(t.window->frame().console->objectName(), "console");

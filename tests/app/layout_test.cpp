@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include "app/shell/operator_dialogs.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "app/shell/prompts.h"
 #include "app/shell/theme.h"
@@ -33,6 +34,7 @@
 #include "gui_test_support.h"
 #include "maintenance/ui/results_page.h"
 #include "security/ui/quarantine_confirm_dialog.h"
+#include "security/ui/quarantine_page.h"
 #include "support/layout/layout_check.h"
 
 namespace tarvenix::test {
@@ -95,8 +97,8 @@ struct FilledWindow : WindowUnderTest {
             std::ofstream(file) << "payload " << i;
             quarantine_file(file, w.quarantine_dir());
         }
-        w.refresh_quarantine_table();
-        w.handle_results(long_findings(1000), 1000, 0);
+        w.quarantine_page()->refresh_quarantine_table();
+        w.results_page()->handle_results(long_findings(1000), 1000, 0);
         for (int i = 0; i < 50; ++i) {
             w.log(QStringLiteral("[i] Checked ") + path_to_qstring(folder / ("file-" + std::to_string(i))));
         }
@@ -111,6 +113,17 @@ struct FilledWindow : WindowUnderTest {
         fs::remove_all(test_home() / "layout-backups", ignored);
     }
 };
+
+// The tab with this caption (pages register in any number; the test finds them by what they show).
+int tab_index(TarvexWindow& w, const char* caption) {
+    QTabWidget* tabs = w.frame().tabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == QLatin1String(caption)) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 void expect_sound(QWidget& top, const LayoutCheckOptions& options, const QString& where) {
     const QStringList problems = check_layout(top, options);
@@ -152,22 +165,30 @@ TEST(Layout, EveryTabIsSoundAtTheDefaultAndTheMinimumSize) {
 }
 
 TEST(Layout, TenTabsFitTheBarAtTheDefaultWidth) {
+    // Ten test pages carrying the captions of the ten tabs to come, added the way the window adds a
+    // registered page, so the bar is checked before the last page lands.
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
     QTabWidget* tabs = w.frame().tabs;
+    while (tabs->count() > 0) {
+        tabs->removeTab(0);
+    }
     const QStringList captions = {"Scan Setup",      "Results",          "Quarantine",    "Console",
                                   "Security Center", "Memory Optimizer", "Network Reset", "Restore Points",
                                   "Startup Manager", "Live Network"};
-    ASSERT_EQ(tabs->count(), captions.size());
-    for (int i = 0; i < tabs->count(); ++i) {
-        EXPECT_EQ(tabs->tabText(i), captions[i]);
+    for (const QString& caption : captions) {
+        auto* page = new QWidget(tabs);
+        page->setObjectName(caption);
+        tabs->addTab(wrap_in_scroll_area(page), caption);
     }
     w.resize(DEFAULT_SIZE);
     w.show();
     QApplication::processEvents();
     const QStringList problems = check_layout(w, window_options(false));
     for (const QString& problem : problems) {
-        EXPECT_FALSE(problem.contains(QStringLiteral("QTabBar"))) << problem.toStdString();
+        EXPECT_FALSE(problem.contains(QStringLiteral("QTabBar")) ||
+                     problem.contains(QStringLiteral("tabbar")))
+            << problem.toStdString();
     }
     const QRect last = tabs->tabBar()->tabRect(tabs->count() - 1);
     EXPECT_LE(last.right(), tabs->tabBar()->width());
@@ -182,7 +203,7 @@ TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     TarvexWindow& w = *t.window;
     const ResultsWidgets& r = w.results_page()->widgets();
     QSplitter* splitter = r.splitter;
-    w.frame().tabs->setCurrentIndex(RESULTS_TAB);
+    w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
     // Until the operator moves the handle, the table comes first: ten rows where the window has the room,
     // and where it has not, everything but the details panel's smallest height.
     for (const QSize size : {DEFAULT_SIZE, QSize(1280, 920)}) {
@@ -234,9 +255,10 @@ TEST(Layout, PagesScrollInsteadOfBeingSqueezed) {
     // the page itself does not scroll.
     FilledWindow filled;
     filled.window->resize(DEFAULT_SIZE);
-    filled.window->frame().tabs->setCurrentIndex(RESULTS_TAB);
+    filled.window->frame().tabs->setCurrentIndex(tab_index(*filled.window, "Results"));
     QApplication::processEvents();
-    auto* results = qobject_cast<QScrollArea*>(filled.window->frame().tabs->widget(RESULTS_TAB));
+    auto* results =
+        qobject_cast<QScrollArea*>(filled.window->frame().tabs->widget(tab_index(*filled.window, "Results")));
     ASSERT_NE(results, nullptr);
     EXPECT_FALSE(results->verticalScrollBar()->isVisible());
     EXPECT_TRUE(filled.window->results_page()->widgets().splitter->widget(1)->isVisible());
@@ -336,7 +358,7 @@ TEST(Layout, DisabledDangerAndPrimaryButtonsLookDisabled) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
     w.show();
-    w.frame().tabs->setCurrentIndex(RESULTS_TAB);
+    w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
     w.results_page()->clear_results();
     QApplication::processEvents();
     QPushButton* delete_selected = w.shared().btn_delete_selected;
@@ -350,7 +372,7 @@ TEST(Layout, UntickedCheckBoxShowsItsBox) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
     w.show();
-    w.frame().tabs->setCurrentIndex(SCAN_SETUP_TAB);
+    w.frame().tabs->setCurrentIndex(tab_index(w, "Scan Setup"));
     QApplication::processEvents();
     QCheckBox* box = w.shared().save_vt_checkbox;
     ASSERT_FALSE(box->isChecked());

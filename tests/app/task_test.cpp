@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "app/console_page.h"
+#include "app/shell/page_scroll.h"
 #include "gui_test_support.h"
 
 namespace tarvenix::test {
@@ -165,7 +166,7 @@ TEST_F(TaskFrame, StartShowsRunningStateOnTheConsoleTab) {
     EXPECT_EQ(f.status_label->text(), "Folder Scan");
     EXPECT_EQ(f.detail_label->text(), "Preparing task...");
     EXPECT_EQ(f.stat_state.value->text(), "Running");
-    EXPECT_EQ(f.tabs->currentWidget(), w.page("console")->widget());
+    EXPECT_EQ(shell::scrolled_content(f.tabs->currentWidget()), w.page("console")->widget());
     EXPECT_EQ(f.progress->maximum(), 100);
     EXPECT_EQ(f.progress->value(), 0);
     release = true;

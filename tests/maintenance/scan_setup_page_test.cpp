@@ -208,7 +208,7 @@ TEST_F(ScanSetup, BrowseButtonsReplaceTheFieldOnlyWhenSomethingIsChosen) {
 TEST_F(ScanSetup, SystemScanStreamsLiveThenEndsHealthyWithSummaryAndDialog) {
     t.environment.set("FAKEBIN_SFC_SLEEP_MS", "400");
     s.btn_system_scan->click();
-    EXPECT_EQ(f.tabs->currentWidget(), w.page("console")->widget());
+    EXPECT_EQ(shell::scrolled_content(f.tabs->currentWidget()), w.page("console")->widget());
     EXPECT_EQ(f.progress->maximum(), 0);  // busy indicator
     // The tool's first line is in the console while the tool still runs.
     ASSERT_TRUE(wait_until([&] { return t.console().contains("Beginning system scan."); }));
