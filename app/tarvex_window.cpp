@@ -1,11 +1,16 @@
 #include "app/tarvex_window.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -15,6 +20,7 @@
 #include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
 #include "app/shell/widgets.h"
@@ -31,7 +37,9 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
                            QWidget* parent)
     : QMainWindow(parent),
       prompts_(std::move(prompts)),
-      system_(system != nullptr ? system : &platform::system_facilities()) {
+      system_(system != nullptr ? system : &platform::system_facilities()),
+      exit_now_(&TarvexWindow::end_process_now) {
+    install_font_fallbacks();
     if (!prompts_) {
         prompts_ = std::make_unique<QtPrompts>(this);
     }
@@ -44,6 +52,7 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
 
     build_ui();
     tarvenix::shell::apply_theme(*this);
+    fit_minimum_size_to_layouts();
     refresh_identity_profile();
     // Every page is built: views of the quarantine load it, and those that follow its count update.
     emit signals_.quarantine_changed();
@@ -156,7 +165,41 @@ void TarvexWindow::closeEvent(QCloseEvent* event) {
     // Until the tray exists there is no notification area to hide in, so closing the window ends the
     // application (main told Qt not to quit on its own when the last window closes).
     event->accept();
+    if (worker_ && worker_->isRunning()) {
+        // The task is asked to stop and given a bounded time to reach its next check. A task blocked in
+        // a tool or a system call may never get there: rather than leave an invisible process waiting
+        // for it, the process ends the way the compact window's does.
+        hide();
+        worker_->cancel();
+        if (!worker_->wait(QDeadlineTimer(close_wait_ms_))) {
+            exit_now_();
+            return;
+        }
+    }
     QApplication::quit();
+}
+
+void TarvexWindow::end_process_now() {
+    std::fprintf(stderr, "Tarvenix: the running task did not stop in time; ending the process.\n");
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void TarvexWindow::fit_minimum_size_to_layouts() {
+    // The window's own minimum (1080 x 720) holds unless the layouts need more: a minimum below theirs
+    // would squeeze widgets over each other.
+    layout()->activate();
+    QSize needed = layout()->totalMinimumSize();
+    // Word-wrapped texts (panel subtitles in the fixed-width sidebar) need more height than the layouts'
+    // plain minimum says: ask for the height at the minimum width.
+    if (QLayout* central = centralWidget()->layout(); central != nullptr && central->hasHeightForWidth()) {
+        const int chrome = needed.height() - central->totalMinimumSize().height();
+        const int width = std::max(minimumWidth(), needed.width());
+        needed.setHeight(std::max(needed.height(), chrome + central->totalMinimumHeightForWidth(width)));
+    }
+    setMinimumSize(minimumSize().expandedTo(needed));
 }
 
 void TarvexWindow::ensure_runtime_services_ready() {
@@ -192,7 +235,12 @@ bool TarvexWindow::show_page(const QString& id) {
         return false;
     }
     if (target->has_tab()) {
-        frame_.tabs->setCurrentWidget(target->widget());
+        // Each tab holds its page inside a scroll area.
+        for (int i = 0; i < frame_.tabs->count(); ++i) {
+            if (shell::scrolled_content(frame_.tabs->widget(i)) == target->widget()) {
+                frame_.tabs->setCurrentIndex(i);
+            }
+        }
     }
     if (page_id != id) {
         target->show_sub_page(id);

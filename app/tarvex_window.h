@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -102,6 +103,12 @@ public:
     maintenance::ResultsPage* results_page() const;
     security::QuarantinePage* quarantine_page() const;
 
+    // How long closing the window waits for a running task to stop before the process ends without it.
+    static constexpr int CLOSE_WAIT_MS = 3000;
+    // Tests shorten the wait and replace the ending of the process with a call they can observe.
+    void set_close_wait_ms(int milliseconds) { close_wait_ms_ = milliseconds; }
+    void set_exit_now(std::function<void()> exit_now) { exit_now_ = std::move(exit_now); }
+
     // Slots of the task's signals.
     void handle_error(const QString& message);
     void handle_complete(bool success, bool cancelled);
@@ -119,12 +126,17 @@ private:
     QWidget* build_status_line();
     void build_pages();
     void bind_page_actions();
+    // Raises the minimum size to what the layouts need when that is more than the window's own minimum.
+    void fit_minimum_size_to_layouts();
     void connect_signals();
     void apply_common_sizes();
     void start_timers();
     void refresh_identity_profile();
 
     void report_failure(const QString& message);
+    // Flushes the standard streams and ends the process at once, without running destructors under a
+    // task thread that is still at work.
+    [[noreturn]] static void end_process_now();
     void on_worker_progress(int percent, const QString& detail);
 
     std::unique_ptr<shell::Prompts> prompts_;
@@ -151,6 +163,9 @@ private:
     // True from a task's start until its completed signal has been handled: a finished thread whose
     // completion is still queued must not let a second task start and then receive the first one's end.
     bool completion_pending_ = false;
+
+    int close_wait_ms_ = CLOSE_WAIT_MS;
+    std::function<void()> exit_now_;
 
     QTimer metrics_timer_;
 };

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -21,6 +22,8 @@
 #include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
+#include "app/shell/labels.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "app/tarvex_window.h"
 
@@ -42,7 +45,11 @@ QPushButton* button(const QString& text, QWidget* parent, const char* name = nul
         result->setObjectName(QString::fromLatin1(name));
     }
     if (fixed_width > 0) {
-        result->setFixedWidth(fixed_width);
+        // The button keeps this width unless its caption needs more in the font at hand (captions sized
+        // for "Segoe UI" are wider in other fonts): it never grows or shrinks with the layout, and its
+        // caption is never cut.
+        result->setMinimumWidth(fixed_width);
+        result->setSizePolicy(QSizePolicy::Fixed, result->sizePolicy().verticalPolicy());
     }
     return result;
 }
@@ -170,8 +177,11 @@ QWidget* TarvexWindow::build_header() {
 
     auto* text_column = new QVBoxLayout();
     text_column->setSpacing(6);
-    text_column->addWidget(
-        named_label(QStringLiteral("Enterprise Error Repair & Antivirus Command Center"), "hero", header));
+    QLabel* title =
+        named_label(QStringLiteral("Enterprise Error Repair & Antivirus Command Center"), "hero", header);
+    // At the window's smaller widths the title takes two lines instead of being cut.
+    title->setWordWrap(true);
+    text_column->addWidget(title);
     QLabel* description = named_label(
         QStringLiteral(
             "Advanced desktop recovery, antivirus response, live health telemetry, and professional "
@@ -283,7 +293,9 @@ QWidget* TarvexWindow::build_status_line() {
     frame_.progress = new QProgressBar(panel);
     frame_.progress->setRange(0, 100);
     frame_.status_label = named_label(QStringLiteral("System ready"), "status", panel);
-    frame_.detail_label = named_label(QStringLiteral("No active operation"), "detail", panel);
+    // Progress details carry file paths of any length: one line, shortened in the middle when too long.
+    frame_.detail_label = new ElidingLabel(QStringLiteral("No active operation"), panel);
+    frame_.detail_label->setObjectName(QStringLiteral("detail"));
     layout->addWidget(frame_.progress);
     layout->addWidget(frame_.status_label);
     layout->addWidget(frame_.detail_label);
@@ -291,10 +303,16 @@ QWidget* TarvexWindow::build_status_line() {
 }
 
 void TarvexWindow::build_pages() {
+    // Captions are never shortened: at the default width the ten tabs fit the bar, and in a narrower
+    // window the bar scrolls rather than cut them.
+    frame_.tabs->setElideMode(Qt::ElideNone);
+    frame_.tabs->setUsesScrollButtons(true);
     for (const shell::PageFactory& make : registered_pages()) {
         std::unique_ptr<shell::Page> made = make(*this);
         if (made->has_tab()) {
-            frame_.tabs->addTab(made->widget(), made->title());
+            // Inside a scroll area: a page taller or wider than the tab at the window's smaller sizes
+            // scrolls instead of being squeezed.
+            frame_.tabs->addTab(shell::wrap_in_scroll_area(made->widget()), made->title());
         }
         for (QAction* action : made->actions()) {
             page_actions_[action->objectName()] = action;

@@ -25,6 +25,11 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
+QString search_text(const FileIssue& issue) {
+    return lowered(platform::path_for_display(issue.path)) + QChar(0) + lowered(issue.kind) + QChar(0) +
+           lowered(issue.message);
+}
+
 std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::string_view kind_filter,
                                      std::string_view search) {
     const QString needle = lowered(trimmed(search));
@@ -33,8 +38,7 @@ std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::
         if (kind_filter != "all" && issue.kind != kind_filter) {
             continue;
         }
-        if (!needle.isEmpty() && !lowered(platform::path_for_display(issue.path)).contains(needle) &&
-            !lowered(issue.kind).contains(needle) && !lowered(issue.message).contains(needle)) {
+        if (!needle.isEmpty() && !search_text(issue).contains(needle)) {
             continue;
         }
         visible.push_back(issue);

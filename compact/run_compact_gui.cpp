@@ -8,6 +8,7 @@
 
 #include "compact/close_on_signal.h"
 #include "compact/compact_repair_app.h"
+#include "compact/display_check.h"
 
 namespace tarvenix::compact {
 
@@ -18,6 +19,11 @@ int run_compact_gui(int argc, char** argv) {
     static int qt_argc = 0;
     std::unique_ptr<QApplication> own_application;
     if (QApplication::instance() == nullptr) {
+        // Without a display the platform plugin would abort the process: say why and fail instead.
+        if (const QString problem = compact::display_problem(); !problem.isEmpty()) {
+            std::cerr << "windows_file_repair_tool gui: " << problem.toStdString() << '\n';
+            return 1;
+        }
         qt_argc = argc;
         own_application = std::make_unique<QApplication>(qt_argc, argv);
     }

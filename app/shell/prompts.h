@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +35,12 @@ public:
                                    const QStringList& details) = 0;
     virtual void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) = 0;
 };
+
+// The box QtPrompts shows: title "Tarvenix", `icon`, `text` and `buttons`, modal to `parent`.
+std::unique_ptr<QMessageBox> build_message_box(
+    QWidget* parent, QMessageBox::Icon icon, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
 // The real, modal implementation, parented to the main window.
 class QtPrompts : public Prompts {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QString>
 
@@ -11,7 +12,15 @@ namespace tarvenix::shell {
 // earlier ones (the header first takes the common panel look, then its gradient).
 QString theme_style_sheet();
 
-// Sets the style sheet on `window` and has its style polish it again so the rules apply at once.
+// Makes "Segoe UI" fall back to a face of similar widths where it is not installed. Call before the
+// first widget is built; calling again does nothing more.
+void install_font_fallbacks();
+
+// The base font of the themed window: "Segoe UI" at 11 pixels.
+QFont theme_base_font();
+
+// Sets the base font and the style sheet on `window` and has its style polish it again so the rules
+// apply at once. Fonts that widgets set in code stay in place.
 void apply_theme(QWidget& window);
 
 // The application's icon, drawn in code (a teal shield with a check mark on a dark rounded square), so no

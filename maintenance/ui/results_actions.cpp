@@ -131,6 +131,12 @@ void ResultsPage::quarantine_selected() {
         shell_.prompts().warning(QStringLiteral("Only existing files can be moved to quarantine."));
         return;
     }
+    // The quarantine lives under the backup folder; an empty field would put it under the current folder,
+    // out of the operator's sight once the field is filled again. Refused like the folder tasks.
+    if (shell_.shared().backup_edit->text().trimmed().isEmpty()) {
+        shell_.prompts().information(QStringLiteral("Enter the backup folder that holds the quarantine."));
+        return;
+    }
     if (!shell_.prompts().ask_yes_no(QStringLiteral("Move the selected file to quarantine?\n\n") +
                                      path_to_qstring(path))) {
         return;

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,12 +13,15 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "maintenance/ui/results_summary.h"
@@ -68,6 +72,11 @@ void ResultsPage::build() {
     layout->addWidget(build_filter_bar());
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    w_.splitter = splitter;
+    splitter->setObjectName(QStringLiteral("resultsSplitter"));
+    // The sheet sizes the handle too; this keeps it grabbable without a sheet.
+    splitter->setHandleWidth(8);
+    splitter->setChildrenCollapsible(false);
     model_ = new ResultsTableModel(list_, this);
     w_.results = new QTableView(splitter);
     w_.results->setObjectName(QStringLiteral("results"));
@@ -96,18 +105,50 @@ void ResultsPage::build() {
     splitter->addWidget(build_details_panel());
     splitter->setStretchFactor(0, 5);
     splitter->setStretchFactor(1, 2);
-    // Stretch factors share only the space beyond the size hints, and the details panel's hint is tall:
-    // start from the same 5 : 2 split so the table is not left with a row or two.
-    splitter->setSizes({5000, 2000});
+    // Until the operator drags the handle, every resize gives the table its share first (see
+    // split_for_table); after that the splitter keeps the operator's choice.
+    splitter->installEventFilter(this);
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { operator_split_ = true; });
     layout->addWidget(splitter, 1);
+}
+
+bool ResultsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == w_.splitter && event->type() == QEvent::Resize && !operator_split_) {
+        split_for_table();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ResultsPage::split_for_table() {
+    QSplitter* splitter = w_.splitter;
+    const int total = splitter->height() - splitter->handleWidth();
+    if (total <= 0) {
+        return;
+    }
+    // The table's height around its rows: header, border and padding. Measured once the view has been
+    // laid out, estimated before.
+    int chrome = w_.results->horizontalHeader()->sizeHint().height() + 2 * 7;
+    if (w_.results->viewport()->height() > 0 && w_.results->height() > w_.results->viewport()->height()) {
+        chrome = w_.results->height() - w_.results->viewport()->height() +
+                 w_.results->horizontalHeader()->height();
+    }
+    const int rows_height = chrome + RESULTS_ROWS_SHOWN * w_.results->verticalHeader()->defaultSectionSize();
+    // The 5 : 2 share, but never fewer rows than RESULTS_ROWS_SHOWN while the details panel can give way.
+    const int details_floor = details_panel_->minimumHeight();
+    int table = std::max(total * 5 / 7, rows_height);
+    table = std::min(table, total - details_floor);
+    table = std::max(table, w_.results->minimumSizeHint().height());
+    const QSignalBlocker quiet(splitter);
+    splitter->setSizes({table, std::max(0, total - table)});
 }
 
 QWidget* ResultsPage::build_action_bar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("panel"));
-    auto* layout = new QHBoxLayout(bar);
+    // Eight buttons do not fit one row in a narrow window: they wrap to a second row rather than lose
+    // their captions.
+    auto* layout = new FlowLayout(bar, 8, 8);
     layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(8);
     const SharedWidgets& s = shell_.shared();
     for (QPushButton* button :
          {s.btn_open_selected, s.btn_copy_path, s.btn_rescan_selected, s.btn_vt_selected,
@@ -183,7 +224,16 @@ QWidget* ResultsPage::build_details_panel() {
     w_.summary_box->setMaximumHeight(84);
     panel_layout->addWidget(w_.detail_notes);
     panel_layout->addWidget(w_.summary_box);
-    return panel;
+    // The panel is taller than the space left at the window's smaller sizes: it scrolls inside its part of
+    // the splitter instead of being cut, and the handle can make it as small as the operator wants.
+    details_panel_ = new QScrollArea(this);
+    details_panel_->setObjectName(QStringLiteral("resultsDetailsScroll"));
+    details_panel_->setWidgetResizable(true);
+    details_panel_->setFrameShape(QFrame::NoFrame);
+    details_panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    details_panel_->setWidget(panel);
+    details_panel_->setMinimumHeight(DETAILS_MIN_HEIGHT);
+    return details_panel_;
 }
 
 void ResultsPage::guarded(const char* where, const std::function<void()>& body) {

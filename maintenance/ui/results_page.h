@@ -16,6 +16,8 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
+class QSplitter;
 class QTableView;
 class QTextEdit;
 
@@ -32,6 +34,7 @@ struct AntivirusStats {
 
 // The widgets of the Results tab (the action bar buttons are the frame's shared ones).
 struct ResultsWidgets {
+    QSplitter* splitter = nullptr;  // table above, details below
     QTableView* results = nullptr;
     QComboBox* filter_combo = nullptr;
     QComboBox* sort_combo = nullptr;
@@ -59,6 +62,12 @@ public:
     QString title() const override { return QStringLiteral("Results"); }
     QWidget* widget() override { return this; }
     ~ResultsPage() override;
+
+    // At least this many rows are in view at the window's default size, before the operator moves the
+    // splitter handle.
+    static constexpr int RESULTS_ROWS_SHOWN = 10;
+    // How small the details panel may be made (it scrolls below its natural height).
+    static constexpr int DETAILS_MIN_HEIGHT = 16;
 
     const ResultsWidgets& widgets() const { return w_; }
 
@@ -97,8 +106,14 @@ public:
     long long total_repaired_files() const { return total_repaired_files_; }
     const AntivirusStats& pending_antivirus_stats() const { return pending_antivirus_stats_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
+    // Gives the table room for RESULTS_ROWS_SHOWN rows (or its 5 : 2 share when that is more), the details
+    // panel the rest.
+    void split_for_table();
     QWidget* build_action_bar();
     QWidget* build_filter_bar();
     QWidget* build_details_panel();
@@ -113,6 +128,8 @@ private:
     std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     ResultList list_;
     ResultsTableModel* model_ = nullptr;
+    QScrollArea* details_panel_ = nullptr;
+    bool operator_split_ = false;
     long long last_repaired_count_ = 0;
     long long total_repaired_files_ = 0;
     AntivirusStats pending_antivirus_stats_;

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 #include "app/shell/constants.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "gui_test_support.h"
 #include "support/temp_dir.h"
@@ -37,11 +38,11 @@ TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     // Navigation is by page id; an id no page has changes nothing.
     for (const char* id : {"scan_setup", "results", "quarantine", "console"}) {
         ASSERT_TRUE(t.window->show_page(id)) << id;
-        EXPECT_EQ(tabs->currentWidget(), t.window->page(id)->widget()) << id;
+        EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page(id)->widget()) << id;
     }
     EXPECT_FALSE(t.window->show_page("security"));
     EXPECT_FALSE(t.window->show_page("results/threats"));
-    EXPECT_EQ(tabs->currentWidget(), t.window->page("console")->widget());
+    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("console")->widget());
     // The console tab holds the console, the only place log writes to.
     EXPECT_TRUE(t.window->page("console")->widget()->isAncestorOf(t.window->frame().console));
     EXPECT_EQ(t.window->frame().console->objectName(), "console");
@@ -75,7 +76,9 @@ TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
     FrameWidgets& f = w.frame();
     EXPECT_EQ(w.windowTitle(), "Tarvenix - Integrity Operations Center");
     EXPECT_EQ(w.size(), QSize(1280, 820));
-    EXPECT_EQ(w.minimumSize(), QSize(1080, 720));
+    // 1080 x 720, or more where the layouts need more in the fonts at hand (the layout test checks that).
+    EXPECT_EQ(w.minimumWidth(), 1080);
+    EXPECT_GE(w.minimumHeight(), 720);
     EXPECT_FALSE(w.windowIcon().isNull());
 
     // refresh_identity_profile ran: upper-case welcome and the host name.
@@ -119,7 +122,9 @@ TEST(Frame, SharedWidgetsStartFromTheWorkspaceDefaults) {
     EXPECT_FALSE(s.save_vt_checkbox->isChecked());
     EXPECT_EQ(s.btn_delete_selected->objectName(), "danger");
     EXPECT_EQ(s.btn_scan_folder->objectName(), "primary");
-    EXPECT_EQ(s.btn_open_backup->width(), 96);
+    // 96 wide, or as wide as its caption needs in the font at hand; never resized by the layout.
+    EXPECT_EQ(s.btn_open_backup->minimumWidth(), 96);
+    EXPECT_EQ(s.btn_open_backup->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     // Every push button of the window is at least 32 high.
     for (QPushButton* button : t.window->findChildren<QPushButton*>()) {
         EXPECT_GE(button->minimumHeight(), 32) << button->text().toStdString();

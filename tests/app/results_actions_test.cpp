@@ -266,6 +266,27 @@ TEST(ResultsActions, AFailedQuarantineShowsTheErrorAndKeepsTheFinding) {
     EXPECT_EQ(f.page().issue_count(), 1u);
 }
 
+TEST(ResultsActions, QuarantineWithoutABackupFolderIsRefusedLikeTheFolderTasks) {
+    ResultsFixture f;
+    const fs::path file = f.files / "keep.exe";
+    write_bytes(file, "bytes");
+    f.page().handle_results({{file, "antivirus-detection", "type=x, malicious=1, suspicious=0", false}}, 1,
+                            0);
+    for (const char* empty : {"", "   "}) {
+        f.t.window->shared().backup_edit->setText(QString::fromLatin1(empty));
+        f.t.prompts->shown.clear();
+        f.t.prompts->yes_no_answers = {true};
+        f.t.window->shared().btn_quarantine_selected->click();
+        // Refused before the question: nothing is asked and nothing is stored in the current folder.
+        ASSERT_EQ(f.t.prompts->shown.size(), 1u) << empty;
+        EXPECT_EQ(f.t.prompts->shown[0].kind, Kind::Information);
+        EXPECT_EQ(f.t.prompts->shown[0].text, "Enter the backup folder that holds the quarantine.");
+        EXPECT_EQ(read_bytes(file), "bytes");
+        EXPECT_EQ(f.page().issue_count(), 1u);
+        EXPECT_FALSE(fs::exists(fs::current_path() / "quarantine" / "quarantine_index.json"));
+    }
+}
+
 TEST(ResultsActions, CsvExportWritesTheWholeListWithMinimalQuoting) {
     ResultsFixture f;
     f.t.window->shared().report_edit->setText(path_to_qstring(f.files / "scan.report.txt"));

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTextEdit>
 
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
 #include "gui_test_support.h"
@@ -88,7 +89,7 @@ TEST(ResultsView, FindingsOfAFolderScanArriveThroughTheTaskAndFillTheTable) {
               QStringList({"image-corruption", "zip-corruption", "text-encoding-issue"}));
     EXPECT_EQ(results_column(page, 2), QStringList({"No", "Yes", "No"}));
     EXPECT_EQ(page.widgets().issue_counter->text(), "3 visible issues");
-    EXPECT_EQ(w.frame().tabs->currentWidget(), w.page("results")->widget());
+    EXPECT_EQ(shell::scrolled_content(w.frame().tabs->currentWidget()), w.page("results")->widget());
     EXPECT_EQ(w.frame().progress->value(), 100);
     // The first row is selected and described.
     EXPECT_EQ(page.widgets().results->currentIndex().row(), 0);
@@ -299,7 +300,9 @@ TEST(ResultsView, DetectionsBringTheSecurityCenterForwardAndADangerousOneRaisesT
         t.window->show_page("console");
         page.handle_results(c.findings, 3, c.quarantined);
         // Without the Security Center's threat view, detections too are shown on the Results tab.
-        EXPECT_EQ(t.window->frame().tabs->currentWidget(), t.window->page("results")->widget()) << c.name;
+        EXPECT_EQ(shell::scrolled_content(t.window->frame().tabs->currentWidget()),
+                  t.window->page("results")->widget())
+            << c.name;
         EXPECT_EQ(detection_refreshes, 1) << c.name;
         EXPECT_EQ(page.pending_antivirus_stats().dangerous, c.stats.dangerous) << c.name;
         EXPECT_EQ(page.pending_antivirus_stats().suspicious, c.stats.suspicious) << c.name;

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "app/console_page.h"
+#include "app/shell/page_scroll.h"
 #include "gui_test_support.h"
 
 namespace tarvenix::test {
@@ -165,7 +166,7 @@ TEST_F(TaskFrame, StartShowsRunningStateOnTheConsoleTab) {
     EXPECT_EQ(f.status_label->text(), "Folder Scan");
     EXPECT_EQ(f.detail_label->text(), "Preparing task...");
     EXPECT_EQ(f.stat_state.value->text(), "Running");
-    EXPECT_EQ(f.tabs->currentWidget(), w.page("console")->widget());
+    EXPECT_EQ(shell::scrolled_content(f.tabs->currentWidget()), w.page("console")->widget());
     EXPECT_EQ(f.progress->maximum(), 100);
     EXPECT_EQ(f.progress->value(), 0);
     release = true;
@@ -442,6 +443,47 @@ TEST_F(TaskFrame, WindowClosedWhileATaskRunsStopsItFirst) {
     }));
     t.window.reset();
     EXPECT_TRUE(saw_cancel);
+}
+
+}  // namespace
+}  // namespace tarvenix::test
+
+namespace tarvenix::test {
+namespace {
+
+// Closing the window while the task is blocked (in a tool or a system call that never checks the stop
+// flag) waits a bounded time and then ends the process instead of leaving it running unseen. A task that
+// stops in time lets the application quit normally.
+TEST_F(TaskFrame, ClosingWaitsBoundedForABlockedTaskThenEndsTheProcess) {
+    struct Case {
+        const char* name;
+        bool blocked;
+        bool ends_process;
+    };
+    for (const Case& c : {Case{"stops at its next check", false, false}, Case{"blocked", true, true}}) {
+        WindowUnderTest fresh;
+        TarvexWindow& window = *fresh.window;
+        window.set_close_wait_ms(300);
+        bool ended = false;
+        window.set_exit_now([&] { ended = true; });
+        std::atomic<bool> release{false};
+        const bool blocked = c.blocked;
+        ASSERT_TRUE(window.start_worker("System Scan", [&release, blocked](TaskContext& task) {
+            while (!release && (blocked || !task.cancelled())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }));
+        window.show();
+        QElapsedTimer clock;
+        clock.start();
+        window.close();
+        EXPECT_EQ(ended, c.ends_process) << c.name;
+        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+        if (c.blocked) {
+            EXPECT_GE(clock.elapsed(), 300) << c.name;
+        }
+        release = true;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
 #include "engine/zip_fixture.h"
@@ -89,7 +90,7 @@ protected:
 };
 
 TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
-    QWidget* page = f.tabs->widget(0);
+    QWidget* page = shell::scrolled_content(f.tabs->widget(0));
     EXPECT_EQ(f.tabs->tabText(0), "Scan Setup");
     EXPECT_EQ(page->objectName(), "scanSetupPage");
     QStringList headings;
@@ -145,7 +146,7 @@ TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
 }
 
 TEST_F(ScanSetup, DriveListKeepsTheOperatorsTextAndFallsBackToC) {
-    auto* page = f.tabs->widget(0);
+    auto* page = shell::scrolled_content(f.tabs->widget(0));
     QComboBox* drives = s.drive_edit;
     QStringList items;
     for (int i = 0; i < drives->count(); ++i) {
@@ -207,7 +208,7 @@ TEST_F(ScanSetup, BrowseButtonsReplaceTheFieldOnlyWhenSomethingIsChosen) {
 TEST_F(ScanSetup, SystemScanStreamsLiveThenEndsHealthyWithSummaryAndDialog) {
     t.environment.set("FAKEBIN_SFC_SLEEP_MS", "400");
     s.btn_system_scan->click();
-    EXPECT_EQ(f.tabs->currentWidget(), w.page("console")->widget());
+    EXPECT_EQ(shell::scrolled_content(f.tabs->currentWidget()), w.page("console")->widget());
     EXPECT_EQ(f.progress->maximum(), 0);  // busy indicator
     // The tool's first line is in the console while the tool still runs.
     ASSERT_TRUE(wait_until([&] { return t.console().contains("Beginning system scan."); }));
