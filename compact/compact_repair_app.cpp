@@ -37,11 +37,6 @@ QString path_text(const fs::path& path) {
     return QString::fromStdString(platform::path_to_utf8(path));
 }
 
-// A finding's path as the table shows it: valid UTF-8 always, bytes of a name that is not UTF-8 as "\xNN".
-QString shown_path(const fs::path& path) {
-    return QString::fromStdString(platform::path_for_display(path));
-}
-
 // Runs a button's action so that no exception can leave the slot.
 template <typename Action>
 void guarded(const char* what, Action&& action) {

@@ -292,8 +292,8 @@ TEST_F(CompactWindowTest, ANameThatIsNotUtf8IsShownEscapedAndSelectable) {
     app->handle_results(
         {{dir / "first.txt", "read-error", "other", false}, {odd, "text-encoding-issue", "odd", false}}, 2,
         0);
-    ASSERT_EQ(table(*app)->rowCount(), 2);
-    EXPECT_EQ(table(*app)->item(1, 0)->text(),
+    ASSERT_EQ(table(*app)->model()->rowCount(), 2);
+    EXPECT_EQ(cell(table(*app), 1, 0),
               QString::fromStdString(dir.path().string() + "/bad\\xFFname.txt"));
     table(*app)->selectRow(1);
     ASSERT_TRUE(app->selected_issue().has_value());

@@ -30,6 +30,8 @@
 #include "compact/compact_repair_app.h"
 #include "compact/prompt.h"
 #include "engine/quarantine_store.h"
+#include "maintenance/ui/results_page.h"
+#include "security/ui/quarantine_page.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "support/layout/layout_check.h"
 
@@ -42,7 +44,7 @@ fs::path long_folder(const fs::path& home) {
     fs::path folder = home / "Customer Projects 2026" / "Northwind Regional Office" /
                       "Finance and Accounting Department" / "Quarterly Reconciliation Archives" /
                       "Scanned Supplier Invoices (Originals)";
-    while (tarvenix::path_to_qstring(folder).size() < 190) {
+    while (tarvenix::shell::path_to_qstring(folder).size() < 190) {
         folder /= "Sub folder";
     }
     return folder;
@@ -113,33 +115,33 @@ int main(int argc, char** argv) {
     qputenv("HOME", QByteArray::fromStdString(home.string()));
     qunsetenv("VT_API_KEY");
     QApplication app(argc, argv);
-    app.setWindowIcon(tarvenix::create_app_icon());
+    app.setWindowIcon(tarvenix::shell::create_app_icon());
     Shooter shooter(QString::fromLocal8Bit(argv[1]));
     const fs::path folder = long_folder(home);
     fs::create_directories(folder);
 
     // The main window after a long scan.
     {
-        tarvenix::ensure_user_data_dir();
-        tarvenix::TarvexWindow window(std::make_unique<tarvenix::ScriptedPrompts>());
-        tarvenix::SharedWidgets& s = window.shared();
-        s.path_edit->setText(tarvenix::path_to_qstring(folder));
-        s.report_edit->setText(tarvenix::path_to_qstring(folder / "tarvex_report.txt"));
-        s.backup_edit->setText(tarvenix::path_to_qstring(home / "backups"));
+        tarvenix::shell::ensure_user_data_dir();
+        tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>());
+        tarvenix::shell::SharedWidgets& s = window.shared();
+        s.path_edit->setText(tarvenix::shell::path_to_qstring(folder));
+        s.report_edit->setText(tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
+        s.backup_edit->setText(tarvenix::shell::path_to_qstring(home / "backups"));
         for (int i = 0; i < 3; ++i) {
             const fs::path file = folder / ("quarantined-download-" + std::to_string(i) + ".exe");
             std::ofstream(file) << "payload " << i;
             tarvenix::quarantine_file(file, window.quarantine_dir());
         }
-        window.refresh_quarantine_table();
-        window.handle_results(findings(folder, 1000), 1000, 0);
+        window.quarantine_page()->refresh_quarantine_table();
+        window.results_page()->handle_results(findings(folder, 1000), 1000, 0);
         for (int i = 0; i < 40; ++i) {
             window.log(QStringLiteral("[i] Checked ") +
-                       tarvenix::path_to_qstring(folder / ("file-" + std::to_string(i))));
+                       tarvenix::shell::path_to_qstring(folder / ("file-" + std::to_string(i))));
         }
         window.set_status(
             QStringLiteral("Folder scan completed"),
-            QStringLiteral("Report saved to ") + tarvenix::path_to_qstring(folder / "tarvex_report.txt"));
+            QStringLiteral("Report saved to ") + tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
         tarvenix::test::LayoutCheckOptions options;
         options.own_background_names = {QStringLiteral("chip"), QStringLiteral("internetStatusDot")};
         shooter.set_options(options);
@@ -151,24 +153,24 @@ int main(int argc, char** argv) {
         shooter.every_tab(window, QStringLiteral("main-%1x%2").arg(window.width()).arg(window.height()));
         shooter.set_options({});
 
-        const QString long_path = tarvenix::path_to_qstring(folder / "supplier-invoice-0001.zip");
+        const QString long_path = tarvenix::shell::path_to_qstring(folder / "supplier-invoice-0001.zip");
         window.resize(1280, 820);
-        auto success = tarvenix::build_operation_success_dialog(
+        auto success = tarvenix::shell::build_operation_success_dialog(
             &window, QStringLiteral("Quarantine Restore Completed"),
             QStringLiteral("Selected items were decrypted and restored successfully."),
             {QStringLiteral("Items restored: 3"), QStringLiteral("Latest restored item: ") + long_path,
              QStringLiteral("Tarvenix removed the restored items from the encrypted quarantine store.")});
         shooter.shoot(*success, QStringLiteral("dialog-operation-success"));
-        auto workspace = tarvenix::build_workspace_dialog(
+        auto workspace = tarvenix::shell::build_workspace_dialog(
             &window, QStringLiteral("Workspace Saved"),
             QStringLiteral("The workspace settings were written."),
-            tarvenix::path_to_qstring(home / "Tarvenix" / "tarvenix_settings.json"));
+            tarvenix::shell::path_to_qstring(home / "Tarvenix" / "tarvenix_settings.json"));
         shooter.shoot(*workspace, QStringLiteral("dialog-workspace"));
         QStringList items;
         for (int i = 0; i < 15; ++i) {
             items << long_path;
         }
-        auto confirm = tarvenix::build_quarantine_confirm_dialog(
+        auto confirm = tarvenix::security::build_quarantine_confirm_dialog(
             &window, QStringLiteral("Permanent Quarantine Deletion"),
             QStringLiteral(
                 "Selected quarantine items will be deleted permanently from the encrypted quarantine "
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
                  QStringLiteral(": Permission denied")},
         };
         for (const auto& box : boxes) {
-            auto shown = tarvenix::build_message_box(&window, box.icon, box.text);
+            auto shown = tarvenix::shell::build_message_box(&window, box.icon, box.text);
             shooter.shoot(*shown, QStringLiteral("main-box-") + QString::fromLatin1(box.name));
         }
     }
@@ -199,7 +201,7 @@ int main(int argc, char** argv) {
         tarvenix::compact::CompactRepairApp window;
         for (const char* name : {"target_edit", "report_edit", "backup_edit"}) {
             window.findChild<QLineEdit*>(QLatin1String(name))
-                ->setText(tarvenix::path_to_qstring(folder / "tarvex_report.txt"));
+                ->setText(tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
         }
         window.handle_results(findings(folder, 1000), 25000, 3);
         tarvenix::test::LayoutCheckOptions options;
@@ -213,12 +215,12 @@ int main(int argc, char** argv) {
         window.resize(1440, 920);
         auto error = tarvenix::compact::build_message_box(
             &window, QMessageBox::Critical,
-            QStringLiteral("Permission denied: ") + tarvenix::path_to_qstring(folder / "tarvex_results.csv"));
+            QStringLiteral("Permission denied: ") + tarvenix::shell::path_to_qstring(folder / "tarvex_results.csv"));
         shooter.shoot(*error, QStringLiteral("compact-box-error"));
         auto info = tarvenix::compact::build_message_box(&window, QMessageBox::Information,
                                                          QStringLiteral("Nu exista rezultate de exportat."));
         shooter.shoot(*info, QStringLiteral("compact-box-information"));
-        QFileDialog files(&window, QStringLiteral("Export CSV"), tarvenix::path_to_qstring(home));
+        QFileDialog files(&window, QStringLiteral("Export CSV"), tarvenix::shell::path_to_qstring(home));
         files.setOption(QFileDialog::DontUseNativeDialog);
         files.setAcceptMode(QFileDialog::AcceptSave);
         shooter.shoot(files, QStringLiteral("compact-file-dialog"));
