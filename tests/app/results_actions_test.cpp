@@ -175,7 +175,7 @@ TEST(ResultsActions, CopyPathAndSummaryFillTheClipboard) {
     EXPECT_TRUE(f.console().endsWith("[+] Summary copied to clipboard."));
 }
 
-TEST(ResultsActions, QuarantineFromTheResultsReachesTheStoreAndRestoresByteForByte) {
+TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     ResultsFixture f;
     const fs::path file = f.files / "payload.exe";
     const std::string bytes("MZ\0\x01 suspicious payload \xff", 25);

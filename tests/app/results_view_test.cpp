@@ -272,7 +272,7 @@ TEST(ResultsView, LiveInsightsAndSummaryDescribeTheResults) {
         page.build_summary_text().startsWith("Scan root: /scanned/root\nReport file: /scanned/report.txt\n"));
 }
 
-TEST(ResultsView, DetectionsBringTheSecurityCenterForwardAndADangerousOneRaisesTheAlert) {
+TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
     struct Case {
         const char* name;
         std::vector<FileIssue> findings;

@@ -141,7 +141,9 @@ TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
     }
     EXPECT_EQ(s.btn_scan_folder->objectName(), "primary");
     EXPECT_EQ(s.btn_repair_folder->objectName(), "primary");
-    EXPECT_EQ(s.btn_browse_folder->width(), 96);
+    // At least 96 px, and wide enough for the caption in the font at hand.
+    EXPECT_GE(s.btn_browse_folder->width(), 96);
+    EXPECT_GE(s.btn_browse_folder->width(), s.btn_browse_folder->sizeHint().width());
     EXPECT_EQ(s.vt_key_edit->echoMode(), QLineEdit::Password);
 }
 
