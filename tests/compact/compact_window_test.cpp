@@ -293,8 +293,7 @@ TEST_F(CompactWindowTest, ANameThatIsNotUtf8IsShownEscapedAndSelectable) {
         {{dir / "first.txt", "read-error", "other", false}, {odd, "text-encoding-issue", "odd", false}}, 2,
         0);
     ASSERT_EQ(table(*app)->model()->rowCount(), 2);
-    EXPECT_EQ(cell(table(*app), 1, 0),
-              QString::fromStdString(dir.path().string() + "/bad\\xFFname.txt"));
+    EXPECT_EQ(cell(table(*app), 1, 0), QString::fromStdString(dir.path().string() + "/bad\\xFFname.txt"));
     table(*app)->selectRow(1);
     ASSERT_TRUE(app->selected_issue().has_value());
     EXPECT_EQ(app->selected_issue()->path, odd);

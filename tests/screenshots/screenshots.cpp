@@ -31,8 +31,8 @@
 #include "compact/prompt.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_page.h"
-#include "security/ui/quarantine_page.h"
 #include "security/ui/quarantine_confirm_dialog.h"
+#include "security/ui/quarantine_page.h"
 #include "support/layout/layout_check.h"
 
 namespace {
@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
             window.log(QStringLiteral("[i] Checked ") +
                        tarvenix::shell::path_to_qstring(folder / ("file-" + std::to_string(i))));
         }
-        window.set_status(
-            QStringLiteral("Folder scan completed"),
-            QStringLiteral("Report saved to ") + tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
+        window.set_status(QStringLiteral("Folder scan completed"),
+                          QStringLiteral("Report saved to ") +
+                              tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
         tarvenix::test::LayoutCheckOptions options;
         options.own_background_names = {QStringLiteral("chip"), QStringLiteral("internetStatusDot")};
         shooter.set_options(options);
@@ -215,7 +215,8 @@ int main(int argc, char** argv) {
         window.resize(1440, 920);
         auto error = tarvenix::compact::build_message_box(
             &window, QMessageBox::Critical,
-            QStringLiteral("Permission denied: ") + tarvenix::shell::path_to_qstring(folder / "tarvex_results.csv"));
+            QStringLiteral("Permission denied: ") +
+                tarvenix::shell::path_to_qstring(folder / "tarvex_results.csv"));
         shooter.shoot(*error, QStringLiteral("compact-box-error"));
         auto info = tarvenix::compact::build_message_box(&window, QMessageBox::Information,
                                                          QStringLiteral("Nu exista rezultate de exportat."));
