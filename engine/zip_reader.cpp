@@ -148,7 +148,9 @@ public:
         if (count - (end_ - begin_) > left_) {
             return false;
         }
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        if (end_ > begin_) {  // an empty buffer has no data() to move from
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        }
         end_ -= begin_;
         begin_ = 0;
         // A small directory gets a buffer of its own size, a large one the window.
