@@ -569,6 +569,14 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
     if (options->dict_size > enough) {
         options->dict_size = static_cast<std::uint32_t>(enough);
     }
+    // A dictionary this large is allocated whole before the first byte is decoded; a few hundred bytes of
+    // header declaring gigabytes must not take that much memory. Such an entry is left undecoded, like a
+    // method without a decoder: not called damaged, and copied unchanged by a repair.
+    constexpr std::uint32_t MAX_LZMA_DICTIONARY_BYTES = 256u << 20;
+    if (options->dict_size > MAX_LZMA_DICTIONARY_BYTES) {
+        return {ZipEntryFailure::no_decoder, "The LZMA dictionary of entry " + entry.display_name +
+                                                 " is larger than 256 MiB; it is not decoded here."};
+    }
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK) {
         return other("Cannot start the LZMA decompressor.");
