@@ -20,8 +20,6 @@ const fs::path SOURCE_ROOT = TARVENIX_SOURCE_DIR;
 const std::set<std::string> SEAL_ENTRY_POINTS = {
     // The program's entry point takes its arguments as UTF-16 from Windows.
     "cli/main.cpp",
-    // The compact window's close-on-signal bridge (a self-pipe on POSIX).
-    "compact/close_on_signal.cpp",
     // libcurl's option for the Windows certificate store.
     "security/https_request.cpp",
 };
