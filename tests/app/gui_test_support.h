@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/tarvex_window.h"
+#include "maintenance/ui/results_page.h"
+#include "maintenance/ui/scan_setup_page.h"
+#include "security/ui/quarantine_page.h"
 #include "support/fake_tools.h"
 #include "support/gui/window_under_test.h"
 
