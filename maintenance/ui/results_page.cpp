@@ -151,6 +151,12 @@ QWidget* ResultsPage::build_action_bar() {
     // their captions.
     auto* layout = new FlowLayout(bar, 8, 8);
     layout->setContentsMargins(12, 10, 12, 10);
+    // Two pixels less padding each side than the theme's buttons: the eight captions then share one row
+    // at the default window width also in fonts a little wider than the theme's (Linux's stand-in), which
+    // leaves the table its ten rows.
+    bar->setStyleSheet(
+        QStringLiteral("QPushButton { padding-left: 8px; padding-right: 8px; font-family: \"Segoe UI\"; "
+                       "font-size: 11px; }"));
     ResultsWidgets& s = w_;
     s.btn_open_selected = make_button(QStringLiteral("Open Selected"), bar);
     s.btn_copy_path = make_button(QStringLiteral("Copy Path"), bar);

@@ -217,6 +217,9 @@ TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
     w.resize(DEFAULT_SIZE);
     QApplication::processEvents();
+    // At the default size the eight action buttons share one row and the table shows its ten rows.
+    EXPECT_EQ(r.btn_copy_summary->y(), r.btn_open_selected->y());
+    EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
 
     QSplitterHandle* handle = splitter->handle(1);
     EXPECT_GE(handle->height(), 8);
