@@ -36,7 +36,9 @@ using Kind = ScriptedPrompts::Kind;
 struct ResultsFixture {
     ResultsFixture() { t.window->workspace().set_backup_folder(path_to_qstring(backup.path())); }
     ResultsPage& page() { return results_page(*t.window); }
-    QuarantinePage& quarantine() { return *t.window->find_page<QuarantinePage>(QStringLiteral("quarantine")); }
+    QuarantinePage& quarantine() {
+        return *t.window->find_page<QuarantinePage>(QStringLiteral("quarantine"));
+    }
     QString console() { return t.window->frame().console->toPlainText(); }
 
     TempDir backup;
@@ -115,7 +117,8 @@ TEST(ResultsActions, WithoutASelectionOrAFileEachActionSaysWhy) {
         {"open", &ResultsWidgets::btn_open_selected, Kind::Warning, "Calea selectata nu mai exista."},
         {"quarantine", &ResultsWidgets::btn_quarantine_selected, Kind::Warning,
          "Only existing files can be moved to quarantine."},
-        {"delete", &ResultsWidgets::btn_delete_selected, Kind::Warning, "The selected file no longer exists."},
+        {"delete", &ResultsWidgets::btn_delete_selected, Kind::Warning,
+         "The selected file no longer exists."},
     };
     ResultsFixture f;
     OpenedUrls opened;
@@ -227,6 +230,7 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     });
     select_rows(*f.quarantine().quarantine_table(), {0});
     f.quarantine().restore_button()->click();
+    ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_EQ(read_bytes(file), bytes);
     EXPECT_EQ(f.quarantine().quarantine_table()->rowCount(), 0);
     EXPECT_TRUE(f.t.window->frame().threat_card->toPlainText().contains("Quarantine items: 0"));
