@@ -6,6 +6,7 @@
 #include "maintenance/ui/results_page.h"
 #include "maintenance/ui/scan_setup_page.h"
 #include "security/ui/quarantine_page.h"
+#include "systools/ui/event_log_page.h"
 
 namespace tarvenix::app {
 
@@ -24,6 +25,8 @@ std::vector<shell::PageFactory> registered_pages() {
         page<maintenance::ResultsPage>(),
         page<security::QuarantinePage>(),
         page<ConsolePage>(),
+        // No tab: the Event Log Center opens in a window of its own.
+        page<systools::EventLogPage>(),
     };
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tarvenix::platform {
+
+// Opens a management console of the system folder ("devmgmt.msc") and does not wait for it. Windows:
+// "<system folder>\mmc.exe" started directly with the absolute path "<system folder>\<console_file>",
+// never through the command interpreter, a file association or the current folder, so a console file
+// planted beside the operator's files never runs with the window's rights. Elsewhere there are no
+// management consoles. Gives the reason when the console could not be started, nothing when it was. A
+// file name with a folder part is refused unstarted.
+std::optional<std::string> start_management_console(const std::string& console_file);
+
+}  // namespace tarvenix::platform

@@ -1,0 +1,9 @@
+#include "platform/event_log_source.h"
+
+namespace tarvenix::platform {
+
+bool windows_event_log_available() {
+    return false;
+}
+
+}  // namespace tarvenix::platform

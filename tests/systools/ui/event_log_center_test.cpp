@@ -1,0 +1,354 @@
+// The Event Log Center in the real window: loading through the fake "powershell" and the fake journal,
+// the table, cards and verdict, the failure box, the detail and recommendation, copying, the follow-up
+// actions and the center's own window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include "support/gui/table_selection.h"
+#include "support/gui/window_under_test.h"
+#include "support/powershell_fake.h"
+#include "systools/ui/event_log_page.h"
+
+namespace tarvenix::test {
+
+using namespace tarvenix::systools;
+using Kind = shell::ScriptedPrompts::Kind;
+
+namespace {
+
+std::string record(const std::string& level, const std::string& source, const std::string& id,
+                   const std::string& message = "m", const std::string& level_id = "") {
+    std::string text = R"({"time":"2026-12-15 10:00:00","log":"System","level":")" + level +
+                       R"(","source":")" + source + R"(","event_id":")" + id + R"(","message":")" + message +
+                       "\"";
+    if (!level_id.empty()) {
+        text += R"(,"level_id":")" + level_id + "\"";
+    }
+    return text + "}";
+}
+
+std::string array(const std::vector<std::string>& records) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        text += (i > 0 ? "," : "") + records[i];
+    }
+    return text + "]";
+}
+
+struct EventFixture {
+    EventFixture() : t(true) {
+        page().set_event_source(EventLogSource::windows_event_log);
+        t.environment.unset("FAKEBIN_JOURNALCTL_SCRIPT");
+        t.environment.unset("FAKEBIN_JOURNALCTL_EXIT");
+    }
+    EventLogPage& page() { return *t.window->find_page<EventLogPage>(QStringLiteral("event_log")); }
+    void answer(const std::string& out, const std::string& err = {}, int code = 0) {
+        t.environment.set("FAKEBIN_POWERSHELL_STDOUT_HEX", to_hex(out));
+        t.environment.set("FAKEBIN_POWERSHELL_STDERR_HEX", to_hex(err));
+        t.environment.set("FAKEBIN_POWERSHELL_EXIT", std::to_string(code));
+    }
+    void load(const std::string& reply) {
+        answer(reply);
+        page().load_button()->click();
+    }
+    QString card(const shell::Card& c) const { return c.value->text(); }
+    QStringList row_texts(int row) {
+        QStringList cells;
+        for (int column = 0; column < 6; ++column) {
+            cells << page().event_table()->item(row, column)->text();
+        }
+        return cells;
+    }
+
+    WindowUnderTest t;
+};
+
+TEST(EventLogCenter, IsAPageWithoutATabThatPublishesItsMenuActions) {
+    EventFixture f;
+    EXPECT_FALSE(f.page().has_tab());
+    for (int i = 0; i < f.t.window->frame().tabs->count(); ++i) {
+        EXPECT_NE(f.t.window->frame().tabs->tabText(i), "Event Log Center");
+    }
+    for (const char* name : {"open_event_log_center", "load_event_logs_from_menu", "open_event_viewer"}) {
+        EXPECT_NE(f.t.window->page_action(name), nullptr) << name;
+    }
+    EXPECT_EQ(f.page().event_log_dialog(), nullptr);
+    // Nothing loads on its own, and Create Restore Point waits for its page.
+    EXPECT_EQ(f.card(f.page().health_card()), "Waiting");
+    EXPECT_FALSE(f.page().restore_point_button()->isEnabled());
+    EXPECT_EQ(f.page().event_table()->verticalHeader()->defaultSectionSize(), 28);
+    EXPECT_EQ(f.page().recommendation_box()->maximumHeight(), 110);
+}
+
+TEST(EventLogCenter, LoadFillsTableCardsAndVerdict) {
+    EventFixture f;
+    f.t.window->page_action("open_event_log_center")->trigger();
+    ASSERT_NE(f.page().event_log_dialog(), nullptr);
+    f.load(array({record("Warning", "Microsoft-Windows-WHEA-Logger", "17", "", "3"),
+                  record("Fehler", "Disk", "51", "bad block", "2"),
+                  record("Information", "Service Control Manager", "7036", "running", "4")}));
+    EXPECT_TRUE(f.t.prompts->shown.empty());
+    ASSERT_EQ(f.page().event_table()->rowCount(), 3);
+    EXPECT_EQ(f.row_texts(1), QStringList({"2026-12-15 10:00:00", "System", "Error", "Disk", "51",
+                                           "Storage communication warning"}));
+    EXPECT_EQ(f.page().event_table()->item(1, 2)->foreground().color(), QColor("#f36a6a"));
+    EXPECT_EQ(f.page().event_table()->item(1, 5)->background().color(), QColor("#2f171b"));
+    EXPECT_EQ(f.page().event_table()->item(0, 0)->foreground().color(), QColor("#f0c85a"));
+    EXPECT_EQ(f.card(f.page().loaded_card()), "3");
+    EXPECT_EQ(f.card(f.page().errors_card()), "1");
+    EXPECT_EQ(f.card(f.page().top_source_card()), "Microsoft-Windows-WHEA-Logger");
+    EXPECT_EQ(f.card(f.page().health_card()), "Critical errors found");
+    EXPECT_TRUE(f.page().health_card().frame->styleSheet().contains("#4a1f24"));
+    EXPECT_TRUE(f.page().health_card().value->styleSheet().contains("#f36a6a"));
+    EXPECT_EQ(f.t.window->frame().status_label->text(), "Event log loaded");
+    EXPECT_EQ(f.t.window->frame().detail_label->text(),
+              "System log entries were loaded with level filter: All. Critical errors found.");
+    EXPECT_EQ(f.page().detail_box()->toPlainText(),
+              "Select an event row to inspect the message and source details.");
+    EXPECT_EQ(f.page().recommendation_box()->toPlainText(),
+              "Select an event row to generate a recommended action path.");
+}
+
+TEST(EventLogCenter, EdgeCasesOfALoad) {
+    const struct {
+        const char* name;
+        std::string reply;
+        const char* loaded;
+        const char* errors;
+        const char* top;
+        const char* verdict;
+    } cases[] = {
+        {"no entry of the filter's level", "", "0", "0", "-", "No critical errors found"},
+        {"advertencia is a warning", array({record("ADVERTENCIA", "A", "1")}), "1", "0", "A",
+         "Warnings detected"},
+        {"empty level counts as neither", array({record("", "", "1")}), "1", "0", "Unknown",
+         "No critical errors found"},
+        {"repeated WHEA warnings",
+         array({record("Warning", "whea-logger", "17"), record("Warning", "WHEA-Logger", "17"),
+                record("Warning", "Other", "1"), record("Warning", "WHEA-LOGGER", "17")}),
+         "4", "0", "whea-logger", "Warnings detected"},
+        {"repeated WHEA from one source",
+         array({record("Warning", "WHEA-Logger", "17"), record("Warning", "WHEA-Logger", "17"),
+                record("Warning", "Other", "1"), record("Warning", "WHEA-Logger", "17")}),
+         "4", "0", "WHEA-Logger", "Repeated hardware warnings"},
+        {"tie: first met wins",
+         array({record("Information", "B", "1"), record("Information", "A", "1"),
+                record("Information", "A", "1"), record("Information", "B", "1")}),
+         "4", "0", "B", "No critical errors found"},
+        {"Crítico through the name table", record("Crítico", "A", "1"), "1", "1", "A",
+         "Critical errors found"},
+    };
+    for (const auto& c : cases) {
+        EventFixture f;
+        f.page().level_combo()->setCurrentText(QStringLiteral("Warning"));
+        f.load(c.reply);
+        EXPECT_EQ(f.card(f.page().loaded_card()), c.loaded) << c.name;
+        EXPECT_EQ(f.card(f.page().errors_card()), c.errors) << c.name;
+        EXPECT_EQ(f.card(f.page().top_source_card()), c.top) << c.name;
+        EXPECT_EQ(f.card(f.page().health_card()), c.verdict) << c.name;
+    }
+    // The empty level: "Unknown" in the default colours.
+    EventFixture f;
+    f.load(array({record("", "", "1")}));
+    EXPECT_EQ(f.row_texts(0).value(2), "Unknown");
+    EXPECT_EQ(f.page().event_table()->item(0, 2)->foreground().color(), QColor("#9ddcff"));
+}
+
+TEST(EventLogCenter, UnreadableLogShowsTheFailureBoxAndKeepsThePreviousContents) {
+    EventFixture f;
+    f.load(array({record("Error", "A", "1")}));
+    f.page().log_combo()->setCurrentText(QStringLiteral("Security"));
+    f.answer("", "Attempted to perform an unauthorized operation.\r\n", 1);
+    f.page().load_button()->click();
+    EXPECT_EQ(
+        f.t.prompts->texts(Kind::Warning),
+        QStringList(
+            "Event log entries could not be loaded.\n\nAttempted to perform an unauthorized operation."));
+    EXPECT_EQ(f.page().event_table()->rowCount(), 1);
+    EXPECT_EQ(f.card(f.page().health_card()), "Critical errors found");
+    EXPECT_NE(f.card(f.page().health_card()), "No critical errors found");
+}
+
+TEST(EventLogCenter, SelectionShowsDetailPlanAndRenamesTheActionButtons) {
+    EventFixture f;
+    const std::string long_message = std::string(399, 'x') + "...";
+    f.load(
+        array({record("Error", "Disk", "51", "<b>&amp; " + long_message), record("Information", "", "7")}));
+    select_rows(*f.page().event_table(), {0});
+    EXPECT_EQ(f.page().detail_box()->toPlainText(),
+              QString::fromStdString(
+                  "Time: 2026-12-15 10:00:00\nLog: System\nLevel: Error\nSource: Disk\nEvent ID: "
+                  "51\n\nOperator Summary: Storage communication warning\nRecommended Review: "
+                  "Windows detected a disk or controller communication problem. Check SSD or HDD "
+                  "health, storage drivers, cable stability, and controller firmware.\n\nRaw "
+                  "Windows Message:\n<b>&amp; " +
+                  long_message));
+    EXPECT_TRUE(f.page().recommendation_box()->toPlainText().startsWith(
+        "Recommended Response\nPrimary action: Run CHKDSK Scan\nSecondary action: Open Event Viewer\n\n"));
+    EXPECT_EQ(f.page().recommended_button()->text(), "Run CHKDSK Scan");
+    EXPECT_EQ(f.page().related_button()->text(), "Open Event Viewer");
+
+    select_rows(*f.page().event_table(), {1});
+    EXPECT_TRUE(f.page().detail_box()->toPlainText().contains("\nSource: \n"));
+    EXPECT_EQ(f.page().recommended_button()->text(), "Open Event Viewer");
+    EXPECT_EQ(f.page().related_button()->text(), "Run System Scan");
+
+    // A load keeps the button texts.
+    f.load(array({record("Information", "A", "1")}));
+    EXPECT_EQ(f.page().recommended_button()->text(), "Open Event Viewer");
+    EXPECT_EQ(f.page().related_button()->text(), "Run System Scan");
+}
+
+TEST(EventLogCenter, CopyingAndActingNeedASelection) {
+    EventFixture f;
+    for (QPushButton* button :
+         {f.page().copy_button(), f.page().recommended_button(), f.page().related_button()}) {
+        f.t.prompts->clear();
+        button->click();
+        EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList("Select an event first."));
+    }
+    f.load(array({record("Warning", "<i>Src</i>", "9", "<b>&amp;")}));
+    EXPECT_EQ(f.page().top_source_card().value->textFormat(), Qt::PlainText);
+    f.t.prompts->clear();
+    f.page().copy_button()->click();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList("Select an event first."));
+
+    select_rows(*f.page().event_table(), {0});
+    f.page().copy_button()->click();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(
+        copied.startsWith("Time: 2026-12-15 10:00:00\nLog: System\nLevel: Warning\nSource: <i>Src</i>\n"));
+    EXPECT_TRUE(copied.endsWith("Raw Windows Message:\n<b>&amp;"));
+    EXPECT_EQ(f.t.window->frame().status_label->text(), "Event copied");
+    EXPECT_EQ(f.t.window->frame().detail_label->text(),
+              "The selected event entry was copied to the clipboard");
+}
+
+TEST(EventLogCenter, ConsolesCannotStartHere) {
+    EventFixture f;
+    const struct {
+        QPushButton* button;
+        const char* failure;
+    } cases[] = {{f.page().event_viewer_button(), "Event Viewer could not be opened.\n\n"}};
+    for (const auto& c : cases) {
+        f.t.prompts->clear();
+        c.button->click();
+        const QStringList warnings = f.t.prompts->texts(Kind::Warning);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].startsWith(c.failure)) << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[0].contains("could not be started"));
+    }
+    for (const auto& [action, failure] :
+         {std::pair{"open_device_manager", "Device Manager could not be opened."},
+          std::pair{"open_services_console", "Services console could not be opened."}}) {
+        f.t.prompts->clear();
+        f.page().execute_event_action(action);
+        ASSERT_EQ(f.t.prompts->texts(Kind::Warning).size(), 1);
+        EXPECT_TRUE(f.t.prompts->texts(Kind::Warning)[0].startsWith(QString(failure) + "\n\n"));
+    }
+}
+
+TEST(EventLogCenter, RecommendedDiskActionStartsTheChkdskScan) {
+    EventFixture f;
+    f.t.environment.set("FAKEBIN_CHKDSK_SLEEP_MS", "3000");
+    f.load(array({record("Error", "Disk", "51")}));
+    select_rows(*f.page().event_table(), {0});
+    f.page().recommended_button()->click();
+    EXPECT_TRUE(f.t.window->is_task_running());
+    EXPECT_EQ(f.t.window->current_task_name(), "CHKDSK Scan");
+
+    // A second press while it runs: the task frame refuses, and Scan Setup stays in front.
+    f.page().recommended_button()->click();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList("An operation is already running."));
+    EXPECT_EQ(f.t.window->frame().tabs->tabText(f.t.window->frame().tabs->currentIndex()), "Scan Setup");
+    f.t.window->request_stop();
+    ASSERT_TRUE(f.t.wait_for_end());
+}
+
+TEST(EventLogCenter, SecurityPlanNavigatesOnlyWhereAPageExists) {
+    EventFixture f;
+    f.load(array({record("Information", "Microsoft-Windows-Security-Auditing", "4624")}));
+    select_rows(*f.page().event_table(), {0});
+    EXPECT_EQ(f.page().recommended_button()->text(), "Open Security Center");
+    const int tab = f.t.window->frame().tabs->currentIndex();
+    f.page().recommended_button()->click();
+    EXPECT_TRUE(f.t.prompts->shown.empty());
+    EXPECT_EQ(f.t.window->frame().tabs->currentIndex(), tab);
+}
+
+TEST(EventLogCenter, CloseAndReopenKeepsTheEntries) {
+    EventFixture f;
+    f.t.window->show_page(QStringLiteral("event_log"));
+    QDialog* dialog = f.page().event_log_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->windowTitle(), "Tarvenix - Event Log Center");
+    EXPECT_EQ(dialog->size(), QSize(1220, 820));
+    EXPECT_EQ(f.page().panel()->parentWidget(), dialog);
+    EXPECT_EQ(f.t.window->frame().status_label->text(), "Event log center ready");
+    // Opening again while it is open keeps the one window.
+    f.t.window->page_action("open_event_log_center")->trigger();
+    EXPECT_EQ(f.page().event_log_dialog(), dialog);
+    EXPECT_EQ(f.t.window->findChildren<QDialog*>("eventLogDialog").size(), 1);
+
+    f.load(array({record("Error", "Disk", "51"), record("Warning", "B", "2")}));
+    select_rows(*f.page().event_table(), {1});
+    dialog->close();
+    EXPECT_EQ(f.page().event_log_dialog(), nullptr);
+    EXPECT_EQ(f.page().panel()->parentWidget(), f.page().event_log_host());
+    EXPECT_FALSE(f.page().event_log_host()->isVisible());
+    QApplication::processEvents();
+
+    f.t.window->page_action("open_event_log_center")->trigger();
+    ASSERT_NE(f.page().event_log_dialog(), nullptr);
+    EXPECT_EQ(f.page().panel()->parentWidget(), f.page().event_log_dialog());
+    EXPECT_EQ(f.page().event_table()->rowCount(), 2);
+    EXPECT_EQ(f.page().event_table()->currentRow(), 1);
+    EXPECT_EQ(f.card(f.page().errors_card()), "1");
+}
+
+TEST(EventLogCenter, LoadFromTheMenuOpensThenLoads) {
+    EventFixture f;
+    f.answer(array({record("Warning", "A", "1")}));
+    f.t.window->page_action("load_event_logs_from_menu")->trigger();
+    ASSERT_NE(f.page().event_log_dialog(), nullptr);
+    EXPECT_EQ(f.page().event_table()->rowCount(), 1);
+    EXPECT_EQ(f.card(f.page().health_card()), "Warnings detected");
+}
+
+TEST(EventLogCenter, TheJournalStandsInOnLinux) {
+    EventFixture f;
+    f.page().set_event_source(EventLogSource::system_journal);
+    f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", "hidden");
+    f.page().load_button()->click();
+    ASSERT_EQ(f.page().event_table()->rowCount(), 8);
+    EXPECT_EQ(f.row_texts(0).value(2), "Critical");
+    EXPECT_EQ(f.row_texts(3).value(2), "Error");
+    EXPECT_EQ(f.row_texts(4).value(2), "Warning");
+    EXPECT_EQ(f.row_texts(7).value(2), "Verbose");
+    EXPECT_EQ(f.card(f.page().errors_card()), "4");
+    EXPECT_EQ(f.card(f.page().health_card()), "Critical errors found");
+    EXPECT_TRUE(f.t.window->frame().detail_label->text().contains("not seeing messages from other users"));
+    EXPECT_TRUE(f.page().detail_box()->toPlainText().contains("not seeing messages from other users"));
+
+    f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", "denied");
+    f.page().load_button()->click();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
+              QStringList("Event log entries could not be loaded.\n\nNo journal files were opened due to "
+                          "insufficient permissions."));
+    EXPECT_EQ(f.page().event_table()->rowCount(), 8);
+}
+
+}  // namespace
+}  // namespace tarvenix::test
