@@ -1,5 +1,6 @@
 #include "app/shell/prompts.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -44,6 +45,10 @@ void QtPrompts::operation_success(const QString& title, const QString& subtitle,
 
 void QtPrompts::workspace_notice(const QString& title, const QString& subtitle, const QString& detail) {
     run_workspace_dialog(parent_, title, subtitle, detail);
+}
+
+void QtPrompts::run_dialog(QDialog& dialog) {
+    dialog.exec();
 }
 
 }  // namespace tarvenix

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 namespace tarvenix {
@@ -31,6 +32,8 @@ public:
     virtual void operation_success(const QString& title, const QString& subtitle,
                                    const QStringList& details) = 0;
     virtual void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) = 0;
+    // A dialog a page built itself (a branded result of its own); returns once the operator has closed it.
+    virtual void run_dialog(QDialog& dialog) = 0;
 };
 
 // The real, modal implementation, parented to the main window.
@@ -48,6 +51,7 @@ public:
     void operation_success(const QString& title, const QString& subtitle,
                            const QStringList& details) override;
     void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) override;
+    void run_dialog(QDialog& dialog) override;
 
 private:
     QWidget* parent_;

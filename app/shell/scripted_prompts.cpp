@@ -1,5 +1,7 @@
 #include "app/shell/scripted_prompts.h"
 
+#include <QDialog>
+
 namespace tarvenix {
 
 void ScriptedPrompts::record(Shown entry) {
@@ -63,6 +65,10 @@ void ScriptedPrompts::operation_success(const QString& title, const QString& sub
 
 void ScriptedPrompts::workspace_notice(const QString& title, const QString& subtitle, const QString& detail) {
     record({Kind::Workspace, title, subtitle, {detail}});
+}
+
+void ScriptedPrompts::run_dialog(QDialog& dialog) {
+    record({Kind::Dialog, dialog.windowTitle(), dialog.objectName(), {}});
 }
 
 QStringList ScriptedPrompts::texts(Kind kind) const {

@@ -21,13 +21,14 @@ public:
         OpenFile,
         Folder,
         Success,
-        Workspace
+        Workspace,
+        Dialog
     };
 
     struct Shown {
         Kind kind;
         QString title;  // chooser and dialog title; empty for message boxes (always "Tarvenix")
-        QString text;   // message, question, proposed path, subtitle
+        QString text;   // message, question, proposed path, subtitle; a page's own dialog: its object name
         QStringList details;
     };
 
@@ -41,6 +42,8 @@ public:
     void operation_success(const QString& title, const QString& subtitle,
                            const QStringList& details) override;
     void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) override;
+    // Records the dialog; on_shown sees it while it exists, then it is closed unanswered.
+    void run_dialog(QDialog& dialog) override;
 
     // Texts of the shown prompts of one kind, in order.
     QStringList texts(Kind kind) const;

@@ -434,7 +434,9 @@ void start_detached(const std::vector<std::string>& arguments) {
         return;
     }
     const DWORD error = ::GetLastError();
-    if (error != ERROR_ELEVATION_REQUIRED) {
+    // ERROR_ELEVATION_REQUIRED; not every SDK's headers name it.
+    constexpr DWORD elevation_required = 740;
+    if (error != elevation_required) {
         throw start_error(name, error);
     }
     // Tools whose manifest asks for the highest available rights (Task Manager for an administrator)
