@@ -47,16 +47,15 @@ int main(int argc, char** argv) {
 
     std::size_t listed = 0;
     std::size_t total_processes = 0;
-    const double ours = median_ms(runs, [&] {
-        listed = tarvenix::systools::list_memory_processes(24).size();
-    });
+    const double ours =
+        median_ms(runs, [&] { listed = tarvenix::systools::list_memory_processes(24).size(); });
     total_processes = tarvenix::platform::memory_facility().processes().size();
 
     std::size_t ps_lines = 0;
     bool ps_ok = true;
     const double ps = median_ms(runs, [&] {
-        const auto run = tarvenix::platform::run_with_time_limit({"ps", "-e", "-o", "pid=,rss=,comm="},
-                                                                 std::chrono::seconds(30), std::nullopt, "utf-8");
+        const auto run = tarvenix::platform::run_with_time_limit(
+            {"ps", "-e", "-o", "pid=,rss=,comm="}, std::chrono::seconds(30), std::nullopt, "utf-8");
         if (run.outcome != tarvenix::platform::TimedRun::Outcome::finished || run.exit_code != 0) {
             ps_ok = false;
             return;
@@ -64,8 +63,8 @@ int main(int argc, char** argv) {
         ps_lines = static_cast<std::size_t>(std::count(run.output.begin(), run.output.end(), '\n'));
     });
 
-    std::printf("memory listing: %zu processes on this machine, %zu kept, median of %d runs\n", total_processes,
-                listed, runs);
+    std::printf("memory listing: %zu processes on this machine, %zu kept, median of %d runs\n",
+                total_processes, listed, runs);
     std::printf("  tarvenix list_memory_processes(24)   %8.3f ms\n", ours);
     if (!ps_ok) {
         std::printf("  ps -e -o pid=,rss=,comm=             could not run\n");

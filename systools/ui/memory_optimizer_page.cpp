@@ -140,7 +140,10 @@ void MemoryOptimizerPage::refresh_memory_optimizer(bool silent) {
 
     const auto processes = list_memory_processes(TABLE_LIMIT, facility_);
     fill_table(processes);
-    memory_summary->setPlainText(from_utf8(memory_summary_text(snapshot, processes)));
+    const QString summary = from_utf8(memory_summary_text(snapshot, processes));
+    if (memory_summary->toPlainText() != summary) {
+        memory_summary->setPlainText(summary);
+    }
 
     last_load_ = snapshot.load;
     emit memory_load_measured(snapshot.load);
@@ -151,17 +154,24 @@ void MemoryOptimizerPage::refresh_memory_optimizer(bool silent) {
 }
 
 void MemoryOptimizerPage::fill_table(const std::vector<MemoryProcessRecord>& processes) {
-    // The items are replaced in place: the current row and the scroll position stay where the operator
-    // left them, so a two-second refresh does not jump the table.
+    // Cells are rewritten in place and only where their text changed: the current row and the scroll
+    // position stay where the operator left them, and the columns sized to their contents are measured
+    // again only when something in them changed.
     const int rows = static_cast<int>(processes.size());
     memory_table->setUpdatesEnabled(false);
     memory_table->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         const MemoryProcessRecord& record = processes[static_cast<std::size_t>(row)];
-        memory_table->setItem(row, 0, cell(from_utf8(record.name)));
-        memory_table->setItem(row, 1, cell(QString::number(record.pid)));
-        memory_table->setItem(row, 2, cell(from_utf8(format_memory_mb(record.memory_mb))));
-        memory_table->setItem(row, 3, cell(from_utf8(record.session)));
+        const QString texts[] = {from_utf8(record.name), QString::number(record.pid),
+                                 from_utf8(format_memory_mb(record.memory_mb)), from_utf8(record.session)};
+        for (int column = 0; column < 4; ++column) {
+            QTableWidgetItem* item = memory_table->item(row, column);
+            if (item == nullptr) {
+                memory_table->setItem(row, column, cell(texts[column]));
+            } else if (item->text() != texts[column]) {
+                item->setText(texts[column]);
+            }
+        }
     }
     memory_table->setUpdatesEnabled(true);
 }
