@@ -14,10 +14,11 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
-#include "maintenance/ui/scan_setup_page.h"
 #include "maintenance/ui/results_page.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "platform/file_io.h"
 #include "security/ui/quarantine_page.h"
+#include "systools/ui/memory_optimizer_page.h"
 
 namespace tarvenix {
 
@@ -200,6 +201,11 @@ void TarvexWindow::refresh_dashboard_metrics() {
     // dashboard.
     if (results_page_ != nullptr) {
         set_stat(frame_.stat_repaired, QString::number(results_page_->total_repaired_files()));
+    }
+    // The memory page reads the memory status once per tick and shows the load on the "Memory Load" card
+    // through its signal.
+    if (memory_optimizer_page_ != nullptr) {
+        memory_optimizer_page_->refresh_memory_optimizer(true);
     }
 }
 

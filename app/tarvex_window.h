@@ -18,6 +18,9 @@ class ConsolePage;
 class ScanSetupPage;
 class QuarantinePage;
 class ResultsPage;
+namespace systools {
+class MemoryOptimizerPage;
+}
 
 // The main window: the frame around every feature (sidebar, header, stat cards, status line, tabs,
 // console) and one page object per tab. Pages talk to it only through Shell.
@@ -69,6 +72,7 @@ public:
     ConsolePage* console_page() const { return console_page_; }
     ResultsPage* results_page() const { return results_page_; }
     QuarantinePage* quarantine_page() const { return quarantine_page_; }
+    systools::MemoryOptimizerPage* memory_optimizer_page() const { return memory_optimizer_page_; }
 
     // Slots of the task's signals.
     void handle_error(const QString& message);
@@ -114,6 +118,7 @@ private:
     ScanSetupPage* scan_setup_page_ = nullptr;
     ResultsPage* results_page_ = nullptr;
     QuarantinePage* quarantine_page_ = nullptr;
+    systools::MemoryOptimizerPage* memory_optimizer_page_ = nullptr;
     QWidget* shared_holder_ = nullptr;
 
     // Background task (start values as the window is built). The slot a task writes is declared before

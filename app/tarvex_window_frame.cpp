@@ -22,9 +22,10 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/tarvex_window.h"
-#include "maintenance/ui/scan_setup_page.h"
 #include "maintenance/ui/results_page.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "security/ui/quarantine_page.h"
+#include "systools/ui/memory_optimizer_page.h"
 
 namespace tarvenix {
 
@@ -312,8 +313,10 @@ void TarvexWindow::build_tabs() {
     tabs->addTab(console_page_, QStringLiteral("Console"));
     tabs->addTab(new EmptyPage(QStringLiteral("securityCenterPage"), tabs),
                  QStringLiteral("Security Center"));
-    tabs->addTab(new EmptyPage(QStringLiteral("memoryOptimizerPage"), tabs),
-                 QStringLiteral("Memory Optimizer"));
+    memory_optimizer_page_ = new systools::MemoryOptimizerPage(*this, platform::memory_facility(), tabs);
+    tabs->addTab(memory_optimizer_page_, QStringLiteral("Memory Optimizer"));
+    connect(memory_optimizer_page_, &systools::MemoryOptimizerPage::memory_load_measured, this,
+            [this](int load) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(load)); });
     tabs->addTab(new EmptyPage(QStringLiteral("networkResetPage"), tabs), QStringLiteral("Network Reset"));
     tabs->addTab(new EmptyPage(QStringLiteral("restorePointsPage"), tabs), QStringLiteral("Restore Points"));
     tabs->addTab(new EmptyPage(QStringLiteral("startupManagerPage"), tabs),
