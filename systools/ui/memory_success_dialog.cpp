@@ -28,6 +28,7 @@ QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, cons
 QString memory_success_style_sheet() {
     return QStringLiteral(R"(
 QDialog { background: #09131d; color: #eef5fb; }
+QFrame#memoryHero QLabel, QFrame#memoryCard QLabel { background: transparent; }
 QFrame#memoryHero {
     background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0f3b30, stop:1 #1d7c67);
     border: 1px solid #28a78b;
