@@ -17,6 +17,7 @@
 #include "app/shell/paths.h"
 #include "gui_test_support.h"
 #include "support/temp_dir.h"
+#include "systools/ui/memory_optimizer_page.h"
 
 namespace tarvenix::test {
 namespace {
@@ -79,10 +80,14 @@ TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
         Card card;
         const char* value;
     };
-    for (const Stat& s : {Stat{f.stat_scanned, "0%"}, Stat{f.stat_issues, "0%"}, Stat{f.stat_repaired, "0"},
-                          Stat{f.stat_state, "Standby"}}) {
+    for (const Stat& s :
+         {Stat{f.stat_scanned, "0%"}, Stat{f.stat_repaired, "0"}, Stat{f.stat_state, "Standby"}}) {
         EXPECT_EQ(s.card.value->text(), s.value);
     }
+    // The first metrics refresh, during construction, already shows the machine's memory load.
+    ASSERT_NE(w.memory_optimizer_page(), nullptr);
+    EXPECT_EQ(f.stat_issues.value->text(),
+              QStringLiteral("%1%").arg(w.memory_optimizer_page()->last_memory_load()));
     // Captions sit under the values in the cards.
     EXPECT_EQ(f.stat_state.frame->findChild<QLabel*>("muted")->text(), "Task State");
     EXPECT_EQ(f.stat_repaired.frame->findChild<QLabel*>("muted")->text(), "Corrupted Files Repaired");
