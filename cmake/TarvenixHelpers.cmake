@@ -40,7 +40,10 @@ function(tarvenix_test_suite name)
         target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
     endif()
     get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    # NO_PRETTY_VALUES: a parameterised case is named by its suite's name generator alone; CTest would
+    # otherwise append the printed parameter, a byte dump for a struct, to every one of its names.
     gtest_discover_tests(${name}
+        NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         DISCOVERY_MODE PRE_TEST)

@@ -1,7 +1,9 @@
 #include <iostream>
+#include <stdexcept>
 
 #include "engine/cli/cli.h"
 #include "engine/cli/compact_hook.h"
+#include "engine/cli/console_line.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/system_maintenance.h"
@@ -23,6 +25,32 @@ std::string usage_for(const CLI::App& app) {
     return formatter.make_usage(target, name);
 }
 
+// The error of a usage failure. CLI11 reports a misspelt subcommand as a missing one, and an option it
+// does not know before a required path as the missing path; both name what was typed instead.
+std::string usage_error_text(const CLI::App& app, const CLI::ParseError& error) {
+    const auto subcommands = app.get_subcommands();
+    if (subcommands.empty()) {
+        if (app.remaining().empty()) {
+            return error.what();
+        }
+        const std::string typed = app.remaining().front();
+        return (typed.rfind('-', 0) == 0 ? "unknown option: " : "unknown subcommand: ") + typed;
+    }
+    const CLI::App& sub = *subcommands.back();
+    for (const std::string& typed : sub.remaining()) {
+        if (typed.size() < 2 || typed.front() != '-') {
+            continue;
+        }
+        std::string text = "unknown option: " + typed;
+        if (sub.get_option_no_throw("path") != nullptr) {
+            text += " (a path that starts with \"-\" goes after \"--\": " + std::string(PROGRAM_NAME) + " " +
+                    sub.get_name() + " -- " + typed + ")";
+        }
+        return text;
+    }
+    return error.what();
+}
+
 int run_gui([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #ifdef TARVENIX_HAVE_COMPACT_GUI
     return run_compact_gui(argc, argv);
@@ -34,18 +62,43 @@ int run_gui([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #endif
 }
 
+// A path argument made absolute; an empty one is refused by name rather than by the library's own text.
+std::filesystem::path resolve_argument(const std::string& text, const char* what,
+                                       const std::filesystem::path& home) {
+    if (text.empty()) {
+        throw std::invalid_argument(std::string(what) + " is empty.");
+    }
+    return resolve_user_path(text, home);
+}
+
+// The text after "[-] Folder scan error: ": file-system failures read as "{OS description}: {path}", like
+// the engine's own messages, instead of the library's "filesystem error: ..." form.
+std::string error_text(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+        std::string text = failure->code().message();
+        if (!failure->path1().empty()) {
+            text += ": " + platform::path_to_utf8(failure->path1());
+        }
+        if (!failure->path2().empty()) {
+            text += ", " + platform::path_to_utf8(failure->path2());
+        }
+        return text;
+    }
+    return error.what();
+}
+
 int folder_scan(const CommandLine& values, const platform::SystemFacilities& system) {
     try {
         const auto home = system.home_folder();
-        const auto root = resolve_user_path(values.path, home);
-        const auto report = resolve_user_path(values.report, home);
+        const auto root = resolve_argument(values.path, "The folder path", home);
+        const auto report = resolve_argument(values.report, "The report path", home);
         const auto issues = scan_folder(root);
         print_issues(issues);
         write_report(issues, report);
-        emit_log("[+] Report saved to: " + platform::path_to_utf8(report), {});
+        emit_log(console_line("[+] Report saved to: " + platform::path_to_utf8(report)), {});
         return 0;
     } catch (const std::exception& error) {
-        emit_log(std::string("[-] Folder scan error: ") + error.what(), {});
+        emit_log(console_line("[-] Folder scan error: " + error_text(error)), {});
         return 1;
     }
 }
@@ -53,12 +106,12 @@ int folder_scan(const CommandLine& values, const platform::SystemFacilities& sys
 int folder_repair_command(const CommandLine& values, const platform::SystemFacilities& system) {
     try {
         const auto home = system.home_folder();
-        const auto root = resolve_user_path(values.path, home);
-        const auto report = resolve_user_path(values.report, home);
-        const auto backup_dir = resolve_user_path(values.backup_dir, home);
+        const auto root = resolve_argument(values.path, "The folder path", home);
+        const auto report = resolve_argument(values.report, "The report path", home);
+        const auto backup_dir = resolve_argument(values.backup_dir, "The backup folder path", home);
         return folder_repair(root, report, backup_dir);
     } catch (const std::exception& error) {
-        emit_log(std::string("[-] Folder repair error: ") + error.what(), {});
+        emit_log(console_line("[-] Folder repair error: " + error_text(error)), {});
         return 1;
     }
 }
@@ -93,13 +146,8 @@ int main(int argc, char** argv, const platform::SystemFacilities& system) {
     } catch (const CLI::Success& request) {
         return app->exit(request);  // -h / --help: the help text on standard output, status 0
     } catch (const CLI::ParseError& error) {
-        std::string message = error.what();
-        // CLI11 reports a misspelt subcommand as a missing one; name what was typed instead.
-        if (app->get_subcommands().empty() && !app->remaining().empty()) {
-            const std::string typed = app->remaining().front();
-            message = (typed.rfind('-', 0) == 0 ? "unknown option: " : "unknown subcommand: ") + typed;
-        }
-        std::cerr << usage_for(*app) << PROGRAM_NAME << ": error: " << message << '\n'
+        std::cerr << usage_for(*app) << PROGRAM_NAME
+                  << ": error: " << console_line(usage_error_text(*app, error)) << '\n'
                   << "Run with --help for more information.\n";
         return 2;
     }

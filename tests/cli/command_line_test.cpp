@@ -134,6 +134,53 @@ TEST_F(CommandLineTest, FolderScanErrorsEndWithOne) {
     }
 }
 
+// Each error is exactly one line, whatever the operator typed.
+TEST_F(CommandLineTest, PathErrorsAreOneReadableLine) {
+    fs::create_directories(dir / "data");
+    const auto base = fs::weakly_canonical(dir.path());
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"folder-scan", ""}, "[-] Folder scan error: The folder path is empty.\n"},
+        {{"folder-scan", "data", "--report", ""}, "[-] Folder scan error: The report path is empty.\n"},
+        {{"folder-repair", ""}, "[-] Folder repair error: The folder path is empty.\n"},
+        {{"folder-repair", "data", "--backup-dir", ""},
+         "[-] Folder repair error: The backup folder path is empty.\n"},
+        {{"folder-scan", "two\nlines\r\x1b[2J"},
+         "[-] Folder scan error: The folder does not exist: " + (base / "two").string() +
+             "\\nlines\\r\\x1B[2J\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.status, 1) << c.out;
+        EXPECT_EQ(result.out, c.out);
+    }
+    const auto saved = run({"folder-scan", "data", "--report", "new\nreport.txt"});
+    EXPECT_EQ(saved.status, 0);
+    EXPECT_THAT(saved.out,
+                ::testing::EndsWith("[+] Report saved to: " + (base / "new").string() + "\\nreport.txt\n"));
+}
+
+TEST_F(CommandLineTest, APathThatStartsWithADashIsPassedAfterTwoDashes) {
+    fs::create_directories(dir / "-dash");
+    for (const std::string subcommand : {"folder-scan", "folder-repair"}) {
+        const auto refused = run({subcommand, "-dash"});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_THAT(refused.err,
+                    HasSubstr("windows_file_repair_tool: error: unknown option: -dash (a path that starts "
+                              "with \"-\" goes after \"--\": windows_file_repair_tool " +
+                              subcommand + " -- -dash)\n"));
+        const auto scanned = run({subcommand, "--", "-dash"});
+        EXPECT_EQ(scanned.status, 0) << scanned.out << scanned.err;
+        EXPECT_THAT(scanned.out,
+                    HasSubstr("[>] Starting scan for: " + fs::weakly_canonical(dir / "-dash").string()));
+    }
+    EXPECT_THAT(run({"disk-check", "-x"}).err,
+                HasSubstr("windows_file_repair_tool: error: unknown option: -x\n"));
+}
+
 TEST_F(CommandLineTest, FolderRepairRebuildsADamagedArchiveAndEndsWithZero) {
     fs::create_directories(dir / "data");
     test::write_bytes(dir / "data" / "photos.zip",

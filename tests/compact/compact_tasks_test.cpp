@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"btn_system_scan", "SFC ended with warnings"},
                       RefusedCase{"btn_system_repair", "Repair ended with warnings"},
                       RefusedCase{"btn_chkdsk_scan", "CHKDSK finished with warnings for C:"},
-                      RefusedCase{"btn_chkdsk_repair", "CHKDSK /F ended with warnings for C:"}));
+                      RefusedCase{"btn_chkdsk_repair", "CHKDSK /F ended with warnings for C:"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.button); });
 
 TEST_F(CompactTasksTest, OneOperationAtATimeAndSystemScansRunToTheirEnd) {
     environment.set("FAKEBIN_SFC_SLEEP_MS", "1500");

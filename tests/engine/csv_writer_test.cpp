@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "support/temp_dir.h"
 
 namespace tarvenix {
@@ -33,7 +36,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"=1,2", "\"'=1,2\""},
                       // Formula signs only count at the start.
                       FieldCase{"a=b", "a=b"}, FieldCase{"C:\\x-y@z", "C:\\x-y@z"},
-                      FieldCase{"'quoted", "'quoted"}));
+                      FieldCase{"'quoted", "'quoted"}),
+    // "3_a_b": the case's position, then its input with every character outside [A-Za-z0-9] as "_".
+    [](const ::testing::TestParamInfo<FieldCase>& info) {
+        std::string name = std::to_string(info.index) + "_" + info.param.input;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
 
 TEST(CsvRow, JoinsWithCommasAndEndsWithCrLf) {
     EXPECT_EQ(csv_row({"a", "b,c", ""}), "a,\"b,c\",\r\n");

@@ -35,6 +35,8 @@ using test::TempDir;
 using test::write_bytes;
 using ::testing::HasSubstr;
 
+#ifndef _WIN32
+// For the child-process tests, which need fork and signals.
 std::string random_bytes(std::mt19937& random, std::size_t size) {
     std::string bytes(size, '\0');
     for (auto& byte : bytes) {
@@ -42,6 +44,7 @@ std::string random_bytes(std::mt19937& random, std::size_t size) {
     }
     return bytes;
 }
+#endif
 
 // A folder for the thread test. What it checks is the lock, not durability, and on a busy disk the
 // flushes of several hundred operations would take most of a minute, so it prefers memory (/dev/shm).

@@ -50,6 +50,11 @@ const Utf8Case CASES[] = {
     {"long ascii then valid", repeat('x', 77) + "\xC3\xA9" + repeat('y', 70), true},
 };
 
+// Failure messages name the case rather than dumping its bytes.
+void PrintTo(const Utf8Case& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class Utf8Validation : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Validation, WholeBuffer) {
