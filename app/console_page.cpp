@@ -10,7 +10,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace tarvenix {
+namespace tarvenix::app {
+
+using namespace tarvenix::shell;
 
 ConsolePage::ConsolePage(QWidget* parent) : QWidget(parent), console_(new QTextEdit(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -112,4 +114,4 @@ void ConsolePage::write_lines(std::size_t count) {
     bar->setValue(bar->maximum());
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::app

@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/shell/page.h"
+
 class QTextEdit;
 
-namespace tarvenix {
+namespace tarvenix::app {
 
 // The Console tab: one read-only text box, the only place console lines are written to.
 //
@@ -17,11 +19,17 @@ namespace tarvenix {
 // written in slices of bounded time; between slices the event loop runs, and the window stays responsive
 // however many lines arrive. Every line, whether streamed or logged by the window, goes through the same
 // queue whenever it is not empty, so the console keeps the order in which lines were written.
-class ConsolePage : public QWidget {
+class ConsolePage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
     explicit ConsolePage(QWidget* parent = nullptr);
+    explicit ConsolePage(shell::Shell& shell) : ConsolePage(static_cast<QWidget*>(nullptr)) { (void)shell; }
+
+    // Page
+    QString id() const override { return QStringLiteral("console"); }
+    QString title() const override { return QStringLiteral("Console"); }
+    QWidget* widget() override { return this; }
 
     QTextEdit* console() const { return console_; }
 
@@ -55,4 +63,4 @@ private:
     QTimer write_timer_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::app

@@ -10,19 +10,19 @@
 int main(int argc, char* argv[]) {
     // The workspace data folder exists before anything else runs. If it cannot be made, the window still
     // opens (everything but saving works) and says why once the console exists.
-    const QString data_dir_error = tarvenix::ensure_user_data_dir();
+    const QString data_dir_error = tarvenix::shell::ensure_user_data_dir();
 
     QApplication app(argc, argv);
     // Closing or minimising the window hides it to the tray; the application ends through Exit, or by
     // closing the window when there is no tray icon.
     app.setQuitOnLastWindowClosed(false);
-    app.setWindowIcon(tarvenix::create_app_icon());
+    app.setWindowIcon(tarvenix::shell::create_app_icon());
 
-    tarvenix::TarvexWindow window;
+    tarvenix::app::TarvexWindow window;
     if (!data_dir_error.isEmpty()) {
         const QString message =
             QStringLiteral("[-] Could not create the workspace data folder %1: %2")
-                .arg(tarvenix::path_to_qstring(tarvenix::USER_DATA_DIR()), data_dir_error);
+                .arg(tarvenix::shell::path_to_qstring(tarvenix::shell::USER_DATA_DIR()), data_dir_error);
         std::fprintf(stderr, "%s\n", qPrintable(message));
         window.log(message);
     }

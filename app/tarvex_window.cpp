@@ -1,38 +1,47 @@
 #include "app/tarvex_window.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
 #include <QTextEdit>
 
 #include "app/console_page.h"
+#include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
+#include "app/shell/widgets.h"
 #include "maintenance/ui/results_page.h"
 #include "maintenance/ui/scan_setup_page.h"
 #include "platform/file_io.h"
 #include "security/ui/quarantine_page.h"
-#include "systools/ui/memory_optimizer_page.h"
 
-namespace tarvenix {
+namespace tarvenix::app {
 
-TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, std::unique_ptr<HostFacts> facts,
-                           const platform::SystemFacilities* system, QWidget* parent)
+using namespace tarvenix::shell;
+
+TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::SystemFacilities* system,
+                           QWidget* parent)
     : QMainWindow(parent),
       prompts_(std::move(prompts)),
-      facts_(std::move(facts)),
-      system_(system != nullptr ? system : &platform::system_facilities()) {
+      system_(system != nullptr ? system : &platform::system_facilities()),
+      exit_now_(&TarvexWindow::end_process_now) {
+    install_font_fallbacks();
     if (!prompts_) {
         prompts_ = std::make_unique<QtPrompts>(this);
-    }
-    if (!facts_) {
-        facts_ = std::make_unique<SystemHostFacts>();
     }
     register_worker_types();
 
@@ -42,14 +51,11 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, std::unique_ptr<Hos
     setMinimumSize(1080, 720);
 
     build_ui();
-    load_settings(true);
-    apply_theme();
+    tarvenix::shell::apply_theme(*this);
+    fit_minimum_size_to_layouts();
     refresh_identity_profile();
-    refresh_quarantine_table();
-    update_threat_panel();
-    update_selection_state();
-    refresh_live_monitor_folder_box();
-    refresh_live_monitor_stats();
+    // Every page is built: views of the quarantine load it, and those that follow its count update.
+    emit signals_.quarantine_changed();
     start_timers();
 }
 
@@ -62,22 +68,18 @@ TarvexWindow::~TarvexWindow() {
 }
 
 void TarvexWindow::start_timers() {
+    const auto tick = [this] {
+        run_guarded("Dashboard refresh", [this] {
+            for (const auto& page : pages_) {
+                page->metrics_tick();
+            }
+        });
+    };
+    // The first tick runs while the window is built, so the figures it feeds are filled before it shows.
+    tick();
     metrics_timer_.setInterval(2000);
-    connect(&metrics_timer_, &QTimer::timeout, this,
-            [this] { run_guarded("Dashboard refresh", [this] { refresh_dashboard_metrics(); }); });
+    connect(&metrics_timer_, &QTimer::timeout, this, tick);
     metrics_timer_.start();
-    refresh_dashboard_metrics();
-
-    internet_status_timer_.setInterval(INTERNET_STATUS_POLL_MS);
-    connect(&internet_status_timer_, &QTimer::timeout, this,
-            [this] { run_guarded("Internet check", [this] { request_internet_status_refresh(); }); });
-    internet_status_timer_.start();
-    QTimer::singleShot(
-        150, this, [this] { run_guarded("Internet check", [this] { request_internet_status_refresh(); }); });
-}
-
-void TarvexWindow::apply_theme() {
-    tarvenix::apply_theme(*this);
 }
 
 void TarvexWindow::log(const QString& message) {
@@ -87,7 +89,22 @@ void TarvexWindow::log(const QString& message) {
 void TarvexWindow::set_status(const QString& text, const QString& detail) {
     frame_.status_label->setText(text);
     frame_.detail_label->setText(detail);
-    update_operations_hub();
+}
+
+void TarvexWindow::set_insights_text(const QString& text) {
+    frame_.threat_card->setPlainText(text);
+}
+
+void TarvexWindow::fill_progress() {
+    frame_.progress->setRange(0, 100);
+    if (frame_.progress->value() < 100) {
+        frame_.progress->setValue(100);
+    }
+}
+
+void TarvexWindow::reset_task_view() {
+    frame_.progress->setValue(0);
+    set_stat(frame_.stat_state, QStringLiteral("Standby"));
 }
 
 std::filesystem::path TarvexWindow::quarantine_dir() {
@@ -96,7 +113,7 @@ std::filesystem::path TarvexWindow::quarantine_dir() {
 
 void TarvexWindow::refresh_identity_profile() {
     frame_.identity_welcome_label->setText(QStringLiteral("WELCOME"));
-    frame_.identity_pc_name_label->setText(facts_->host_name());
+    frame_.identity_pc_name_label->setText(QString::fromStdString(system_->host_name()));
 }
 
 QString TarvexWindow::proposed_console_log_path() const {
@@ -151,62 +168,92 @@ void TarvexWindow::closeEvent(QCloseEvent* event) {
     // Until the tray exists there is no notification area to hide in, so closing the window ends the
     // application (main told Qt not to quit on its own when the last window closes).
     event->accept();
+    if (worker_ && worker_->isRunning()) {
+        // The task is asked to stop and given a bounded time to reach its next check. A task blocked in
+        // a tool or a system call may never get there: rather than leave an invisible process waiting
+        // for it, the process ends the way the compact window's does.
+        hide();
+        worker_->cancel();
+        if (!worker_->wait(QDeadlineTimer(close_wait_ms_))) {
+            exit_now_();
+            return;
+        }
+    }
     QApplication::quit();
 }
 
+void TarvexWindow::end_process_now() {
+    std::fprintf(stderr, "Tarvenix: the running task did not stop in time; ending the process.\n");
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void TarvexWindow::fit_minimum_size_to_layouts() {
+    // The window's own minimum (1080 x 720) holds unless the layouts need more: a minimum below theirs
+    // would squeeze widgets over each other.
+    layout()->activate();
+    QSize needed = layout()->totalMinimumSize();
+    // Word-wrapped texts (panel subtitles in the fixed-width sidebar) need more height than the layouts'
+    // plain minimum says: ask for the height at the minimum width.
+    if (QLayout* central = centralWidget()->layout(); central != nullptr && central->hasHeightForWidth()) {
+        const int chrome = needed.height() - central->totalMinimumSize().height();
+        const int width = std::max(minimumWidth(), needed.width());
+        needed.setHeight(std::max(needed.height(), chrome + central->totalMinimumHeightForWidth(width)));
+    }
+    setMinimumSize(minimumSize().expandedTo(needed));
+}
+
 void TarvexWindow::ensure_runtime_services_ready() {
-    // The tray icon and the auto-started live services are attached here once they exist.
-}
-
-// Calls into features that are not part of the window yet. Each is attached when its feature is built and
-// does nothing until then: no result is invented for a feature that does not exist.
-void TarvexWindow::build_menu_bar() {}
-void TarvexWindow::load_settings(bool /*silent*/) {}
-void TarvexWindow::refresh_drive_options() {
-    // The frame asks before the tab exists; the page fills the list itself when it is built.
-    if (scan_setup_page_ != nullptr) {
-        scan_setup_page_->refresh_drive_options();
-    }
-}
-void TarvexWindow::refresh_live_monitor_folder_box() {}
-void TarvexWindow::refresh_live_monitor_stats() {}
-void TarvexWindow::request_internet_status_refresh() {}
-void TarvexWindow::update_operations_hub() {}
-void TarvexWindow::open_antivirus_setup() {}
-
-// The Results and Quarantine pages.
-void TarvexWindow::handle_results(const std::vector<FileIssue>& issues, qlonglong scanned,
-                                  qlonglong repaired) {
-    results_page_->handle_results(issues, scanned, repaired);
-}
-
-void TarvexWindow::update_selection_state() {
-    results_page_->update_selection_state();
-}
-
-void TarvexWindow::update_threat_panel() {
-    if (results_page_ != nullptr) {
-        results_page_->update_threat_panel();
+    for (const auto& page : pages_) {
+        page->runtime_services_ready();
     }
 }
 
-void TarvexWindow::refresh_quarantine_table() {
-    if (quarantine_page_ != nullptr) {
-        quarantine_page_->refresh_quarantine_table();
+shell::Page* TarvexWindow::page(const QString& id) const {
+    for (const auto& each : pages_) {
+        if (each->id() == id) {
+            return each.get();
+        }
     }
+    return nullptr;
 }
 
-void TarvexWindow::refresh_dashboard_metrics() {
-    // Only the repaired-files card so far; the CPU, memory and Operations Hub figures join it with the
-    // dashboard.
-    if (results_page_ != nullptr) {
-        set_stat(frame_.stat_repaired, QString::number(results_page_->total_repaired_files()));
-    }
-    // The memory page reads the memory status once per tick and shows the load on the "Memory Load" card
-    // through its signal.
-    if (memory_optimizer_page_ != nullptr) {
-        memory_optimizer_page_->refresh_memory_optimizer(true);
-    }
+maintenance::ResultsPage* TarvexWindow::results_page() const {
+    return dynamic_cast<maintenance::ResultsPage*>(page(QStringLiteral("results")));
 }
 
-}  // namespace tarvenix
+security::QuarantinePage* TarvexWindow::quarantine_page() const {
+    return dynamic_cast<security::QuarantinePage*>(page(QStringLiteral("quarantine")));
+}
+
+bool TarvexWindow::show_page(const QString& id) {
+    const QString page_id = id.section(QLatin1Char('/'), 0, 0);
+    shell::Page* target = page(page_id);
+    if (target == nullptr) {
+        return false;
+    }
+    if (page_id != id && !target->sub_page_ids().contains(id)) {
+        return false;
+    }
+    if (target->has_tab()) {
+        // Each tab holds its page inside a scroll area.
+        for (int i = 0; i < frame_.tabs->count(); ++i) {
+            if (shell::scrolled_content(frame_.tabs->widget(i)) == target->widget()) {
+                frame_.tabs->setCurrentIndex(i);
+            }
+        }
+    }
+    if (page_id != id) {
+        target->show_sub_page(id);
+    }
+    return true;
+}
+
+QAction* TarvexWindow::page_action(const QString& name) {
+    const auto found = page_actions_.find(name);
+    return found == page_actions_.end() ? nullptr : found->second;
+}
+
+}  // namespace tarvenix::app

@@ -1,138 +1,173 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
 
-#include "app/shell/host_facts.h"
+#include "app/shell/page.h"
 #include "app/shell/shell.h"
 
 class QVBoxLayout;
 class QHBoxLayout;
 
-namespace tarvenix {
-
-class ConsolePage;
-class ScanSetupPage;
-class QuarantinePage;
+namespace tarvenix::maintenance {
 class ResultsPage;
-namespace systools {
-class MemoryOptimizerPage;
+}
+namespace tarvenix::security {
+class QuarantinePage;
 }
 
-// The main window: the frame around every feature (sidebar, header, stat cards, status line, tabs,
-// console) and one page object per tab. Pages talk to it only through Shell.
-class TarvexWindow : public QMainWindow, public Shell {
+namespace tarvenix::app {
+
+class ConsolePage;
+
+// The frame's own widgets: the window's, never a page's. Tests read them.
+struct FrameWidgets {
+    QLabel* mode_chip = nullptr;
+    QLabel* identity_welcome_label = nullptr;
+    QLabel* identity_pc_name_label = nullptr;
+    QPushButton* btn_vt_scanner = nullptr;  // bound to the "open_antivirus_center" action once published
+    QPushButton* btn_stop = nullptr;
+    QTextEdit* threat_card = nullptr;  // the sidebar's "Live Insights" text
+    QTextEdit* ops_card = nullptr;     // the sidebar's "Operations Hub" text
+    QFrame* internet_status_card = nullptr;
+    QLabel* internet_status_dot = nullptr;
+    QLabel* internet_status_label = nullptr;
+    shell::Card stat_scanned;   // "CPU Activity"
+    shell::Card stat_issues;    // "Memory Load"
+    shell::Card stat_repaired;  // "Corrupted Files Repaired"
+    shell::Card stat_state;     // "Task State"
+    QProgressBar* progress = nullptr;
+    QLabel* status_label = nullptr;
+    QLabel* detail_label = nullptr;
+    QTabWidget* tabs = nullptr;
+    QTextEdit* console = nullptr;
+};
+
+// The main window: the frame around every feature (sidebar, header, stat cards, status line, tabs) and the
+// registered pages (app/pages.cpp), one tab each in the list's order. Pages talk to it only through Shell.
+class TarvexWindow : public QMainWindow, public shell::Shell {
     Q_OBJECT
 
 public:
-    // `prompts`, `facts` and `system` default to the real, modal prompts and the running system's answers;
-    // tests hand in their own before anything is built. A `system` handed in must outlive the window.
-    explicit TarvexWindow(std::unique_ptr<Prompts> prompts = nullptr,
-                          std::unique_ptr<HostFacts> facts = nullptr,
+    // `prompts` and `system` default to the real, modal prompts and the running system's answers; tests
+    // hand in their own before anything is built. A `system` handed in must outlive the window.
+    explicit TarvexWindow(std::unique_ptr<shell::Prompts> prompts = nullptr,
                           const platform::SystemFacilities* system = nullptr, QWidget* parent = nullptr);
     ~TarvexWindow() override;
 
     // Shell
     QWidget* window_widget() override { return this; }
-    FrameWidgets& frame() override { return frame_; }
-    SharedWidgets& shared() override { return shared_; }
-    SharedState& state() override { return state_; }
-    Prompts& prompts() override { return *prompts_; }
+    shell::SharedWidgets& shared() override { return shared_; }
+    shell::SharedState& state() override { return state_; }
+    shell::ShellSignals& shell_signals() override { return signals_; }
+    shell::Prompts& prompts() override { return *prompts_; }
     const platform::SystemFacilities& system() override { return *system_; }
     void log(const QString& message) override;
     void set_status(const QString& text, const QString& detail = QString()) override;
+    void set_insights_text(const QString& text) override;
+    void fill_progress() override;
+    void reset_task_view() override;
     std::filesystem::path quarantine_dir() override;
     void save_console_log() override;
-    void refresh_identity_profile() override;
-    bool start_worker(const QString& task_name, TaskFunction fn) override;
+    bool show_page(const QString& id) override;
+    QAction* page_action(const QString& name) override;
+    bool start_worker(const QString& task_name, TaskFunction fn, shell::TaskOptions options = {}) override;
     void request_stop() override;
     bool is_task_running() const override;
     void show_operation_success_dialog(const QString& title, const QString& subtitle,
                                        const QStringList& details) override;
     void show_workspace_dialog(const QString& title, const QString& subtitle, const QString& detail) override;
-    void update_threat_panel() override;
-    void update_operations_hub() override;
-    void refresh_dashboard_metrics() override;
-    void refresh_quarantine_table() override;
-    void open_antivirus_setup() override;
+
+    FrameWidgets& frame() { return frame_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
     QString proposed_console_log_path() const;
 
-    // Started by main after construction: tray icon and the auto-started live services.
+    // Started by main after construction: tells every page that the runtime services may start.
     void ensure_runtime_services_ready();
 
     // Background task state.
     const QString& current_task_name() const { return current_task_name_; }
     bool current_task_has_determinate_progress() const { return current_task_has_determinate_progress_; }
-    Worker* worker() const { return worker_.get(); }
+    shell::Worker* worker() const { return worker_.get(); }
+
+    // The registered page with this id, or null.
+    shell::Page* page(const QString& id) const;
     ConsolePage* console_page() const { return console_page_; }
-    ResultsPage* results_page() const { return results_page_; }
-    QuarantinePage* quarantine_page() const { return quarantine_page_; }
-    systools::MemoryOptimizerPage* memory_optimizer_page() const { return memory_optimizer_page_; }
+    maintenance::ResultsPage* results_page() const;
+    security::QuarantinePage* quarantine_page() const;
+
+    // How long closing the window waits for a running task to stop before the process ends without it.
+    static constexpr int CLOSE_WAIT_MS = 3000;
+    // Tests shorten the wait and replace the ending of the process with a call they can observe.
+    void set_close_wait_ms(int milliseconds) { close_wait_ms_ = milliseconds; }
+    void set_exit_now(std::function<void()> exit_now) { exit_now_ = std::move(exit_now); }
 
     // Slots of the task's signals.
     void handle_error(const QString& message);
     void handle_complete(bool success, bool cancelled);
-    void handle_results(const std::vector<FileIssue>& issues, qlonglong scanned, qlonglong repaired);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void build_ui();
-    void build_menu_bar();
     QWidget* build_sidebar();
     QWidget* build_main_column();
     QWidget* build_header();
     QLayout* build_stat_cards();
     void build_shared_widgets();
     QWidget* build_status_line();
-    void build_tabs();
+    void build_pages();
+    void bind_page_actions();
+    // Raises the minimum size to what the layouts need when that is more than the window's own minimum.
+    void fit_minimum_size_to_layouts();
     void connect_signals();
     void apply_common_sizes();
     void start_timers();
-    void apply_theme();
-
-    // Calls into features that fill their tabs and services; each stays empty until its feature is built.
-    void load_settings(bool silent);
-    void refresh_drive_options();
-    void update_selection_state();
-    void refresh_live_monitor_folder_box();
-    void refresh_live_monitor_stats();
-    void request_internet_status_refresh();
+    void refresh_identity_profile();
 
     void report_failure(const QString& message);
+    // Flushes the standard streams and ends the process at once, without running destructors under a
+    // task thread that is still at work.
+    [[noreturn]] static void end_process_now();
     void on_worker_progress(int percent, const QString& detail);
 
-    std::unique_ptr<Prompts> prompts_;
-    std::unique_ptr<HostFacts> facts_;
+    std::unique_ptr<shell::Prompts> prompts_;
     const platform::SystemFacilities* system_;
+    shell::ShellSignals signals_;
     FrameWidgets frame_;
-    SharedWidgets shared_;
-    SharedState state_;
-    ConsolePage* console_page_ = nullptr;
-    ScanSetupPage* scan_setup_page_ = nullptr;
-    ResultsPage* results_page_ = nullptr;
-    QuarantinePage* quarantine_page_ = nullptr;
-    systools::MemoryOptimizerPage* memory_optimizer_page_ = nullptr;
+    shell::SharedWidgets shared_;
+    shell::SharedState state_;
     QWidget* shared_holder_ = nullptr;
+    // The registered pages, in tab order. Their widgets sit in the tab widget; the pages are freed here,
+    // before the frame, each widget leaving its tab as it goes.
+    std::vector<std::unique_ptr<shell::Page>> pages_;
+    std::map<QString, QAction*> page_actions_;
+    ConsolePage* console_page_ = nullptr;
 
     // Background task (start values as the window is built). The slot a task writes is declared before
     // the worker so it outlives it.
-    PendingCompletionDialog pending_completion_dialog_;
-    std::unique_ptr<Worker> worker_;
+    shell::PendingCompletionDialog pending_completion_dialog_;
+    std::unique_ptr<shell::Worker> worker_;
     QString current_task_name_;
     bool current_task_has_determinate_progress_ = false;
+    TaskOutcome current_outcome_ = TaskOutcome::Healthy;
+    shell::TaskOptions current_options_;
     // True from a task's start until its completed signal has been handled: a finished thread whose
     // completion is still queued must not let a second task start and then receive the first one's end.
     bool completion_pending_ = false;
 
+    int close_wait_ms_ = CLOSE_WAIT_MS;
+    std::function<void()> exit_now_;
+
     QTimer metrics_timer_;
-    QTimer internet_status_timer_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::app

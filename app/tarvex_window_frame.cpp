@@ -1,5 +1,6 @@
 // The fixed frame of the main window: sidebar, header, stat cards, status line, tabs and the widgets that
 // several pages share.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -11,23 +12,24 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/console_page.h"
-#include "app/empty_page.h"
+#include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
+#include "app/shell/labels.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "app/tarvex_window.h"
-#include "maintenance/ui/results_page.h"
-#include "maintenance/ui/scan_setup_page.h"
-#include "security/ui/quarantine_page.h"
-#include "systools/ui/memory_optimizer_page.h"
 
-namespace tarvenix {
+namespace tarvenix::app {
+
+using namespace tarvenix::shell;
 
 namespace {
 
@@ -43,7 +45,11 @@ QPushButton* button(const QString& text, QWidget* parent, const char* name = nul
         result->setObjectName(QString::fromLatin1(name));
     }
     if (fixed_width > 0) {
-        result->setFixedWidth(fixed_width);
+        // The button keeps this width unless its caption needs more in the font at hand (captions sized
+        // for "Segoe UI" are wider in other fonts): it never grows or shrinks with the layout, and its
+        // caption is never cut.
+        result->setMinimumWidth(fixed_width);
+        result->setSizePolicy(QSizePolicy::Fixed, result->sizePolicy().verticalPolicy());
     }
     return result;
 }
@@ -51,8 +57,6 @@ QPushButton* button(const QString& text, QWidget* parent, const char* name = nul
 }  // namespace
 
 void TarvexWindow::build_ui() {
-    build_menu_bar();
-
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -61,7 +65,8 @@ void TarvexWindow::build_ui() {
     layout->addWidget(build_main_column(), 1);
     setCentralWidget(central);
 
-    build_tabs();
+    build_pages();
+    bind_page_actions();
     connect_signals();
     apply_common_sizes();
 }
@@ -80,7 +85,7 @@ QWidget* TarvexWindow::build_sidebar() {
     layout->addWidget(subtitle);
     // Decided once: a change of rights needs a new process.
     frame_.mode_chip = named_label(
-        facts_->is_admin() ? QStringLiteral("Administrator mode") : QStringLiteral("Standard mode"), "chip",
+        system_->is_admin() ? QStringLiteral("Administrator mode") : QStringLiteral("Standard mode"), "chip",
         sidebar);
     layout->addWidget(frame_.mode_chip);
 
@@ -101,7 +106,8 @@ QWidget* TarvexWindow::build_sidebar() {
     info_grid->setHorizontalSpacing(10);
     info_grid->setVerticalSpacing(8);
     info_grid->addWidget(named_label(QStringLiteral("PC Name"), "identityCaption", info), 0, 0);
-    frame_.identity_pc_name_label = named_label(facts_->host_name(), "identityValue", info);
+    frame_.identity_pc_name_label =
+        named_label(QString::fromStdString(system_->host_name()), "identityValue", info);
     frame_.identity_pc_name_label->setWordWrap(true);
     info_grid->addWidget(frame_.identity_pc_name_label, 0, 1);
     info_grid->setColumnStretch(1, 1);
@@ -159,10 +165,6 @@ QWidget* TarvexWindow::build_main_column() {
     layout->addWidget(build_status_line());
     frame_.tabs = new QTabWidget(column);
     layout->addWidget(frame_.tabs, 1);
-    frame_.event_log_host = new QWidget(column);
-    frame_.event_log_host->setObjectName(QStringLiteral("eventLogHost"));
-    frame_.event_log_host->hide();
-    layout->addWidget(frame_.event_log_host);
     return column;
 }
 
@@ -175,8 +177,11 @@ QWidget* TarvexWindow::build_header() {
 
     auto* text_column = new QVBoxLayout();
     text_column->setSpacing(6);
-    text_column->addWidget(
-        named_label(QStringLiteral("Enterprise Error Repair & Antivirus Command Center"), "hero", header));
+    QLabel* title =
+        named_label(QStringLiteral("Enterprise Error Repair & Antivirus Command Center"), "hero", header);
+    // At the window's smaller widths the title takes two lines instead of being cut.
+    title->setWordWrap(true);
+    text_column->addWidget(title);
     QLabel* description = named_label(
         QStringLiteral(
             "Advanced desktop recovery, antivirus response, live health telemetry, and professional "
@@ -239,7 +244,6 @@ void TarvexWindow::build_shared_widgets() {
     s.backup_edit = new QLineEdit(path_to_qstring(USER_DATA_DIR() / "tarvex_backups"), holder);
     s.drive_edit = new QComboBox(holder);
     s.drive_edit->setEditable(true);
-    refresh_drive_options();
     s.vt_key_edit = new QLineEdit(qEnvironmentVariable(VT_API_ENV), holder);
     s.vt_key_edit->setEchoMode(QLineEdit::Password);
     s.vt_file_edit = new QLineEdit(holder);
@@ -289,47 +293,52 @@ QWidget* TarvexWindow::build_status_line() {
     frame_.progress = new QProgressBar(panel);
     frame_.progress->setRange(0, 100);
     frame_.status_label = named_label(QStringLiteral("System ready"), "status", panel);
-    frame_.detail_label = named_label(QStringLiteral("No active operation"), "detail", panel);
+    // Progress details carry file paths of any length: one line, shortened in the middle when too long.
+    frame_.detail_label = new ElidingLabel(QStringLiteral("No active operation"), panel);
+    frame_.detail_label->setObjectName(QStringLiteral("detail"));
     layout->addWidget(frame_.progress);
     layout->addWidget(frame_.status_label);
     layout->addWidget(frame_.detail_label);
     return panel;
 }
 
-void TarvexWindow::build_tabs() {
-    QTabWidget* tabs = frame_.tabs;
-    // The feature pages replace these empty pages as they are built; the indexes never move.
-    scan_setup_page_ = new ScanSetupPage(*this, tabs);
-    tabs->addTab(scan_setup_page_, QStringLiteral("Scan Setup"));
-    results_page_ = new ResultsPage(*this, tabs);
-    tabs->addTab(results_page_, QStringLiteral("Results"));
-    quarantine_page_ = new QuarantinePage(*this, tabs);
-    tabs->addTab(quarantine_page_, QStringLiteral("Quarantine"));
-    results_page_->hooks().quarantine_count = [this] {
-        return quarantine_page_->quarantine_entries().size();
-    };
-    console_page_ = new ConsolePage(tabs);
-    frame_.console = console_page_->console();
-    tabs->addTab(console_page_, QStringLiteral("Console"));
-    tabs->addTab(new EmptyPage(QStringLiteral("securityCenterPage"), tabs),
-                 QStringLiteral("Security Center"));
-    memory_optimizer_page_ = new systools::MemoryOptimizerPage(*this, platform::memory_facility(), tabs);
-    tabs->addTab(memory_optimizer_page_, QStringLiteral("Memory Optimizer"));
-    connect(memory_optimizer_page_, &systools::MemoryOptimizerPage::memory_load_measured, this,
-            [this](int load) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(load)); });
-    tabs->addTab(new EmptyPage(QStringLiteral("networkResetPage"), tabs), QStringLiteral("Network Reset"));
-    tabs->addTab(new EmptyPage(QStringLiteral("restorePointsPage"), tabs), QStringLiteral("Restore Points"));
-    tabs->addTab(new EmptyPage(QStringLiteral("startupManagerPage"), tabs),
-                 QStringLiteral("Startup Manager"));
-    tabs->addTab(new EmptyPage(QStringLiteral("liveNetworkPage"), tabs), QStringLiteral("Live Network"));
+void TarvexWindow::build_pages() {
+    // Captions are never shortened: at the default width the ten tabs fit the bar, and in a narrower
+    // window the bar scrolls rather than cut them.
+    frame_.tabs->setElideMode(Qt::ElideNone);
+    frame_.tabs->setUsesScrollButtons(true);
+    for (const shell::PageFactory& make : registered_pages()) {
+        std::unique_ptr<shell::Page> made = make(*this);
+        if (made->has_tab()) {
+            // Inside a scroll area: a page taller or wider than the tab at the window's smaller sizes
+            // scrolls instead of being squeezed.
+            frame_.tabs->addTab(shell::wrap_in_scroll_area(made->widget()), made->title());
+        }
+        for (QAction* action : made->actions()) {
+            page_actions_[action->objectName()] = action;
+        }
+        if (auto* console = dynamic_cast<ConsolePage*>(made.get())) {
+            console_page_ = console;
+            frame_.console = console->console();
+        }
+        pages_.push_back(std::move(made));
+    }
+}
+
+void TarvexWindow::bind_page_actions() {
+    // The sidebar's quick button shows the Security Center's action; until a page publishes it the
+    // button stays disabled rather than doing nothing when pressed.
+    QAction* open_antivirus = page_action(QStringLiteral("open_antivirus_center"));
+    frame_.btn_vt_scanner->setEnabled(open_antivirus != nullptr && open_antivirus->isEnabled());
+    if (open_antivirus != nullptr) {
+        connect(frame_.btn_vt_scanner, &QPushButton::clicked, open_antivirus, &QAction::trigger);
+        connect(open_antivirus, &QAction::changed, frame_.btn_vt_scanner,
+                [this, open_antivirus] { frame_.btn_vt_scanner->setEnabled(open_antivirus->isEnabled()); });
+    }
 }
 
 void TarvexWindow::connect_signals() {
     const auto reporter = [this](const QString& message) { report_failure(message); };
-    connect(frame_.btn_vt_scanner, &QPushButton::clicked, this, [this, reporter] {
-        run_guarded(
-            "Open Antivirus Center", [this] { open_antivirus_setup(); }, reporter);
-    });
     // Both stop buttons stop whatever task runs, an antivirus scan or any other.
     for (QPushButton* stop : {frame_.btn_stop, shared_.btn_stop_vt_scan}) {
         connect(stop, &QPushButton::clicked, this, [this, reporter] {
@@ -337,6 +346,10 @@ void TarvexWindow::connect_signals() {
                 "Stop request", [this] { request_stop(); }, reporter);
         });
     }
+    connect(&signals_, &shell::ShellSignals::repaired_total_changed, this,
+            [this](qlonglong total) { set_stat(frame_.stat_repaired, QString::number(total)); });
+    connect(&signals_, &shell::ShellSignals::memory_load_changed, this,
+            [this](int percent) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(percent)); });
 }
 
 void TarvexWindow::apply_common_sizes() {
@@ -355,4 +368,4 @@ void TarvexWindow::apply_common_sizes() {
     }
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::app

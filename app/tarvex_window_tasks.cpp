@@ -5,9 +5,12 @@
 
 #include "app/console_page.h"
 #include "app/shell/guard.h"
+#include "app/shell/widgets.h"
 #include "app/tarvex_window.h"
 
-namespace tarvenix {
+namespace tarvenix::app {
+
+using namespace tarvenix::shell;
 
 namespace {
 
@@ -25,14 +28,15 @@ bool TarvexWindow::is_task_running() const {
     return worker_ != nullptr && (worker_->isRunning() || completion_pending_);
 }
 
-bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn) {
+bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn, shell::TaskOptions options) {
     if (is_task_running()) {
         prompts_->information(QStringLiteral("An operation is already running."));
         return false;
     }
     current_task_name_ = task_name;
-    current_task_has_determinate_progress_ =
-        task_name.contains(QStringLiteral("Folder")) || task_name.contains(QStringLiteral("Antivirus"));
+    current_task_has_determinate_progress_ = options.progress == TaskProgress::Percentage;
+    current_outcome_ = TaskOutcome::Healthy;
+    current_options_ = std::move(options);
     console_page_->clear();
     if (current_task_has_determinate_progress_) {
         frame_.progress->setRange(0, 100);
@@ -42,7 +46,7 @@ bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn) {
     }
     set_status(task_name, QStringLiteral("Preparing task..."));
     set_stat(frame_.stat_state, QStringLiteral("Running"));
-    frame_.tabs->setCurrentIndex(CONSOLE_TAB);
+    show_page(QStringLiteral("console"));
 
     // The previous task has ended and its completion was handled; its thread is done or about to be.
     if (worker_) {
@@ -75,10 +79,19 @@ bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn) {
         Qt::QueuedConnection);
     connect(
         task, &Worker::results, this,
-        [this, reporter](const std::vector<FileIssue>& issues, qlonglong scanned, qlonglong repaired) {
+        [this, reporter](const std::any& value) {
             run_guarded(
-                "Task results", [&] { handle_results(issues, scanned, repaired); }, reporter);
+                "Task results",
+                [&] {
+                    if (current_options_.on_results) {
+                        current_options_.on_results(value);
+                    }
+                },
+                reporter);
         },
+        Qt::QueuedConnection);
+    connect(
+        task, &Worker::outcome, this, [this](TaskOutcome value) { current_outcome_ = value; },
         Qt::QueuedConnection);
     connect(
         task, &Worker::error, this,
@@ -123,12 +136,8 @@ void TarvexWindow::handle_error(const QString& message) {
 void TarvexWindow::handle_complete(bool success, bool cancelled) {
     frame_.progress->setRange(0, 100);
 
-    const QString status = frame_.status_label->text();
-    const QString detail = frame_.detail_label->text();
-    const bool needed_admin = detail == QStringLiteral("Administrator rights required");
-    const bool warned = status.contains(QStringLiteral("warning"), Qt::CaseInsensitive) ||
-                        detail.contains(QStringLiteral("warning"), Qt::CaseInsensitive) ||
-                        status.contains(QStringLiteral("unresolved"), Qt::CaseInsensitive);
+    // The task said how it ended; the labels are only shown, never read back.
+    const bool needed_admin = current_outcome_ == TaskOutcome::NeedsAdministrator;
 
     if (cancelled) {
         set_stat(frame_.stat_state, QStringLiteral("Stopped"));
@@ -138,9 +147,9 @@ void TarvexWindow::handle_complete(bool success, bool cancelled) {
         set_stat(frame_.stat_state, QStringLiteral("Attention"));
         frame_.progress->setValue(0);
     } else {
-        if (status.contains(QStringLiteral("scheduled"), Qt::CaseInsensitive)) {
+        if (current_outcome_ == TaskOutcome::Scheduled) {
             set_stat(frame_.stat_state, QStringLiteral("Scheduled"));
-        } else if (warned) {
+        } else if (current_outcome_ == TaskOutcome::Attention) {
             set_stat(frame_.stat_state, QStringLiteral("Attention"));
         } else {
             set_stat(frame_.stat_state, QStringLiteral("Healthy"));
@@ -158,8 +167,8 @@ void TarvexWindow::handle_complete(bool success, bool cancelled) {
 
     current_task_name_.clear();
     current_task_has_determinate_progress_ = false;
-    update_threat_panel();
-    refresh_dashboard_metrics();
+    current_options_ = {};
+    emit signals_.task_finished(success, cancelled);
 
     std::optional<CompletionDialog> dialog = pending_completion_dialog_.take();
     if (!cancelled && !needed_admin && dialog) {
@@ -168,4 +177,4 @@ void TarvexWindow::handle_complete(bool success, bool cancelled) {
     }
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::app

@@ -8,7 +8,8 @@
 #include <QApplication>
 #include <QTableWidget>
 
-#include "systools/memory_shell_fake.h"
+#include "app/shell/scripted_prompts.h"
+#include "app/tarvex_window.h"
 #include "systools/ui/memory_optimizer_page.h"
 
 namespace tarvenix::bench {
@@ -18,8 +19,10 @@ int time_memory_page_refresh(int argc, char** argv, int runs) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    test::FakeShell shell;
-    systools::MemoryOptimizerPage page(shell, platform::memory_facility());
+    // The real window is the page's shell; the page itself stands apart, so the window's own two-second
+    // tick never lands inside a timed lap.
+    app::TarvexWindow window(std::make_unique<shell::ScriptedPrompts>());
+    systools::MemoryOptimizerPage page(window, platform::memory_facility());
     page.resize(1100, 640);
     page.show();
     page.refresh_memory_optimizer(true);

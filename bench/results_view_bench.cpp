@@ -97,16 +97,16 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::vector<FileIssue> findings = make_findings(count);
 
-    tarvenix::TarvexWindow window(std::make_unique<tarvenix::ScriptedPrompts>());
+    tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>());
     window.show();
     QApplication::processEvents();
-    tarvenix::ResultsPage& page = *window.results_page();
-    const tarvenix::ResultsWidgets& w = page.widgets();
+    tarvenix::maintenance::ResultsPage& page = *window.results_page();
+    const tarvenix::maintenance::ResultsWidgets& w = page.widgets();
 
     std::printf("Results view, %d findings (model/view):\n", count);
     Stopwatch view;
     view.restart();
-    window.handle_results(findings, count, 0);
+    emit window.shell_signals().scan_results_arrived(tarvenix::ScanResults{findings, count, 0});
     view.lap("received (handle_results)");
     w.results->viewport()->grab();
     view.lap("table painted");

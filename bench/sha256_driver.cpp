@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::cout << tarvenix::sha256_file(argv[1]) << '\n';
+        std::cout << tarvenix::security::sha256_file(argv[1]) << '\n';
         return 0;
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';

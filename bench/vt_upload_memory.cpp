@@ -96,16 +96,16 @@ int main(int argc, char** argv) {
         server.set_record_limit(64 * 1024);
         server.answer("GET", {404, R"({"error": {"code": "NotFoundError"}})"});
         server.answer("POST", {200, R"({"data": {"type": "analysis", "id": "bench"}})"});
-        tarvenix::VtService service;
+        tarvenix::security::VtService service;
         service.api_base = server.base_url();
         service.ca_bundle = server.certificate_file();
         service.upload_timeout = std::chrono::minutes(10);  // a slow shared machine is not what is measured
-        const tarvenix::VtClient client(service);
+        const tarvenix::security::VtClient client(service);
 
         std::printf("file: %lld MiB\n", size / MIB);
         std::string digest;
-        const Figures hash = measure([&] { digest = tarvenix::sha256_file(file); });
-        tarvenix::VtScanSummary summary;
+        const Figures hash = measure([&] { digest = tarvenix::security::sha256_file(file); });
+        tarvenix::security::VtScanSummary summary;
         const Figures scan = measure([&] { summary = client.scan_summary(file, "bench-key"); });
         const Figures reference = reference_sha256sum(file.string());
 

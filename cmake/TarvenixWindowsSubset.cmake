@@ -1,11 +1,12 @@
 # What the Windows cross build (TARVENIX_WINDOWS_SUBSET, run under Wine by scripts/test-windows) compiles:
-# the whole platform layer with tests/platform/, and of the engine only the parts named below with their
-# tests. A part joins the Windows run by adding its name here. It must build from the platform layer and
+# the whole platform layer with tests/platform/, and of the engine and the feature folders only the parts
+# named below with their tests. A part joins the Windows run by adding its name here. It must build from the platform layer and
 # header-only libraries alone: libzip has no MinGW package in Debian.
 
 # engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_PARTS
     command_runner
+    display_text
     emit_log
     file_read
     quarantine_store
@@ -21,6 +22,39 @@ set(TARVENIX_WINDOWS_ENGINE_TESTS
 )
 # Not here: system_maintenance_test runs sfc, DISM and chkdsk by name, and on Windows those always come
 # from the system folder (Wine ships a dism.exe there), so the fakes cannot stand in for them.
+
+# Feature folders whose logic joins the Windows run (their Win32 sides live in platform/), with the parts
+# and the pure tests that build there. The tests that start fake tools stay out: on Windows "netstat" and
+# "powershell" always come from the system folder, so the fakes cannot stand in for them.
+set(TARVENIX_WINDOWS_FEATURE_FOLDERS systools network)
+
+# systools/<name>.cpp and tests/systools/<name>.cpp
+set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
+    clixml
+    encoded_command
+    memory_optimizer
+    memory_summary
+    powershell_runner
+)
+set(TARVENIX_WINDOWS_SYSTOOLS_TESTS
+    memory_optimizer_test
+    powershell_text_test
+)
+
+# network/<name>.cpp and tests/network/<name>.cpp
+set(TARVENIX_WINDOWS_NETWORK_PARTS
+    connection_source
+    connection_table
+    firewall_rules
+    network_risk
+    remote_host
+)
+set(TARVENIX_WINDOWS_NETWORK_TESTS
+    connection_table_test
+    firewall_scripts_test
+    network_risk_test
+    remote_host_test
+)
 
 # tarvenix_windows_files(<out-var> <dir> <names>...) gives <dir>/<name>.cpp for each name. A name without
 # its file stops the configure step, so a misspelt or renamed part cannot drop out of the run unnoticed.

@@ -3,15 +3,14 @@
 #include <QObject>
 #include <memory>
 
-class QSocketNotifier;
+#include "platform/termination_signals.h"
+
 class QWidget;
 
 namespace tarvenix::compact {
 
-// Closes `window` when the process is asked to end (SIGTERM, SIGINT from the console it was started in,
-// SIGHUP when that console goes away), so the command line ends through its normal path with status 0
-// instead of dying on the signal. The previous handlers come back when this object is destroyed.
-// Only one may exist at a time. On Windows it does nothing: the window gets WM_CLOSE there.
+// Closes `window` when the process is asked to end, so the command line ends through its normal path with
+// status 0 instead of dying on the signal. Only one may exist at a time.
 class CloseOnSignal : public QObject {
 public:
     explicit CloseOnSignal(QWidget* window);
@@ -20,8 +19,7 @@ public:
     CloseOnSignal& operator=(const CloseOnSignal&) = delete;
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<platform::TerminationSignals> signals_;
 };
 
 }  // namespace tarvenix::compact

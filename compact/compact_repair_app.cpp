@@ -11,15 +11,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <iostream>
 
 #include "compact/progress_text.h"
 #include "compact/result_filter.h"
-#include "compact/user_paths.h"
 #include "engine/command_runner.h"
 #include "engine/csv_writer.h"
+#include "engine/user_path.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 
@@ -134,8 +134,8 @@ void CompactRepairApp::connect_actions() {
     on_click(btn_browse_target_, "Browse", &CompactRepairApp::browse_target);
     on_click(btn_browse_report_, "Browse", &CompactRepairApp::browse_report);
     on_click(btn_browse_backup_, "Browse", &CompactRepairApp::browse_backup);
-    connect(results_table_, &QTableWidget::cellDoubleClicked, this,
-            [this](int, int) { guarded("open", [this] { open_selected(); }); });
+    connect(results_table_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex&) { guarded("open", [this] { open_selected(); }); });
     connect(filter_combo_, &QComboBox::currentTextChanged, this,
             [this](const QString&) { guarded("filter", [this] { apply_filter(); }); });
     connect(search_edit_, &QLineEdit::textChanged, this,
@@ -203,35 +203,29 @@ void CompactRepairApp::reset_results() {
 }
 
 void CompactRepairApp::handle_results(std::vector<FileIssue> issues, long long files_scanned, int repaired) {
-    results_ = std::move(issues);
     files_scanned_ = files_scanned;
     repaired_files_ = repaired;
+    const std::size_t zip_count = count_kind(issues, "zip-corruption");
+    const std::size_t read_count = count_kind(issues, "read-error");
+    results_model_->set_results(std::move(issues));
     files_scanned_label_->setText(QString::number(files_scanned_));
-    issues_found_label_->setText(QString::number(results_.size()));
+    issues_found_label_->setText(QString::number(results().size()));
     recovered_label_->setText(QString::number(repaired_files_));
-    zip_count_label_->setText(QString::number(count_kind(results_, "zip-corruption")));
-    read_count_label_->setText(QString::number(count_kind(results_, "read-error")));
+    zip_count_label_->setText(QString::number(zip_count));
+    read_count_label_->setText(QString::number(read_count));
     apply_filter();
 }
 
-void CompactRepairApp::apply_filter() {
-    visible_ = filter_issues(results_, filter_combo_->currentText().toStdString(),
-                             search_edit_->text().toStdString());
-    refresh_results_view();
+const std::vector<FileIssue>& CompactRepairApp::results() const {
+    return results_model_->results();
 }
 
-void CompactRepairApp::refresh_results_view() {
-    results_table_->clearContents();
-    results_table_->setRowCount(static_cast<int>(visible_.size()));
-    for (int row = 0; row < static_cast<int>(visible_.size()); ++row) {
-        const FileIssue& issue = visible_[static_cast<std::size_t>(row)];
-        const QString cells[] = {path_text(issue.path), to_qstring(issue.kind),
-                                 issue.repairable ? QStringLiteral("Yes") : QStringLiteral("No"),
-                                 to_qstring(issue.message)};
-        for (int column = 0; column < 4; ++column) {
-            results_table_->setItem(row, column, new QTableWidgetItem(cells[column]));
-        }
-    }
+std::vector<FileIssue> CompactRepairApp::visible_results() const {
+    return results_model_->visible_results();
+}
+
+void CompactRepairApp::apply_filter() {
+    results_model_->apply_filter(filter_combo_->currentText().toStdString(), search_edit_->text());
 }
 
 std::optional<FileIssue> CompactRepairApp::selected_issue() const {
@@ -243,11 +237,18 @@ std::optional<FileIssue> CompactRepairApp::selected_issue() const {
     for (const auto& index : rows) {
         first_row = std::min(first_row, index.row());
     }
-    const QTableWidgetItem* item = results_table_->item(first_row, 0);
-    if (item == nullptr) {
+    if (first_row < 0 || static_cast<std::size_t>(first_row) >= results_model_->visible_count()) {
         return std::nullopt;
     }
-    return first_with_path_text(visible_, item->text().toStdString());
+    // The row's own finding gives the exact path (a shown text can stand for more than one name); the
+    // first visible finding about that path is the one selected.
+    const fs::path& path = results_model_->visible_issue(first_row).path;
+    for (int row = 0; row <= first_row; ++row) {
+        if (results_model_->visible_issue(row).path == path) {
+            return results_model_->visible_issue(row);
+        }
+    }
+    return std::nullopt;
 }
 
 fs::path CompactRepairApp::expanded(const QLineEdit* edit) const {
@@ -292,7 +293,7 @@ void CompactRepairApp::open_selected() {
 }
 
 void CompactRepairApp::export_csv() {
-    if (results_.empty()) {
+    if (results().empty()) {
         prompt_->information(QStringLiteral("Nu exista rezultate de exportat."));
         return;
     }
@@ -311,7 +312,7 @@ void CompactRepairApp::export_csv() {
             return;
         }
         const fs::path file = platform::path_from_utf8(chosen->toStdString());
-        platform::write_file_atomically(file, issues_to_csv(results_));
+        platform::write_file_atomically(file, issues_to_csv(results()));
         log(QStringLiteral("[+] CSV exportat in: ") + *chosen);
     } catch (const std::exception& error) {
         report_action_failure(QStringLiteral("Export CSV"), error);

@@ -12,6 +12,7 @@
 #include "compact/file_chooser.h"
 #include "compact/operations.h"
 #include "compact/prompt.h"
+#include "compact/results_model.h"
 #include "compact/task_channel.h"
 #include "engine/records.h"
 #include "platform/system_facilities.h"
@@ -22,7 +23,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QTabWidget;
 class QTimer;
 
@@ -74,8 +75,9 @@ public:
     bool busy() const { return busy_; }
     const QString& current_task() const { return current_task_; }
     bool cancel_requested() const { return channel_->cancel_requested.load(); }
-    const std::vector<FileIssue>& results() const { return results_; }
-    const std::vector<FileIssue>& visible_results() const { return visible_; }
+    const std::vector<FileIssue>& results() const;
+    // The findings the table shows, in its order (a copy).
+    std::vector<FileIssue> visible_results() const;
     long long files_scanned() const { return files_scanned_; }
     int repaired_files() const { return repaired_files_; }
     int progress() const { return progress_; }
@@ -123,7 +125,6 @@ private:
     void set_task_state(const QString& state);
     void show_progress(long long scanned, long long total, const std::filesystem::path& current);
     void reset_results();
-    void refresh_results_view();
     void report_action_failure(const QString& what, const std::exception& error);
     std::filesystem::path expanded(const QLineEdit* edit) const;
 
@@ -139,8 +140,7 @@ private:
     std::shared_ptr<TaskChannel> channel_;
     bool busy_ = false;
     QString current_task_;
-    std::vector<FileIssue> results_;
-    std::vector<FileIssue> visible_;
+    ResultsModel* results_model_ = nullptr;
     long long files_scanned_ = 0;
     int repaired_files_ = 0;
     int progress_ = 0;
@@ -179,7 +179,7 @@ private:
     QComboBox* filter_combo_ = nullptr;
     QLineEdit* search_edit_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QTableWidget* results_table_ = nullptr;
+    QTableView* results_table_ = nullptr;
     QPlainTextEdit* console_edit_ = nullptr;
 };
 

@@ -1,5 +1,7 @@
 // The widgets of CompactRepairApp: header, the left column of core actions and insights, and the main
 // panel with cards, configuration, activity strip and the results and console tabs.
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -11,7 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "compact/compact_repair_app.h"
@@ -75,6 +77,13 @@ void CompactRepairApp::build_ui() {
     body->addWidget(build_left_panel());
     body->addWidget(build_main_panel(), 1);
     root->addLayout(body, 1);
+
+    // The minimum size holds unless the layout needs more (wrapped texts included): a smaller minimum
+    // would squeeze the configuration rows over each other.
+    root->activate();
+    QSize needed = root->totalMinimumSize();
+    needed.setHeight(std::max(needed.height(), root->totalMinimumHeightForWidth(minimumWidth())));
+    setMinimumSize(minimumSize().expandedTo(needed));
 }
 
 QWidget* CompactRepairApp::build_header() {
@@ -291,10 +300,11 @@ QWidget* CompactRepairApp::build_tabs() {
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("tabs"));
 
-    results_table_ = new QTableWidget(0, 4);
+    // A view over the findings model: filtering resets the model instead of rebuilding table items.
+    results_model_ = new ResultsModel(this);
+    results_table_ = new QTableView;
     results_table_->setObjectName(QStringLiteral("results_table"));
-    results_table_->setHorizontalHeaderLabels({QStringLiteral("Path"), QStringLiteral("Issue Type"),
-                                               QStringLiteral("Auto Repair"), QStringLiteral("Details")});
+    results_table_->setModel(results_model_);
     const int widths[] = {450, 150, 110, 410};
     for (int column = 0; column < 4; ++column) {
         results_table_->setColumnWidth(column, widths[column]);

@@ -61,7 +61,7 @@ QLabel[role="card_value"] { font: 600 24pt "Segoe UI Semibold"; }
 QLabel[role="card_caption"] { color: {muted}; }
 #config_block { background: {surface_alt}; }
 
-QPushButton { border: none; padding: 11px 16px; font: 10pt "Segoe UI"; }
+QPushButton { background: {surface_alt}; color: {ink}; border: none; padding: 11px 16px; font: 10pt "Segoe UI"; }
 QPushButton[variant="action"] { background: {accent}; color: {white}; font: 600 10pt "Segoe UI Semibold"; }
 QPushButton[variant="action"]:pressed { background: {accent_dark}; }
 QPushButton[variant="disk"] { background: #294f57; color: {white}; font: 600 10pt "Segoe UI Semibold"; }
@@ -83,7 +83,7 @@ QTabBar::tab { background: {surface_alt}; color: {muted}; font: 10pt "Segoe UI";
                margin-right: 2px; }
 QTabBar::tab:selected { background: {accent}; color: #031019; }
 
-QTableWidget { background: {entry}; color: {ink}; font: 10pt "Consolas"; border: none; gridline-color: {line};
+QTableView { background: {entry}; color: {ink}; font: 10pt "Consolas"; border: none; gridline-color: {line};
                selection-background-color: #174968; selection-color: {ink}; }
 QHeaderView::section { background: {surface_alt}; color: {ink}; font: 600 10pt "Segoe UI Semibold";
                        border: none; padding: 6px; }
@@ -95,6 +95,18 @@ QScrollBar:horizontal { height: 12px; }
 QScrollBar::handle { background: {accent_soft}; min-height: 24px; min-width: 24px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+
+/* Message boxes and file dialogs are children of the window, so these rules reach them too: they get
+   the window's dark surface, or its light text would sit on the platform's light background. */
+QDialog, QMessageBox { background: {bg}; }
+QDialog QWidget { color: {ink}; }
+QAbstractItemView { background: {entry}; color: {ink}; selection-background-color: #174968;
+                    selection-color: {ink}; }
+QToolButton { background: transparent; color: {ink}; border: none; padding: 4px; }
+QToolButton:hover { background: {surface_alt}; }
+QMenu { background: {surface}; color: {ink}; border: 1px solid {line}; }
+QMenu::item:selected { background: #174968; }
+QCheckBox { color: {ink}; background: transparent; }
 
 QPlainTextEdit#console_edit { background: {log_bg}; color: {log_fg}; font: 10pt "Consolas"; border: none;
                               padding: 12px; }

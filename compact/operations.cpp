@@ -1,9 +1,9 @@
 #include "compact/operations.h"
 
-#include "compact/user_paths.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/system_maintenance.h"
+#include "engine/user_path.h"
 #include "engine/zip_repair.h"
 #include "platform/utf8_path.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -19,6 +22,10 @@ public:
 };
 
 inline const QString PROMPT_TITLE = QStringLiteral("Tarvenix");
+
+// The box MessageBoxPrompt shows: title "Tarvenix", `icon`, `text` and `buttons`, modal to `parent`.
+std::unique_ptr<QMessageBox> build_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // The real boxes, modal to `parent`.
 class MessageBoxPrompt : public Prompt {

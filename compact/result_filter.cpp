@@ -25,6 +25,11 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
+QString search_text(const FileIssue& issue) {
+    return lowered(platform::path_for_display(issue.path)) + QChar(0) + lowered(issue.kind) + QChar(0) +
+           lowered(issue.message);
+}
+
 std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::string_view kind_filter,
                                      std::string_view search) {
     const QString needle = lowered(trimmed(search));
@@ -33,8 +38,7 @@ std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::
         if (kind_filter != "all" && issue.kind != kind_filter) {
             continue;
         }
-        if (!needle.isEmpty() && !lowered(platform::path_to_utf8(issue.path)).contains(needle) &&
-            !lowered(issue.kind).contains(needle) && !lowered(issue.message).contains(needle)) {
+        if (!needle.isEmpty() && !search_text(issue).contains(needle)) {
             continue;
         }
         visible.push_back(issue);
@@ -45,7 +49,7 @@ std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::
 std::optional<FileIssue> first_with_path_text(const std::vector<FileIssue>& issues,
                                               std::string_view path_text) {
     for (const auto& issue : issues) {
-        if (platform::path_to_utf8(issue.path) == path_text) {
+        if (platform::path_for_display(issue.path) == path_text) {
             return issue;
         }
     }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+
 #include "engine/records.h"
 
 namespace tarvenix::compact {
@@ -13,6 +15,10 @@ namespace tarvenix::compact {
 // The kind filter's choices, in the order the drop-down lists them.
 inline const std::vector<std::string> KIND_FILTERS = {"all", "zip-corruption", "read-error",
                                                       "image-corruption", "text-encoding-issue"};
+
+// What the search looks in: the finding's path text, kind and message, lower-cased in every script and
+// separated by NUL (which no typed search contains, so no match spans two of them).
+QString search_text(const FileIssue& issue);
 
 // The findings the table shows, in scan order: "all" keeps every kind, any other filter keeps that kind;
 // a search text (trimmed, case-insensitive) keeps findings whose path text, kind or message contains it.

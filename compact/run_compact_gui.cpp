@@ -1,3 +1,5 @@
+#include "compact/run_compact_gui.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -6,9 +8,9 @@
 
 #include "compact/close_on_signal.h"
 #include "compact/compact_repair_app.h"
-#include "engine/cli/compact_hook.h"
+#include "compact/display_check.h"
 
-namespace tarvenix::cli {
+namespace tarvenix::compact {
 
 // The command line's "gui" subcommand. Uses the running QApplication when there is one, otherwise makes
 // its own from the process's arguments.
@@ -17,13 +19,18 @@ int run_compact_gui(int argc, char** argv) {
     static int qt_argc = 0;
     std::unique_ptr<QApplication> own_application;
     if (QApplication::instance() == nullptr) {
+        // Without a display the platform plugin would abort the process: say why and fail instead.
+        if (const QString problem = compact::display_problem(); !problem.isEmpty()) {
+            std::cerr << "windows_file_repair_tool gui: " << problem.toStdString() << '\n';
+            return 1;
+        }
         qt_argc = argc;
         own_application = std::make_unique<QApplication>(qt_argc, argv);
     }
     bool still_running = false;
     {
-        compact::CompactRepairApp window;
-        compact::CloseOnSignal close_on_signal(&window);
+        CompactRepairApp window;
+        CloseOnSignal close_on_signal(&window);
         window.run();
         still_running = window.busy();
     }
@@ -38,4 +45,4 @@ int run_compact_gui(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace tarvenix::cli
+}  // namespace tarvenix::compact

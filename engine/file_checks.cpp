@@ -126,6 +126,27 @@ std::optional<std::string> check_text(const std::filesystem::path& path) {
     }
 }
 
+std::optional<std::string> check_zip_entries(ZipReader& reader, bool& cancelled) {
+    cancelled = false;
+    for (const auto& entry : reader.entries()) {
+        const auto result = reader.read_entry(entry, {});
+        switch (result.failure) {
+            case ZipEntryFailure::none:
+            case ZipEntryFailure::no_decoder:
+                break;
+            case ZipEntryFailure::bad_local_header:
+            case ZipEntryFailure::bad_checksum:
+                return "The ZIP archive is corrupted at entry: " + entry.display_name;
+            case ZipEntryFailure::other:
+                return result.description;
+            case ZipEntryFailure::cancelled:
+                cancelled = true;
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> check_zip(const std::filesystem::path& path) {
     try {
         ZipReader reader;
@@ -133,19 +154,8 @@ std::optional<std::string> check_zip(const std::filesystem::path& path) {
         if (!reader.open(path, description)) {
             return description.empty() ? std::string(ZIP_INVALID_STRUCTURE) : description;
         }
-        for (const auto& entry : reader.entries()) {
-            const auto result = reader.read_entry(entry, {});
-            switch (result.failure) {
-                case ZipEntryFailure::none:
-                    break;
-                case ZipEntryFailure::bad_local_header:
-                case ZipEntryFailure::bad_checksum:
-                    return "The ZIP archive is corrupted at entry: " + entry.name;
-                case ZipEntryFailure::other:
-                    return result.description;
-            }
-        }
-        return std::nullopt;
+        bool cancelled = false;
+        return check_zip_entries(reader, cancelled);
     } catch (...) {
         return describe_exception();
     }

@@ -28,6 +28,12 @@ std::optional<std::string> detect_image_format(const std::filesystem::path& path
 std::optional<std::string> check_image(const std::filesystem::path& path);
 std::optional<std::string> check_text(const std::filesystem::path& path);
 
+class ZipReader;
+// The entry tests of check_zip on an archive already opened; sets `cancelled` (and yields nothing) when
+// the reader's cancel callback stopped it. Entries whose method has no decoder pass once their local
+// header and bounds are sound: nothing shows them damaged.
+std::optional<std::string> check_zip_entries(ZipReader& reader, bool& cancelled);
+
 inline constexpr std::string_view ZIP_INVALID_STRUCTURE = "The ZIP archive has an invalid structure.";
 inline constexpr std::string_view IMAGE_HEADER_INVALID =
     "The file has an image extension, but the header is not valid.";

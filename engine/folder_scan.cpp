@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/file_checks.h"
 #include "engine/file_read.h"
 #include "engine/utf8_validator.h"
+#include "engine/zip_reader.h"
 #include "platform/dir_lister.h"
+#include "platform/file_reader.h"
+#include "platform/folder_handle.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
@@ -67,60 +73,102 @@ Check check_for(NameView name) {
     return Check::read_only;
 }
 
-// The checks of one file. `known_path` is the caller's path object when it has one; otherwise a path is
-// built from the native string only for an archive or an issue.
-std::optional<FileIssue> inspect(const char_type* native_path, NameView name, const fs::path* known_path) {
+// What the checks of one file found.
+struct Inspection {
+    std::optional<FileIssue> issue;
+    std::optional<std::string> skipped;  // not a regular file: why it was not read
+    bool cancelled = false;
+};
+
+// The checks of one file, opened as `name` inside `folder`; `native_path` names it in messages and
+// issues.
+Inspection inspect_in(const platform::FolderHandle& folder, const char_type* name_z, NameView name,
+                      const char_type* native_path, const CancelCallback& cancel) {
     const Check check = check_for(name);
+    Inspection result;
 
     // One pass reads the file for the read test and, for text, validates it on the same blocks.
     Utf8Validator validator;
     FileReadOutcome outcome;
     try {
-        outcome = read_whole_file(native_path,
-                                  check == Check::text
-                                      ? BlockConsumer([&](const unsigned char* data, std::size_t size) {
-                                            return validator.feed(data, size);
-                                        })
-                                      : BlockConsumer());
+        outcome = read_whole_file_in(folder, name_z, native_path,
+                                     check == Check::text
+                                         ? BlockConsumer([&](const unsigned char* data, std::size_t size) {
+                                               return validator.feed(data, size);
+                                           })
+                                         : BlockConsumer(),
+                                     cancel);
     } catch (const std::exception& error) {
         outcome.error = error.what();
     }
-    const auto path = [&] { return known_path != nullptr ? *known_path : fs::path(native_path); };
+    if (outcome.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    if (outcome.special) {
+        result.skipped = outcome.error;
+        return result;
+    }
+    const auto path = [&] { return fs::path(native_path); };
     if (outcome.error) {
-        return FileIssue{path(), "read-error", *outcome.error, false};
+        result.issue = FileIssue{path(), "read-error", *outcome.error, false};
+        return result;
     }
     switch (check) {
         case Check::zip: {
             fs::path archive = path();
-            if (auto message = check_zip(archive)) {
-                return FileIssue{std::move(archive), "zip-corruption", *message, true};
+            std::optional<std::string> message;
+            try {
+                ZipReader reader;
+                reader.set_cancel(cancel);
+                std::string description;
+                if (!reader.open_in(folder, name_z, archive, description)) {
+                    message = description.empty() ? std::string(ZIP_INVALID_STRUCTURE) : description;
+                } else {
+                    message = check_zip_entries(reader, result.cancelled);
+                }
+            } catch (const std::exception& error) {
+                message = error.what();
+            }
+            if (result.cancelled) {
+                return result;
+            }
+            if (message) {
+                result.issue = FileIssue{std::move(archive), "zip-corruption", *message, true};
             }
             break;
         }
         case Check::image:
             if (!detect_image_format_bytes(outcome.header())) {
-                return FileIssue{path(), "image-corruption", std::string(IMAGE_HEADER_INVALID), false};
+                result.issue =
+                    FileIssue{path(), "image-corruption", std::string(IMAGE_HEADER_INVALID), false};
             }
             break;
         case Check::text:
             if (!validator.finish()) {
-                return FileIssue{path(), "text-encoding-issue", std::string(TEXT_NOT_UTF8), false};
+                result.issue = FileIssue{path(), "text-encoding-issue", std::string(TEXT_NOT_UTF8), false};
             }
             break;
         case Check::read_only:
             break;
     }
-    return std::nullopt;
+    return result;
 }
 
 }  // namespace
 
 struct FileWalker::State {
+    struct Subfolder {
+        string_type name;
+        fs::path path;
+    };
     struct Frame {
-        std::vector<fs::path> folders;
+        std::shared_ptr<platform::FolderHandle> handle;  // the folder the subfolders are opened in
+        std::vector<Subfolder> folders;
         std::size_t next = 0;
     };
     platform::DirectoryLister lister;
+    std::shared_ptr<platform::FolderHandle> files_folder;  // the folder whose files are being yielded
     string_type prefix;        // the folder being yielded, ready for a name to be appended
     string_type names;         // its files, each name followed by a NUL; the capacity is kept between folders
     std::size_t cursor = 0;    // the next name in `names`
@@ -128,19 +176,23 @@ struct FileWalker::State {
     std::vector<Frame> stack;  // folders still to enter, depth first
     bool root_pending = true;
     fs::path root;
+    std::optional<std::pair<fs::path, std::error_code>> failed_folder;  // to yield before going on
 
-    // Lists one folder: its files to yield now, its subfolders to enter afterwards, in listing order.
-    void list(const fs::path& folder) {
+    // Lists one open folder: its files to yield now, its subfolders to enter afterwards, in listing order.
+    void list(std::shared_ptr<platform::FolderHandle> handle, const fs::path& folder) {
         names.clear();
         cursor = 0;
+        files_folder = handle;
         // Joined exactly as `folder / name` would be, once per folder instead of once per entry.
         prefix = (folder / fs::path("x")).native();
         prefix.pop_back();
         std::error_code error;
-        if (!lister.open(folder, error)) {
-            return;  // a folder that cannot be listed is skipped with its subtree
+        if (!lister.open(*handle, error)) {
+            failed_folder.emplace(folder, error);
+            return;
         }
         Frame frame;
+        frame.handle = handle;
         NameView name;
         platform::EntryKind kind = platform::EntryKind::other;
         while (lister.next(name, kind, error)) {
@@ -152,7 +204,7 @@ struct FileWalker::State {
                         string_type path;
                         path.reserve(prefix.size() + name.size());
                         path.append(prefix).append(name);
-                        frame.folders.emplace_back(std::move(path));
+                        frame.folders.push_back({string_type(name), fs::path(std::move(path))});
                     }
                     break;
                 case platform::EntryKind::other:
@@ -161,10 +213,27 @@ struct FileWalker::State {
                     break;
             }
         }
-        lister.close();  // an error part-way keeps what was listed, as the first walk saw it too
+        lister.close();
+        if (error) {
+            failed_folder.emplace(folder, error);  // what was listed is kept, the failure still shown
+        }
         if (!frame.folders.empty()) {
             stack.push_back(std::move(frame));
         }
+    }
+
+    void enter(const platform::FolderHandle* parent, const string_type* name, const fs::path& folder) {
+        std::error_code error;
+        auto handle = std::make_shared<platform::FolderHandle>(
+            parent == nullptr ? platform::FolderHandle::open(folder, error)
+                              : parent->open_child(*name, error));
+        if (!handle->is_open()) {
+            names.clear();
+            cursor = 0;
+            failed_folder.emplace(folder, error);
+            return;
+        }
+        list(std::move(handle), folder);
     }
 
     bool next(WalkedFile& out) {
@@ -176,22 +245,35 @@ struct FileWalker::State {
                 current.assign(prefix).append(name, length);
                 out.path = current;
                 out.name = out.path.substr(prefix.size());
+                out.folder = files_folder.get();
+                out.folder_error.clear();
+                return true;
+            }
+            if (failed_folder) {
+                current = failed_folder->first.native();
+                out.folder_error = failed_folder->second;
+                failed_folder.reset();
+                out.path = current;
+                out.name = out.path;
+                out.folder = nullptr;
                 return true;
             }
             if (root_pending) {
                 root_pending = false;
-                list(root);
+                enter(nullptr, nullptr, root);
                 continue;
             }
             while (!stack.empty() && stack.back().next >= stack.back().folders.size()) {
                 stack.pop_back();
             }
             if (stack.empty()) {
+                files_folder.reset();
                 return false;
             }
             Frame& top = stack.back();
-            const fs::path folder = std::move(top.folders[top.next++]);
-            list(folder);  // may push a new frame; `top` is not used after this
+            const std::shared_ptr<platform::FolderHandle> parent = top.handle;
+            Subfolder sub = std::move(top.folders[top.next++]);
+            enter(parent.get(), &sub.name, sub.path);  // may push a new frame; `top` is not used after this
         }
     }
 };
@@ -231,8 +313,15 @@ std::int64_t count_files(const fs::path& root) {
 }
 
 std::optional<FileIssue> inspect_file(const fs::path& path) {
+    std::error_code error;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    platform::FolderHandle handle = platform::FolderHandle::open(folder, error);
+    if (!handle.is_open()) {
+        return FileIssue{path, "read-error", platform::describe_file_error(error, path), false};
+    }
     const fs::path name = path.filename();
-    return inspect(path.c_str(), name.native(), &path);
+    auto result = inspect_in(handle, name.c_str(), name.native(), path.c_str(), {});
+    return std::move(result.issue);  // a special file is not read, and there is nothing to say about it
 }
 
 std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logger,
@@ -241,44 +330,66 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
     std::error_code error;
     const auto status = fs::status(root, error);
     if (!fs::exists(status)) {
-        throw FolderNotFoundError("The folder does not exist: " + platform::path_to_utf8(root));
+        throw FolderNotFoundError("The folder does not exist: " + platform::path_for_display(root));
     }
     if (!fs::is_directory(status)) {
-        throw NotAFolderError("Path-ul nu este folder: " + platform::path_to_utf8(root));
+        throw NotAFolderError("Path-ul nu este folder: " + platform::path_for_display(root));
     }
 
     const std::int64_t total = count_files(root);
-    emit_log("[>] Starting scan for: " + platform::path_to_utf8(root), logger);
+    emit_log("[>] Starting scan for: " + platform::path_for_display(root), logger);
     emit_log("[i] Estimated total files: " + std::to_string(total), logger);
 
+    auto stop = [&] {
+        emit_log("[-] The scan was stopped by the user.", logger);
+        throw ScanCancelledError("The scan was stopped by the user.");
+    };
     std::vector<FileIssue> issues;
     std::int64_t scanned = 0;
     FileWalker walker(root);
     WalkedFile file;
     while (walker.next(file)) {
         if (cancel_callback && cancel_callback()) {
-            emit_log("[-] The scan was stopped by the user.", logger);
-            throw ScanCancelledError("The scan was stopped by the user.");
+            stop();
         }
         ++scanned;
         if (progress_callback) {
             progress_callback(scanned, total, fs::path(file.path));
         }
-        auto issue = inspect(file.path.data(), file.name, nullptr);
-        if (!issue) {
+        if (file.folder_error) {
+            // A folder that cannot be entered is a finding, never a silently missing subtree.
+            const fs::path folder(file.path);
+            emit_log("[!] Folder cannot be read: " + platform::path_for_display(folder), logger);
+            issues.push_back(FileIssue{folder, "read-error",
+                                       platform::describe_file_error(file.folder_error, folder), false});
             continue;
         }
-        const std::string shown = platform::path_to_utf8(issue->path);
-        if (issue->kind == "read-error") {
+        auto result =
+            inspect_in(*file.folder, file.name.data(), file.name, file.path.data(), cancel_callback);
+        if (result.cancelled) {
+            stop();
+        }
+        if (result.skipped) {
+            // Named pipes, sockets and devices (or links to them) hold no file data to check; reading one
+            // could block for ever. Skipped, and said so.
+            emit_log("[i] Skipped: " + *result.skipped, logger);
+            continue;
+        }
+        if (!result.issue) {
+            continue;
+        }
+        auto& issue = *result.issue;
+        const std::string shown = platform::path_for_display(issue.path);
+        if (issue.kind == "read-error") {
             emit_log("[!] File cannot be read: " + shown, logger);
-        } else if (issue->kind == "zip-corruption") {
+        } else if (issue.kind == "zip-corruption") {
             emit_log("[!] Corrupted ZIP: " + shown, logger);
-        } else if (issue->kind == "image-corruption") {
+        } else if (issue.kind == "image-corruption") {
             emit_log("[!] Suspicious image: " + shown, logger);
         } else {
             emit_log("[!] Problematic text file: " + shown, logger);
         }
-        issues.push_back(std::move(*issue));
+        issues.push_back(std::move(issue));
     }
     emit_log("[+] Scan completed. Issues found: " + std::to_string(issues.size()), logger);
     return issues;

@@ -6,9 +6,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/records.h"
+#include "platform/folder_handle.h"
 
 namespace tarvenix {
 
@@ -28,11 +30,17 @@ public:
 struct WalkedFile {
     std::basic_string_view<std::filesystem::path::value_type> path;  // native form, NUL-terminated
     std::basic_string_view<std::filesystem::path::value_type> name;  // the last component of `path`
+    // The open folder that holds it: open `name` there, since `path` may be longer than the system
+    // accepts.
+    const platform::FolderHandle* folder = nullptr;
+    // Set when `path` is a folder that could not be entered or listed (the walk goes on without it).
+    std::error_code folder_error;
 };
 
 // Lazy depth-first walk: a folder's files in listing order, then its subfolders in listing order.
-// Below the root, folders whose names begin with '$' are skipped, links to folders are neither entered
-// nor yielded, and folders that cannot be listed are skipped silently.
+// Below the root, folders whose names begin with '$' are skipped and links to folders are neither
+// entered nor yielded. Folders are entered through open folder handles, so depth is not limited by the
+// system's path length; a folder that cannot be entered or listed is yielded with `folder_error`.
 class FileWalker {
 public:
     explicit FileWalker(std::filesystem::path root);

@@ -11,6 +11,8 @@
 
 #include "platform/file_io.h"
 #include "platform/file_reader.h"
+#include "platform/line_ending.h"
+#include "platform/local_time.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
@@ -37,13 +39,7 @@ std::string shown(const fs::path& path) {
 }
 
 std::string local_time(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &now);
-#else
-    localtime_r(&now, &parts);
-#endif
+    const std::tm parts = platform::local_time(std::time(nullptr));
     char text[64];
     const std::size_t length = std::strftime(text, sizeof text, format, &parts);
     return std::string(text, length);
@@ -163,18 +159,20 @@ std::string index_text(const std::vector<QuarantineEntry>& entries) {
     } catch (const Json::type_error& error) {
         throw QuarantineError(std::string("Cannot write the quarantine index: ") + error.what());
     }
-#ifdef _WIN32
-    // Line breaks inside strings are escaped, so every raw one is a structural line ending.
-    std::string windows;
-    windows.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            windows += '\r';
+    const std::string_view line_end = platform::native_line_ending();
+    if (line_end != "\n") {
+        // Line breaks inside strings are escaped, so every raw one is a structural line ending.
+        std::string native;
+        native.reserve(text.size() + text.size() / 16);
+        for (const char c : text) {
+            if (c == '\n') {
+                native += line_end;
+            } else {
+                native += c;
+            }
         }
-        windows += c;
+        text = std::move(native);
     }
-    text = std::move(windows);
-#endif
     return text;
 }
 

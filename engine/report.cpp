@@ -3,24 +3,16 @@
 #include <iostream>
 #include <string>
 
+#include "engine/display_text.h"
 #include "engine/folder_scan.h"
 #include "engine/zip_repair.h"
 #include "platform/file_io.h"
+#include "platform/line_ending.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-#ifdef _WIN32
-constexpr const char* LINE_END = "\r\n";
-#else
-constexpr const char* LINE_END = "\n";
-#endif
-
-}  // namespace
 
 void write_report(const std::vector<FileIssue>& issues, const fs::path& output_path) {
     if (output_path.has_parent_path()) {
@@ -29,7 +21,7 @@ void write_report(const std::vector<FileIssue>& issues, const fs::path& output_p
     std::string text;
     auto line = [&](const std::string& content) {
         text += content;
-        text += LINE_END;
+        text += platform::native_line_ending();
     };
     line("Corrupted File Scan Report");
     line(std::string(40, '='));
@@ -38,9 +30,10 @@ void write_report(const std::vector<FileIssue>& issues, const fs::path& output_p
         line("No issues were found.");
     }
     for (const auto& issue : issues) {
-        line("File: " + platform::path_to_utf8(issue.path));
-        line("Type: " + issue.kind);
-        line("Message: " + issue.message);
+        // Names can hold line breaks; each record stays five lines whatever its file and entry names.
+        line("File: " + line_text(platform::path_for_display(issue.path)));
+        line("Type: " + line_text(issue.kind));
+        line("Message: " + line_text(issue.message));
         line(std::string("Auto-repairable: ") + (issue.repairable ? "yes" : "no"));
         line(std::string(40, '-'));
     }
@@ -54,19 +47,20 @@ void print_issues(const std::vector<FileIssue>& issues) {
     }
     std::cout << "[!] Issues found: " << issues.size() << '\n';
     for (const auto& issue : issues) {
-        std::cout << " - " << platform::path_to_utf8(issue.path) << '\n'
-                  << "   type: " << issue.kind << '\n'
-                  << "   message: " << issue.message << '\n'
+        std::cout << " - " << line_text(platform::path_for_display(issue.path)) << '\n'
+                  << "   type: " << line_text(issue.kind) << '\n'
+                  << "   message: " << line_text(issue.message) << '\n'
                   << "   auto-repairable: " << (issue.repairable ? "yes" : "no") << '\n';
     }
     std::cout << std::flush;
 }
 
 int folder_repair(const fs::path& root, const fs::path& report_path, const fs::path& backup_dir) {
+    platform::ensure_replaceable_regular_file(report_path);  // refused before any scan work
     const auto issues = scan_folder(root);
     print_issues(issues);
     write_report(issues, report_path);
-    std::cout << "[+] Report saved to: " << platform::path_to_utf8(report_path) << '\n' << std::flush;
+    emit_log("[+] Report saved to: " + platform::path_for_display(report_path), {});
     bool any_repaired = false;
     for (const auto& issue : issues) {
         if (issue.kind == "zip-corruption" && repair_zip(issue.path, backup_dir)) {

@@ -1,11 +1,15 @@
 #include "engine/zip_reader.h"
 
+#include <lzma.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
+#include "engine/display_text.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
@@ -79,6 +83,20 @@ bool apply_zip64_extra(const unsigned char* extra, std::size_t size, ZipEntryInf
     return !(need_usize || need_csize || need_offset);
 }
 
+// Every field of an extra block (2-byte id, 2-byte length, data) must end inside the block; fewer than
+// four bytes left over are padding, as the common readers take them.
+bool extra_fields_fit(const unsigned char* extra, std::size_t size) {
+    std::size_t at = 0;
+    while (at + 4 <= size) {
+        const std::size_t length = le16(extra + at + 2);
+        if (at + 4 + length > size) {
+            return false;
+        }
+        at += 4 + length;
+    }
+    return true;
+}
+
 }  // namespace
 
 ZipReader::ZipReader() = default;
@@ -92,13 +110,88 @@ ZipReader::~ZipReader() {
 bool ZipReader::open(const std::filesystem::path& path, std::string& description) {
     description.clear();
     path_ = path;
-    entries_.clear();
-    data_limits_.clear();
     std::error_code error;
     if (!file_.open(path, error)) {
         description = platform::describe_file_error(error, path);
         return false;
     }
+    return read_structure(description);
+}
+
+bool ZipReader::open_in(const platform::FolderHandle& folder, const std::filesystem::path::value_type* name,
+                        const std::filesystem::path& path, std::string& description) {
+    description.clear();
+    path_ = path;
+    std::error_code error;
+    if (!file_.open_in(folder, name, error)) {
+        description = platform::describe_file_error(error, path);
+        return false;
+    }
+    return read_structure(description);
+}
+
+namespace {
+
+// Reads the central directory front to back through a small window, so memory stays the same whatever
+// size the end record claims; only a record larger than the window (at most 46 + 3 × 65535 bytes) widens
+// it.
+class DirectoryStream {
+public:
+    DirectoryStream(platform::FileReader& file, std::uint64_t start, std::uint64_t size)
+        : file_(file), position_(start), left_(size) {}
+
+    // Makes `count` bytes available at data(); false at the end of the directory or on a read error.
+    bool need(std::size_t count, std::error_code& error) {
+        if (end_ - begin_ >= count) {
+            return true;
+        }
+        if (count - (end_ - begin_) > left_) {
+            return false;
+        }
+        if (end_ > begin_) {  // an empty buffer has no data() to move from
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        }
+        end_ -= begin_;
+        begin_ = 0;
+        // A small directory gets a buffer of its own size, a large one the window.
+        const std::size_t wanted_size = std::max<std::size_t>(
+            count, static_cast<std::size_t>(std::min<std::uint64_t>(WINDOW, (end_ - begin_) + left_)));
+        if (buffer_.size() < wanted_size) {
+            buffer_.resize(wanted_size);
+        }
+        const std::size_t room = buffer_.size() - end_;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, left_));
+        const std::size_t got = file_.read_at(position_, buffer_.data() + end_, want, error);
+        position_ += got;
+        left_ -= got;
+        end_ += got;
+        if (got != want) {
+            left_ = 0;  // the file ends before the directory does
+        }
+        return end_ - begin_ >= count;
+    }
+    const unsigned char* data() const { return buffer_.data() + begin_; }
+    void consume(std::size_t count) { begin_ += count; }
+    bool at_end() const { return begin_ == end_ && left_ == 0; }
+
+private:
+    static constexpr std::size_t WINDOW = 1 << 16;
+    platform::FileReader& file_;
+    std::uint64_t position_;
+    std::uint64_t left_;
+    std::vector<unsigned char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+}  // namespace
+
+bool ZipReader::read_structure(std::string& description) {
+    entries_.clear();
+    data_limits_.clear();
+    shared_header_.clear();
+    std::error_code error;
+    const auto& path = path_;
     const std::uint64_t file_size = file_.size(error);
     if (error) {
         description = platform::describe_file_error(error, path);
@@ -131,32 +224,38 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
     }
     const unsigned char* end = &tail[*end_at];
     const std::uint64_t end_position = tail_start + *end_at;
-    std::uint64_t total_entries = le16(end + 10);
     std::uint64_t directory_size = le32(end + 12);
     std::uint64_t directory_offset = le32(end + 16);
-    bool zip64 = false;
-    if (le16(end + 4) != 0 || le16(end + 6) != 0) {
-        return false;  // split archives are not supported
-    }
+    // The classic disk fields are not relied on: writers put 0xFFFF markers or other numbers in them, and
+    // the common readers ignore them. An entry that really lives on another disk fails its own checks.
     std::uint64_t directory_end = end_position;
 
-    // A ZIP64 locator right before the end record points at the ZIP64 end record with the full values.
+    // A ZIP64 locator right before the end record leads to the ZIP64 end record with the full values.
+    // The record normally sits right before the locator, where the common readers look for it; the
+    // offset the locator stores is tried next (it is off by the length of anything prepended to the
+    // archive). Without a record the classic values stand, as those readers take them.
     if (end_position >= 20) {
         unsigned char locator[20];
         if (file_.read_at(end_position - 20, locator, 20, error) == 20 &&
             le32(locator) == ZIP64_LOCATOR_SIGNATURE) {
-            const std::uint64_t record_offset = le64(locator + 8);
+            if (le32(locator + 4) != 0 || le32(locator + 16) > 1) {
+                return false;  // spans several disks
+            }
             unsigned char record[56];
-            if (record_offset < end_position &&
-                file_.read_at(record_offset, record, sizeof record, error) == sizeof record &&
-                le32(record) == ZIP64_END_SIGNATURE) {
-                zip64 = true;
-                total_entries = le64(record + 32);
+            std::optional<std::uint64_t> record_at;
+            for (const std::uint64_t candidate :
+                 {end_position >= 76 ? end_position - 76 : end_position, le64(locator + 8)}) {
+                if (candidate + sizeof record <= end_position - 20 &&
+                    file_.read_at(candidate, record, sizeof record, error) == sizeof record &&
+                    le32(record) == ZIP64_END_SIGNATURE) {
+                    record_at = candidate;
+                    break;
+                }
+            }
+            if (record_at) {
                 directory_size = le64(record + 40);
                 directory_offset = le64(record + 48);
-                directory_end = record_offset;
-            } else {
-                return false;
+                directory_end = *record_at;
             }
         }
     }
@@ -167,28 +266,32 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
     }
     const std::uint64_t shift = directory_end - directory_size - directory_offset;
     const std::uint64_t directory_start = directory_offset + shift;
-    if (total_entries > directory_size / CENTRAL_SIZE) {
-        return false;
-    }
 
-    std::vector<unsigned char> directory(static_cast<std::size_t>(directory_size));
-    if (file_.read_at(directory_start, directory.data(), directory.size(), error) != directory.size()) {
-        if (error) {
-            description = platform::describe_file_error(error, path);
-        }
-        return false;
-    }
-    std::size_t at = 0;
-    entries_.reserve(static_cast<std::size_t>(total_entries));
-    while (at + CENTRAL_SIZE <= directory.size() && le32(&directory[at]) == CENTRAL_SIGNATURE) {
-        const unsigned char* record = &directory[at];
-        const std::size_t name_length = le16(record + 28);
-        const std::size_t extra_length = le16(record + 30);
-        const std::size_t comment_length = le16(record + 32);
-        const std::size_t record_size = CENTRAL_SIZE + name_length + extra_length + comment_length;
-        if (at + record_size > directory.size()) {
+    // The directory is read by its size, record after record, as the common readers do; the entry count
+    // of the end record is not relied on (writers get it wrong; the records themselves are checked).
+    // Whatever the directory holds must be whole records.
+    DirectoryStream stream(file_, directory_start, directory_size);
+    while (!stream.at_end()) {
+        if (!stream.need(CENTRAL_SIZE, error) || le32(stream.data()) != CENTRAL_SIGNATURE) {
+            if (error) {
+                description = platform::describe_file_error(error, path);
+            }
+            entries_.clear();
             return false;
         }
+        const unsigned char* fixed = stream.data();
+        const std::size_t name_length = le16(fixed + 28);
+        const std::size_t extra_length = le16(fixed + 30);
+        const std::size_t comment_length = le16(fixed + 32);
+        const std::size_t record_size = CENTRAL_SIZE + name_length + extra_length + comment_length;
+        if (!stream.need(record_size, error)) {
+            if (error) {
+                description = platform::describe_file_error(error, path);
+            }
+            entries_.clear();
+            return false;
+        }
+        const unsigned char* record = stream.data();
         ZipEntryInfo entry;
         entry.flags = le16(record + 8);
         entry.method = le16(record + 10);
@@ -197,12 +300,19 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
         entry.uncompressed_size = le32(record + 24);
         entry.local_header_offset = le32(record + 42);
         entry.name.assign(reinterpret_cast<const char*>(record + CENTRAL_SIZE), name_length);
+        entry.display_name =
+            (entry.flags & 0x0800) != 0 ? platform::utf8_for_display(entry.name) : decode_cp437(entry.name);
+        if (!extra_fields_fit(record + CENTRAL_SIZE + name_length, extra_length)) {
+            entries_.clear();
+            return false;  // a field longer than the extra block: the record itself is damaged
+        }
         const bool need_usize = entry.uncompressed_size == 0xFFFFFFFFu;
         const bool need_csize = entry.compressed_size == 0xFFFFFFFFu;
         const bool need_offset = entry.local_header_offset == 0xFFFFFFFFu;
         if ((need_usize || need_csize || need_offset) &&
             !apply_zip64_extra(record + CENTRAL_SIZE + name_length, extra_length, entry, need_usize,
                                need_csize, need_offset)) {
+            entries_.clear();
             return false;
         }
         if (entry.local_header_offset > directory_start ||
@@ -213,27 +323,32 @@ bool ZipReader::open(const std::filesystem::path& path, std::string& description
         }
         entry.index = entries_.size();
         entries_.push_back(std::move(entry));
-        at += record_size;
+        stream.consume(record_size);
     }
-    const bool count_matches =
-        zip64 ? entries_.size() == total_entries : (entries_.size() & 0xFFFF) == total_entries;
-    if (!count_matches) {
-        entries_.clear();
-        return false;
-    }
+    entries_.shrink_to_fit();
 
-    // Where each entry's data must end: at the next local header or the central directory.
-    std::vector<std::uint64_t> starts;
-    starts.reserve(entries_.size() + 1);
+    // Where each entry's data must end: at the next local header or the central directory. Records that
+    // name a local header an earlier record already names share its data; the later ones are damage
+    // (otherwise one large entry could be read, or written by a repair, hundreds of times over).
+    std::vector<std::pair<std::uint64_t, std::size_t>> starts;
+    starts.reserve(entries_.size());
     for (const auto& entry : entries_) {
-        starts.push_back(entry.local_header_offset);
+        starts.emplace_back(entry.local_header_offset, entry.index);
     }
-    starts.push_back(directory_start);
     std::sort(starts.begin(), starts.end());
-    data_limits_.reserve(entries_.size());
-    for (const auto& entry : entries_) {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), entry.local_header_offset);
-        data_limits_.push_back(next == starts.end() ? directory_start : *next);
+    shared_header_.assign(entries_.size(), false);
+    data_limits_.assign(entries_.size(), directory_start);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (i > 0 && starts[i].first == starts[i - 1].first) {
+            shared_header_[starts[i].second] = true;
+        }
+        std::size_t next = i + 1;
+        while (next < starts.size() && starts[next].first == starts[i].first) {
+            ++next;
+        }
+        if (next < starts.size()) {
+            data_limits_[starts[i].second] = starts[next].first;
+        }
     }
 
     const std::size_t wanted_block =
@@ -253,7 +368,7 @@ ZipEntryResult ZipReader::check_local_header(const ZipEntryInfo& entry, std::uin
     if (error) {
         return other(platform::describe_file_error(error, path_));
     }
-    if (got != LOCAL_SIZE || le32(header) != LOCAL_SIGNATURE) {
+    if (shared_header_[entry.index] || got != LOCAL_SIZE || le32(header) != LOCAL_SIGNATURE) {
         return {ZipEntryFailure::bad_local_header, {}};
     }
     const std::size_t name_length = le16(header + 26);
@@ -284,15 +399,34 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
         return result;
     }
     if ((entry.flags & 0x1) != 0) {
-        return other("The entry " + entry.name + " is encrypted and needs a password.");
+        return other("The entry " + entry.display_name + " is encrypted and needs a password.");
     }
     switch (entry.method) {
         case 0:
             return read_stored(entry, data_offset, sink);
         case 8:
             return read_deflated(entry, data_offset, sink);
+        case 14:
+            return read_lzma(entry, data_offset, sink);
         default:
-            return read_with_libzip(entry, sink);
+            if (zip_method_has_decoder(entry.method)) {
+                return read_with_libzip(entry, sink);
+            }
+            return {ZipEntryFailure::no_decoder, "No decoder for compression method " +
+                                                     std::to_string(entry.method) + " (entry " +
+                                                     entry.display_name + ")"};
+    }
+}
+
+bool zip_method_has_decoder(std::uint16_t method) {
+    switch (method) {
+        case 0:
+        case 8:
+        case 14:
+            return true;
+        default:
+            // Whatever the system's libzip was built with (bzip2 on Debian).
+            return zip_compression_method_supported(static_cast<zip_int32_t>(method), 0) != 0;
     }
 }
 
@@ -306,6 +440,9 @@ ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t d
     std::uint64_t position = data_offset;
     std::error_code error;
     while (left > 0) {
+        if (cancelled()) {
+            return {ZipEntryFailure::cancelled, {}};
+        }
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
         const std::size_t got = file_.read_at(position, in_buffer_.get(), wanted, error);
         if (error) {
@@ -316,7 +453,7 @@ ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t d
         }
         crc = crc32_z(crc, in_buffer_.get(), got);
         if (sink && !sink(in_buffer_.get(), got)) {
-            return other("Cannot write the data of entry " + entry.name);
+            return other("Cannot write the data of entry " + entry.display_name);
         }
         left -= got;
         position += got;
@@ -346,8 +483,11 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
     int status = Z_OK;
     while (status != Z_STREAM_END) {
         if (stream.avail_in == 0) {
+            if (cancelled()) {
+                return {ZipEntryFailure::cancelled, {}};
+            }
             if (left == 0) {
-                return other("Error while decompressing entry " + entry.name +
+                return other("Error while decompressing entry " + entry.display_name +
                              ": compressed data is truncated");
             }
             const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
@@ -356,7 +496,7 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
                 return other(platform::describe_file_error(error, path_));
             }
             if (got != wanted) {
-                return other("Error while decompressing entry " + entry.name +
+                return other("Error while decompressing entry " + entry.display_name +
                              ": compressed data is truncated");
             }
             left -= got;
@@ -369,7 +509,7 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
         status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
             const std::string reason = stream.msg != nullptr ? stream.msg : "invalid compressed data";
-            return other("Error while decompressing entry " + entry.name + ": " + reason);
+            return other("Error while decompressing entry " + entry.display_name + ": " + reason);
         }
         const std::size_t out = block_size_ - stream.avail_out;
         produced += out;
@@ -379,11 +519,125 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
         if (out > 0) {
             crc = crc32_z(crc, out_buffer_.get(), out);
             if (sink && !sink(out_buffer_.get(), out)) {
-                return other("Cannot write the data of entry " + entry.name);
+                return other("Cannot write the data of entry " + entry.display_name);
             }
         }
     }
     if (produced != entry.uncompressed_size || static_cast<std::uint32_t>(crc) != entry.crc32) {
+        return {ZipEntryFailure::bad_checksum, {}};
+    }
+    return {};
+}
+
+ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink) {
+    // The ZIP form of LZMA: a 2-byte encoder version, a 2-byte length of the properties, the 5 bytes of
+    // LZMA1 properties, then the raw LZMA1 stream. Flag bit 1 says the stream ends with an end marker;
+    // without it the stream ends after the uncompressed size.
+    const std::string name = entry.display_name;
+    auto damaged = [&](const std::string& reason) {
+        return other("Error while decompressing entry " + name + ": " + reason);
+    };
+    std::error_code error;
+    unsigned char header[4 + 5];
+    if (entry.compressed_size < 4 + 5) {
+        return damaged("compressed data is truncated");
+    }
+    if (file_.read_at(data_offset, header, 4, error) != 4) {
+        return error ? other(platform::describe_file_error(error, path_))
+                     : damaged("compressed data is truncated");
+    }
+    const std::size_t properties_size = le16(header + 2);
+    if (properties_size != 5 || entry.compressed_size < 4 + properties_size) {
+        return damaged("unsupported LZMA properties");
+    }
+    if (file_.read_at(data_offset + 4, header + 4, properties_size, error) != properties_size) {
+        return error ? other(platform::describe_file_error(error, path_))
+                     : damaged("compressed data is truncated");
+    }
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (lzma_properties_decode(&filters[0], nullptr, header + 4, properties_size) != LZMA_OK) {
+        return damaged("invalid LZMA properties");
+    }
+    auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
+    struct OptionsGuard {
+        void* options;
+        ~OptionsGuard() { free(options); }
+    } options_guard{options};
+    // The dictionary never needs to be larger than the data: a hostile header asking for 4 GiB would
+    // otherwise be granted it.
+    const std::uint64_t enough = std::max<std::uint64_t>(entry.uncompressed_size, LZMA_DICT_SIZE_MIN);
+    if (options->dict_size > enough) {
+        options->dict_size = static_cast<std::uint32_t>(enough);
+    }
+    // A dictionary this large is allocated whole before the first byte is decoded; a few hundred bytes of
+    // header declaring gigabytes must not take that much memory. Such an entry is left undecoded, like a
+    // method without a decoder: not called damaged, and copied unchanged by a repair.
+    constexpr std::uint32_t MAX_LZMA_DICTIONARY_BYTES = 256u << 20;
+    if (options->dict_size > MAX_LZMA_DICTIONARY_BYTES) {
+        return {ZipEntryFailure::no_decoder, "The LZMA dictionary of entry " + entry.display_name +
+                                                 " is larger than 256 MiB; it is not decoded here."};
+    }
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_raw_decoder(&stream, filters) != LZMA_OK) {
+        return other("Cannot start the LZMA decompressor.");
+    }
+    struct StreamGuard {
+        lzma_stream* stream;
+        ~StreamGuard() { lzma_end(stream); }
+    } stream_guard{&stream};
+
+    const bool end_marker = (entry.flags & 0x2) != 0;
+    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    std::uint64_t produced = 0;
+    std::uint64_t left = entry.compressed_size - 4 - properties_size;
+    std::uint64_t position = data_offset + 4 + properties_size;
+    for (;;) {
+        if (stream.avail_in == 0 && left > 0) {
+            if (cancelled()) {
+                return {ZipEntryFailure::cancelled, {}};
+            }
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
+            const std::size_t got = file_.read_at(position, in_buffer_.get(), wanted, error);
+            if (error) {
+                return other(platform::describe_file_error(error, path_));
+            }
+            if (got != wanted) {
+                return damaged("compressed data is truncated");
+            }
+            left -= got;
+            position += got;
+            stream.next_in = in_buffer_.get();
+            stream.avail_in = got;
+        }
+        stream.next_out = out_buffer_.get();
+        stream.avail_out = block_size_;
+        const lzma_ret status =
+            lzma_code(&stream, left == 0 && stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
+        const std::size_t out = block_size_ - stream.avail_out;
+        produced += out;
+        if (produced > entry.uncompressed_size) {
+            return {ZipEntryFailure::bad_checksum, {}};  // more data than declared: stop before it grows
+        }
+        if (out > 0) {
+            crc = static_cast<std::uint32_t>(crc32_z(crc, out_buffer_.get(), out));
+            if (sink && !sink(out_buffer_.get(), out)) {
+                return other("Cannot write the data of entry " + name);
+            }
+        }
+        if (status == LZMA_STREAM_END) {
+            break;
+        }
+        if (produced == entry.uncompressed_size && (!end_marker || (left == 0 && stream.avail_in == 0))) {
+            break;  // the size ends a stream without an end marker (or one whose writer left it out)
+        }
+        if (status != LZMA_OK) {
+            return damaged(status == LZMA_BUF_ERROR ? "compressed data is truncated" : "invalid LZMA data");
+        }
+        if (out == 0 && stream.avail_in == 0 && left == 0) {
+            return damaged("compressed data is truncated");
+        }
+    }
+    if (produced != entry.uncompressed_size || crc != entry.crc32) {
         return {ZipEntryFailure::bad_checksum, {}};
     }
     return {};
@@ -398,25 +652,30 @@ ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink
             zip_error_init_with_code(&error, code);
             std::string text = zip_error_strerror(&error);
             zip_error_fini(&error);
-            return other(text + " (entry " + entry.name + ")");
+            return other(text + " (entry " + entry.display_name + ")");
         }
         libzip_archive_ = archive;
     }
     auto* archive = static_cast<zip_t*>(libzip_archive_);
     zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
     if (file == nullptr) {
-        return other(std::string(zip_strerror(archive)) + " (entry " + entry.name + ")");
+        return other(std::string(zip_strerror(archive)) + " (entry " + entry.display_name + ")");
     }
     ZipEntryResult result;
     std::uint64_t produced = 0;
     for (;;) {
+        if (cancelled()) {
+            result = {ZipEntryFailure::cancelled, {}};
+            break;
+        }
         const zip_int64_t got = zip_fread(file, out_buffer_.get(), block_size_);
         if (got < 0) {
             zip_error_t* error = zip_file_get_error(file);
             if (zip_error_code_zip(error) == ZIP_ER_CRC) {
                 result = {ZipEntryFailure::bad_checksum, {}};
             } else {
-                result = other(std::string(zip_error_strerror(error)) + " (entry " + entry.name + ")");
+                result =
+                    other(std::string(zip_error_strerror(error)) + " (entry " + entry.display_name + ")");
             }
             break;
         }
@@ -434,7 +693,7 @@ ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink
             break;
         }
         if (sink && !sink(out_buffer_.get(), static_cast<std::size_t>(got))) {
-            result = other("Cannot write the data of entry " + entry.name);
+            result = other("Cannot write the data of entry " + entry.display_name);
             break;
         }
     }

@@ -6,13 +6,16 @@
 #include <chrono>
 #include <ctime>
 #include <iomanip>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "engine/zip_entry_names.h"
 #include "engine/zip_reader.h"
 #include "platform/file_io.h"
 #include "platform/file_reader.h"
+#include "platform/local_time.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
@@ -23,13 +26,7 @@ using platform::path_to_utf8;
 namespace {
 
 std::string local_timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#ifdef _WIN32
-    localtime_s(&parts, &now);
-#else
-    localtime_r(&now, &parts);
-#endif
+    const std::tm parts = platform::local_time(std::time(nullptr));
     std::ostringstream text;
     text << std::put_time(&parts, "%Y%m%d-%H%M%S");
     return text.str();
@@ -71,6 +68,39 @@ void prepare_working_folder(const fs::path& folder) {
     fs::create_directories(folder);
 }
 
+// File systems allow 255 bytes (Windows: UTF-16 units) per name. Names this repair makes from the
+// archive's own name are shortened at a character boundary so that a long archive name still gets its
+// backup, working folder and rebuilt copy.
+constexpr std::size_t NAME_LIMIT = 255;
+
+std::string fit_name(std::string base, std::string_view suffix, std::size_t limit = NAME_LIMIT) {
+    if (base.size() + suffix.size() <= limit) {
+        return base + std::string(suffix);
+    }
+    std::size_t keep = limit > suffix.size() ? limit - suffix.size() : 0;
+    while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+        --keep;  // never cut a UTF-8 sequence in two
+    }
+    base.resize(keep);
+    return base + std::string(suffix);
+}
+
+// Free space where the next piece of the repair is written; a repair stops with a clear error instead of
+// filling the disk. A file system that cannot say is not checked.
+void require_space(const fs::path& folder, std::uint64_t bytes, const std::string& what) {
+    constexpr std::uint64_t MARGIN = 1 << 20;
+    std::error_code error;
+    const auto space = fs::space(folder, error);
+    if (error) {
+        return;
+    }
+    if (space.available < bytes || space.available - bytes < MARGIN) {
+        throw std::runtime_error("Not enough free space in " + platform::path_for_display(folder) +
+                                 " to write " + what + ": " + std::to_string(bytes) + " bytes needed, " +
+                                 std::to_string(space.available) + " available.");
+    }
+}
+
 std::string describe_current_exception() {
     try {
         throw;
@@ -82,14 +112,16 @@ std::string describe_current_exception() {
 }
 
 struct Salvaged {
-    fs::path file;
-    std::string name;  // normalised entry name inside the rebuilt archive
+    fs::path file;           // the decompressed data, or empty for an entry copied as stored
+    std::string name;        // normalised entry name inside the rebuilt archive, the original's bytes
+    bool utf8_flag = false;  // the original's UTF-8 flag, kept with the name
+    std::size_t index = 0;   // the entry's position in the damaged archive (for a copy as stored)
+    std::uint64_t size = 0;  // bytes the entry adds to the rebuilt archive at most
 };
 
-// Writes the rebuilt archive; libzip writes beside the target and renames on close.
-void write_rebuilt_archive(const fs::path& target, const std::vector<Salvaged>& salvaged) {
+zip_t* open_archive(const fs::path& path, int flags) {
     int code = 0;
-    zip_t* archive = zip_open(path_to_utf8(target).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive = zip_open(path_to_utf8(path).c_str(), flags, &code);
     if (archive == nullptr) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -97,23 +129,62 @@ void write_rebuilt_archive(const fs::path& target, const std::vector<Salvaged>& 
         zip_error_fini(&error);
         throw std::runtime_error(text);
     }
+    return archive;
+}
+
+// libzip's index of an entry of the damaged archive, checked against what this reader parsed (the two
+// parsers may count records differently): the same stored name, method, CRC-32 and compressed size.
+std::optional<zip_uint64_t> libzip_index(zip_t* source, const ZipEntryInfo& entry) {
+    auto matches = [&](zip_uint64_t index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(source, index, ZIP_FL_ENC_RAW, &stat) != 0 || stat.name == nullptr) {
+            return false;
+        }
+        return std::string_view(stat.name) == entry.name && stat.comp_method == entry.method &&
+               stat.crc == entry.crc32 && stat.comp_size == entry.compressed_size;
+    };
+    if (entry.index < static_cast<std::size_t>(zip_get_num_entries(source, 0)) && matches(entry.index)) {
+        return entry.index;
+    }
+    const zip_int64_t found = zip_name_locate(source, entry.name.c_str(), ZIP_FL_ENC_RAW);
+    if (found >= 0 && matches(static_cast<zip_uint64_t>(found))) {
+        return static_cast<zip_uint64_t>(found);
+    }
+    return std::nullopt;
+}
+
+// Writes the rebuilt archive; libzip writes beside the target and renames on close. Entries without a
+// decoder come from `source` (the damaged archive opened by libzip) as their compressed bytes, unchanged.
+void write_rebuilt_archive(const fs::path& target, const std::vector<Salvaged>& salvaged, zip_t* source,
+                           const std::vector<ZipEntryInfo>& entries) {
+    zip_t* archive = open_archive(target, ZIP_CREATE | ZIP_TRUNCATE);
     auto fail = [&](const std::string& text) {
         zip_discard(archive);
         throw std::runtime_error(text);
     };
     for (const auto& item : salvaged) {
-        zip_source_t* source = zip_source_file(archive, path_to_utf8(item.file).c_str(), 0, -1);
-        if (source == nullptr) {
+        zip_source_t* data = nullptr;
+        if (item.file.empty()) {
+            const auto index = libzip_index(source, entries[item.index]);
+            data = index ? zip_source_zip(archive, source, *index, 0, 0, -1) : nullptr;
+        } else {
+            data = zip_source_file(archive, path_to_utf8(item.file).c_str(), 0, -1);
+        }
+        if (data == nullptr) {
             fail(zip_strerror(archive));
         }
+        // The name keeps its bytes and its encoding flag: a name without the UTF-8 flag is code page 437
+        // to every reader, and libzip would refuse it as UTF-8 when it is not valid UTF-8.
+        const zip_flags_t encoding = item.utf8_flag ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
         // A later entry of the same name replaces an earlier one, as extracting the original would.
-        const zip_int64_t index =
-            zip_file_add(archive, item.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index = zip_file_add(archive, item.name.c_str(), data, encoding | ZIP_FL_OVERWRITE);
         if (index < 0) {
-            zip_source_free(source);
+            zip_source_free(data);
             fail(zip_strerror(archive));
         }
-        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0) {
+        if (!item.file.empty() &&
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0) {
             fail(zip_strerror(archive));
         }
     }
@@ -126,7 +197,7 @@ void write_rebuilt_archive(const fs::path& target, const std::vector<Salvaged>& 
 bool salvage_entry(ZipReader& reader, const ZipEntryInfo& entry, const fs::path& file) {
     try {
         std::error_code error;
-        platform::NewFile out = platform::NewFile::create(file, error);
+        platform::NewFile out = platform::NewFile::create(file, error, true);
         if (!out.is_open()) {
             return false;
         }
@@ -145,21 +216,30 @@ bool salvage_entry(ZipReader& reader, const ZipEntryInfo& entry, const fs::path&
     }
 }
 
+// The working folder holds the archive's decompressed contents: only the user may enter it.
+void make_private(const fs::path& folder) {
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ignored);
+}
+
 }  // namespace
 
 fs::path make_backup(const fs::path& path, const fs::path& backup_dir) {
     fs::create_directories(backup_dir);
-    const std::string base = path_to_utf8(path.filename()) + "." + local_timestamp();
+    // Room for the longest suffix a taken name can get ("-9999.bak").
+    const std::string base = fit_name(path_to_utf8(path.filename()), "." + local_timestamp() + "-9999.bak");
+    const std::string stamped = base.substr(0, base.size() - std::string_view("-9999.bak").size());
     // The copy is complete on disk before it gets its name, and the name is taken only if free, so a
-    // backup is never partial and never replaces another.
-    platform::AtomicFileWriter copy(backup_dir / platform::path_from_utf8(base + ".bak"));
+    // backup is never partial and never replaces another. It is private until it has the original's
+    // permissions.
+    platform::AtomicFileWriter copy(backup_dir / platform::path_from_utf8(stamped + ".bak"), true);
     stream_into(path, copy);
     std::error_code ignored;
     fs::last_write_time(copy.temporary_path(), fs::last_write_time(path, ignored), ignored);
     fs::permissions(copy.temporary_path(), fs::status(path, ignored).permissions(), ignored);
     for (int counter = 0; counter < 10000; ++counter) {
         const std::string suffix = counter == 0 ? ".bak" : "-" + std::to_string(counter) + ".bak";
-        const fs::path candidate = backup_dir / platform::path_from_utf8(base + suffix);
+        const fs::path candidate = backup_dir / platform::path_from_utf8(stamped + suffix);
         if (copy.commit_as_new(candidate)) {
             return candidate;
         }
@@ -168,13 +248,31 @@ fs::path make_backup(const fs::path& path, const fs::path& backup_dir) {
 }
 
 bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallback& logger) {
+    zip_t* source = nullptr;  // the damaged archive through libzip, for entries copied as stored
+    struct SourceGuard {
+        zip_t*& archive;
+        ~SourceGuard() {
+            if (archive != nullptr) {
+                zip_discard(archive);
+            }
+        }
+    } source_guard{source};
     try {
+        // A link is never replaced by a copy: the archive it points to would stay damaged while the
+        // repair said otherwise. The operator repairs the target itself.
+        std::error_code link_error;
+        if (fs::is_symlink(fs::symlink_status(path, link_error))) {
+            const fs::path target = fs::read_symlink(path, link_error);
+            throw std::runtime_error("The path is a symbolic link (to " + platform::path_for_display(target) +
+                                     "); nothing was changed. Repair the archive it points to directly.");
+        }
         const fs::path backup = make_backup(path, backup_dir);
-        emit_log("[+] Backup created: " + path_to_utf8(backup), logger);
+        emit_log("[+] Backup created: " + platform::path_for_display(backup), logger);
 
         const std::string stem = path_to_utf8(path.stem());
-        const fs::path working = backup_dir / platform::path_from_utf8(stem + "_zip_repair");
+        const fs::path working = backup_dir / platform::path_from_utf8(fit_name(stem, "_zip_repair"));
         prepare_working_folder(working);
+        make_private(working);
 
         ZipReader reader;
         std::string description;
@@ -190,34 +288,71 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
             if (!entry.name.empty() && entry.name.back() == '/') {
                 continue;
             }
-            const std::string name = normalize_entry_name(entry.name);
-            const fs::path file = working / ("entry-" + std::to_string(entry.index) + ".bin");
-            bool ok = !name.empty();
-            if (ok) {
-                ok = salvage_entry(reader, entry, file);
+            Salvaged item;
+            item.name = normalize_entry_name(entry.name);
+            item.utf8_flag = (entry.flags & 0x0800) != 0;
+            item.index = entry.index;
+            bool ok = !item.name.empty();
+            if (ok && !zip_method_has_decoder(entry.method)) {
+                // No decoder: the data cannot be checked, but its bounds and local header are sound, so it
+                // is carried over as its compressed bytes rather than dropped.
+                ok = reader.read_entry(entry, {}).failure == ZipEntryFailure::no_decoder;
+                if (ok && source == nullptr) {
+                    try {
+                        source = open_archive(path, ZIP_RDONLY);
+                    } catch (...) {
+                        ok = false;
+                    }
+                }
+                ok = ok && libzip_index(source, entry).has_value();
+                item.size = entry.compressed_size;
+            } else if (ok) {
+                item.file = working / ("entry-" + std::to_string(entry.index) + ".bin");
+                require_space(working, entry.uncompressed_size, "entry " + entry.display_name);
+                ok = salvage_entry(reader, entry, item.file);
+                item.size = entry.uncompressed_size;
             }
             if (!ok) {
-                emit_log("[!] Skipping corrupted entry: " + entry.name, logger);
+                emit_log("[!] Skipping corrupted entry: " + entry.display_name, logger);
                 continue;
             }
-            salvaged.push_back({file, name});
+            salvaged.push_back(std::move(item));
         }
         if (salvaged.empty()) {
             emit_log("[-] Could not recover any valid entry from the archive.", logger);
             return false;
         }
 
-        const fs::path rebuilt = backup_dir / platform::path_from_utf8(stem + "_rebuilt.zip");
-        write_rebuilt_archive(rebuilt, salvaged);
+        // Written inside the private working folder, given the original's permissions, then moved to its
+        // place beside the backups: never readable by others, not even for a moment.
+        std::uint64_t rebuilt_bound = 0;
+        for (const auto& item : salvaged) {
+            rebuilt_bound += item.size + item.size / 100 + 1024;  // Deflate's worst case and the headers
+        }
+        require_space(working, rebuilt_bound, "the rebuilt archive");
+        const fs::path rebuilt = backup_dir / platform::path_from_utf8(fit_name(stem, "_rebuilt.zip"));
+        platform::ensure_replaceable_regular_file(rebuilt);
+        const fs::path fresh = working / "rebuilt.zip";
+        write_rebuilt_archive(fresh, salvaged, source, reader.entries());
+        std::error_code status_error;
+        const auto permissions = fs::status(path, status_error).permissions();
+        if (!status_error) {
+            fs::permissions(fresh, permissions, fs::perm_options::replace);
+        }
+        platform::replace_file(fresh, rebuilt);
+
         // The damaged file is replaced in one rename, only once the rebuilt copy is complete on disk.
+        require_space(path.has_parent_path() ? path.parent_path() : fs::path("."), fs::file_size(rebuilt),
+                      "the repaired archive");
         platform::copy_file_atomically(rebuilt, path, true);
 
         std::error_code ignored;
         fs::remove_all(working, ignored);
-        emit_log("[+] Archive rebuilt: " + path_to_utf8(path), logger);
+        emit_log("[+] Archive rebuilt: " + platform::path_for_display(path), logger);
         return true;
     } catch (...) {
-        emit_log("[-] ZIP repair failed for " + path_to_utf8(path) + ": " + describe_current_exception(),
+        emit_log("[-] ZIP repair failed for " + platform::path_for_display(path) + ": " +
+                     describe_current_exception(),
                  logger);
         return false;
     }

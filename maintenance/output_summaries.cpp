@@ -5,7 +5,7 @@
 
 #include "maintenance/unicode_lower.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 namespace {
 
@@ -161,4 +161,4 @@ MaintenanceSummary summarize_disk_repair_output(std::string_view output, std::st
                    {"Review the console summary if you need the exact Windows repair details."});
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

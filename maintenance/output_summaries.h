@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 // What the operator is told about one run of a system tool: the headline (status text and dialog title),
 // one sentence (status detail and dialog subtitle) and the findings, the first of which names the command.
@@ -28,4 +28,4 @@ MaintenanceSummary summarize_disk_scan_output(std::string_view output, std::stri
 MaintenanceSummary summarize_disk_repair_output(std::string_view output, std::string_view drive,
                                                 bool scheduled_on_reboot);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -1,6 +1,6 @@
 #include "maintenance/unicode_lower.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string lower_utf8(std::string_view text) {
     return out;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/folder_handle.h"
+
 namespace tarvenix::platform {
 
 // What a folder walk needs to know about one entry. The listing itself answers for almost every entry
@@ -28,6 +30,8 @@ public:
 
     // Starts listing `folder`; false (with `error`) when it cannot be listed.
     bool open(const std::filesystem::path& folder, std::error_code& error);
+    // The same for an open folder, whatever the length of its full path.
+    bool open(const FolderHandle& folder, std::error_code& error);
     // The next entry's name and kind; `name` stays valid until the next call. False at the end of the
     // listing, or on a failure, which `error` then describes.
     bool next(std::basic_string_view<char_type>& name, EntryKind& kind, std::error_code& error);

@@ -4,32 +4,93 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
+#include "platform/file_io_internal.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::platform {
 
 namespace {
 
-std::string unique_suffix() {
-    static std::atomic<unsigned> counter{0};
-    static const unsigned seed = std::random_device{}();
-    const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-    return std::to_string(seed) + "-" + std::to_string(tick % 1000000007) + "-" + std::to_string(++counter);
+// A short random tail keeps the temporary name within the file system's 255-byte limit for long names.
+std::string random_letters(std::size_t count) {
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 engine{
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::string text(count, 'a');
+    for (char& c : text) {
+        c = LETTERS[engine() % (sizeof LETTERS - 1)];
+    }
+    return text;
+}
+
+constexpr std::size_t NAME_LIMIT = 255;
+
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+    const std::string tail = ".tmp-" + random_letters(6);
+    // Bytes on POSIX, UTF-16 units on Windows: either way the limit counts the native characters.
+    if (target.filename().native().size() + tail.size() <= NAME_LIMIT) {
+        std::filesystem::path temp = target;
+        temp += tail;
+        return temp;
+    }
+    return target.parent_path() / (".tmp-" + random_letters(10));
+}
+
+std::string to_upper_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
 }
 
 }  // namespace
 
+bool is_reserved_device_name(const std::filesystem::path& file_name) {
+    std::string name = path_to_utf8(file_name.filename());
+    name = name.substr(0, name.find('.'));  // "NUL.txt" is NUL too
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
+        name.pop_back();
+    }
+    name = to_upper_ascii(name);
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+        name == "CONOUT$") {
+        return true;
+    }
+    return name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) && name[3] >= '1' &&
+           name[3] <= '9';
+}
+
+void ensure_replaceable_regular_file(const std::filesystem::path& target) {
+#ifdef _WIN32
+    if (is_reserved_device_name(target)) {
+        throw std::runtime_error("Cannot write " + path_for_display(target) + ": \"" +
+                                 path_to_utf8(target.filename()) + "\" is a reserved device name on Windows");
+    }
+#endif
+    if (const auto kind = non_regular_kind(target)) {
+        throw std::runtime_error("Cannot write " + path_for_display(target) + ": it exists and is " + *kind +
+                                 ", not a regular file, and is never replaced");
+    }
+}
+
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, bool owner_only)
-    : target_(std::move(target)) {
+    : target_(std::move(target)), owner_only_(owner_only) {
     std::error_code error;
+    // Replacing a file: the new contents stay private until commit gives them the old file's permissions
+    // (a private archive must not be readable by others while its repaired copy is written).
+    const bool private_until_commit = owner_only || std::filesystem::exists(target_, error);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_ = target_;
-        temp_ += ".tmp-" + unique_suffix();
-        file_ = NewFile::create(temp_, error, owner_only);
+        temp_ = temporary_beside(target_);
+        file_ = NewFile::create(temp_, error, private_until_commit);
         if (file_.is_open()) {
             return;
         }
@@ -37,7 +98,7 @@ AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, bool owner_only
             break;
         }
     }
-    throw std::system_error(error, "Cannot create a temporary file beside " + path_to_utf8(target_));
+    throw std::system_error(error, "Cannot create a temporary file beside " + path_for_display(target_));
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -64,6 +125,10 @@ void AtomicFileWriter::finish_writing() {
 
 void AtomicFileWriter::commit() {
     finish_writing();
+    ensure_replaceable_regular_file(target_);
+    if (!owner_only_) {
+        keep_permissions_of(target_, temp_);  // an owner-only file never takes looser bits from the old
+    }
     replace_file(temp_, target_);
     committed_ = true;
 }
@@ -78,6 +143,7 @@ bool AtomicFileWriter::commit_as_new(const std::filesystem::path& target) {
 }
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view contents, bool owner_only) {
+    ensure_replaceable_regular_file(target);
     AtomicFileWriter writer(target, owner_only);
     writer.write(contents);
     writer.commit();
@@ -85,6 +151,7 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
 
 void copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
                           bool keep_times) {
+    ensure_replaceable_regular_file(target);
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),

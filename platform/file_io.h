@@ -54,7 +54,11 @@ public:
     // The target gets this modification time on commit. It is set on the closed temporary file: Windows
     // refuses it while the writer's handle is open, and closing a written handle would overwrite it.
     void set_modification_time(std::filesystem::file_time_type when) { modification_time_ = when; }
-    void commit();  // flush, close, set the time if asked, rename over the target; throws std::system_error
+    // Flush, close, set the time if asked, then rename over the target; throws std::system_error. An
+    // existing target keeps its permission bits (and, run as root, its owner) on POSIX; on Windows the
+    // replacement keeps its attributes and security descriptor. A target that is not a regular file is
+    // refused (see ensure_replaceable_regular_file).
+    void commit();
     // Flushes and closes (once), then moves the contents to `target` only if no file has that name.
     // False when the name is taken; the contents stay in the temporary file for another attempt.
     bool commit_as_new(const std::filesystem::path& target);
@@ -64,6 +68,7 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
+    bool owner_only_ = false;
     NewFile file_;
     std::optional<std::filesystem::file_time_type> modification_time_;
     bool written_ = false;
@@ -76,6 +81,15 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
 // Copies `source` over `target` atomically; keeps the source's modification time when asked.
 void copy_file_atomically(const std::filesystem::path& source, const std::filesystem::path& target,
                           bool keep_times = true);
+
+// Refuses, with a std::runtime_error naming the path, a target that exists and is not a regular file: a
+// device, a named pipe, a socket or a folder (a link is judged by what it points to), and on Windows a
+// reserved device name (NUL, CON, COM1, ...) in any folder. Writers call it before they create anything,
+// so a report sent to /dev/null never turns the device into a file.
+void ensure_replaceable_regular_file(const std::filesystem::path& target);
+// True for the names Windows maps to devices in every folder: CON, PRN, AUX, NUL, COM1-9, LPT1-9,
+// CONIN$, CONOUT$, in any case, also with an extension or trailing dots and spaces ("nul.txt", "CON ").
+bool is_reserved_device_name(const std::filesystem::path& file_name);
 
 // Renames over an existing file in one step (MoveFileEx with write-through on Windows).
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

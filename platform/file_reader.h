@@ -6,7 +6,17 @@
 #include <string>
 #include <system_error>
 
+#include "platform/folder_handle.h"
+
 namespace tarvenix::platform {
+
+// What a file that was refused for reading is, when it exists but is not a regular file. Such files
+// (named pipes, sockets, devices, links to them) are never read: a read could block or never end.
+enum class SpecialFile { fifo = 1, socket, character_device, block_device, other };
+const std::error_category& special_file_category();
+std::error_code make_error_code(SpecialFile kind);
+// True when `error` says the file was refused because it is not a regular file.
+bool is_special_file_error(const std::error_code& error);
 
 // A read-only file handle for streaming checks. RAII; errors are returned, never thrown.
 class FileReader {
@@ -19,6 +29,10 @@ public:
     bool open(const std::filesystem::path& path, std::error_code& error);
     // The same for a native path string (what a folder walk holds), without building a path object.
     bool open(const std::filesystem::path::value_type* native_path, std::error_code& error);
+    // Opens `name` inside an open folder (a link there is followed to a regular file, never to anything
+    // else). Any open refuses, without blocking, whatever is not a regular file (see SpecialFile).
+    bool open_in(const FolderHandle& folder, const std::filesystem::path::value_type* name,
+                 std::error_code& error);
     // Tells the system that the file will be read from start to end, so it may read further ahead.
     void advise_sequential();
     bool is_open() const;
@@ -31,8 +45,10 @@ public:
 
 private:
 #ifdef _WIN32
+    bool adopt(void* handle, std::error_code& error);
     void* handle_ = nullptr;
 #else
+    bool adopt(int fd, std::error_code& error);
     int fd_ = -1;
 #endif
 };

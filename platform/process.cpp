@@ -8,12 +8,14 @@
 namespace tarvenix::platform {
 
 TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
-                             const std::optional<std::string>& input, const std::string& encoding) {
+                             const std::optional<std::string>& input, const std::string& encoding,
+                             ErrorStream streams) {
     using Clock = std::chrono::steady_clock;
     TimedRun run;
     std::optional<Process> child;
     try {
-        child.emplace(Process::start(arguments, ProcessOptions{input.has_value()}));
+        child.emplace(
+            Process::start(arguments, ProcessOptions{input.has_value(), streams == ErrorStream::apart}));
     } catch (const ProcessStartError& error) {
         run.outcome = TimedRun::Outcome::could_not_start;
         run.error = error.what();
@@ -31,7 +33,9 @@ TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chr
         });
     }
 
-    TextDecoder decoder(encoding.empty() ? system_facilities().console_encoding() : encoding);
+    const std::string chosen = encoding.empty() ? system_facilities().console_encoding() : encoding;
+    TextDecoder decoder(chosen);
+    TextDecoder error_decoder(chosen);
     bool timed_out = false;
     char buffer[8192];
     for (;;) {
@@ -41,9 +45,14 @@ TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chr
             break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-        const ReadResult result = child->read_output(buffer, sizeof buffer, left);
+        const ReadResult result = child->read_streams(buffer, sizeof buffer, left);
         if (result.status == ReadStatus::data) {
-            run.output += decoder.decode(std::string_view(buffer, result.size));
+            const std::string_view bytes(buffer, result.size);
+            if (result.stream == OutputStream::error) {
+                run.error_output += error_decoder.decode(bytes);
+            } else {
+                run.output += decoder.decode(bytes);
+            }
         } else if (result.status == ReadStatus::end_of_output) {
             break;
         }
@@ -67,6 +76,7 @@ TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chr
         writer.join();
     }
     run.output += decoder.finish();
+    run.error_output += error_decoder.finish();
     if (timed_out) {
         run.outcome = TimedRun::Outcome::timed_out;
         run.error = arguments.front() + " did not finish within " + std::to_string(limit.count()) + " ms.";

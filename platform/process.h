@@ -28,13 +28,19 @@ private:
 struct ProcessOptions {
     // Give the child a pipe as standard input (write_input/close_input); otherwise it inherits ours.
     bool input_pipe = false;
+    // Give standard error a pipe of its own (read_streams tells the two apart); otherwise it shares the
+    // output pipe.
+    bool separate_error = false;
 };
 
 enum class ReadStatus { data, end_of_output, timed_out };
 
+enum class OutputStream { output, error };
+
 struct ReadResult {
     ReadStatus status = ReadStatus::timed_out;
-    std::size_t size = 0;  // bytes stored when status is data
+    std::size_t size = 0;                        // bytes stored when status is data
+    OutputStream stream = OutputStream::output;  // where the data came from
 };
 
 // Where a program named without a folder is found. Windows: the system folder, then the Windows folder,
@@ -61,6 +67,10 @@ public:
     // Waits up to `timeout` for output; returns what is there (at most `capacity` bytes), the end of the
     // output (every writer closed the pipe), or a time-out.
     ReadResult read_output(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout);
+    // Like read_output, but waits on standard output and, when it has a pipe of its own, standard error
+    // together, so a child that fills one pipe while the other is read never stalls. The end of the
+    // output is reported once both pipes are closed.
+    ReadResult read_streams(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout);
 
     bool input_open() const;
     // Writes all of `bytes`; false when the child no longer reads its input (it closed it or exited) or
@@ -95,18 +105,23 @@ struct TimedRun {
     enum class Outcome { finished, could_not_start, timed_out };
     Outcome outcome = Outcome::could_not_start;
     int exit_code = -1;  // meaningful when finished
-    std::string output;  // standard output and error, decoded to UTF-8 (whatever arrived before a time-out)
-    std::string error;   // why it could not start or that it timed out
+    std::string output;  // standard output (and error, unless apart), decoded to UTF-8 (whatever arrived
+                         // before a time-out)
+    std::string error_output;  // standard error when captured apart, decoded the same way
+    std::string error;         // why it could not start or that it timed out
 };
+
+enum class ErrorStream { joined, apart };
 
 // Runs a short command to its end within `limit`, for tools whose whole output is parsed afterwards.
 // `input`, when given, is written to the child's standard input as it is (the caller encodes it) and the
 // input is then closed. A child still running at the limit is killed. Output is decoded from `encoding`
 // (empty: the console encoding of the real system) with U+FFFD for bytes that are not valid in it.
-// Never throws for a program that is missing or fails to start.
+// Never throws for a program that is missing or fails to start. With ErrorStream::apart standard error
+// goes to error_output; both pipes are read together.
 TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
                              const std::optional<std::string>& input = std::nullopt,
-                             const std::string& encoding = {});
+                             const std::string& encoding = {}, ErrorStream streams = ErrorStream::joined);
 
 // Starts a program the operator is sent to (a system tool with a window of its own, such as
 // "taskmgr.exe") and lets it run on its own: found as find_program finds it, no console window, no pipes,

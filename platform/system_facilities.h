@@ -24,6 +24,9 @@ public:
     virtual std::string console_encoding() const = 0;
     // The user's home folder (empty when it cannot be found).
     virtual std::filesystem::path home_folder() const = 0;
+    // The computer's host name as UTF-8 (GetComputerNameExW on Windows, gethostname elsewhere); empty
+    // when it cannot be read.
+    virtual std::string host_name() const = 0;
 };
 
 // The real system.

@@ -4,7 +4,7 @@
 
 #include "platform/utf8_path.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::uint64_t FileStream::size() const {
     return bytes;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

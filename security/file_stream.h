@@ -6,7 +6,7 @@
 
 #include "platform/file_reader.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // A file read from start to end, or from any offset, with failures raised as std::system_error whose
 // message names the path. The digest and the upload both stream files through it.
@@ -26,4 +26,4 @@ private:
     std::uint64_t offset_ = 0;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

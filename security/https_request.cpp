@@ -12,7 +12,7 @@
 #include "platform/utf8_path.h"
 #include "security/file_stream.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 namespace {
 
@@ -222,4 +222,4 @@ HttpReply https_post_file(const std::string& url, const HttpHeaders& headers, st
     return perform(handle.get(), sink, error_buffer, &source);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // Request headers as (name, value) pairs, in the order they are sent.
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -50,4 +50,4 @@ HttpReply https_post_file(const std::string& url, const HttpHeaders& headers, st
 // line early and let the rest be read as headers of its own.
 bool has_control_character(std::string_view text);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -8,7 +8,7 @@
 
 #include "security/file_stream.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::string sha256_file(const std::filesystem::path& path) {
     return to_hex(digest, digest_size);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // Size of the blocks in which files are read for hashing; memory use stays flat whatever the file size.
 inline constexpr std::size_t SHA256_BLOCK_BYTES = 1024 * 1024;
@@ -12,4 +12,4 @@ inline constexpr std::size_t SHA256_BLOCK_BYTES = 1024 * 1024;
 // std::system_error naming the path.
 std::string sha256_file(const std::filesystem::path& path);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string_view>
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string issue_summary_label(const FileIssue& issue) {
     return issue_threat_label(issue);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -4,7 +4,7 @@
 
 #include "engine/records.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // The three grades of a detection, from the worst.
 inline constexpr const char* SEVERITY_DANGEROUS = "Dangerous";
@@ -27,4 +27,4 @@ std::string issue_severity(const FileIssue& issue);
 // The label under which the threat alert groups detections.
 std::string issue_summary_label(const FileIssue& issue);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

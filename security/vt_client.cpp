@@ -7,7 +7,7 @@
 #include "security/sha256.h"
 #include "security/vt_reply.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string vt_lookup_or_upload(const std::filesystem::path& path, std::string_v
     return VtClient().lookup_or_upload(path, api_key);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

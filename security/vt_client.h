@@ -8,7 +8,7 @@
 #include "security/https_request.h"
 #include "security/vt_scan_summary.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // The environment variable that holds the default VirusTotal API key.
 inline constexpr const char* VT_API_ENV = "VT_API_KEY";
@@ -59,4 +59,4 @@ private:
 VtScanSummary vt_scan_summary(const std::filesystem::path& path, std::string_view api_key);
 std::string vt_lookup_or_upload(const std::filesystem::path& path, std::string_view api_key);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

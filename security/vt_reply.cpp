@@ -8,7 +8,7 @@
 #include <set>
 #include <stdexcept>
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 namespace {
 
@@ -170,4 +170,4 @@ std::string reply_excerpt(std::string_view body, std::size_t characters) {
     return excerpt;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // What an existing VirusTotal file report says about the file.
 struct VtReport {
@@ -30,4 +30,4 @@ std::string parse_vt_analysis_id(std::string_view body);
 // points, so a multi-byte character is never cut; bytes that are not UTF-8 count as one U+FFFD each.
 std::string reply_excerpt(std::string_view body, std::size_t characters = 200);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // The result of one VirusTotal check of one file.
 struct VtScanSummary {
@@ -20,4 +20,4 @@ struct VtScanSummary {
     bool operator==(const VtScanSummary&) const = default;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -7,7 +7,7 @@
 #include "app/shell/paths.h"
 #include "platform/file_io.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 const std::filesystem::path& USER_DATA_DIR() {
     static const std::filesystem::path folder = path_from_qstring(QDir::homePath()) / "Tarvenix";
@@ -31,4 +31,4 @@ QString ensure_user_data_dir() {
     return {};
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

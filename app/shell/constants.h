@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 inline const QString APP_TITLE = QStringLiteral("Tarvenix");
 // Environment variable that supplies the default VirusTotal key.
@@ -23,4 +23,4 @@ const std::filesystem::path& SETTINGS_FILE();
 // description of why it could not be created.
 QString ensure_user_data_dir();
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

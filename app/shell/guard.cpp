@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 void run_guarded(const char* where, const std::function<void()>& body,
                  const std::function<void(const QString&)>& report) noexcept {
@@ -28,4 +28,4 @@ void run_guarded(const char* where, const std::function<void()>& body,
     }
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

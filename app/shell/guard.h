@@ -4,11 +4,11 @@
 
 #include <QString>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // Runs a slot's body so that no exception escapes into Qt's event loop. A failure is handed to `report`
 // (for example the window's console) and to the debug log; the program carries on.
 void run_guarded(const char* where, const std::function<void()>& body,
                  const std::function<void(const QString&)>& report = {}) noexcept;
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

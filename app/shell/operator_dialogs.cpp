@@ -9,11 +9,15 @@
 #include "app/shell/constants.h"
 #include "app/shell/theme.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 namespace {
 
+// The dialogs are parented to the themed window, whose sheet reaches every widget under it. Each dialog's
+// own sheet therefore sets everything its widgets show (the widget's own sheet wins over an inherited
+// one), so it looks the same whoever its parent is.
 const char* const DIALOG_AND_BUTTON_RULES = R"(
+QWidget { background: transparent; color: #eef5fb; font-family: "Segoe UI"; font-size: 11px; }
 QDialog { background: #09131d; color: #eef5fb; }
 QPushButton {
     background: #22c79a;
@@ -27,13 +31,14 @@ QPushButton {
 QPushButton:hover { background: #2bd7aa; }
 )";
 
-// The dialog, its style sheet, and the outer layout that the hero and the card go into.
-std::unique_ptr<QDialog> make_dialog(QWidget* parent, const QString& style_sheet, QVBoxLayout*& layout) {
+// The dialog and the outer layout that the hero and the card go into. The style sheet is set once every
+// widget exists and carries its object name (finish_dialog): a widget is polished as it joins a parent
+// that has a sheet, and a name given after that would not select its rules.
+std::unique_ptr<QDialog> make_dialog(QWidget* parent, QVBoxLayout*& layout) {
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setWindowTitle(APP_TITLE);
     dialog->setWindowIcon(create_app_icon());
     dialog->setModal(true);
-    dialog->setStyleSheet(style_sheet);
     layout = new QVBoxLayout(dialog.get());
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(12);
@@ -97,6 +102,10 @@ void add_ok_button(QVBoxLayout* outer, QDialog* dialog) {
     outer->addWidget(buttons);
 }
 
+void finish_dialog(QDialog* dialog, const QString& style_sheet) {
+    dialog->setStyleSheet(style_sheet);
+}
+
 }  // namespace
 
 QString operation_success_style_sheet() {
@@ -130,7 +139,7 @@ QLabel#workspaceDetail { color: #97e4ff; font-size: 12px; font-weight: 600; }
 std::unique_ptr<QDialog> build_operation_success_dialog(QWidget* parent, const QString& title,
                                                         const QString& subtitle, const QStringList& details) {
     QVBoxLayout* outer = nullptr;
-    auto dialog = make_dialog(parent, operation_success_style_sheet(), outer);
+    auto dialog = make_dialog(parent, outer);
     dialog->resize(620, 340);
     add_hero(outer, dialog.get(), "successHero", "successTitle", "successSubtitle", title, subtitle, -1);
     QVBoxLayout* card = add_card(outer, dialog.get(), "successCard", -1);
@@ -138,19 +147,21 @@ std::unique_ptr<QDialog> build_operation_success_dialog(QWidget* parent, const Q
         add_label(card, card->parentWidget(), line, "successLine", true);
     }
     add_ok_button(outer, dialog.get());
+    finish_dialog(dialog.get(), operation_success_style_sheet());
     return dialog;
 }
 
 std::unique_ptr<QDialog> build_workspace_dialog(QWidget* parent, const QString& title,
                                                 const QString& subtitle, const QString& detail) {
     QVBoxLayout* outer = nullptr;
-    auto dialog = make_dialog(parent, workspace_style_sheet(), outer);
+    auto dialog = make_dialog(parent, outer);
     dialog->resize(560, 300);
     add_hero(outer, dialog.get(), "workspaceHero", "workspaceTitle", "workspaceSubtitle", title, subtitle, 4);
     QVBoxLayout* card = add_card(outer, dialog.get(), "workspaceInfo", 8);
     add_label(card, card->parentWidget(), QStringLiteral("Workspace Path"), nullptr, false);
     add_label(card, card->parentWidget(), detail, "workspaceDetail", true);
     add_ok_button(outer, dialog.get());
+    finish_dialog(dialog.get(), workspace_style_sheet());
     return dialog;
 }
 
@@ -164,4 +175,4 @@ void run_workspace_dialog(QWidget* parent, const QString& title, const QString& 
     build_workspace_dialog(parent, title, subtitle, detail)->exec();
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

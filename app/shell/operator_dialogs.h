@@ -8,7 +8,7 @@
 class QDialog;
 class QWidget;
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // The branded confirmation that closes an operation: a hero block with `title` and `subtitle`, a card
 // with one line per entry of `details`, and an OK button. Built but not shown, so it can be inspected.
@@ -29,4 +29,4 @@ void run_workspace_dialog(QWidget* parent, const QString& title, const QString& 
 QString operation_success_style_sheet();
 QString workspace_style_sheet();
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

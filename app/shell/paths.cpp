@@ -1,12 +1,11 @@
 #include "app/shell/paths.h"
 
-#include <system_error>
-
 #include <QDir>
 
+#include "engine/user_path.h"
 #include "platform/utf8_path.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 std::filesystem::path path_from_qstring(const QString& text) {
     return platform::path_from_utf8(text.toStdString());
@@ -27,19 +26,7 @@ QString expand_tilde(const QString& text) {
 }
 
 std::filesystem::path expand_user_path(const QString& text) {
-    std::filesystem::path path = path_from_qstring(expand_tilde(text));
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) {
-        absolute = path;
-    }
-    // weakly_canonical resolves links in the part that exists and keeps the rest, so a folder that is
-    // still to be created gets a usable path too.
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-    if (error) {
-        return absolute.lexically_normal();
-    }
-    return resolved;
+    return tarvenix::expand_user_path(text.toStdString(), path_from_qstring(QDir::homePath()));
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

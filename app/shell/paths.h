@@ -4,17 +4,17 @@
 
 #include <QString>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // Paths cross between Qt and the engine as UTF-8 on every platform.
 std::filesystem::path path_from_qstring(const QString& text);
 QString path_to_qstring(const std::filesystem::path& path);
 
-// A path typed by the operator: a leading "~" becomes the home folder (only "~" alone or "~/..."; "~user"
-// is left as typed), then the result is made absolute with links resolved as far as the path exists.
+// A path typed by the operator, expanded by the engine's rule (engine/user_path.h) with the user's home
+// folder.
 std::filesystem::path expand_user_path(const QString& text);
 
 // Only the leading tilde expanded, the path otherwise as typed.
 QString expand_tilde(const QString& text);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -7,24 +7,35 @@
 #include "app/shell/constants.h"
 #include "app/shell/operator_dialogs.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
+
+std::unique_ptr<QMessageBox> build_message_box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton default_button) {
+    auto box = std::make_unique<QMessageBox>(icon, APP_TITLE, text, buttons, parent);
+    if (default_button != QMessageBox::NoButton) {
+        box->setDefaultButton(default_button);
+    }
+    return box;
+}
 
 void QtPrompts::information(const QString& text) {
-    QMessageBox::information(parent_, APP_TITLE, text);
+    build_message_box(parent_, QMessageBox::Information, text)->exec();
 }
 
 void QtPrompts::warning(const QString& text) {
-    QMessageBox::warning(parent_, APP_TITLE, text);
+    build_message_box(parent_, QMessageBox::Warning, text)->exec();
 }
 
 void QtPrompts::critical(const QString& text) {
-    QMessageBox::critical(parent_, APP_TITLE, text);
+    build_message_box(parent_, QMessageBox::Critical, text)->exec();
 }
 
 bool QtPrompts::ask_yes_no(const QString& text) {
     // No is the default button: the questions guard deletions and resets, so Enter must not confirm them.
-    return QMessageBox::question(parent_, APP_TITLE, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return build_message_box(parent_, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No)
+               ->exec() == QMessageBox::Yes;
 }
 
 QString QtPrompts::choose_save_file(const QString& title, const QString& proposed, const QString& filter) {
@@ -51,4 +62,4 @@ void QtPrompts::run_dialog(QDialog& dialog) {
     dialog.exec();
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

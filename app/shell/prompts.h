@@ -1,12 +1,15 @@
 #pragma once
 
+#include <memory>
+
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 class QDialog;
 class QWidget;
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // Every message box, question, file chooser and operator dialog of the window goes through one object of
 // this kind, so tests can answer them without a modal loop. Message boxes carry the title "Tarvenix".
@@ -36,6 +39,12 @@ public:
     virtual void run_dialog(QDialog& dialog) = 0;
 };
 
+// The box QtPrompts shows: title "Tarvenix", `icon`, `text` and `buttons`, modal to `parent`.
+std::unique_ptr<QMessageBox> build_message_box(
+    QWidget* parent, QMessageBox::Icon icon, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+
 // The real, modal implementation, parented to the main window.
 class QtPrompts : public Prompts {
 public:
@@ -57,4 +66,4 @@ private:
     QWidget* parent_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 void ScriptedPrompts::record(Shown entry) {
     shown.push_back(entry);
@@ -81,4 +81,4 @@ QStringList ScriptedPrompts::texts(Kind kind) const {
     return result;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

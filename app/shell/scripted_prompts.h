@@ -6,7 +6,7 @@
 
 #include "app/shell/prompts.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // The prompt object for tests: records what would have been shown and answers from queues at once,
 // without a modal loop. Questions answer No and choosers answer "cancelled" once their queues are empty.
@@ -60,4 +60,4 @@ private:
     QString next_path();
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

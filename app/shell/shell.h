@@ -1,17 +1,22 @@
 #pragma once
 
+#include <any>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include "app/shell/prompts.h"
 #include "app/shell/widgets.h"
 #include "app/shell/worker.h"
+#include "engine/task_context.h"
 #include "platform/system_facilities.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -23,45 +28,7 @@ class QTabWidget;
 class QTextEdit;
 class QWidget;
 
-namespace tarvenix {
-
-// Tab indexes of the main window; pages switch to each other by these.
-enum TabIndex : int {
-    SCAN_SETUP_TAB = 0,
-    RESULTS_TAB = 1,
-    QUARANTINE_TAB = 2,
-    CONSOLE_TAB = 3,
-    SECURITY_CENTER_TAB = 4,
-    MEMORY_OPTIMIZER_TAB = 5,
-    NETWORK_RESET_TAB = 6,
-    RESTORE_POINTS_TAB = 7,
-    STARTUP_MANAGER_TAB = 8,
-    LIVE_NETWORK_TAB = 9,
-};
-
-// The frame's own widgets that pages read or write. They belong to the GUI thread.
-struct FrameWidgets {
-    QLabel* mode_chip = nullptr;
-    QLabel* identity_welcome_label = nullptr;
-    QLabel* identity_pc_name_label = nullptr;
-    QPushButton* btn_vt_scanner = nullptr;
-    QPushButton* btn_stop = nullptr;
-    QTextEdit* threat_card = nullptr;  // the sidebar's "Live Insights" text
-    QTextEdit* ops_card = nullptr;     // the sidebar's "Operations Hub" text
-    QFrame* internet_status_card = nullptr;
-    QLabel* internet_status_dot = nullptr;
-    QLabel* internet_status_label = nullptr;
-    Card stat_scanned;   // "CPU Activity"
-    Card stat_issues;    // "Memory Load"
-    Card stat_repaired;  // "Corrupted Files Repaired"
-    Card stat_state;     // "Task State"
-    QProgressBar* progress = nullptr;
-    QLabel* status_label = nullptr;
-    QLabel* detail_label = nullptr;
-    QTabWidget* tabs = nullptr;
-    QTextEdit* console = nullptr;
-    QWidget* event_log_host = nullptr;  // hidden; the event-log page lives here between its dialogs
-};
+namespace tarvenix::shell {
 
 // Widgets the frame creates and several pages place and drive. Until a page puts one into its layout it
 // sits in a hidden holder owned by the window, so it is never shown half-placed.
@@ -114,34 +81,75 @@ struct SharedState {
     std::atomic<bool> restart_required_task{false};
 };
 
+// Shell-wide news that any page may send and any page may follow, so pages never call each other.
+// Everything is sent and received on the GUI thread.
+class ShellSignals : public QObject {
+    Q_OBJECT
+
+signals:
+    // A task published the findings of a scan (the Results page takes them).
+    void scan_results_arrived(const tarvenix::ScanResults& results);
+    // The current result list changed (views of the findings follow it).
+    void results_changed();
+    // Files were moved into or out of the quarantine store: views of it reload.
+    void quarantine_changed();
+    // The quarantine list was (re)loaded and holds `count` entries.
+    void quarantine_listed(qsizetype count);
+    // The number of files repaired since the results were last cleared.
+    void repaired_total_changed(qlonglong total);
+    // The background task ended and the window has shown its end.
+    void task_finished(bool success, bool cancelled);
+    // A page measured the share of physical memory in use (percent); the frame's "Memory Load" card shows it.
+    void memory_load_changed(int percent);
+};
+
+// What a page says about the task it starts.
+struct TaskOptions {
+    TaskProgress progress = TaskProgress::Busy;
+    // Called on the GUI thread with each value the task publishes.
+    std::function<void(const std::any&)> on_results;
+};
+
 // What a page may ask of the main window. Pages reach the frame, the other pages and the task runner only
-// through this interface and never include the window itself. Everything here is for the GUI thread.
+// through this interface and its signals, and never include the window itself. Everything here is for the
+// GUI thread.
 class Shell {
 public:
     virtual ~Shell() = default;
 
     virtual QWidget* window_widget() = 0;
-    virtual FrameWidgets& frame() = 0;
     virtual SharedWidgets& shared() = 0;
     virtual SharedState& state() = 0;
+    virtual ShellSignals& shell_signals() = 0;
     // The one object every message box, question, chooser and operator dialog goes through.
     virtual Prompts& prompts() = 0;
-    // The operating system's answers (administrator rights, drives, console encoding) for the engine
-    // calls pages make; tests hand the window another. Safe to use from a task's thread.
+    // The operating system's answers (administrator rights, drives, console encoding, host name) for the
+    // engine calls pages make; tests hand the window another. Safe to use from a task's thread.
     virtual const platform::SystemFacilities& system() = 0;
 
     // One console line; the console scrolls to keep the end in view.
     virtual void log(const QString& message) = 0;
     // The status line; an omitted detail clears the detail label. Also rewrites the Operations Hub.
     virtual void set_status(const QString& text, const QString& detail = QString()) = 0;
+    // The sidebar's "Live Insights" text.
+    virtual void set_insights_text(const QString& text) = 0;
+    // The progress bar filled to 100 (a percentage bar, whatever it showed).
+    virtual void fill_progress() = 0;
+    // The progress bar at 0 and the Task State card at "Standby".
+    virtual void reset_task_view() = 0;
     // "quarantine" under the backup folder field (tilde expanded, absolute, links resolved), anew each call.
     virtual std::filesystem::path quarantine_dir() = 0;
     virtual void save_console_log() = 0;
-    virtual void refresh_identity_profile() = 0;
+
+    // Brings the page (or sub-page, "security/threats") with this id to the front; false when no
+    // registered page has it.
+    virtual bool show_page(const QString& id) = 0;
+    // The action a page published under this name, or null while no page publishes it.
+    virtual QAction* page_action(const QString& name) = 0;
 
     // Starts `fn` as the background task unless one is running (then the operator is told and false comes
-    // back). Names containing "Folder" or "Antivirus" get a percentage bar, others a busy indicator.
-    virtual bool start_worker(const QString& task_name, TaskFunction fn) = 0;
+    // back).
+    virtual bool start_worker(const QString& task_name, TaskFunction fn, TaskOptions options = {}) = 0;
     // Asks the running task to stop at its next check; tells the operator when none runs.
     virtual void request_stop() = 0;
     virtual bool is_task_running() const = 0;
@@ -150,13 +158,6 @@ public:
                                                const QStringList& details) = 0;
     virtual void show_workspace_dialog(const QString& title, const QString& subtitle,
                                        const QString& detail) = 0;
-
-    // Calls between pages, routed by the window to the page that owns them.
-    virtual void update_threat_panel() = 0;
-    virtual void update_operations_hub() = 0;
-    virtual void refresh_dashboard_metrics() = 0;
-    virtual void refresh_quarantine_table() = 0;
-    virtual void open_antivirus_setup() = 0;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -1,6 +1,8 @@
 #include "app/shell/theme.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -8,12 +10,13 @@
 #include <QStyle>
 #include <QWidget>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 QString theme_style_sheet() {
     return QStringLiteral(R"(
-QWidget { background: #0b1520; color: #eef5fb; font-family: "Segoe UI"; font-size: 11px; }
+QWidget { background: #0b1520; color: #eef5fb; }
 QMainWindow { background: #081019; }
+QLabel, QCheckBox, QRadioButton { background: transparent; }
 QFrame#sidebar, QFrame#panel, QFrame#heroPanel {
     background: #102131; border: 1px solid #22394d; border-radius: 18px;
 }
@@ -84,6 +87,9 @@ QPushButton#primary { background: #22c79a; color: #0b1720; border: 1px solid #1e
 QPushButton#primary:hover { background: #1aad85; color: #08131a; }
 QPushButton#danger { background: #c34f4f; border: 1px solid #b24545; color: #ffffff; }
 QPushButton#danger:hover { background: #a94040; }
+QPushButton#primary:disabled, QPushButton#danger:disabled {
+    background: #132332; color: #6e8498; border: 1px solid #20384a;
+}
 QLineEdit, QComboBox, QTextEdit, QTableWidget {
     background: #09141f; border: 1px solid #264056; border-radius: 9px; padding: 6px;
 }
@@ -99,7 +105,7 @@ QTableWidget {
 QHeaderView::section { background: #12283a; color: #eef5fb; border: none; padding: 9px; font-weight: 600; }
 QTabWidget::pane { border: 1px solid #22394d; border-radius: 14px; background: #0d1722; }
 QTabBar::tab {
-    background: #102131; border: 1px solid #22394d; padding: 8px 12px; border-top-left-radius: 10px;
+    background: #102131; border: 1px solid #22394d; padding: 8px 10px; border-top-left-radius: 10px;
     border-top-right-radius: 10px; margin-right: 4px;
 }
 QTabBar::tab:selected { background: #17334a; }
@@ -108,11 +114,38 @@ QProgressBar {
 }
 QProgressBar::chunk { background: #22c79a; border-radius: 8px; }
 QSplitter::handle { background: #152737; width: 8px; }
-QCheckBox { color: #91a6b9; }
+QSplitter::handle:vertical { height: 8px; }
+QSplitter::handle:hover { background: #22394d; }
+QCheckBox { color: #91a6b9; spacing: 8px; }
+QCheckBox::indicator {
+    width: 14px; height: 14px; border: 1px solid #7f96ab; border-radius: 4px; background: #09141f;
+}
+QCheckBox::indicator:hover { border: 1px solid #97e4ff; }
+QCheckBox::indicator:checked { background: #22c79a; border: 1px solid #9af6df; }
+QCheckBox::indicator:disabled { border: 1px solid #20384a; background: #132332; }
 )");
 }
 
+void install_font_fallbacks() {
+    // Where "Segoe UI" is missing (Linux), the system's default sans face is about a sixth wider, and
+    // captions laid out for Segoe UI wrap or need scroll arrows. DejaVu Sans Condensed comes close to its
+    // widths; where neither exists the usual fallback applies.
+    if (!QFontDatabase::hasFamily(QStringLiteral("Segoe UI"))) {
+        QFont::insertSubstitutions(QStringLiteral("Segoe UI"), {QStringLiteral("DejaVu Sans Condensed")});
+    }
+}
+
+QFont theme_base_font() {
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(11);
+    return font;
+}
+
 void apply_theme(QWidget& window) {
+    // The base font is the window's font, not a rule of the sheet: a font rule reaching every widget
+    // would replace the fonts that panel headings and stat values set in code, while a window font only
+    // reaches the widgets that set none of their own.
+    window.setFont(theme_base_font());
     window.setStyleSheet(theme_style_sheet());
     window.style()->unpolish(&window);
     window.style()->polish(&window);
@@ -152,4 +185,4 @@ QIcon create_app_icon() {
     return QIcon(image);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

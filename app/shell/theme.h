@@ -1,21 +1,30 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QString>
 
 class QWidget;
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // The dark style sheet of the main window. Rule order matters: later rules of equal weight override
 // earlier ones (the header first takes the common panel look, then its gradient).
 QString theme_style_sheet();
 
-// Sets the style sheet on `window` and has its style polish it again so the rules apply at once.
+// Makes "Segoe UI" fall back to a face of similar widths where it is not installed. Call before the
+// first widget is built; calling again does nothing more.
+void install_font_fallbacks();
+
+// The base font of the themed window: "Segoe UI" at 11 pixels.
+QFont theme_base_font();
+
+// Sets the base font and the style sheet on `window` and has its style polish it again so the rules
+// apply at once. Fonts that widgets set in code stay in place.
 void apply_theme(QWidget& window);
 
 // The application's icon, drawn in code (a teal shield with a check mark on a dark rounded square), so no
 // image file is shipped. Each call draws a new 96 by 96 pixel image.
 QIcon create_app_icon();
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -7,9 +7,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/shell/labels.h"
 #include "app/shell/paths.h"
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 namespace {
 
@@ -60,7 +61,8 @@ Card make_detail_card(const QString& title, const QString& value, bool wrap, QWi
     layout->setSpacing(3);
     auto* caption = new QLabel(title, frame);
     caption->setObjectName(QStringLiteral("detailCaption"));
-    auto* value_label = new QLabel(value, frame);
+    // A wrapping value (a path, most often) also breaks inside words, so a long path wraps in the card.
+    QLabel* value_label = wrap ? new WrapAnywhereLabel(value, frame) : new QLabel(value, frame);
     value_label->setObjectName(QStringLiteral("detailValue"));
     value_label->setWordWrap(wrap);
     layout->addWidget(caption);
@@ -76,4 +78,4 @@ void open_path(const std::filesystem::path& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(path)));
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -8,7 +8,7 @@ class QFrame;
 class QLabel;
 class QWidget;
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 // A stat card or detail card: the card's frame and the label that shows its value.
 struct Card {
@@ -29,4 +29,4 @@ void set_stat(const Card& card, const QString& value);
 // Hands the local file or folder to the desktop's default handler. Whether that worked is not reported.
 void open_path(const std::filesystem::path& path);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

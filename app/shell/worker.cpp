@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace tarvenix {
+namespace tarvenix::shell {
 
 void PendingCompletionDialog::set(std::optional<CompletionDialog> dialog) {
     std::lock_guard lock(mutex_);
@@ -16,13 +16,9 @@ std::optional<CompletionDialog> PendingCompletionDialog::take() {
     return result;
 }
 
-CancelCallback TaskContext::cancel_callback() const {
-    const std::atomic<bool>* flag = cancel_flag;
-    return [flag] { return flag != nullptr && flag->load(); };
-}
-
 void register_worker_types() {
-    qRegisterMetaType<std::vector<tarvenix::FileIssue>>();
+    qRegisterMetaType<std::any>();
+    qRegisterMetaType<tarvenix::TaskOutcome>();
 }
 
 Worker::Worker(TaskFunction fn, PendingCompletionDialog* completion_slot, QObject* parent)
@@ -68,9 +64,8 @@ void Worker::run() {
     context.progress = [this](int percent, const std::string& detail) {
         emit progress(percent, QString::fromStdString(detail));
     };
-    context.results = [this](std::vector<FileIssue> issues, long long scanned, long long repaired) {
-        emit results(issues, scanned, repaired);
-    };
+    context.publish = [this](std::any value) { emit results(value); };
+    context.set_outcome = [this](TaskOutcome value) { emit outcome(value); };
     context.set_completion_dialog = [this](std::optional<CompletionDialog> dialog) {
         if (completion_slot_ != nullptr) {
             completion_slot_->set(std::move(dialog));
@@ -97,4 +92,4 @@ void Worker::run() {
     emit completed(success, cancelled);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -12,16 +13,9 @@
 #include <QStringList>
 #include <QThread>
 
-#include "engine/records.h"
+#include "engine/task_context.h"
 
-namespace tarvenix {
-
-// What a task leaves for the window to show in the operation success dialog once it has ended.
-struct CompletionDialog {
-    std::string title;
-    std::string subtitle;
-    std::vector<std::string> details;
-};
+namespace tarvenix::shell {
 
 // The window's slot for a task's completion dialog. A task writes it on its own thread before it ends;
 // the window takes it on the GUI thread after the completed signal, so a lock keeps the two apart.
@@ -34,27 +28,6 @@ private:
     std::mutex mutex_;
     std::optional<CompletionDialog> value_;
 };
-
-// Everything a task function may use. It runs on the task's thread and reaches the window only through
-// these callbacks (each sends a queued signal), so it never reads or changes a widget. Values it needs from
-// widgets are captured on the GUI thread when the task function is made.
-struct TaskContext {
-    LogCallback log;  // one console line
-    std::function<void(const std::string& text, const std::string& detail)> status;
-    std::function<void(int percent, const std::string& detail)> progress;
-    std::function<void(std::vector<FileIssue> issues, long long scanned, long long repaired)> results;
-    // Stores (or clears, with nullopt) the dialog the window shows when the task ends.
-    std::function<void(std::optional<CompletionDialog>)> set_completion_dialog;
-    const std::atomic<bool>* cancel_flag = nullptr;
-
-    bool cancelled() const { return cancel_flag != nullptr && cancel_flag->load(); }
-    // The flag's test as an engine cancel callback.
-    CancelCallback cancel_callback() const;
-};
-
-// A task reports a stop by throwing ScanCancelledError and a failure by throwing any other exception
-// whose text is the message for the operator.
-using TaskFunction = std::function<void(TaskContext&)>;
 
 // The one background task of the window: runs its function once on its own thread and reports through
 // queued signals. `completed` is always the last signal, sent exactly once.
@@ -84,7 +57,9 @@ signals:
     void log_ready();
     void status(const QString& text, const QString& detail);
     void progress(int percent, const QString& detail);
-    void results(const std::vector<tarvenix::FileIssue>& issues, qlonglong scanned, qlonglong repaired);
+    // What the task published, in any type; the page that started it knows which.
+    void results(const std::any& value);
+    void outcome(tarvenix::TaskOutcome value);
     void error(const QString& message);
     void completed(bool success, bool cancelled);
 
@@ -104,6 +79,7 @@ private:
 // Registers the signal argument types with Qt's meta-type system (done by Worker's constructor too).
 void register_worker_types();
 
-}  // namespace tarvenix
+}  // namespace tarvenix::shell
 
-Q_DECLARE_METATYPE(std::vector<tarvenix::FileIssue>)
+Q_DECLARE_METATYPE(std::any)
+Q_DECLARE_METATYPE(tarvenix::TaskOutcome)

@@ -16,7 +16,9 @@
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
+
+using namespace tarvenix::shell;
 
 namespace {
 
@@ -129,6 +131,12 @@ void ResultsPage::quarantine_selected() {
         shell_.prompts().warning(QStringLiteral("Only existing files can be moved to quarantine."));
         return;
     }
+    // The quarantine lives under the backup folder; an empty field would put it under the current folder,
+    // out of the operator's sight once the field is filled again. Refused like the folder tasks.
+    if (shell_.shared().backup_edit->text().trimmed().isEmpty()) {
+        shell_.prompts().information(QStringLiteral("Enter the backup folder that holds the quarantine."));
+        return;
+    }
     if (!shell_.prompts().ask_yes_no(QStringLiteral("Move the selected file to quarantine?\n\n") +
                                      path_to_qstring(path))) {
         return;
@@ -144,7 +152,7 @@ void ResultsPage::quarantine_selected() {
     list_.remove_path(path);
     apply_filters();
     refresh_detections();
-    shell_.refresh_quarantine_table();
+    emit shell_.shell_signals().quarantine_changed();
 }
 
 void ResultsPage::delete_selected_file() {
@@ -179,12 +187,11 @@ void ResultsPage::clear_results() {
     last_repaired_count_ = 0;
     total_repaired_files_ = 0;
     shell_.state().restart_required_task = false;
-    shell_.frame().progress->setValue(0);
-    set_stat(shell_.frame().stat_state, QStringLiteral("Standby"));
+    shell_.reset_task_view();
     shell_.set_status(QStringLiteral("System ready"), QStringLiteral("No active operation"));
     apply_filters();
     refresh_detections();
-    shell_.refresh_dashboard_metrics();
+    emit shell_.shell_signals().repaired_total_changed(total_repaired_files_);
     shell_.log(QStringLiteral("[i] Results cleared."));
 }
 
@@ -253,4 +260,4 @@ void ResultsPage::open_backup() {
     open_path(backup);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -7,7 +7,7 @@
 
 #include "platform/utf8_path.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 namespace {
 
@@ -268,4 +268,4 @@ std::string ResultList::top_kind() const {
     return best == NOT_SEEN ? std::string() : kinds_[best];
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

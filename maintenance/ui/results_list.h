@@ -12,7 +12,7 @@
 
 #include "engine/records.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 // The items of the filter list, in their order.
 enum class ResultFilter {
@@ -91,4 +91,4 @@ private:
 // Lower-cases UTF-8 text the way the results view compares it (ASCII directly, anything else through Qt).
 std::string lower_utf8(const std::string& text);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -1,7 +1,9 @@
 // The Results tab: layout, wiring, receiving results, filtering and the selection's details.
 #include "maintenance/ui/results_page.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,19 +13,25 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "maintenance/ui/results_summary.h"
 #include "maintenance/ui/results_table_model.h"
 #include "security/threat_classification.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::security;
 
 namespace {
 
@@ -41,6 +49,17 @@ ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell
     setObjectName(QStringLiteral("resultsPage"));
     build();
     connect_signals();
+    ShellSignals& news = shell_.shell_signals();
+    connect(&news, &ShellSignals::scan_results_arrived, this, [this](const ScanResults& results) {
+        guarded("Task results", [&] { handle_results(results.issues, results.scanned, results.repaired); });
+    });
+    connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
+        quarantine_count_ = static_cast<std::size_t>(count);
+        guarded("Live Insights", [this] { update_threat_panel(); });
+    });
+    connect(&news, &ShellSignals::task_finished, this,
+            [this] { guarded("Live Insights", [this] { update_threat_panel(); }); });
+    update_selection_state();
 }
 
 ResultsPage::~ResultsPage() = default;
@@ -53,6 +72,11 @@ void ResultsPage::build() {
     layout->addWidget(build_filter_bar());
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    w_.splitter = splitter;
+    splitter->setObjectName(QStringLiteral("resultsSplitter"));
+    // The sheet sizes the handle too; this keeps it grabbable without a sheet.
+    splitter->setHandleWidth(8);
+    splitter->setChildrenCollapsible(false);
     model_ = new ResultsTableModel(list_, this);
     w_.results = new QTableView(splitter);
     w_.results->setObjectName(QStringLiteral("results"));
@@ -81,18 +105,50 @@ void ResultsPage::build() {
     splitter->addWidget(build_details_panel());
     splitter->setStretchFactor(0, 5);
     splitter->setStretchFactor(1, 2);
-    // Stretch factors share only the space beyond the size hints, and the details panel's hint is tall:
-    // start from the same 5 : 2 split so the table is not left with a row or two.
-    splitter->setSizes({5000, 2000});
+    // Until the operator drags the handle, every resize gives the table its share first (see
+    // split_for_table); after that the splitter keeps the operator's choice.
+    splitter->installEventFilter(this);
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { operator_split_ = true; });
     layout->addWidget(splitter, 1);
+}
+
+bool ResultsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == w_.splitter && event->type() == QEvent::Resize && !operator_split_) {
+        split_for_table();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ResultsPage::split_for_table() {
+    QSplitter* splitter = w_.splitter;
+    const int total = splitter->height() - splitter->handleWidth();
+    if (total <= 0) {
+        return;
+    }
+    // The table's height around its rows: header, border and padding. Measured once the view has been
+    // laid out, estimated before.
+    int chrome = w_.results->horizontalHeader()->sizeHint().height() + 2 * 7;
+    if (w_.results->viewport()->height() > 0 && w_.results->height() > w_.results->viewport()->height()) {
+        chrome = w_.results->height() - w_.results->viewport()->height() +
+                 w_.results->horizontalHeader()->height();
+    }
+    const int rows_height = chrome + RESULTS_ROWS_SHOWN * w_.results->verticalHeader()->defaultSectionSize();
+    // The 5 : 2 share, but never fewer rows than RESULTS_ROWS_SHOWN while the details panel can give way.
+    const int details_floor = details_panel_->minimumHeight();
+    int table = std::max(total * 5 / 7, rows_height);
+    table = std::min(table, total - details_floor);
+    table = std::max(table, w_.results->minimumSizeHint().height());
+    const QSignalBlocker quiet(splitter);
+    splitter->setSizes({table, std::max(0, total - table)});
 }
 
 QWidget* ResultsPage::build_action_bar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("panel"));
-    auto* layout = new QHBoxLayout(bar);
+    // Eight buttons do not fit one row in a narrow window: they wrap to a second row rather than lose
+    // their captions.
+    auto* layout = new FlowLayout(bar, 8, 8);
     layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(8);
     const SharedWidgets& s = shell_.shared();
     for (QPushButton* button :
          {s.btn_open_selected, s.btn_copy_path, s.btn_rescan_selected, s.btn_vt_selected,
@@ -168,7 +224,16 @@ QWidget* ResultsPage::build_details_panel() {
     w_.summary_box->setMaximumHeight(84);
     panel_layout->addWidget(w_.detail_notes);
     panel_layout->addWidget(w_.summary_box);
-    return panel;
+    // The panel is taller than the space left at the window's smaller sizes: it scrolls inside its part of
+    // the splitter instead of being cut, and the handle can make it as small as the operator wants.
+    details_panel_ = new QScrollArea(this);
+    details_panel_->setObjectName(QStringLiteral("resultsDetailsScroll"));
+    details_panel_->setWidgetResizable(true);
+    details_panel_->setFrameShape(QFrame::NoFrame);
+    details_panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    details_panel_->setWidget(panel);
+    details_panel_->setMinimumHeight(DETAILS_MIN_HEIGHT);
+    return details_panel_;
 }
 
 void ResultsPage::guarded(const char* where, const std::function<void()>& body) {
@@ -215,10 +280,11 @@ void ResultsPage::connect_signals() {
                 [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
     }
     // The VirusTotal check of the selected item belongs to the antivirus scan.
+    // Until it is built, the button is there and does nothing.
     connect(s.btn_vt_selected, &QPushButton::clicked, this, [this] {
         guarded("VirusTotal Selected", [this] {
-            if (hooks_.virustotal_selected) {
-                hooks_.virustotal_selected();
+            if (QAction* check = shell_.page_action(QStringLiteral("virustotal_selected"))) {
+                check->trigger();
             }
         });
     });
@@ -226,11 +292,7 @@ void ResultsPage::connect_signals() {
 
 void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long /*scanned*/,
                                  long long repaired) {
-    QProgressBar* progress = shell_.frame().progress;
-    progress->setRange(0, 100);
-    if (progress->value() < 100) {
-        progress->setValue(100);
-    }
+    shell_.fill_progress();
 
     list_.assign(issues);
 
@@ -253,20 +315,13 @@ void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long
 
     apply_filters();
     refresh_detections();
-    shell_.refresh_quarantine_table();
+    emit shell_.shell_signals().quarantine_changed();
     update_threat_panel();
-    shell_.refresh_dashboard_metrics();
+    emit shell_.shell_signals().repaired_total_changed(total_repaired_files_);
 
-    if (stats.dangerous > 0 && hooks_.show_antivirus_alert) {
-        hooks_.show_antivirus_alert();
-    }
-    if (detections) {
-        shell_.frame().tabs->setCurrentIndex(SECURITY_CENTER_TAB);
-        if (hooks_.show_threats_subtab) {
-            hooks_.show_threats_subtab();
-        }
-    } else {
-        shell_.frame().tabs->setCurrentIndex(RESULTS_TAB);
+    // Detections are shown in the Security Center's threat view; without that page, here.
+    if (!detections || !shell_.show_page(QStringLiteral("security/threats"))) {
+        shell_.show_page(QStringLiteral("results"));
     }
 }
 
@@ -356,20 +411,19 @@ void ResultsPage::update_selection_state() {
 }
 
 std::size_t ResultsPage::quarantine_items() const {
-    return hooks_.quarantine_count ? hooks_.quarantine_count() : 0;
+    return quarantine_count_;
 }
 
 void ResultsPage::update_threat_panel() {
     InsightFacts facts;
-    facts.mode = shell_.frame().mode_chip->text();
+    facts.mode =
+        shell_.system().is_admin() ? QStringLiteral("Administrator mode") : QStringLiteral("Standard mode");
     facts.visible = visible_count();
     facts.last_repaired = last_repaired_count_;
     facts.quarantine_items = quarantine_items();
-    facts.live_scanned = hooks_.live_monitor_scanned ? hooks_.live_monitor_scanned() : 0;
-    facts.live_blocked = hooks_.live_monitor_quarantined ? hooks_.live_monitor_quarantined() : 0;
-    shell_.frame().threat_card->setPlainText(live_insights_text(list_, facts));
+    // Live protection's counts join these when it is built; until then they are 0.
+    shell_.set_insights_text(live_insights_text(list_, facts));
     w_.summary_box->setPlainText(build_summary_text());
-    shell_.update_operations_hub();
 }
 
 QString ResultsPage::build_summary_text() const {
@@ -386,9 +440,7 @@ QString ResultsPage::build_summary_text() const {
 }
 
 void ResultsPage::refresh_detections() {
-    if (hooks_.refresh_detections_table) {
-        hooks_.refresh_detections_table();
-    }
+    emit shell_.shell_signals().results_changed();
 }
 
 void ResultsPage::remove_issues_for_path(const std::filesystem::path& path) {
@@ -396,4 +448,4 @@ void ResultsPage::remove_issues_for_path(const std::filesystem::path& path) {
     apply_filters();
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "engine/records.h"
 #include "maintenance/ui/results_list.h"
@@ -15,10 +16,12 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
+class QSplitter;
 class QTableView;
 class QTextEdit;
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 class ResultsTableModel;
 
@@ -29,20 +32,9 @@ struct AntivirusStats {
     long long quarantined = 0;
 };
 
-// Calls from the results view into views that are built elsewhere. Each one left empty does nothing,
-// and counts left empty are 0.
-struct ResultsHooks {
-    std::function<void()> refresh_detections_table;   // the Threats view follows the result list
-    std::function<void()> show_antivirus_alert;       // a dangerous detection arrived
-    std::function<void()> show_threats_subtab;        // the Security Center's "Threats" inner tab
-    std::function<void()> virustotal_selected;        // "VirusTotal Selected"
-    std::function<std::size_t()> quarantine_count;    // entries of the quarantine list as last loaded
-    std::function<long long()> live_monitor_scanned;  // live protection's scanned count
-    std::function<long long()> live_monitor_quarantined;
-};
-
 // The widgets of the Results tab (the action bar buttons are the frame's shared ones).
 struct ResultsWidgets {
+    QSplitter* splitter = nullptr;  // table above, details below
     QTableView* results = nullptr;
     QComboBox* filter_combo = nullptr;
     QComboBox* sort_combo = nullptr;
@@ -50,24 +42,34 @@ struct ResultsWidgets {
     QLabel* issue_counter = nullptr;
     QTextEdit* detail_notes = nullptr;
     QTextEdit* summary_box = nullptr;
-    Card detail_path_value;
-    Card detail_type_value;
-    Card detail_repair_value;
-    Card detail_exists_value;
+    shell::Card detail_path_value;
+    shell::Card detail_type_value;
+    shell::Card detail_repair_value;
+    shell::Card detail_exists_value;
 };
 
 // The "Results" tab: the findings of the latest folder scan, folder repair or antivirus scan in a
 // filterable, searchable, sortable table with a detail panel, and the actions on the selected finding.
 // It owns the window's result list and its counts; everything runs on the GUI thread.
-class ResultsPage : public QWidget {
+class ResultsPage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit ResultsPage(Shell& shell, QWidget* parent = nullptr);
+    explicit ResultsPage(shell::Shell& shell, QWidget* parent = nullptr);
+
+    // Page
+    QString id() const override { return QStringLiteral("results"); }
+    QString title() const override { return QStringLiteral("Results"); }
+    QWidget* widget() override { return this; }
     ~ResultsPage() override;
 
+    // At least this many rows are in view at the window's default size, before the operator moves the
+    // splitter handle.
+    static constexpr int RESULTS_ROWS_SHOWN = 10;
+    // How small the details panel may be made (it scrolls below its natural height).
+    static constexpr int DETAILS_MIN_HEIGHT = 16;
+
     const ResultsWidgets& widgets() const { return w_; }
-    ResultsHooks& hooks() { return hooks_; }
 
     // The task frame's results signal: replaces the result list and refreshes every view of it.
     void handle_results(const std::vector<FileIssue>& issues, long long scanned, long long repaired);
@@ -104,8 +106,14 @@ public:
     long long total_repaired_files() const { return total_repaired_files_; }
     const AntivirusStats& pending_antivirus_stats() const { return pending_antivirus_stats_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
+    // Gives the table room for RESULTS_ROWS_SHOWN rows (or its 5 : 2 share when that is more), the details
+    // panel the rest.
+    void split_for_table();
     QWidget* build_action_bar();
     QWidget* build_filter_bar();
     QWidget* build_details_panel();
@@ -115,14 +123,16 @@ private:
     std::size_t quarantine_items() const;
     QString proposed_csv_path() const;
 
-    Shell& shell_;
+    shell::Shell& shell_;
     ResultsWidgets w_;
-    ResultsHooks hooks_;
+    std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     ResultList list_;
     ResultsTableModel* model_ = nullptr;
+    QScrollArea* details_panel_ = nullptr;
+    bool operator_split_ = false;
     long long last_repaired_count_ = 0;
     long long total_repaired_files_ = 0;
     AntivirusStats pending_antivirus_stats_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 QString results_summary_text(const ResultList& list, const SummaryFacts& facts) {
     QStringList lines;
@@ -46,4 +46,4 @@ QString live_insights_text(const ResultList& list, const InsightFacts& facts) {
     return lines.join(QLatin1Char('\n'));
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -6,7 +6,7 @@
 
 #include "maintenance/ui/results_list.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 // What the summary text says besides the findings themselves.
 struct SummaryFacts {
@@ -35,4 +35,4 @@ QString live_insights_text(const ResultList& list, const InsightFacts& facts);
 // The kind with the most findings, the one met first in the list winning a tie; "none" without findings.
 QString top_category(const ResultList& list);
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

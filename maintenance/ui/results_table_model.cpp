@@ -2,7 +2,9 @@
 
 #include "app/shell/paths.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
+
+using namespace tarvenix::shell;
 
 namespace {
 
@@ -71,4 +73,4 @@ Qt::ItemFlags ResultsTableModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -7,7 +7,7 @@
 
 #include "maintenance/ui/results_list.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 // The results table's model: row N shows item N of the visible list (`filtered_rows`), an index into the
 // result list. The view asks only for the rows it paints, so a list of any length costs one reset.
@@ -32,4 +32,4 @@ private:
     std::vector<std::size_t> visible_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

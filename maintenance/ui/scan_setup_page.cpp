@@ -14,7 +14,9 @@
 #include "app/shell/widgets.h"
 #include "engine/command_runner.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
+
+using namespace tarvenix::shell;
 
 namespace {
 
@@ -231,13 +233,25 @@ bool ScanSetupPage::start_folder_task(const QString& task_name, bool repair) {
     if (!paths) {
         return false;
     }
-    const bool started = shell_.start_worker(task_name, [paths = *paths, repair](TaskContext& worker) {
-        if (repair) {
-            run_folder_repair(worker, paths);
-        } else {
-            run_folder_scan(worker, paths);
+    TaskOptions options;
+    options.progress = TaskProgress::Percentage;
+    // The findings go to whichever page shows results; this page only starts the scan.
+    ShellSignals& news = shell_.shell_signals();
+    options.on_results = [&news](const std::any& value) {
+        if (const auto* results = std::any_cast<ScanResults>(&value)) {
+            emit news.scan_results_arrived(*results);
         }
-    });
+    };
+    const bool started = shell_.start_worker(
+        task_name,
+        [paths = *paths, repair](TaskContext& worker) {
+            if (repair) {
+                run_folder_repair(worker, paths);
+            } else {
+                run_folder_scan(worker, paths);
+            }
+        },
+        std::move(options));
     // Written here, on the GUI thread, and only for a task that really started: the window reads these
     // while the task runs, and a refused press must not change what the running task's results describe.
     if (started) {
@@ -255,4 +269,4 @@ bool ScanSetupPage::start_folder_repair() {
     return start_folder_task(QStringLiteral("Folder Repair"), true);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

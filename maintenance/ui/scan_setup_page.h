@@ -3,10 +3,11 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/shell/page.h"
 #include "app/shell/shell.h"
-#include "maintenance/ui/maintenance_tasks.h"
+#include "maintenance/maintenance_tasks.h"
 
-namespace tarvenix {
+namespace tarvenix::maintenance {
 
 // The "Scan Setup" tab: the workspace fields (target folder, report file, backup folder, drive,
 // VirusTotal key) and the main action buttons. It places the shared widgets the frame created, starts the
@@ -14,11 +15,16 @@ namespace tarvenix {
 //
 // "Export", "Report", "Open Backup", "Save", "Reload" and the key check box are placed here and driven by
 // the pages that own them (results view, workspace settings).
-class ScanSetupPage : public QWidget {
+class ScanSetupPage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit ScanSetupPage(Shell& shell, QWidget* parent = nullptr);
+    explicit ScanSetupPage(shell::Shell& shell, QWidget* parent = nullptr);
+
+    // Page
+    QString id() const override { return QStringLiteral("scan_setup"); }
+    QString title() const override { return QStringLiteral("Scan Setup"); }
+    QWidget* widget() override { return this; }
 
     // Refills the drive list from the system's drives, keeping the operator's text.
     void refresh_drive_options();
@@ -49,7 +55,7 @@ private:
     std::optional<FolderTaskPaths> folder_paths_for_start(bool needs_backup);
     bool start_folder_task(const QString& task_name, bool repair);
 
-    Shell& shell_;
+    shell::Shell& shell_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::maintenance

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +42,27 @@ bool DirectoryLister::open(const std::filesystem::path& folder, std::error_code&
     state_->dir = ::opendir(folder.c_str());
     if (state_->dir == nullptr) {
         error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool DirectoryLister::open(const FolderHandle& folder, std::error_code& error) {
+    close();
+    // A description of its own, so the handle's position is not shared with the lister.
+    int fd;
+    do {
+        fd = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    state_->dir = ::fdopendir(fd);
+    if (state_->dir == nullptr) {
+        error = std::error_code(errno, std::generic_category());
+        ::close(fd);
         return false;
     }
     error.clear();

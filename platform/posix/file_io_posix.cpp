@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/file_io_internal.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::platform {
@@ -96,6 +97,46 @@ void NewFile::close() {
     fd_ = -1;
     if (::close(fd) != 0) {
         throw errno_error("Cannot close " + path_to_utf8(path_));
+    }
+}
+
+std::optional<std::string> non_regular_kind(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;  // absent, or a broken link that the rename replaces as a name
+    }
+    if (S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return "a named pipe";
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+        return "a device";
+    }
+    return "a special file";
+}
+
+void keep_permissions_of(const std::filesystem::path& target, const std::filesystem::path& temp) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return;
+    }
+    // Owner first: changing it clears set-id bits, which the mode then puts back.
+    if (::geteuid() == 0) {
+        if (::lchown(temp.c_str(), info.st_uid, info.st_gid) != 0) {
+            throw errno_error("Cannot give " + path_for_display(temp) + " the owner of the file it replaces");
+        }
+    }
+    if (::chmod(temp.c_str(), info.st_mode & 07777) != 0) {
+        throw errno_error("Cannot give " + path_for_display(temp) +
+                          " the permissions of the file it replaces");
     }
 }
 

@@ -109,6 +109,7 @@ std::optional<std::filesystem::path> find_program(const std::string& name) {
 struct Process::Impl {
     pid_t pid = -1;
     int output_fd = -1;
+    int error_fd = -1;  // only when standard error is captured apart
     int input_fd = -1;
     bool end_of_output = false;
     bool reaped = false;
@@ -120,6 +121,7 @@ struct Process::Impl {
 
     ~Impl() {
         close_fd(output_fd);
+        close_fd(error_fd);
         close_fd(input_fd);
         if (pid > 0 && !reaped) {
             ::kill(pid, SIGKILL);
@@ -169,14 +171,18 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
 
     auto impl = std::make_unique<Impl>();
     int output[2] = {-1, -1};
+    int error_pipe[2] = {-1, -1};
     int input[2] = {-1, -1};
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        throw start_error(name, errno);
-    }
-    if (options.input_pipe && ::pipe2(input, O_CLOEXEC) != 0) {
+    const auto close_all = [&] {
+        for (int* fds : {output, error_pipe, input}) {
+            close_fd(fds[0]);
+            close_fd(fds[1]);
+        }
+    };
+    if (::pipe2(output, O_CLOEXEC) != 0 || (options.separate_error && ::pipe2(error_pipe, O_CLOEXEC) != 0) ||
+        (options.input_pipe && ::pipe2(input, O_CLOEXEC) != 0)) {
         const int error = errno;
-        close_fd(output[0]);
-        close_fd(output[1]);
+        close_all();
         throw start_error(name, error);
     }
 
@@ -186,7 +192,8 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
         ::posix_spawn_file_actions_adddup2(&setup.actions, input[0], STDIN_FILENO);
     }
     ::posix_spawn_file_actions_adddup2(&setup.actions, output[1], STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, output[1], STDERR_FILENO);
+    ::posix_spawn_file_actions_adddup2(&setup.actions, error_pipe[1] >= 0 ? error_pipe[1] : output[1],
+                                       STDERR_FILENO);
     // The child starts with no blocked signals and default broken-pipe handling, whatever this process
     // has set for itself.
     sigset_t empty;
@@ -209,15 +216,16 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
     pid_t pid = -1;
     const int result =
         ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-    close_fd(output[1]);
-    close_fd(input[0]);
     if (result != 0) {
-        close_fd(output[0]);
-        close_fd(input[1]);
+        close_all();
         throw start_error(name, result);
     }
+    close_fd(output[1]);
+    close_fd(error_pipe[1]);
+    close_fd(input[0]);
     impl->pid = pid;
     impl->output_fd = output[0];
+    impl->error_fd = error_pipe[0];
     impl->input_fd = input[1];
     if (impl->input_fd >= 0) {
         // Writes wait through poll, so a time-out can end them.
@@ -254,6 +262,49 @@ ReadResult Process::read_output(char* buffer, std::size_t capacity, std::chrono:
         impl_->end_of_output = true;
         close_fd(impl_->output_fd);
         return {ReadStatus::end_of_output, 0};
+    }
+}
+
+ReadResult Process::read_streams(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout) {
+    if (impl_->error_fd < 0) {
+        return read_output(buffer, capacity, timeout);
+    }
+    const auto deadline = deadline_after(timeout);
+    for (;;) {
+        pollfd watch[2];
+        nfds_t count = 0;
+        for (const int fd : {impl_->output_fd, impl_->error_fd}) {
+            if (fd >= 0) {
+                watch[count++] = pollfd{fd, POLLIN, 0};
+            }
+        }
+        if (count == 0) {
+            impl_->end_of_output = true;
+            return {ReadStatus::end_of_output, 0};
+        }
+        const int ready = ::poll(watch, count, poll_milliseconds(time_left(deadline)));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return {ReadStatus::timed_out, 0};
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (watch[i].revents == 0) {
+                continue;
+            }
+            const bool is_error = watch[i].fd == impl_->error_fd;
+            int& fd = is_error ? impl_->error_fd : impl_->output_fd;
+            const ssize_t got = ::read(fd, buffer, capacity);
+            if (got > 0) {
+                return {ReadStatus::data, static_cast<std::size_t>(got),
+                        is_error ? OutputStream::error : OutputStream::output};
+            }
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            close_fd(fd);  // this writer is done; the other pipe may still carry data
+        }
     }
 }
 

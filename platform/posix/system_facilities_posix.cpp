@@ -55,6 +55,15 @@ public:
         }
         return {};
     }
+
+    std::string host_name() const override {
+        char buffer[256] = {};
+        // A name that fills the buffer may come back without its terminator; the last byte stays 0.
+        if (::gethostname(buffer, sizeof buffer - 1) != 0) {
+            return {};
+        }
+        return buffer;
+    }
 };
 
 }  // namespace

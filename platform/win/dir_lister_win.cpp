@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dir_lister.h"
+#include "platform/win/long_path.h"
 
 namespace tarvenix::platform {
 
@@ -57,7 +58,7 @@ DirectoryLister::~DirectoryLister() {
 bool DirectoryLister::open(const std::filesystem::path& folder, std::error_code& error) {
     close();
     State& state = *state_;
-    state.folder = folder.native();
+    state.folder = long_path(folder);
     if (state.folder.empty()) {
         error = std::error_code(ERROR_PATH_NOT_FOUND, std::system_category());
         return false;
@@ -80,6 +81,10 @@ bool DirectoryLister::open(const std::filesystem::path& folder, std::error_code&
     state.first_pending = true;
     error.clear();
     return true;
+}
+
+bool DirectoryLister::open(const FolderHandle& folder, std::error_code& error) {
+    return open(std::filesystem::path(folder.prefix()), error);
 }
 
 bool DirectoryLister::next(std::basic_string_view<char_type>& name, EntryKind& kind, std::error_code& error) {

@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include "platform/file_io.h"
+#include "platform/file_io_internal.h"
 #include "platform/utf8_path.h"
+#include "platform/win/long_path.h"
 
 namespace tarvenix::platform {
 
@@ -40,8 +42,8 @@ NewFile NewFile::create(const std::filesystem::path& path, std::error_code& erro
     // Files in the user's profile already inherit an ACL that admits only the user, SYSTEM and
     // administrators, which is what owner-only asks for.
     NewFile file;
-    HANDLE handle =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         error = (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
@@ -89,14 +91,57 @@ void NewFile::close() {
     }
 }
 
+std::optional<std::string> non_regular_kind(const std::filesystem::path& path) {
+    const std::wstring full = long_path(path);
+    const DWORD attributes = ::GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return std::nullopt;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return "a folder";
+    }
+    // Followed to its end, as a read would: what answers must be a file on a disk.
+    HANDLE handle = ::CreateFileW(full.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;  // a broken link, or a file held open: the rename itself will say
+    }
+    const DWORD type = ::GetFileType(handle);
+    ::CloseHandle(handle);
+    if (type == FILE_TYPE_DISK) {
+        return std::nullopt;
+    }
+    return type == FILE_TYPE_PIPE ? "a named pipe" : "a device";
+}
+
+void keep_permissions_of(const std::filesystem::path& /*target*/, const std::filesystem::path& /*temp*/) {
+    // ReplaceFileW in replace_file keeps the replaced file's attributes and security descriptor.
+}
+
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw last_error("Cannot replace " + path_to_utf8(to));
+    const std::wstring source = long_path(from);
+    const std::wstring target = long_path(to);
+    // ReplaceFileW keeps the old file's attributes, security descriptor and creation time; a target that
+    // does not exist yet is a plain rename.
+    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                           nullptr)) {
+            return;
+        }
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+            ::SetLastError(code);
+            throw last_error("Cannot replace " + path_for_display(to));
+        }
+    }
+    if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw last_error("Cannot replace " + path_for_display(to));
     }
 }
 
 bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (::MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
     const DWORD code = ::GetLastError();

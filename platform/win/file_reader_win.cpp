@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "platform/file_reader.h"
 #include "platform/utf8_path.h"
+#include "platform/win/long_path.h"
 
 namespace tarvenix::platform {
 
@@ -50,20 +51,46 @@ bool FileReader::open(const std::filesystem::path& path, std::error_code& error)
     return open(path.c_str(), error);
 }
 
-bool FileReader::open(const std::filesystem::path::value_type* native_path, std::error_code& error) {
-    close();
+namespace {
+
+HANDLE open_for_reading(const std::wstring& path) {
     // Other processes may keep reading and writing; a file they hold without sharing fails here, as it
-    // should.
-    HANDLE handle =
-        ::CreateFileW(native_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // should. Named pipes are not reached by file paths in a folder, and "\\?\" paths never turn a
+    // reserved name such as NUL or CON into its device.
+    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+}  // namespace
+
+bool FileReader::adopt(void* handle, std::error_code& error) {
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
+        return false;
+    }
+    // Only files on a disk are read: a console, a printer port or a pipe could block or never end.
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        error = make_error_code(type == FILE_TYPE_PIPE   ? SpecialFile::fifo
+                                : type == FILE_TYPE_CHAR ? SpecialFile::character_device
+                                                         : SpecialFile::other);
         return false;
     }
     error.clear();
     handle_ = handle;
     return true;
+}
+
+bool FileReader::open(const std::filesystem::path::value_type* native_path, std::error_code& error) {
+    close();
+    return adopt(open_for_reading(long_path(std::filesystem::path(native_path))), error);
+}
+
+bool FileReader::open_in(const FolderHandle& folder, const std::filesystem::path::value_type* name,
+                         std::error_code& error) {
+    close();
+    return adopt(open_for_reading(folder.prefix() + name), error);
 }
 
 void FileReader::advise_sequential() {
@@ -119,7 +146,7 @@ void FileReader::close() {
 }
 
 std::string describe_file_error(const std::error_code& error, const std::filesystem::path& path) {
-    return describe_error(error) + ": " + path_to_utf8(path);
+    return describe_error(error) + ": " + path_for_display(path);
 }
 
 }  // namespace tarvenix::platform

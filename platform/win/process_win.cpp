@@ -172,6 +172,7 @@ std::optional<std::filesystem::path> find_program(const std::string& name) {
 struct Process::Impl {
     Handle process;
     Handle output;
+    Handle error;  // only when standard error is captured apart
     Handle input;
     bool end_of_output = false;
     bool exited = false;
@@ -183,6 +184,7 @@ struct Process::Impl {
 
     ~Impl() {
         output.reset();
+        error.reset();
         input.reset();
         if (process.valid() && !exited) {
             ::TerminateProcess(process.get(), 1);
@@ -228,6 +230,15 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
     }
     ::SetHandleInformation(output_read.get(), HANDLE_FLAG_INHERIT, 0);
 
+    Handle error_read;
+    Handle error_write;
+    if (options.separate_error) {
+        if (!::CreatePipe(error_read.out(), error_write.out(), &inherit, 0)) {
+            throw start_error(name, ::GetLastError());
+        }
+        ::SetHandleInformation(error_read.get(), HANDLE_FLAG_INHERIT, 0);
+    }
+
     Handle input_read;
     Handle input_write;
     if (options.input_pipe) {
@@ -244,6 +255,9 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
 
     // Only the child's own standard handles are inherited, even when other threads start children too.
     std::vector<HANDLE> inherited{output_write.get()};
+    if (error_write.valid()) {
+        inherited.push_back(error_write.get());
+    }
     if (input_read.valid()) {
         inherited.push_back(input_read.get());
     }
@@ -269,7 +283,7 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
     startup.StartupInfo.wShowWindow = SW_HIDE;
     startup.StartupInfo.hStdInput = input_read.valid() ? input_read.get() : nullptr;
     startup.StartupInfo.hStdOutput = output_write.get();
-    startup.StartupInfo.hStdError = output_write.get();
+    startup.StartupInfo.hStdError = error_write.valid() ? error_write.get() : output_write.get();
     startup.lpAttributeList = attribute_list;
 
     std::wstring command_line;
@@ -292,6 +306,7 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
     auto impl = std::make_unique<Impl>();
     impl->process = Handle(created.hProcess);
     impl->output = std::move(output_read);
+    impl->error = std::move(error_read);
     impl->input = std::move(input_write);
     return Process(std::move(impl));
 }
@@ -322,6 +337,60 @@ ReadResult Process::read_output(char* buffer, std::size_t capacity, std::chrono:
                 return {ReadStatus::end_of_output, 0};
             }
             return {ReadStatus::data, count};
+        }
+        if (Clock::now() - start >= timeout) {
+            return {ReadStatus::timed_out, 0};
+        }
+        ::Sleep(5);
+    }
+}
+
+namespace {
+
+// One look at a pipe: its data (at most `capacity` bytes), nothing yet, or its end (the handle is closed).
+enum class Peek { data, empty, closed };
+
+Peek peek_and_read(Handle& pipe, char* buffer, std::size_t capacity, DWORD& count) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr)) {
+        pipe.reset();  // broken pipe: every writer has closed it
+        return Peek::closed;
+    }
+    if (available == 0) {
+        return Peek::empty;
+    }
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(capacity, available));
+    if (!::ReadFile(pipe.get(), buffer, wanted, &count, nullptr) || count == 0) {
+        pipe.reset();
+        return Peek::closed;
+    }
+    return Peek::data;
+}
+
+}  // namespace
+
+ReadResult Process::read_streams(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout) {
+    if (!impl_->error.valid()) {
+        return read_output(buffer, capacity, timeout);
+    }
+    const auto start = Clock::now();
+    for (;;) {
+        bool any_open = false;
+        for (const OutputStream stream : {OutputStream::output, OutputStream::error}) {
+            Handle& pipe = stream == OutputStream::error ? impl_->error : impl_->output;
+            if (!pipe.valid()) {
+                continue;
+            }
+            DWORD count = 0;
+            const Peek seen = peek_and_read(pipe, buffer, capacity, count);
+            if (seen == Peek::data) {
+                return {ReadStatus::data, count, stream};
+            }
+            any_open = any_open || seen == Peek::empty;
+        }
+        if (!any_open) {
+            impl_->end_of_output = true;
+            return {ReadStatus::end_of_output, 0};
         }
         if (Clock::now() - start >= timeout) {
             return {ReadStatus::timed_out, 0};

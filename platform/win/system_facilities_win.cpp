@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/system_facilities.h"
+#include "platform/utf8_path.h"
 
 namespace tarvenix::platform {
 
@@ -51,6 +52,20 @@ public:
             return std::filesystem::path(drive.native() + path.native());
         }
         return {};
+    }
+
+    std::string host_name() const override {
+        DWORD size = 0;
+        ::GetComputerNameExW(ComputerNameDnsHostname, nullptr, &size);
+        if (size == 0) {
+            return {};
+        }
+        std::wstring name(size, L'\0');
+        if (!::GetComputerNameExW(ComputerNameDnsHostname, name.data(), &size)) {
+            return {};
+        }
+        name.resize(size);
+        return path_to_utf8(std::filesystem::path(name));
     }
 };
 

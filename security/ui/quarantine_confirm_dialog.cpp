@@ -11,10 +11,14 @@
 #include "app/shell/constants.h"
 #include "app/shell/theme.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
+
+using namespace tarvenix::shell;
 
 QString quarantine_confirm_style_sheet() {
+    // Set whole, so the window's sheet that reaches this child dialog adds nothing to it.
     return QStringLiteral(R"(
+QWidget { background: transparent; color: #eef5fb; font-family: "Segoe UI"; font-size: 11px; }
 QDialog { background: #09131d; color: #eef5fb; }
 QFrame#confirmHero {
     background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3b1f1f, stop:1 #7a2f2f);
@@ -62,7 +66,6 @@ std::unique_ptr<QDialog> build_quarantine_confirm_dialog(QWidget* parent, const 
     dialog->setWindowIcon(create_app_icon());
     dialog->setModal(true);
     dialog->resize(700, 420);
-    dialog->setStyleSheet(quarantine_confirm_style_sheet());
     auto* layout = new QVBoxLayout(dialog.get());
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(12);
@@ -96,7 +99,10 @@ std::unique_ptr<QDialog> build_quarantine_confirm_dialog(QWidget* parent, const 
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     layout->addWidget(buttons);
+    // Last, once every widget carries its object name: a widget is polished as it joins a parent with a
+    // sheet, and "confirmDanger" given after that would leave the confirm button painted like "Cancel".
+    dialog->setStyleSheet(quarantine_confirm_style_sheet());
     return dialog;
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

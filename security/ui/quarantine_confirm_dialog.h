@@ -8,7 +8,7 @@
 class QDialog;
 class QWidget;
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // How many items the quarantine confirmation lists before it sums up the rest in one line.
 inline constexpr int QUARANTINE_CONFIRM_LISTED_ITEMS = 12;
@@ -25,4 +25,4 @@ QString quarantine_confirm_list_text(const QStringList& items);
 
 QString quarantine_confirm_style_sheet();
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -16,7 +16,9 @@
 #include "app/shell/paths.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 
-namespace tarvenix {
+namespace tarvenix::security {
+
+using namespace tarvenix::shell;
 
 namespace {
 
@@ -104,6 +106,8 @@ void QuarantinePage::connect_signals() {
     }
     connect(quarantine_table_, &QTableWidget::doubleClicked, this,
             [this] { guarded("Open quarantine entry", [this] { open_selected_quarantine(); }); });
+    connect(&shell_.shell_signals(), &ShellSignals::quarantine_changed, this,
+            [this] { guarded("Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
 }
 
 void QuarantinePage::refresh_quarantine_table() {
@@ -114,14 +118,11 @@ void QuarantinePage::refresh_quarantine_table() {
         quarantine_entries_.clear();
         fill_table();
         shell_.prompts().critical(error_text(failure));
-        shell_.update_threat_panel();
+        emit shell_.shell_signals().quarantine_listed(0);
         return;
     }
     fill_table();
-    if (quarantined_card_) {
-        quarantined_card_(quarantine_entries_.size());
-    }
-    shell_.update_threat_panel();
+    emit shell_.shell_signals().quarantine_listed(static_cast<qsizetype>(quarantine_entries_.size()));
 }
 
 void QuarantinePage::fill_table() {
@@ -302,4 +303,4 @@ void QuarantinePage::open_quarantine_folder() {
     open_path(folder);
 }
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "engine/quarantine_store.h"
 
@@ -15,24 +16,25 @@ class QDialog;
 class QPushButton;
 class QTableWidget;
 
-namespace tarvenix {
+namespace tarvenix::security {
 
 // The "Quarantine" tab: every file held in the quarantine store of the window's quarantine folder, with
 // restore, permanent deletion and the folder itself. Everything runs on the GUI thread.
-class QuarantinePage : public QWidget {
+class QuarantinePage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit QuarantinePage(Shell& shell, QWidget* parent = nullptr);
+    explicit QuarantinePage(shell::Shell& shell, QWidget* parent = nullptr);
+
+    // Page
+    QString id() const override { return QStringLiteral("quarantine"); }
+    QString title() const override { return QStringLiteral("Quarantine"); }
+    QWidget* widget() override { return this; }
 
     // Runs a built modal dialog and returns its result code. The default runs it with exec(); tests put
     // in a runner that presses the dialog's own buttons instead.
     using DialogRunner = std::function<int(QDialog&)>;
     void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
-    // Told the number of entries after each refresh (the Security Center's "Quarantined" card).
-    void set_quarantined_card_hook(std::function<void(std::size_t)> hook) {
-        quarantined_card_ = std::move(hook);
-    }
 
     QTableWidget* quarantine_table() const { return quarantine_table_; }
     QPushButton* refresh_button() const { return btn_refresh_; }
@@ -59,7 +61,7 @@ private:
     // Asks before a restore would replace a file that now stands at the entry's original path.
     bool may_restore_over(const QuarantineEntry& entry);
 
-    Shell& shell_;
+    shell::Shell& shell_;
     QTableWidget* quarantine_table_ = nullptr;
     QPushButton* btn_refresh_ = nullptr;
     QPushButton* btn_restore_ = nullptr;
@@ -67,7 +69,6 @@ private:
     QPushButton* btn_open_folder_ = nullptr;
     std::vector<QuarantineEntry> quarantine_entries_;
     DialogRunner run_dialog_;
-    std::function<void(std::size_t)> quarantined_card_;
 };
 
-}  // namespace tarvenix
+}  // namespace tarvenix::security

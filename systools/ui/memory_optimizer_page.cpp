@@ -16,6 +16,8 @@
 
 namespace tarvenix::systools {
 
+using namespace tarvenix::shell;
+
 namespace {
 
 QString from_utf8(const std::string& text) {
@@ -37,6 +39,9 @@ QString process_label(const QString& name, std::uint32_t pid) {
 }
 
 }  // namespace
+
+MemoryOptimizerPage::MemoryOptimizerPage(Shell& shell, QWidget* parent)
+    : MemoryOptimizerPage(shell, platform::memory_facility(), parent) {}
 
 MemoryOptimizerPage::MemoryOptimizerPage(Shell& shell, const platform::MemoryFacility& facility,
                                          QWidget* parent)
@@ -146,7 +151,7 @@ void MemoryOptimizerPage::refresh_memory_optimizer(bool silent) {
     }
 
     last_load_ = snapshot.load;
-    emit memory_load_measured(snapshot.load);
+    emit shell_.shell_signals().memory_load_changed(snapshot.load);
     if (!silent) {
         shell_.set_status(QStringLiteral("Memory optimizer ready"),
                           QStringLiteral("Live RAM analysis and process memory table were refreshed"));

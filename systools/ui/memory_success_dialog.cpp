@@ -11,6 +11,8 @@
 
 namespace tarvenix::systools {
 
+using namespace tarvenix::shell;
+
 namespace {
 
 QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name, bool wrap) {

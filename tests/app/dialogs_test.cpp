@@ -14,6 +14,8 @@
 #include "gui_test_support.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
 namespace {
 
 QString plain(const QLabel* label) {

@@ -10,37 +10,53 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
 
 #include "app/shell/constants.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "gui_test_support.h"
 #include "support/temp_dir.h"
-#include "systools/ui/memory_optimizer_page.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
 namespace {
 
 using Kind = ScriptedPrompts::Kind;
 
-TEST(Frame, TabsHoldTheTenPagesInTheirOrder) {
+TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     WindowUnderTest t;
-    const QStringList expected = {"Scan Setup",      "Results",          "Quarantine",    "Console",
-                                  "Security Center", "Memory Optimizer", "Network Reset", "Restore Points",
-                                  "Startup Manager", "Live Network"};
+    // The pages built so far, in their place among the ten; a feature not built yet has no tab.
+    const QStringList expected = {"Scan Setup", "Results", "Quarantine", "Console", "Memory Optimizer"};
     QTabWidget* tabs = t.window->frame().tabs;
     ASSERT_EQ(tabs->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(tabs->tabText(i), expected[i]) << "tab " << i;
     }
-    EXPECT_EQ(tabs->tabText(CONSOLE_TAB), "Console");
-    EXPECT_EQ(tabs->tabText(SECURITY_CENTER_TAB), "Security Center");
-    EXPECT_EQ(tabs->tabText(LIVE_NETWORK_TAB), "Live Network");
+    // Navigation is by page id; an id no page has changes nothing.
+    for (const char* id : {"scan_setup", "results", "quarantine", "console", "memory"}) {
+        ASSERT_TRUE(t.window->show_page(id)) << id;
+        EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page(id)->widget()) << id;
+    }
+    EXPECT_FALSE(t.window->show_page("security"));
+    EXPECT_FALSE(t.window->show_page("results/threats"));
+    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("memory")->widget());
     // The console tab holds the console, the only place log writes to.
-    EXPECT_TRUE(tabs->widget(CONSOLE_TAB)->isAncestorOf(t.window->frame().console));
+    EXPECT_TRUE(t.window->page("console")->widget()->isAncestorOf(t.window->frame().console));
     EXPECT_EQ(t.window->frame().console->objectName(), "console");
     EXPECT_TRUE(t.window->frame().console->isReadOnly());
+}
+
+TEST(Frame, QuickLaunchButtonWaitsForItsPageToPublishTheAction) {
+    WindowUnderTest t;
+    // No registered page publishes "open_antivirus_center" yet: the button is there, disabled.
+    EXPECT_EQ(t.window->page_action("open_antivirus_center"), nullptr);
+    EXPECT_EQ(t.window->frame().btn_vt_scanner->text(), "Open Antivirus Center");
+    EXPECT_FALSE(t.window->frame().btn_vt_scanner->isEnabled());
+    EXPECT_TRUE(t.window->frame().btn_stop->isEnabled());
 }
 
 TEST(Frame, ModeChipFollowsAdministratorRights) {
@@ -61,7 +77,9 @@ TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
     FrameWidgets& f = w.frame();
     EXPECT_EQ(w.windowTitle(), "Tarvenix - Integrity Operations Center");
     EXPECT_EQ(w.size(), QSize(1280, 820));
-    EXPECT_EQ(w.minimumSize(), QSize(1080, 720));
+    // 1080 x 720, or more where the layouts need more in the fonts at hand (the layout test checks that).
+    EXPECT_EQ(w.minimumWidth(), 1080);
+    EXPECT_GE(w.minimumHeight(), 720);
     EXPECT_FALSE(w.windowIcon().isNull());
 
     // refresh_identity_profile ran: upper-case welcome and the host name.
@@ -84,10 +102,12 @@ TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
          {Stat{f.stat_scanned, "0%"}, Stat{f.stat_repaired, "0"}, Stat{f.stat_state, "Standby"}}) {
         EXPECT_EQ(s.card.value->text(), s.value);
     }
-    // The first metrics refresh, during construction, already shows the machine's memory load.
-    ASSERT_NE(w.memory_optimizer_page(), nullptr);
-    EXPECT_EQ(f.stat_issues.value->text(),
-              QStringLiteral("%1%").arg(w.memory_optimizer_page()->last_memory_load()));
+    // The first metrics tick, during construction, already shows the machine's memory load; the card
+    // then follows whatever load a page sends.
+    EXPECT_TRUE(QRegularExpression("^(100|[1-9]?[0-9])%$").match(f.stat_issues.value->text()).hasMatch())
+        << f.stat_issues.value->text().toStdString();
+    emit w.shell_signals().memory_load_changed(42);
+    EXPECT_EQ(f.stat_issues.value->text(), "42%");
     // Captions sit under the values in the cards.
     EXPECT_EQ(f.stat_state.frame->findChild<QLabel*>("muted")->text(), "Task State");
     EXPECT_EQ(f.stat_repaired.frame->findChild<QLabel*>("muted")->text(), "Corrupted Files Repaired");
@@ -109,7 +129,9 @@ TEST(Frame, SharedWidgetsStartFromTheWorkspaceDefaults) {
     EXPECT_FALSE(s.save_vt_checkbox->isChecked());
     EXPECT_EQ(s.btn_delete_selected->objectName(), "danger");
     EXPECT_EQ(s.btn_scan_folder->objectName(), "primary");
-    EXPECT_EQ(s.btn_open_backup->width(), 96);
+    // 96 wide, or as wide as its caption needs in the font at hand; never resized by the layout.
+    EXPECT_EQ(s.btn_open_backup->minimumWidth(), 96);
+    EXPECT_EQ(s.btn_open_backup->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     // Every push button of the window is at least 32 high.
     for (QPushButton* button : t.window->findChildren<QPushButton*>()) {
         EXPECT_GE(button->minimumHeight(), 32) << button->text().toStdString();

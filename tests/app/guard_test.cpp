@@ -5,6 +5,8 @@
 #include "app/shell/guard.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
 namespace {
 
 TEST(Guard, NoExceptionLeavesASlot) {

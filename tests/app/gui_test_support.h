@@ -7,9 +7,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "app/shell/host_facts.h"
 #include "app/shell/scripted_prompts.h"
 #include "app/tarvex_window.h"
+#include "support/fake_tools.h"
 
 namespace tarvenix::test {
 
@@ -31,25 +31,31 @@ bool wait_until(Predicate done, int timeout_ms = 5000) {
     return true;
 }
 
-class FakeHostFacts : public HostFacts {
-public:
-    explicit FakeHostFacts(bool admin, QString host = QStringLiteral("TEST-PC"))
-        : admin_(admin), host_(host) {}
-    bool is_admin() const override { return admin_; }
-    QString host_name() const override { return host_; }
+using namespace tarvenix::app;
+using namespace tarvenix::maintenance;
+using namespace tarvenix::security;
+using namespace tarvenix::shell;
 
-private:
-    bool admin_;
-    QString host_;
-};
+// The running system's answers, except administrator rights and the host name ("TEST-PC"), which the
+// test chooses.
+inline FakeSystem host_system(bool admin) {
+    const platform::SystemFacilities& real = platform::system_facilities();
+    FakeSystem system;
+    system.admin = admin;
+    system.drives = real.available_drives();
+    system.encoding = real.console_encoding();
+    system.home = real.home_folder();
+    return system;
+}
 
-// The real window with scripted prompts and chosen host facts.
+// The real window with scripted prompts and a system with chosen administrator rights.
 struct WindowUnderTest {
-    explicit WindowUnderTest(bool admin = false) {
+    explicit WindowUnderTest(bool admin = false) : system(host_system(admin)) {
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
-        window = std::make_unique<TarvexWindow>(std::move(scripted), std::make_unique<FakeHostFacts>(admin));
+        window = std::make_unique<TarvexWindow>(std::move(scripted), &system);
     }
+    FakeSystem system;
     ScriptedPrompts* prompts;
     std::unique_ptr<TarvexWindow> window;
 };

@@ -20,6 +20,9 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::security;
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,7 +149,8 @@ TEST(QuarantineCenter, RestoreTakesTheSelectedRowsInTableOrderAfterConfirmation)
     QuarantineFixture f;
     const std::vector<fs::path> originals = f.quarantine({"r0.bin", "r1.bin", "r2.bin", "r3.bin", "r4.bin"});
     std::vector<std::size_t> card_values;
-    f.page().set_quarantined_card_hook([&](std::size_t count) { card_values.push_back(count); });
+    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::quarantine_listed,
+                     [&](qsizetype count) { card_values.push_back(static_cast<std::size_t>(count)); });
 
     // Refused: nothing happens.
     select_quarantine_rows(f.page(), {4, 1, 2});

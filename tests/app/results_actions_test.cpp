@@ -23,6 +23,8 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,7 +51,8 @@ TEST(ResultsActions, RecheckClearsARepairedArchiveAndMarksADeletedFileMissing) {
     write_bytes(notes, "caf\xe9");
     write_bytes(program, "healthy bytes");
     int detection_refreshes = 0;
-    f.page().hooks().refresh_detections_table = [&] { ++detection_refreshes; };
+    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::results_changed,
+                     [&] { ++detection_refreshes; });
     f.page().handle_results(
         {*inspect_file(archive),
          *inspect_file(notes),
@@ -172,7 +175,7 @@ TEST(ResultsActions, CopyPathAndSummaryFillTheClipboard) {
     EXPECT_TRUE(f.console().endsWith("[+] Summary copied to clipboard."));
 }
 
-TEST(ResultsActions, QuarantineFromTheResultsReachesTheStoreAndRestoresByteForByte) {
+TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     ResultsFixture f;
     const fs::path file = f.files / "payload.exe";
     const std::string bytes("MZ\0\x01 suspicious payload \xff", 25);
@@ -196,7 +199,8 @@ TEST(ResultsActions, QuarantineFromTheResultsReachesTheStoreAndRestoresByteForBy
     EXPECT_TRUE(f.quarantine().quarantine_entries().empty());
 
     int detection_refreshes = 0;
-    f.page().hooks().refresh_detections_table = [&] { ++detection_refreshes; };
+    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::results_changed,
+                     [&] { ++detection_refreshes; });
     f.t.prompts->yes_no_answers = {true};
     f.t.window->shared().btn_quarantine_selected->click();
     EXPECT_FALSE(fs::exists(file));
@@ -260,6 +264,27 @@ TEST(ResultsActions, AFailedQuarantineShowsTheErrorAndKeepsTheFinding) {
     EXPECT_FALSE(f.t.prompts->texts(Kind::Critical)[0].isEmpty());
     EXPECT_EQ(read_bytes(file), "bytes");
     EXPECT_EQ(f.page().issue_count(), 1u);
+}
+
+TEST(ResultsActions, QuarantineWithoutABackupFolderIsRefusedLikeTheFolderTasks) {
+    ResultsFixture f;
+    const fs::path file = f.files / "keep.exe";
+    write_bytes(file, "bytes");
+    f.page().handle_results({{file, "antivirus-detection", "type=x, malicious=1, suspicious=0", false}}, 1,
+                            0);
+    for (const char* empty : {"", "   "}) {
+        f.t.window->shared().backup_edit->setText(QString::fromLatin1(empty));
+        f.t.prompts->shown.clear();
+        f.t.prompts->yes_no_answers = {true};
+        f.t.window->shared().btn_quarantine_selected->click();
+        // Refused before the question: nothing is asked and nothing is stored in the current folder.
+        ASSERT_EQ(f.t.prompts->shown.size(), 1u) << empty;
+        EXPECT_EQ(f.t.prompts->shown[0].kind, Kind::Information);
+        EXPECT_EQ(f.t.prompts->shown[0].text, "Enter the backup folder that holds the quarantine.");
+        EXPECT_EQ(read_bytes(file), "bytes");
+        EXPECT_EQ(f.page().issue_count(), 1u);
+        EXPECT_FALSE(fs::exists(fs::current_path() / "quarantine" / "quarantine_index.json"));
+    }
 }
 
 TEST(ResultsActions, CsvExportWritesTheWholeListWithMinimalQuoting) {

@@ -14,6 +14,9 @@
 
 namespace tarvenix::test {
 
+using namespace tarvenix::maintenance;
+using namespace tarvenix::security;
+
 // Catches what open_path hands to the desktop while it lives, so tests see the opened path and no file
 // manager starts.
 class OpenedUrls : public QObject {

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTextEdit>
 
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
 #include "gui_test_support.h"
@@ -19,6 +20,8 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
 namespace {
 
 using Kind = ScriptedPrompts::Kind;
@@ -63,10 +66,17 @@ TEST(ResultsView, FindingsOfAFolderScanArriveThroughTheTaskAndFillTheTable) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
     const std::filesystem::path root = folder.path();
-    ASSERT_TRUE(w.start_worker("Folder Scan", [root](TaskContext& task) {
-        std::vector<FileIssue> found = scan_folder(root, task.log, {}, task.cancel_callback());
-        task.results(found, 4, 0);
-    }));
+    // As the Scan Setup page starts it: a percentage bar, and the findings handed on to the results view.
+    TaskOptions options{TaskProgress::Percentage, [&w](const std::any& value) {
+                            emit w.shell_signals().scan_results_arrived(std::any_cast<ScanResults>(value));
+                        }};
+    ASSERT_TRUE(w.start_worker(
+        "Folder Scan",
+        [root](TaskContext& task) {
+            std::vector<FileIssue> found = scan_folder(root, task.log, {}, task.cancel_callback());
+            task.results(found, 4, 0);
+        },
+        options));
     ASSERT_TRUE(wait_until([&] { return !w.is_task_running(); }));
 
     ResultsPage& page = page_of(t);
@@ -79,7 +89,7 @@ TEST(ResultsView, FindingsOfAFolderScanArriveThroughTheTaskAndFillTheTable) {
               QStringList({"image-corruption", "zip-corruption", "text-encoding-issue"}));
     EXPECT_EQ(results_column(page, 2), QStringList({"No", "Yes", "No"}));
     EXPECT_EQ(page.widgets().issue_counter->text(), "3 visible issues");
-    EXPECT_EQ(w.frame().tabs->currentIndex(), RESULTS_TAB);
+    EXPECT_EQ(shell::scrolled_content(w.frame().tabs->currentWidget()), w.page("results")->widget());
     EXPECT_EQ(w.frame().progress->value(), 100);
     // The first row is selected and described.
     EXPECT_EQ(page.widgets().results->currentIndex().row(), 0);
@@ -262,13 +272,11 @@ TEST(ResultsView, LiveInsightsAndSummaryDescribeTheResults) {
         page.build_summary_text().startsWith("Scan root: /scanned/root\nReport file: /scanned/report.txt\n"));
 }
 
-TEST(ResultsView, DetectionsBringTheSecurityCenterForwardAndADangerousOneRaisesTheAlert) {
+TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
     struct Case {
         const char* name;
         std::vector<FileIssue> findings;
         long long quarantined;
-        int tab;
-        int alerts;
         AntivirusStats stats;
     };
     const Case cases[] = {
@@ -276,35 +284,25 @@ TEST(ResultsView, DetectionsBringTheSecurityCenterForwardAndADangerousOneRaisesT
          {{"/v/a.exe", "antivirus-detection", "type=trojan, malicious=4, suspicious=1", false},
           {"/v/b.exe", "antivirus-detection", "type=adware, malicious=0, suspicious=3", false}},
          1,
-         SECURITY_CENTER_TAB,
-         1,
          {1, 1, 1}},
         {"suspicious detection only",
          {{"/v/b.exe", "antivirus-detection", "type=adware, malicious=0, suspicious=3", false}},
          0,
-         SECURITY_CENTER_TAB,
-         0,
          {0, 1, 0}},
-        {"no detection",
-         {{"/v/c.zip", "zip-corruption", "CRC mismatch", true}},
-         0,
-         RESULTS_TAB,
-         0,
-         {0, 0, 0}},
+        {"no detection", {{"/v/c.zip", "zip-corruption", "CRC mismatch", true}}, 0, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         WindowUnderTest t;
         ResultsPage& page = page_of(t);
-        int alerts = 0;
-        int threat_tabs = 0;
         int detection_refreshes = 0;
-        page.hooks().show_antivirus_alert = [&] { ++alerts; };
-        page.hooks().show_threats_subtab = [&] { ++threat_tabs; };
-        page.hooks().refresh_detections_table = [&] { ++detection_refreshes; };
+        QObject::connect(&t.window->shell_signals(), &ShellSignals::results_changed,
+                         [&] { ++detection_refreshes; });
+        t.window->show_page("console");
         page.handle_results(c.findings, 3, c.quarantined);
-        EXPECT_EQ(t.window->frame().tabs->currentIndex(), c.tab) << c.name;
-        EXPECT_EQ(alerts, c.alerts) << c.name;
-        EXPECT_EQ(threat_tabs, c.tab == SECURITY_CENTER_TAB ? 1 : 0) << c.name;
+        // Without the Security Center's threat view, detections too are shown on the Results tab.
+        EXPECT_EQ(shell::scrolled_content(t.window->frame().tabs->currentWidget()),
+                  t.window->page("results")->widget())
+            << c.name;
         EXPECT_EQ(detection_refreshes, 1) << c.name;
         EXPECT_EQ(page.pending_antivirus_stats().dangerous, c.stats.dangerous) << c.name;
         EXPECT_EQ(page.pending_antivirus_stats().suspicious, c.stats.suspicious) << c.name;

@@ -12,9 +12,13 @@
 #include <QTextEdit>
 
 #include "app/console_page.h"
+#include "app/shell/page_scroll.h"
 #include "gui_test_support.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::app;
 namespace {
 
 using Kind = ScriptedPrompts::Kind;
@@ -45,12 +49,17 @@ struct Recorder {
         QObject::connect(&worker, &Worker::progress, [this](int percent, const QString& detail) {
             events << QString("progress:%1|%2").arg(percent).arg(detail);
         });
-        QObject::connect(
-            &worker, &Worker::results,
-            [this](const std::vector<FileIssue>& found, qlonglong scanned, qlonglong repaired) {
-                issues = found;
-                events << QString("results:%1|%2|%3").arg(found.size()).arg(scanned).arg(repaired);
-            });
+        QObject::connect(&worker, &Worker::results, [this](const std::any& value) {
+            const auto& found = std::any_cast<const ScanResults&>(value);
+            issues = found.issues;
+            events << QString("results:%1|%2|%3")
+                          .arg(found.issues.size())
+                          .arg(found.scanned)
+                          .arg(found.repaired);
+        });
+        QObject::connect(&worker, &Worker::outcome, [this](TaskOutcome value) {
+            events << QString("outcome:%1").arg(static_cast<int>(value));
+        });
         QObject::connect(&worker, &Worker::error,
                          [this](const QString& message) { events << "error:" + message; });
         QObject::connect(&worker, &Worker::completed, [this](bool success, bool cancelled) {
@@ -69,14 +78,16 @@ TEST(Worker, DeliversEverySignalInOrderWithCompletedLast) {
             task.progress(50, "1/2  a.zip");
             task.results({FileIssue{"/x/a.zip", "zip-corruption", "CRC mismatch", true}}, 2, 1);
             task.set_completion_dialog(CompletionDialog{"Done", "All good", {"one", "two"}});
+            task.set_outcome(TaskOutcome::Scheduled);
         },
         &slot);
     Recorder seen;
     seen.attach(worker);
     worker.start();
     ASSERT_TRUE(wait_until([&] { return seen.completions == 1; }));
-    EXPECT_EQ(seen.events, (QStringList{"log:[i] start", "status:Folder Scan|walking",
-                                        "progress:50|1/2  a.zip", "results:1|2|1", "completed:1|0"}));
+    EXPECT_EQ(seen.events,
+              (QStringList{"log:[i] start", "status:Folder Scan|walking", "progress:50|1/2  a.zip",
+                           "results:1|2|1", "outcome:2", "completed:1|0"}));
     ASSERT_EQ(seen.issues.size(), 1u);
     EXPECT_EQ(seen.issues[0], (FileIssue{"/x/a.zip", "zip-corruption", "CRC mismatch", true}));
     std::optional<CompletionDialog> stored = slot.take();
@@ -126,8 +137,8 @@ protected:
     FrameWidgets& f = w.frame();
 
     // Starts a task and waits until the window has handled its end.
-    void run_to_end(const QString& name, TaskFunction fn) {
-        ASSERT_TRUE(w.start_worker(name, std::move(fn)));
+    void run_to_end(const QString& name, TaskFunction fn, TaskOptions options = {}) {
+        ASSERT_TRUE(w.start_worker(name, std::move(fn), std::move(options)));
         ASSERT_TRUE(wait_until([&] { return !w.is_task_running(); }));
     }
     // The console's text once every streamed line has been written.
@@ -140,11 +151,14 @@ protected:
 TEST_F(TaskFrame, StartShowsRunningStateOnTheConsoleTab) {
     w.log("[i] from before");
     std::atomic<bool> release{false};
-    ASSERT_TRUE(w.start_worker("Folder Scan", [&](TaskContext& task) {
-        while (!release && !task.cancelled()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }));
+    ASSERT_TRUE(w.start_worker(
+        "Folder Scan",
+        [&](TaskContext& task) {
+            while (!release && !task.cancelled()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        },
+        TaskOptions{TaskProgress::Percentage, {}}));
     EXPECT_TRUE(w.is_task_running());
     EXPECT_EQ(w.current_task_name(), "Folder Scan");
     EXPECT_TRUE(w.current_task_has_determinate_progress());
@@ -152,7 +166,7 @@ TEST_F(TaskFrame, StartShowsRunningStateOnTheConsoleTab) {
     EXPECT_EQ(f.status_label->text(), "Folder Scan");
     EXPECT_EQ(f.detail_label->text(), "Preparing task...");
     EXPECT_EQ(f.stat_state.value->text(), "Running");
-    EXPECT_EQ(f.tabs->currentIndex(), CONSOLE_TAB);
+    EXPECT_EQ(shell::scrolled_content(f.tabs->currentWidget()), w.page("console")->widget());
     EXPECT_EQ(f.progress->maximum(), 100);
     EXPECT_EQ(f.progress->value(), 0);
     release = true;
@@ -161,21 +175,31 @@ TEST_F(TaskFrame, StartShowsRunningStateOnTheConsoleTab) {
     EXPECT_FALSE(w.current_task_has_determinate_progress());
 }
 
-TEST_F(TaskFrame, ProgressModeFollowsTheTaskName) {
+TEST_F(TaskFrame, ProgressModeIsWhatThePageAsksFor) {
     struct Case {
         const char* name;
+        std::optional<TaskProgress> progress;  // nothing: the default options
         bool determinate;
     };
+    // The task's name plays no part: a page says which bar its task needs.
     for (const Case& c :
-         {Case{"Folder Scan", true}, Case{"Folder Repair", true}, Case{"Antivirus File Scan", true},
-          Case{"Antivirus Folder Scan", true}, Case{"System Scan", false}, Case{"CHKDSK Scan", false},
-          Case{"CHKDSK Repair", false}, Case{"folder scan", false}}) {
+         {Case{"Folder Scan", TaskProgress::Percentage, true},
+          Case{"Antivirus Folder Scan", TaskProgress::Percentage, true},
+          Case{"Folder Scan", TaskProgress::Busy, false}, Case{"System Scan", std::nullopt, false},
+          Case{"CHKDSK Repair", TaskProgress::Busy, false}}) {
         std::atomic<bool> release{false};
-        ASSERT_TRUE(w.start_worker(c.name, [&](TaskContext& task) {
-            while (!release && !task.cancelled()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        }));
+        TaskOptions options;
+        if (c.progress) {
+            options.progress = *c.progress;
+        }
+        ASSERT_TRUE(w.start_worker(
+            c.name,
+            [&](TaskContext& task) {
+                while (!release && !task.cancelled()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            },
+            options));
         EXPECT_EQ(w.current_task_has_determinate_progress(), c.determinate) << c.name;
         EXPECT_EQ(f.progress->maximum(), c.determinate ? 100 : 0) << c.name;  // 0..0 is the busy indicator
         release = true;
@@ -185,12 +209,15 @@ TEST_F(TaskFrame, ProgressModeFollowsTheTaskName) {
 }
 
 TEST_F(TaskFrame, DeterminateTaskStreamsLinesAndProgressThenEndsHealthy) {
-    run_to_end("Folder Scan", [](TaskContext& task) {
-        task.log("[i] Scanning");
-        task.progress(40, "2/5  /data/b.txt");
-        task.log("[+] Report saved to: /tmp/r.txt");
-        task.status("Folder scan completed", "Report saved to /tmp/r.txt");
-    });
+    run_to_end(
+        "Folder Scan",
+        [](TaskContext& task) {
+            task.log("[i] Scanning");
+            task.progress(40, "2/5  /data/b.txt");
+            task.log("[+] Report saved to: /tmp/r.txt");
+            task.status("Folder scan completed", "Report saved to /tmp/r.txt");
+        },
+        TaskOptions{TaskProgress::Percentage, {}});
     EXPECT_EQ(console(), "[i] Scanning\n[+] Report saved to: /tmp/r.txt");
     EXPECT_EQ(f.stat_state.value->text(), "Healthy");
     EXPECT_EQ(f.progress->value(), 100);
@@ -201,12 +228,15 @@ TEST_F(TaskFrame, DeterminateTaskStreamsLinesAndProgressThenEndsHealthy) {
 
 TEST_F(TaskFrame, ProgressSignalSetsBarAndDetail) {
     std::atomic<bool> release{false};
-    ASSERT_TRUE(w.start_worker("Folder Scan", [&](TaskContext& task) {
-        task.progress(37, "3/8  /data/c.png");
-        while (!release && !task.cancelled()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }));
+    ASSERT_TRUE(w.start_worker(
+        "Folder Scan",
+        [&](TaskContext& task) {
+            task.progress(37, "3/8  /data/c.png");
+            while (!release && !task.cancelled()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        },
+        TaskOptions{TaskProgress::Percentage, {}}));
     ASSERT_TRUE(wait_until([&] { return f.progress->value() == 37; }));
     EXPECT_EQ(f.detail_label->text(), "3/8  /data/c.png");
     release = true;
@@ -219,36 +249,52 @@ TEST_F(TaskFrame, OutcomeTable) {
         const char* task_name;
         const char* status;
         const char* detail;
+        std::optional<TaskOutcome> outcome;  // nothing: the task says nothing
+        TaskProgress progress;
         bool fail;
         const char* card;
         int bar;
         const char* detail_after;  // nullptr: as the task left it
     };
+    // The card follows the outcome the task gave, never the words of its status: a status that reads
+    // "warning" or "scheduled" changes nothing by itself.
     const Case cases[] = {
-        {"busy success", "System Scan", "No integrity violations", "Windows found nothing", false, "Healthy",
-         100, "Completed. Review the Console tab for full output."},
-        {"scheduled", "CHKDSK Repair", "Disk repair Scheduled", "Runs at restart", false, "Scheduled", 100,
+        {"busy success", "System Scan", "No integrity violations", "Windows found nothing", std::nullopt,
+         TaskProgress::Busy, false, "Healthy", 100, "Completed. Review the Console tab for full output."},
+        {"scheduled", "CHKDSK Repair", "Disk repair Scheduled", "Runs at restart", TaskOutcome::Scheduled,
+         TaskProgress::Busy, false, "Scheduled", 100, "Completed. Review the Console tab for full output."},
+        {"attention", "System Scan", "Scan finished", "Exit 2. Review WARNINGS in Console.",
+         TaskOutcome::Attention, TaskProgress::Busy, false, "Attention", 100,
          "Completed. Review the Console tab for full output."},
-        {"warning in detail", "System Scan", "Scan finished", "Exit 2. Review WARNINGS in Console.", false,
-         "Attention", 100, "Completed. Review the Console tab for full output."},
-        {"unresolved", "System Repair", "Corruption Unresolved", "SFC could not fix", false, "Attention", 100,
+        {"words alone", "System Repair", "Corruption Unresolved, warning, scheduled", "SFC could not fix",
+         TaskOutcome::Healthy, TaskProgress::Busy, false, "Healthy", 100,
          "Completed. Review the Console tab for full output."},
         {"determinate keeps its detail", "Folder Repair", "Folder repair completed",
-         "Recovered 1 archive(s).", false, "Healthy", 100, "Recovered 1 archive(s)."},
-        {"admin refused", "System Scan", "System scan running", "Administrator rights required", false,
-         "Attention", 0, "Administrator rights required"},
-        {"failure", "CHKDSK Repair", "Disk repair running", "working", true, "Attention", 0, "working"},
+         "Recovered 1 archive(s).", std::nullopt, TaskProgress::Percentage, false, "Healthy", 100,
+         "Recovered 1 archive(s)."},
+        {"admin refused", "System Scan", "System scan running", "Administrator rights required",
+         TaskOutcome::NeedsAdministrator, TaskProgress::Busy, false, "Attention", 0,
+         "Administrator rights required"},
+        {"failure", "CHKDSK Repair", "Disk repair running", "working", std::nullopt, TaskProgress::Busy, true,
+         "Attention", 0, "working"},
     };
     for (const Case& c : cases) {
         const std::string status = c.status;
         const std::string detail = c.detail;
+        const std::optional<TaskOutcome> outcome = c.outcome;
         const bool fail = c.fail;
-        run_to_end(c.task_name, [=](TaskContext& task) {
-            task.status(status, detail);
-            if (fail) {
-                throw std::runtime_error("CHKDSK /F finished with exit code 3.");
-            }
-        });
+        run_to_end(
+            c.task_name,
+            [=](TaskContext& task) {
+                task.status(status, detail);
+                if (outcome) {
+                    task.set_outcome(*outcome);
+                }
+                if (fail) {
+                    throw std::runtime_error("CHKDSK /F finished with exit code 3.");
+                }
+            },
+            TaskOptions{c.progress, {}});
         EXPECT_EQ(f.stat_state.value->text(), c.card) << c.name;
         EXPECT_EQ(f.progress->value(), c.bar) << c.name;
         EXPECT_EQ(f.status_label->text(), c.status) << c.name;
@@ -268,10 +314,14 @@ TEST_F(TaskFrame, CompletionDialogFollowsTheProtocol) {
         t.prompts->clear();
         const std::string detail = c.detail;
         const bool fail = c.fail;
+        const bool refused = !c.shown;
         run_to_end("CHKDSK Repair", [=](TaskContext& task) {
             task.set_completion_dialog(CompletionDialog{
                 "Disk repair scheduled", "CHKDSK runs at restart", {"Drive C:", "Restart needed"}});
             task.status("Disk repair", detail);
+            if (refused) {
+                task.set_outcome(TaskOutcome::NeedsAdministrator);
+            }
             if (fail) {
                 throw std::runtime_error("CHKDSK /F finished with exit code 3.");
             }
@@ -393,6 +443,47 @@ TEST_F(TaskFrame, WindowClosedWhileATaskRunsStopsItFirst) {
     }));
     t.window.reset();
     EXPECT_TRUE(saw_cancel);
+}
+
+}  // namespace
+}  // namespace tarvenix::test
+
+namespace tarvenix::test {
+namespace {
+
+// Closing the window while the task is blocked (in a tool or a system call that never checks the stop
+// flag) waits a bounded time and then ends the process instead of leaving it running unseen. A task that
+// stops in time lets the application quit normally.
+TEST_F(TaskFrame, ClosingWaitsBoundedForABlockedTaskThenEndsTheProcess) {
+    struct Case {
+        const char* name;
+        bool blocked;
+        bool ends_process;
+    };
+    for (const Case& c : {Case{"stops at its next check", false, false}, Case{"blocked", true, true}}) {
+        WindowUnderTest fresh;
+        TarvexWindow& window = *fresh.window;
+        window.set_close_wait_ms(300);
+        bool ended = false;
+        window.set_exit_now([&] { ended = true; });
+        std::atomic<bool> release{false};
+        const bool blocked = c.blocked;
+        ASSERT_TRUE(window.start_worker("System Scan", [&release, blocked](TaskContext& task) {
+            while (!release && (blocked || !task.cancelled())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }));
+        window.show();
+        QElapsedTimer clock;
+        clock.start();
+        window.close();
+        EXPECT_EQ(ended, c.ends_process) << c.name;
+        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+        if (c.blocked) {
+            EXPECT_GE(clock.elapsed(), 300) << c.name;
+        }
+        release = true;
+    }
 }
 
 }  // namespace

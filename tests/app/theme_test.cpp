@@ -11,6 +11,8 @@
 #include "gui_test_support.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
 namespace {
 
 QRgb rgb(const QImage& image, int x, int y) {

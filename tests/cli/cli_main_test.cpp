@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli/cli.h"
+#include "cli/cli.h"
+#include "engine/user_path.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
 
@@ -62,7 +63,8 @@ TEST_F(CliMainTest, SystemScanEndsWithTheCheckersCode) {
     const auto result = run({"system-scan"});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.out, HasSubstr("[>] Running: sfc /scannow\n"));
-    EXPECT_THAT(result.out, HasSubstr("Windows Resource Protection did not find any integrity violations.\n"));
+    EXPECT_THAT(result.out,
+                HasSubstr("Windows Resource Protection did not find any integrity violations.\n"));
 }
 
 TEST_F(CliMainTest, SystemRepairEndsWithTheLastFailingStepsCode) {
@@ -85,7 +87,8 @@ TEST_F(CliMainTest, DiskCheckRepairOfADriveInUseIsScheduledAndEndsWithZero) {
     const auto result = run({"disk-check", "--drive", "D", "--repair"});
     EXPECT_EQ(result.status, 0);
     EXPECT_THAT(fake_log(), ElementsAre("run chkdsk [D:] [/F]", "answer [Y]", "scheduled", "exit 3"));
-    EXPECT_THAT(result.out, HasSubstr("[+] CHKDSK repair for D: was scheduled for the next system restart.\n"));
+    EXPECT_THAT(result.out,
+                HasSubstr("[+] CHKDSK repair for D: was scheduled for the next system restart.\n"));
 }
 
 TEST_F(CliMainTest, DiskCheckPassesChkdsksCodeOn) {
@@ -111,7 +114,8 @@ TEST_F(CliMainTest, TildePathsStartInTheHomeFolder) {
     EXPECT_EQ(result.status, 0) << result.out;
     const auto report = fs::weakly_canonical(dir / "reports" / "scan.txt");
     EXPECT_TRUE(fs::exists(report));
-    EXPECT_THAT(result.out, HasSubstr("[>] Starting scan for: " + fs::weakly_canonical(dir / "data").string()));
+    EXPECT_THAT(result.out,
+                HasSubstr("[>] Starting scan for: " + fs::weakly_canonical(dir / "data").string()));
     EXPECT_THAT(result.out, HasSubstr("[+] Report saved to: " + report.string()));
 }
 
@@ -132,16 +136,16 @@ TEST(ResolveUserPath, ExpandsOnlyTheOperatorsOwnTilde) {
         {"/abs/x", fs::path("/abs/x")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cli::resolve_user_path(c.text, home.path()), c.expected) << c.text;
+        EXPECT_EQ(expand_user_path(c.text, home.path()), c.expected) << c.text;
     }
-    EXPECT_EQ(cli::resolve_user_path("~", {}), cwd / "~");
+    EXPECT_EQ(expand_user_path("~", {}), cwd / "~");
 }
 
 TEST(ResolveUserPath, ResolvesLinks) {
     test::TempDir dir;
     fs::create_directories(dir / "real");
     fs::create_directory_symlink(dir / "real", dir / "link");
-    EXPECT_EQ(cli::resolve_user_path((dir / "link" / "report.txt").string(), {}),
+    EXPECT_EQ(expand_user_path((dir / "link" / "report.txt").string(), {}),
               fs::weakly_canonical(dir / "real") / "report.txt");
 }
 

@@ -31,9 +31,13 @@ struct ToolRun {
 ToolRun run_tool(const std::vector<std::string>& arguments, const fs::path& folder) {
     test::TempDir scratch;
     const auto err_file = scratch / "stderr.txt";
-    std::vector<std::string> command = {"sh", "-c",
-                                        "cd \"$1\" || exit 99; err=$2; shift 2; exec \"$0\" \"$@\" 2>\"$err\"",
-                                        TARVENIX_CLI_EXE, folder.string(), err_file.string()};
+    std::vector<std::string> command = {
+        "sh",
+        "-c",
+        "cd \"$1\" || exit 99; err=$2; shift 2; exec \"$0\" \"$@\" 2>\"$err\"",
+        TARVENIX_CLI_EXE,
+        folder.string(),
+        err_file.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const auto run = platform::run_with_time_limit(command, 60s, std::nullopt, "utf-8");
     EXPECT_EQ(run.outcome, platform::TimedRun::Outcome::finished) << run.error;
@@ -53,13 +57,16 @@ TEST_F(CommandLineTest, HelpShowsTheTextsAndEndsWithZero) {
     };
     const Case cases[] = {
         {{"--help"},
-         {"Scans and attempts to repair corrupted files on Windows.", "Launch the Windows graphical interface.",
-          "Run SFC for Windows system files.", "Run DISM and then SFC to repair Windows system files.",
-          "Run CHKDSK.", "Scan a folder for corrupted or problematic files.",
+         {"Scans and attempts to repair corrupted files on Windows.",
+          "Launch the Windows graphical interface.", "Run SFC for Windows system files.",
+          "Run DISM and then SFC to repair Windows system files.", "Run CHKDSK.",
+          "Scan a folder for corrupted or problematic files.",
           "Scan a folder and attempt safe repairs where possible."}},
         {{"-h"}, {"Usage: windows_file_repair_tool"}},
-        {{"disk-check", "--help"}, {"--drive", "Drive-ul de verificat, ex: C:", "--repair", "Attempt to repair disk errors."}},
-        {{"folder-scan", "-h"}, {"path", "Folderul de scanat.", "--report", "The file where the report is saved."}},
+        {{"disk-check", "--help"},
+         {"--drive", "Drive-ul de verificat, ex: C:", "--repair", "Attempt to repair disk errors."}},
+        {{"folder-scan", "-h"},
+         {"path", "Folderul de scanat.", "--report", "The file where the report is saved."}},
         {{"folder-repair", "--help"},
          {"Folderul de scanat.", "The file where the report is saved.", "--backup-dir",
           "The folder for backups and rebuilt files."}},
@@ -121,8 +128,10 @@ TEST_F(CommandLineTest, FolderScanErrorsEndWithOne) {
         std::string line;
     };
     const Case cases[] = {
-        {{"folder-scan", "file.txt"}, "[-] Folder scan error: Path-ul nu este folder: " + (base / "file.txt").string()},
-        {{"folder-scan", "missing"}, "[-] Folder scan error: The folder does not exist: " + (base / "missing").string()},
+        {{"folder-scan", "file.txt"},
+         "[-] Folder scan error: Path-ul nu este folder: " + (base / "file.txt").string()},
+        {{"folder-scan", "missing"},
+         "[-] Folder scan error: The folder does not exist: " + (base / "missing").string()},
         {{"folder-scan", "folder", "--report", "taken"}, "[-] Folder scan error: "},
         {{"folder-repair", "missing"},
          "[-] Folder repair error: The folder does not exist: " + (base / "missing").string()},
@@ -183,8 +192,9 @@ TEST_F(CommandLineTest, APathThatStartsWithADashIsPassedAfterTwoDashes) {
 
 TEST_F(CommandLineTest, FolderRepairRebuildsADamagedArchiveAndEndsWithZero) {
     fs::create_directories(dir / "data");
-    test::write_bytes(dir / "data" / "photos.zip",
-                      test::build_zip({{"a.txt", "alpha"}, {"b.txt", "beta", true, true}, {"c.txt", "gamma"}}));
+    test::write_bytes(
+        dir / "data" / "photos.zip",
+        test::build_zip({{"a.txt", "alpha"}, {"b.txt", "beta", true, true}, {"c.txt", "gamma"}}));
     const auto plain = run({"folder-repair", "data"});
     EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
     const auto base = fs::weakly_canonical(dir.path());
@@ -212,8 +222,9 @@ TEST_F(CommandLineTest, MaintenanceWithoutAdministratorRightsIsRefusedWithOne) {
               "    Run PowerShell or CMD as Administrator and try again.\n");
     const auto disk = run({"disk-check", "--drive", "E:\\", "--repair"});
     EXPECT_EQ(disk.status, 1);
-    EXPECT_THAT(disk.out, StartsWith("[i] If the drive is in use, the app will automatically answer Y to schedule "
-                                     "the repair.\n[-] This step requires Administrator privileges.\n"));
+    EXPECT_THAT(disk.out,
+                StartsWith("[i] If the drive is in use, the app will automatically answer Y to schedule "
+                           "the repair.\n[-] This step requires Administrator privileges.\n"));
     EXPECT_EQ(run({"system-repair"}).status, 1);
 }
 

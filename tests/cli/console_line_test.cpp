@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/cli/console_line.h"
+#include "cli/console_line.h"
 
 namespace tarvenix {
 namespace {

@@ -8,7 +8,7 @@
 #include "compact/operations.h"
 #include "compact/progress_text.h"
 #include "compact/result_filter.h"
-#include "compact/user_paths.h"
+#include "engine/user_path.h"
 #include "engine/zip_fixture.h"
 #include "support/temp_dir.h"
 

@@ -54,7 +54,7 @@ void PrintTo(const SystemTaskCase& c, std::ostream* out) {
 
 class SystemTaskTest : public CompactTasksTest, public ::testing::WithParamInterface<SystemTaskCase> {};
 
-TEST_P(SystemTaskTest, RunsTheToolAndEndsWithItsStatus) {
+TEST_P(SystemTaskTest, EndsWithToolStatus) {
     const SystemTaskCase& c = GetParam();
     for (const auto& [name, value] : c.environment) {
         environment.set(name, value);
@@ -82,7 +82,7 @@ TEST_P(SystemTaskTest, RunsTheToolAndEndsWithItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FakeTools, SystemTaskTest,
+    Fake, SystemTaskTest,
     ::testing::Values(
         SystemTaskCase{"SystemScan",
                        "btn_system_scan",
@@ -174,7 +174,7 @@ void PrintTo(const RefusedCase& c, std::ostream* out) {
 
 class RefusedTaskTest : public CompactTasksTest, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedTaskTest, WithoutAdministratorRightsNoToolStarts) {
+TEST_P(RefusedTaskTest, NoToolStartsWithoutAdmin) {
     system.admin = false;
     CompactRepairApp app(CompactServices{&prompt, &chooser, &opener, &system});
     app.show();

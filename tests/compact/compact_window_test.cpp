@@ -2,11 +2,14 @@
 // scan and repair, filtering and selection, the CSV export and the shortcuts.
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
+
+#include <fstream>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -65,14 +68,18 @@ protected:
         fs::create_symlink(dir / "nowhere-b", root / "beta/gone.dat");
     }
 
-    QTableWidget* table(CompactRepairApp& app) {
-        return app.findChild<QTableWidget*>(QStringLiteral("results_table"));
+    QTableView* table(CompactRepairApp& app) {
+        return app.findChild<QTableView*>(QStringLiteral("results_table"));
+    }
+
+    static QString cell(QTableView* view, int row, int column) {
+        return view->model()->index(row, column).data().toString();
     }
 
     std::vector<QString> table_paths(CompactRepairApp& app) {
         std::vector<QString> paths;
-        for (int row = 0; row < table(app)->rowCount(); ++row) {
-            paths.push_back(table(app)->item(row, 0)->text());
+        for (int row = 0; row < table(app)->model()->rowCount(); ++row) {
+            paths.push_back(cell(table(app), row, 0));
         }
         return paths;
     }
@@ -102,7 +109,10 @@ TEST_F(CompactWindowTest, OpensWithItsStartValues) {
         EXPECT_EQ(app.mode_text(), admin ? "Administrator" : "Standard mode");
         EXPECT_EQ(app.windowTitle(), "Tarvenix - Integrity Operations Center");
         EXPECT_EQ(app.size(), QSize(1440, 920));
-        EXPECT_EQ(app.minimumSize(), QSize(1220, 780));
+        // 1220 x 780, or more where the layout needs more in the fonts at hand (never squeezed below it).
+        EXPECT_GE(app.minimumWidth(), 1220);
+        EXPECT_GE(app.minimumHeight(), 780);
+        EXPECT_GE(app.minimumHeight(), app.layout()->totalMinimumSize().height());
         EXPECT_FALSE(app.busy());
         EXPECT_TRUE(app.current_task().isEmpty());
         EXPECT_FALSE(app.cancel_requested());
@@ -125,8 +135,8 @@ TEST_F(CompactWindowTest, OpensWithItsStartValues) {
         EXPECT_EQ(app.findChild<QComboBox*>("filter_combo")->currentText(), "all");
         EXPECT_EQ(app.findChild<QComboBox*>("filter_combo")->count(), 5);
         EXPECT_TRUE(app.findChild<QLineEdit*>("search_edit")->text().isEmpty());
-        EXPECT_EQ(table(app)->columnCount(), 4);
-        EXPECT_EQ(table(app)->rowCount(), 0);
+        EXPECT_EQ(table(app)->model()->columnCount(), 4);
+        EXPECT_EQ(table(app)->model()->rowCount(), 0);
         EXPECT_TRUE(console_text(app).isEmpty());
     }
 }
@@ -164,11 +174,11 @@ TEST_F(CompactWindowTest, FolderScanFillsTableAndCardsAndEndsHealthy) {
     EXPECT_TRUE(prompt.boxes.empty());
 
     // The repairable column and the kinds as the table shows them.
-    for (int row = 0; row < table(*app)->rowCount(); ++row) {
+    for (int row = 0; row < table(*app)->model()->rowCount(); ++row) {
         const FileIssue& issue = app->results()[static_cast<std::size_t>(row)];
-        EXPECT_EQ(table(*app)->item(row, 1)->text().toStdString(), issue.kind);
-        EXPECT_EQ(table(*app)->item(row, 2)->text(), issue.kind == "zip-corruption" ? "Yes" : "No");
-        EXPECT_EQ(table(*app)->item(row, 3)->text().toStdString(), issue.message);
+        EXPECT_EQ(cell(table(*app), row, 1).toStdString(), issue.kind);
+        EXPECT_EQ(cell(table(*app), row, 2), issue.kind == "zip-corruption" ? "Yes" : "No");
+        EXPECT_EQ(cell(table(*app), row, 3).toStdString(), issue.message);
     }
 }
 
@@ -181,11 +191,11 @@ TEST_F(CompactWindowTest, KindFilterAndSearchNarrowTheTable) {
     auto* search = app->findChild<QLineEdit*>("search_edit");
 
     filter->setCurrentText("read-error");
-    EXPECT_EQ(table(*app)->rowCount(), 2);
+    EXPECT_EQ(table(*app)->model()->rowCount(), 2);
     QTest::keyClicks(search, " BETA ");
-    ASSERT_EQ(table(*app)->rowCount(), 1);
-    EXPECT_EQ(table(*app)->item(0, 0)->text(), qpath(root / "beta/gone.dat"));
-    EXPECT_EQ(table(*app)->item(0, 1)->text(), "read-error");
+    ASSERT_EQ(table(*app)->model()->rowCount(), 1);
+    EXPECT_EQ(cell(table(*app), 0, 0), qpath(root / "beta/gone.dat"));
+    EXPECT_EQ(cell(table(*app), 0, 1), "read-error");
 
     filter->setCurrentText("all");
     search->clear();
@@ -232,13 +242,15 @@ TEST_F(CompactWindowTest, AFailedOperationEndsWithErrorLineBoxAndAttention) {
 }
 
 TEST_F(CompactWindowTest, StopDuringFolderScanEndsItAsStopped) {
-#ifdef _WIN32
-    GTEST_SKIP() << "uses a named pipe to hold the scan on one file";
-#else
-    // The scan blocks on opening the pipe until the test opens its other end, so the stop request
-    // always arrives while the scan runs; the next file is never checked.
+    // A 64 GiB sparse file takes far longer to read than the stop request takes to arrive, and the scan
+    // polls its stop flag between the blocks of one file: it ends inside that file, and the next file is
+    // never checked.
     fs::create_directories(root / "sub");
-    ASSERT_EQ(::mkfifo((root / "held").c_str(), 0600), 0);
+    {
+        std::ofstream held(root / "held", std::ios::binary);
+        held.seekp((64LL << 30) - 1);
+        held.put('\0');
+    }
     write_bytes(root / "sub/after.txt", "later");
     auto app = make_app();
     click(*app, "btn_scan_folder");
@@ -246,15 +258,6 @@ TEST_F(CompactWindowTest, StopDuringFolderScanEndsItAsStopped) {
     click(*app, "btn_stop");
     EXPECT_TRUE(app->cancel_requested());
     EXPECT_EQ(app->status_text(), "Stop requested");
-
-    int writer = -1;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            writer = ::open((root / "held").c_str(), O_WRONLY | O_NONBLOCK);
-            return writer >= 0;
-        },
-        20000));
-    ::close(writer);
     ASSERT_TRUE(wait_until_idle(*app));
 
     const QString console = console_text(*app);
@@ -262,13 +265,13 @@ TEST_F(CompactWindowTest, StopDuringFolderScanEndsItAsStopped) {
         console.contains("[!] Stop requested. Aplicatia opreste scanarea in siguranta dupa pasul curent.\n"));
     EXPECT_TRUE(console.contains("[-] The scan was stopped by the user.\n"));
     EXPECT_TRUE(console.contains("[i] The scan was stopped by the user.\n"));
+    EXPECT_FALSE(app->detail_text().endsWith(qpath(root / "sub/after.txt")));
     EXPECT_EQ(app->status_text(), "Task stopped");
     EXPECT_EQ(label_text(*app, "task_state_label"), "Stopped");
     EXPECT_LT(app->progress(), 100);
     EXPECT_TRUE(app->results().empty());
     EXPECT_FALSE(fs::exists(report));
     EXPECT_TRUE(prompt.boxes.empty());
-#endif
 }
 
 TEST_F(CompactWindowTest, StopWithNothingRunningOnlyTellsSo) {
@@ -281,6 +284,23 @@ TEST_F(CompactWindowTest, StopWithNothingRunningOnlyTellsSo) {
     EXPECT_EQ(app->status_text(), "System ready");
 }
 
+#ifndef _WIN32
+// A file name that is not UTF-8: the row shows it escaped, and selecting the row finds its finding.
+TEST_F(CompactWindowTest, ANameThatIsNotUtf8IsShownEscapedAndSelectable) {
+    auto app = make_app();
+    const fs::path odd = dir / std::string("bad\xFFname.txt");
+    app->handle_results(
+        {{dir / "first.txt", "read-error", "other", false}, {odd, "text-encoding-issue", "odd", false}}, 2,
+        0);
+    ASSERT_EQ(table(*app)->model()->rowCount(), 2);
+    EXPECT_EQ(cell(table(*app), 1, 0), QString::fromStdString(dir.path().string() + "/bad\\xFFname.txt"));
+    table(*app)->selectRow(1);
+    ASSERT_TRUE(app->selected_issue().has_value());
+    EXPECT_EQ(app->selected_issue()->path, odd);
+    EXPECT_EQ(app->selected_issue()->message, "odd");
+}
+#endif
+
 TEST_F(CompactWindowTest, TwoFindingsWithOnePathSelectTheFirst) {
     write_bytes(dir / "same.txt", "x");
     auto app = make_app();
@@ -289,12 +309,12 @@ TEST_F(CompactWindowTest, TwoFindingsWithOnePathSelectTheFirst) {
                          {dir / "other.txt", "read-error", "between", false},
                          {same, "text-encoding-issue", "second", false}},
                         3, 0);
-    ASSERT_EQ(table(*app)->rowCount(), 3);
+    ASSERT_EQ(table(*app)->model()->rowCount(), 3);
     table(*app)->selectRow(2);
     ASSERT_TRUE(app->selected_issue().has_value());
     EXPECT_EQ(app->selected_issue()->message, "first");
 
-    const QRect cell = table(*app)->visualItemRect(table(*app)->item(2, 0));
+    const QRect cell = table(*app)->visualRect(table(*app)->model()->index(2, 0));
     // The view acts on a double click only on the row its press selected, as a real double click has.
     QTest::mouseClick(table(*app)->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table(*app)->viewport(), Qt::LeftButton, {}, cell.center());
@@ -378,7 +398,7 @@ TEST_F(CompactWindowTest, ClearEmptiesConsoleTableAndCards) {
     ASSERT_FALSE(console_text(*app).isEmpty());
     click(*app, "btn_clear");
     EXPECT_TRUE(console_text(*app).isEmpty());
-    EXPECT_EQ(table(*app)->rowCount(), 0);
+    EXPECT_EQ(table(*app)->model()->rowCount(), 0);
     EXPECT_TRUE(app->results().empty());
     for (const char* card : {"files_scanned_label", "issues_found_label", "recovered_label",
                              "zip_count_label", "read_count_label"}) {

@@ -60,5 +60,39 @@ TEST(GuiCommand, OpensTheWindowAndReturnsZeroWhenItCloses) {
 #endif
 }
 
+TEST(GuiCommand, WithoutADisplaySaysWhyAndFails) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has its window system";
+#else
+    testing::ensure_application();
+    const struct {
+        const char* display;  // empty: unset
+        const char* expected;
+    } cases[] = {
+        {"", "no display is available"},
+        // A display number no X server listens on.
+        {":4711", "does not accept a connection"},
+    };
+    for (const auto& each : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("DISPLAY");
+        if (each.display[0] != '\0') {
+            environment.insert("DISPLAY", each.display);
+        }
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(TARVENIX_TOOL_PATH, {"gui"});
+        ASSERT_TRUE(tool.waitForFinished(20000)) << each.display;
+        const QString output = QString::fromLocal8Bit(tool.readAll());
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(tool.exitCode(), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(QString::fromLatin1(each.expected))) << output.toStdString();
+    }
+#endif
+}
+
 }  // namespace
 }  // namespace tarvenix::compact

@@ -159,7 +159,7 @@ TEST_F(CommandRunnerTest, SpanishOemOutputIsDecodedInTheConsoleEncoding) {
                 HasSubstr("Fase 1: examinando la estructura básica del sistema de archivos..."));
 }
 
-TEST_F(CommandRunnerTest, UndecodableBytesBecomeReplacementCharactersAndNeverFailTheRun) {
+TEST_F(CommandRunnerTest, UndecodableBytesBecomeReplacementCharacters) {
     const auto result = run_console("Espa\xA4ol\r\n" + std::string(20, '\xB0') + "\r\n");
     EXPECT_EQ(result.output, "Espa\uFFFDol");
 }
@@ -190,7 +190,7 @@ TEST_F(CommandRunnerTest, AProgramThatCannotStartIsAnErrorAfterTheRunningLine) {
     EXPECT_THAT(logged, ElementsAre("[>] Running: tarvenix-no-such-tool /x"));
 }
 
-TEST_F(CommandRunnerTest, InputTextIsWrittenWithThePlatformLineEndInTheConsoleEncoding) {
+TEST_F(CommandRunnerTest, InputIsWrittenWithPlatformLineEndAndConsoleEncoding) {
     system.encoding = "cp850";
     environment.set("FAKEBIN_READ_STDIN", "1");
     options.stdin_text = "Y\nS\u00ED\n";

@@ -21,7 +21,7 @@ struct FieldCase {
 
 class CsvFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
-TEST_P(CsvFieldTest, QuotesOnlyWhenNeededAndDisarmsFormulas) {
+TEST_P(CsvFieldTest, QuotesWhenNeededAndDisarmsFormulas) {
     EXPECT_EQ(csv_field(GetParam().input), GetParam().expected);
 }
 

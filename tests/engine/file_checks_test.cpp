@@ -126,10 +126,10 @@ TEST(CheckZip, FirstBadEntryInDirectoryOrder) {
          "The ZIP archive is corrupted at entry: a.txt"},
         {"truncated deflate stream", {{"t.txt", text, true, false, false, "", 3}}, std::nullopt, "t.txt"},
         {"encrypted", {{"e.txt", "secret", true, false, false, "", 0, true}}, std::nullopt, "password"},
-        {"unsupported method",
+        // Nothing shows the data of a method without a decoder damaged: the archive is not called corrupted.
+        {"method without a decoder",
          {{"m.bin", "data", false, false, false, "", 0, false, 99}},
-         std::nullopt,
-         "m.bin"},
+         std::nullopt},
     };
     TempDir dir;
     for (const auto& c : cases) {

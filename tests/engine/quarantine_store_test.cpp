@@ -201,6 +201,18 @@ TEST_F(QuarantineStoreTest, RestoreRecreatesFoldersAndReplacesWhatStandsThere) {
     EXPECT_EQ(count_files(taken.parent_path()), 1u) << "no temporary file is left beside the restored one";
 }
 
+// Restore never writes over something that is not a regular file standing at the original path: the
+// folder (or pipe) stays, the entry stays listed and its stored file is kept.
+TEST_F(QuarantineStoreTest, RestoreRefusesATargetThatIsNotARegularFile) {
+    const fs::path original = make_file("place/data.bin", "bytes");
+    const QuarantineEntry entry = quarantine_it(original);
+    fs::create_directories(original / "inside");
+    EXPECT_THROW(restore_quarantine_entry(entry.entry_id, quarantine, protection), std::exception);
+    EXPECT_TRUE(fs::is_directory(original / "inside"));
+    EXPECT_EQ(load_quarantine_entries(quarantine), std::vector<QuarantineEntry>{entry});
+    EXPECT_TRUE(fs::exists(entry.quarantined_path));
+}
+
 TEST_F(QuarantineStoreTest, LegacyIndexIsReadLenientlyAndItsPlainFilesMoveBack) {
     // An older index: no "encrypted" or "encryption_mode", stored files kept as they were.
     fs::create_directories(quarantine);

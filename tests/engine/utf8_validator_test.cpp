@@ -62,7 +62,7 @@ TEST_P(Utf8Validation, WholeBuffer) {
 }
 
 // A sequence split between two blocks must never be judged on its first half alone.
-TEST_P(Utf8Validation, SameAnswerForEverySplitIntoBlocks) {
+TEST_P(Utf8Validation, SameAnswerForEverySplit) {
     const std::string& bytes = GetParam().bytes;
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
         for (std::size_t second = cut; second <= bytes.size(); ++second) {
@@ -77,7 +77,7 @@ TEST_P(Utf8Validation, SameAnswerForEverySplitIntoBlocks) {
 
 // Long text goes through the vector path in 64-byte steps: each case must give the same answer wherever it
 // falls against those steps, with ASCII around it or at the very end of the text.
-TEST_P(Utf8Validation, SameAnswerAtEveryOffsetInLongText) {
+TEST_P(Utf8Validation, SameAnswerAtEveryOffset) {
     const std::string& bytes = GetParam().bytes;
     for (std::size_t before = 0; before <= 130; ++before) {
         for (std::size_t after : {0, 1, 3, 63, 64, 65, 200}) {

@@ -61,7 +61,8 @@ std::string build_zip(const std::vector<FixtureEntry>& entries, bool zip64) {
             crc += 1;
         }
         const std::uint16_t method = entry.method_override ? entry.method_override : (entry.deflate ? 8 : 0);
-        const std::uint16_t flags = static_cast<std::uint16_t>((entry.encrypted ? 1 : 0) | 0x800);
+        const std::uint16_t flags = static_cast<std::uint16_t>(
+            (entry.encrypted ? 1 : 0) | (entry.utf8_flag ? 0x800 : 0) | entry.extra_flags);
         const std::uint32_t offset = static_cast<std::uint32_t>(body.size());
         const std::string& local_name = entry.local_name.empty() ? entry.name : entry.local_name;
 

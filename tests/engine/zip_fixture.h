@@ -22,6 +22,8 @@ struct FixtureEntry {
     std::string raw_payload;            // when set, written as the entry's stored data instead of `data`
                                         // (already compressed by another method); CRC still from `data`
     std::optional<std::uint64_t> declared_size;  // when set, the uncompressed size in the headers
+    bool utf8_flag = true;          // general-purpose bit 11: the name is UTF-8 (else code page 437)
+    std::uint16_t extra_flags = 0;  // more general-purpose bits (bit 1: an LZMA end marker)
 };
 
 // With `zip64`, every size and offset is written through the ZIP64 extra field and end records.

@@ -1,15 +1,18 @@
-// Plays the Windows console tools "sfc", "DISM" and "chkdsk" (and a plain "fake_console") for the tests,
+// Plays the Windows console tools "sfc", "DISM", "chkdsk" and "netstat" (and a plain "fake_console") for
+// the tests,
 // printing the bytes the real tools print when their output is redirected: UTF-16LE from the file
 // checker, progress lines ended by a bare CR, Spanish text in the OEM code page 850, CR LF line ends.
 // The program picks its part from the name it was started under. Environment (TOOL is SFC, DISM, CHKDSK
 // or FAKE_CONSOLE):
-//   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions; DISM "silent" prints nothing)
-//   FAKEBIN_<TOOL>_EXIT      exit code (default 0)
-//   FAKEBIN_<TOOL>_SLEEP_MS  pause after the first line, long enough to cancel the run
-//   FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the pause
-//   FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
+//   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions; DISM "silent" prints
+//   nothing) FAKEBIN_<TOOL>_EXIT      exit code (default 0) FAKEBIN_<TOOL>_SLEEP_MS  pause after the first
+//   line, long enough to cancel the run FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the
+//   pause FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
 //   FAKEBIN_OUTPUT_HEX       fake_console: the bytes to print, in hexadecimal
 //   FAKEBIN_READ_STDIN       fake_console, "1": read standard input to its end first and log it in hex
+//   FAKEBIN_ERROR_HEX        fake_console: bytes to print on standard error (after the output)
+//   FAKEBIN_FLOOD_BYTES      fake_console: first this many bytes "e" on standard error, then as many "o" on
+//                            standard output, so a reader that drains only one pipe stalls the child
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -278,6 +281,23 @@ int play_chkdsk(const std::vector<std::string>& arguments) {
     return exit_code();
 }
 
+// "netstat -n" of a Spanish Windows (header in code page 850), with a UDP line and lines the parser must
+// skip or keep as recorded.
+int play_netstat() {
+    emit_cp850(
+        "\r\nConexiones activas\r\n\r\n"
+        "  Proto  Dirección local          Dirección remota         Estado\r\n"
+        "  TCP    10.0.0.5:49712         52.97.1.2:443          ESTABLISHED\r\n"
+        "  TCP    10.0.0.5:49713         52.97.1.2:443          TIME_WAIT\r\n"
+        "  TCP    [fe80::5%12]:49714     [fe80::1%12]:443       SYN_SENT\r\n"
+        "  TCP    127.0.0.1:49700        127.0.0.1:49701        ESTABLISHED\r\n"
+        "  TCP    10.0.0.5:49720         8.8.8.8:53\r\n"
+        "  UDP    0.0.0.0:5353           *:*                    \r\n"
+        "\tTCP    10.0.0.5:49721         9.9.9.9:443            CLOSE_WAIT   extra\r\n");
+    pause_if_asked();
+    return exit_code();
+}
+
 int play_console() {
     if (env("FAKEBIN_READ_STDIN") == "1") {
         std::string input;
@@ -287,7 +307,17 @@ int play_console() {
         }
         log_line("stdin-hex " + hex(input));
     }
+    const std::string flood = env("FAKEBIN_FLOOD_BYTES");
+    if (!flood.empty()) {
+        const std::string bytes_e(std::stoul(flood), 'e');
+        std::fwrite(bytes_e.data(), 1, bytes_e.size(), stderr);
+        std::fflush(stderr);
+        emit(std::string(bytes_e.size(), 'o'));
+    }
     emit(unhex(env("FAKEBIN_OUTPUT_HEX")));
+    const std::string error = unhex(env("FAKEBIN_ERROR_HEX"));
+    std::fwrite(error.data(), 1, error.size(), stderr);
+    std::fflush(stderr);
     pause_if_asked();
     return exit_code();
 }
@@ -309,6 +339,7 @@ std::string base_name(std::string path) {
 int main(int argc, char** argv) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
 #else
     if (env("FAKEBIN_IGNORE_TERM") == "1") {
@@ -330,6 +361,8 @@ int main(int argc, char** argv) {
         code = play_dism();
     } else if (tool_name == "chkdsk") {
         code = play_chkdsk(arguments);
+    } else if (tool_name == "netstat") {
+        code = play_netstat();
     } else {
         code = play_console();
     }

@@ -7,12 +7,14 @@
 
 #include "engine/folder_scan.h"
 #include "engine/zip_fixture.h"
-#include "maintenance/ui/maintenance_tasks.h"
+#include "maintenance/maintenance_tasks.h"
 #include "maintenance_test_support.h"
 #include "platform/utf8_path.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::maintenance;
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,6 +11,9 @@
 
 namespace tarvenix::test {
 
+using namespace tarvenix::shell;
+using namespace tarvenix::app;
+
 namespace {
 
 TempDir* home = nullptr;
@@ -61,9 +64,11 @@ RecordingTask::RecordingTask() {
     context.progress = [this](int percent, const std::string& detail) {
         progress.emplace_back(percent, detail);
     };
-    context.results = [this](std::vector<FileIssue> issues, long long scanned, long long repaired) {
-        results.push_back(Results{std::move(issues), scanned, repaired});
+    context.publish = [this](std::any value) {
+        ScanResults found = std::any_cast<ScanResults>(std::move(value));
+        results.push_back(Results{std::move(found.issues), found.scanned, found.repaired});
     };
+    context.set_outcome = [this](TaskOutcome value) { outcome = value; };
     context.set_completion_dialog = [this](std::optional<CompletionDialog> value) {
         dialog = std::move(value);
         ++dialog_writes;
@@ -84,8 +89,7 @@ MaintenanceWindow::MaintenanceWindow(bool admin, std::vector<std::string> drives
     system.home = test_home();
     auto scripted = std::make_unique<ScriptedPrompts>();
     prompts = scripted.get();
-    window =
-        std::make_unique<TarvexWindow>(std::move(scripted), std::make_unique<FixedHostFacts>(admin), &system);
+    window = std::make_unique<TarvexWindow>(std::move(scripted), &system);
 }
 
 QString MaintenanceWindow::console() const {

@@ -11,13 +11,15 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "app/shell/host_facts.h"
 #include "app/shell/scripted_prompts.h"
 #include "app/shell/worker.h"
 #include "app/tarvex_window.h"
 #include "support/fake_tools.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::app;
 
 // The temporary home folder the suite runs under (HOME points here for the whole run).
 const std::filesystem::path& test_home();
@@ -53,19 +55,10 @@ struct RecordingTask {
     };
     std::vector<Results> results;
     std::optional<CompletionDialog> dialog;
+    std::optional<TaskOutcome> outcome;
     int dialog_writes = 0;
     // Called with each logged line, e.g. to press "stop" at a chosen moment.
     std::function<void(const std::string&)> on_line;
-};
-
-class FixedHostFacts : public HostFacts {
-public:
-    explicit FixedHostFacts(bool admin) : admin_(admin) {}
-    bool is_admin() const override { return admin_; }
-    QString host_name() const override { return QStringLiteral("TEST-PC"); }
-
-private:
-    bool admin_;
 };
 
 // The real window with scripted prompts, a system whose answers the test chooses, and the fake Windows

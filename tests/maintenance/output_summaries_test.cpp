@@ -7,6 +7,8 @@
 #include "maintenance/unicode_lower.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::maintenance;
 namespace {
 
 // Recorded-style outputs, as the command runner hands them over (cleaned lines joined by '\n').

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
 #include "engine/zip_fixture.h"
@@ -23,6 +24,9 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::maintenance;
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,8 +90,8 @@ protected:
 };
 
 TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
-    QWidget* page = f.tabs->widget(SCAN_SETUP_TAB);
-    EXPECT_EQ(f.tabs->tabText(SCAN_SETUP_TAB), "Scan Setup");
+    QWidget* page = shell::scrolled_content(f.tabs->widget(0));
+    EXPECT_EQ(f.tabs->tabText(0), "Scan Setup");
     EXPECT_EQ(page->objectName(), "scanSetupPage");
     QStringList headings;
     for (QLabel* label : page->findChildren<QLabel*>()) {
@@ -137,12 +141,14 @@ TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
     }
     EXPECT_EQ(s.btn_scan_folder->objectName(), "primary");
     EXPECT_EQ(s.btn_repair_folder->objectName(), "primary");
-    EXPECT_EQ(s.btn_browse_folder->width(), 96);
+    // At least 96 px, and wide enough for the caption in the font at hand.
+    EXPECT_GE(s.btn_browse_folder->width(), 96);
+    EXPECT_GE(s.btn_browse_folder->width(), s.btn_browse_folder->sizeHint().width());
     EXPECT_EQ(s.vt_key_edit->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(ScanSetup, DriveListKeepsTheOperatorsTextAndFallsBackToC) {
-    auto* page = f.tabs->widget(SCAN_SETUP_TAB);
+    auto* page = shell::scrolled_content(f.tabs->widget(0));
     QComboBox* drives = s.drive_edit;
     QStringList items;
     for (int i = 0; i < drives->count(); ++i) {
@@ -204,7 +210,7 @@ TEST_F(ScanSetup, BrowseButtonsReplaceTheFieldOnlyWhenSomethingIsChosen) {
 TEST_F(ScanSetup, SystemScanStreamsLiveThenEndsHealthyWithSummaryAndDialog) {
     t.environment.set("FAKEBIN_SFC_SLEEP_MS", "400");
     s.btn_system_scan->click();
-    EXPECT_EQ(f.tabs->currentIndex(), CONSOLE_TAB);
+    EXPECT_EQ(shell::scrolled_content(f.tabs->currentWidget()), w.page("console")->widget());
     EXPECT_EQ(f.progress->maximum(), 0);  // busy indicator
     // The tool's first line is in the console while the tool still runs.
     ASSERT_TRUE(wait_until([&] { return t.console().contains("Beginning system scan."); }));

@@ -8,6 +8,8 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix {
+
+using namespace tarvenix::security;
 namespace {
 
 using test::TempDir;

@@ -7,6 +7,8 @@
 #include "security/threat_classification.h"
 
 namespace tarvenix {
+
+using namespace tarvenix::security;
 namespace {
 
 constexpr long long MAX = std::numeric_limits<long long>::max();

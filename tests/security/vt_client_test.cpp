@@ -13,6 +13,8 @@
 #include "support/temp_dir.h"
 
 namespace tarvenix {
+
+using namespace tarvenix::security;
 namespace {
 
 using namespace std::chrono_literals;

@@ -10,18 +10,20 @@
 
 namespace tarvenix::test {
 
-// A system that answers what the test needs: administrator rights, drives, console encoding, home.
+// A system that answers what the test needs: administrator rights, drives, console encoding, home, host name.
 class FakeSystem : public platform::SystemFacilities {
 public:
     bool admin = true;
     std::vector<std::string> drives = {"C:"};
     std::string encoding = "utf-8";
     std::filesystem::path home;
+    std::string host = "TEST-PC";
 
     bool is_admin() const override { return admin; }
     std::vector<std::string> available_drives() const override { return drives; }
     std::string console_encoding() const override { return encoding; }
     std::filesystem::path home_folder() const override { return home; }
+    std::string host_name() const override { return host; }
 };
 
 // Sets environment variables for one test and puts the old values back when it ends.

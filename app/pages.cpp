@@ -1,0 +1,30 @@
+// The registration list: one line per page, in the order of the window's tabs. A feature's page is added
+// here and nowhere else.
+#include "app/pages.h"
+
+#include "app/console_page.h"
+#include "maintenance/ui/results_page.h"
+#include "maintenance/ui/scan_setup_page.h"
+#include "security/ui/quarantine_page.h"
+#include "systools/ui/memory_optimizer_page.h"
+
+namespace tarvenix::app {
+
+namespace {
+
+template <class P>
+shell::PageFactory page() {
+    return [](shell::Shell& shell) { return std::make_unique<P>(shell); };
+}
+
+}  // namespace
+
+std::vector<shell::PageFactory> registered_pages() {
+    return {
+        page<maintenance::ScanSetupPage>(),    page<maintenance::ResultsPage>(),
+        page<security::QuarantinePage>(),      page<ConsolePage>(),
+        page<systools::MemoryOptimizerPage>(),
+    };
+}
+
+}  // namespace tarvenix::app

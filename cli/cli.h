@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/system_facilities.h"
+
+namespace tarvenix::cli {
+
+inline constexpr std::string_view PROGRAM_NAME = "windows_file_repair_tool";
+
+// The values the command line was given; the parser writes into them.
+struct CommandLine {
+    std::string drive = "C:";
+    bool repair = false;
+    std::string path;
+    std::string report = "corruption_report.txt";
+    std::string backup_dir = "repair_backups";
+};
+
+// The parser with the subcommands "gui", "system-scan", "system-repair", "disk-check", "folder-scan" and
+// "folder-repair", exactly one of which is required.
+std::unique_ptr<CLI::App> build_parser(CommandLine& values);
+
+// Runs the command line and returns the process's exit status: the tool's exit code for the maintenance
+// subcommands, 0 or 1 for the folder subcommands, 2 for a usage error. Help goes to standard output,
+// usage errors to standard error. Arguments are UTF-8.
+int main(int argc, char** argv, const platform::SystemFacilities& system = platform::system_facilities());
+
+}  // namespace tarvenix::cli

@@ -1,0 +1,95 @@
+#include "compact/results_model.h"
+
+#include "compact/result_filter.h"
+#include "platform/utf8_path.h"
+
+namespace tarvenix::compact {
+
+ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ResultsModel::set_results(std::vector<FileIssue> issues) {
+    beginResetModel();
+    issues_ = std::move(issues);
+    paths_.clear();
+    haystack_.clear();
+    paths_.reserve(issues_.size());
+    haystack_.reserve(issues_.size());
+    visible_.clear();
+    visible_.reserve(issues_.size());
+    for (std::size_t i = 0; i < issues_.size(); ++i) {
+        const FileIssue& issue = issues_[i];
+        paths_.push_back(QString::fromStdString(platform::path_for_display(issue.path)));
+        haystack_.push_back(search_text(issue));
+        visible_.push_back(i);
+    }
+    endResetModel();
+}
+
+void ResultsModel::apply_filter(std::string_view kind_filter, const QString& search) {
+    const QString needle = search.trimmed().toLower();
+    std::vector<std::size_t> kept;
+    kept.reserve(issues_.size());
+    for (std::size_t i = 0; i < issues_.size(); ++i) {
+        if (kind_filter != "all" && issues_[i].kind != kind_filter) {
+            continue;
+        }
+        if (!needle.isEmpty() && !haystack_[i].contains(needle)) {
+            continue;
+        }
+        kept.push_back(i);
+    }
+    beginResetModel();
+    visible_ = std::move(kept);
+    endResetModel();
+}
+
+std::vector<FileIssue> ResultsModel::visible_results() const {
+    std::vector<FileIssue> rows;
+    rows.reserve(visible_.size());
+    for (const std::size_t index : visible_) {
+        rows.push_back(issues_[index]);
+    }
+    return rows;
+}
+
+QString ResultsModel::path_text(int row) const {
+    return paths_[visible_[static_cast<std::size_t>(row)]];
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(visible_.size());
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) {
+        return {};
+    }
+    const std::size_t source = visible_[static_cast<std::size_t>(index.row())];
+    const FileIssue& issue = issues_[source];
+    switch (index.column()) {
+        case 0:
+            return paths_[source];
+        case 1:
+            return QString::fromStdString(issue.kind);
+        case 2:
+            return issue.repairable ? QStringLiteral("Yes") : QStringLiteral("No");
+        case 3:
+            return QString::fromStdString(issue.message);
+        default:
+            return {};
+    }
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    static const char* const headers[] = {"Path", "Issue Type", "Auto Repair", "Details"};
+    return section >= 0 && section < 4 ? QString::fromLatin1(headers[section]) : QVariant();
+}
+
+}  // namespace tarvenix::compact

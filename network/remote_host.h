@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvenix::network {
+
+// The one unicast IPv4 or IPv6 address a text names, written canonically, or nothing. The text is
+// trimmed; square brackets around it and an IPv6 zone ("%12") are dropped; the address is parsed strictly
+// (IPv4 as four decimal parts without leading zeros; IPv6 with at most one "::" and an optional dotted
+// IPv4 tail). IPv6 is written lower-case with the longest run of two or more zero groups shortened to
+// "::"; an IPv4-mapped address (::ffff:a.b.c.d) is written as the IPv4 address, as the connection list
+// shows it. Refused: keywords, ranges, prefixes, lists, names, ports, and the unspecified, loopback,
+// multicast and broadcast addresses.
+std::optional<std::string> canonical_remote_host(std::string_view text);
+
+}  // namespace tarvenix::network

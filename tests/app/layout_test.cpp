@@ -1,0 +1,417 @@
+// The windows as an operator sees them: every tab and dialog, offscreen at the default and the minimum
+// window size, filled with long but realistic content, walked by the layout check (clipped text,
+// overlapping widgets, labels painting their own bars, unreadable text).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "app/shell/operator_dialogs.h"
+#include "app/shell/page_scroll.h"
+#include "app/shell/paths.h"
+#include "app/shell/prompts.h"
+#include "app/shell/theme.h"
+#include "engine/quarantine_store.h"
+#include "gui_test_support.h"
+#include "maintenance/ui/results_page.h"
+#include "security/ui/quarantine_confirm_dialog.h"
+#include "security/ui/quarantine_page.h"
+#include "support/layout/layout_check.h"
+
+namespace tarvenix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr QSize DEFAULT_SIZE(1280, 820);
+
+// Labels of the frame that carry a background of their own by design.
+LayoutCheckOptions window_options(bool tabs_may_scroll) {
+    LayoutCheckOptions options;
+    options.own_background_names = {QStringLiteral("chip"), QStringLiteral("internetStatusDot")};
+    options.tab_bars_may_scroll = tabs_may_scroll;
+    return options;
+}
+
+// A folder path of about 200 characters, as deep project trees have.
+fs::path long_folder() {
+    fs::path folder = test_home() / "Customer Projects 2026" / "Northwind Regional Office" /
+                      "Finance and Accounting Department" / "Quarterly Reconciliation Archives" /
+                      "Scanned Supplier Invoices (Originals)";
+    while (path_to_qstring(folder).size() < 190) {
+        folder /= "Sub folder";
+    }
+    return folder;
+}
+
+std::vector<FileIssue> long_findings(int count) {
+    static const char* const kinds[] = {"read-error", "zip-corruption", "image-corruption",
+                                        "text-encoding-issue"};
+    static const char* const messages[] = {
+        "Permission denied while reading the file; it may be locked by another program",
+        "The ZIP archive is corrupted at entry: Invoices/2026/March/supplier-statement-final.pdf",
+        "The image header is not valid", "The text is not valid UTF-8 at byte 4096"};
+    std::vector<FileIssue> findings;
+    const fs::path folder = long_folder();
+    for (int i = 0; i < count; ++i) {
+        const int kind = i % 4;
+        findings.push_back(
+            {folder / ("supplier-invoice-" + std::to_string(i) + (kind == 1 ? ".zip" : ".dat")), kinds[kind],
+             messages[kind], kind == 1});
+    }
+    return findings;
+}
+
+// The window as an operator has it after a long scan: long paths in every field, 1,000 findings, a long
+// status detail, a filled console and quarantine entries with long paths.
+struct FilledWindow : WindowUnderTest {
+    FilledWindow() {
+        TarvexWindow& w = *window;
+        const fs::path folder = long_folder();
+        fs::create_directories(folder);
+        SharedWidgets& s = w.shared();
+        s.path_edit->setText(path_to_qstring(folder));
+        s.report_edit->setText(path_to_qstring(folder / "tarvex_report.txt"));
+        s.backup_edit->setText(path_to_qstring(test_home() / "layout-backups"));
+        for (int i = 0; i < 3; ++i) {
+            const fs::path file = folder / ("quarantined-download-" + std::to_string(i) + ".exe");
+            std::ofstream(file) << "payload " << i;
+            quarantine_file(file, w.quarantine_dir());
+        }
+        w.quarantine_page()->refresh_quarantine_table();
+        w.results_page()->handle_results(long_findings(1000), 1000, 0);
+        for (int i = 0; i < 50; ++i) {
+            w.log(QStringLiteral("[i] Checked ") + path_to_qstring(folder / ("file-" + std::to_string(i))));
+        }
+        w.set_status(QStringLiteral("Folder scan completed"),
+                     QStringLiteral("Report saved to ") + path_to_qstring(folder / "tarvex_report.txt"));
+        w.show();
+        QApplication::processEvents();
+    }
+    ~FilledWindow() {
+        std::error_code ignored;
+        fs::remove_all(test_home() / "Customer Projects 2026", ignored);
+        fs::remove_all(test_home() / "layout-backups", ignored);
+    }
+};
+
+// The tab with this caption (pages register in any number; the test finds them by what they show).
+int tab_index(TarvexWindow& w, const char* caption) {
+    QTabWidget* tabs = w.frame().tabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == QLatin1String(caption)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void expect_sound(QWidget& top, const LayoutCheckOptions& options, const QString& where) {
+    const QStringList problems = check_layout(top, options);
+    EXPECT_TRUE(problems.isEmpty()) << where.toStdString() << ":\n  "
+                                    << problems.join(QStringLiteral("\n  ")).toStdString();
+}
+
+TEST(Layout, MinimumSizeIsNotBelowTheLayoutsOwn) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    EXPECT_GE(w.minimumWidth(), 1080);
+    EXPECT_GE(w.minimumHeight(), 720);
+    w.layout()->activate();
+    const QSize needed = w.layout()->totalMinimumSize();
+    EXPECT_GE(w.minimumWidth(), needed.width());
+    EXPECT_GE(w.minimumHeight(), needed.height());
+}
+
+TEST(Layout, EveryTabIsSoundAtTheDefaultAndTheMinimumSize) {
+    FilledWindow t;
+    TarvexWindow& w = *t.window;
+    struct Case {
+        const char* name;
+        QSize size;
+        bool tabs_may_scroll;
+    };
+    for (const Case& c : {Case{"default", DEFAULT_SIZE, false}, Case{"minimum", w.minimumSize(), true}}) {
+        w.resize(c.size);
+        QApplication::processEvents();
+        ASSERT_EQ(w.size(), c.size) << c.name;
+        int visited = 0;
+        for_each_tab_state(w, [&](const QString& where) {
+            ++visited;
+            expect_sound(w, window_options(c.tabs_may_scroll),
+                         QStringLiteral("%1 size, %2").arg(QString::fromLatin1(c.name), where));
+        });
+        EXPECT_EQ(visited, w.frame().tabs->count()) << c.name;
+    }
+}
+
+TEST(Layout, TenTabsFitTheBarAtTheDefaultWidth) {
+    // Ten test pages carrying the captions of the ten tabs to come, added the way the window adds a
+    // registered page, so the bar is checked before the last page lands.
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    QTabWidget* tabs = w.frame().tabs;
+    while (tabs->count() > 0) {
+        tabs->removeTab(0);
+    }
+    const QStringList captions = {"Scan Setup",      "Results",          "Quarantine",    "Console",
+                                  "Security Center", "Memory Optimizer", "Network Reset", "Restore Points",
+                                  "Startup Manager", "Live Network"};
+    for (const QString& caption : captions) {
+        auto* page = new QWidget(tabs);
+        page->setObjectName(caption);
+        tabs->addTab(wrap_in_scroll_area(page), caption);
+    }
+    w.resize(DEFAULT_SIZE);
+    w.show();
+    QApplication::processEvents();
+    const QStringList problems = check_layout(w, window_options(false));
+    for (const QString& problem : problems) {
+        EXPECT_FALSE(problem.contains(QStringLiteral("QTabBar")) ||
+                     problem.contains(QStringLiteral("tabbar")))
+            << problem.toStdString();
+    }
+    const QRect last = tabs->tabBar()->tabRect(tabs->count() - 1);
+    EXPECT_LE(last.right(), tabs->tabBar()->width());
+}
+
+int rows_in_view(QTableView* table) {
+    return table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+}
+
+TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
+    FilledWindow t;
+    TarvexWindow& w = *t.window;
+    const ResultsWidgets& r = w.results_page()->widgets();
+    QSplitter* splitter = r.splitter;
+    w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
+    // Until the operator moves the handle, the table comes first: ten rows where the window has the room,
+    // and where it has not, everything but the details panel's smallest height.
+    for (const QSize size : {DEFAULT_SIZE, QSize(1280, 920)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        EXPECT_TRUE(rows_in_view(r.results) >= ResultsPage::RESULTS_ROWS_SHOWN ||
+                    splitter->sizes().at(1) <= ResultsPage::DETAILS_MIN_HEIGHT)
+            << size.height() << ": " << rows_in_view(r.results) << " rows";
+    }
+    EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
+    w.resize(DEFAULT_SIZE);
+    QApplication::processEvents();
+
+    QSplitterHandle* handle = splitter->handle(1);
+    EXPECT_GE(handle->height(), 8);
+    const auto drag = [&](int dy) {
+        const QPoint grab = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(handle, grab + QPoint(0, dy));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grab + QPoint(0, dy));
+        QApplication::processEvents();
+    };
+    // Up: the details panel takes room from the table; down as far as it goes: it shrinks to its minimum.
+    const int table_before = splitter->sizes().at(0);
+    drag(-200);
+    const int details_up = splitter->sizes().at(1);
+    EXPECT_GT(details_up, ResultsPage::DETAILS_MIN_HEIGHT + 100);
+    EXPECT_LT(splitter->sizes().at(0), table_before);
+    drag(600);
+    EXPECT_LE(splitter->sizes().at(1), ResultsPage::DETAILS_MIN_HEIGHT + 4);
+    drag(-200);
+    // The operator's split holds through a resize.
+    const int details_chosen = splitter->sizes().at(1);
+    w.resize(DEFAULT_SIZE + QSize(0, 40));
+    QApplication::processEvents();
+    EXPECT_GE(splitter->sizes().at(1), details_chosen);
+}
+
+TEST(Layout, PagesScrollInsteadOfBeingSqueezed) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    QTabWidget* tabs = w.frame().tabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        auto* area = qobject_cast<QScrollArea*>(tabs->widget(i));
+        ASSERT_NE(area, nullptr) << tabs->tabText(i).toStdString();
+        EXPECT_TRUE(area->widgetResizable());
+    }
+    // At the default size the Results page fits its tab whole: the table and the details panel give way,
+    // the page itself does not scroll.
+    FilledWindow filled;
+    filled.window->resize(DEFAULT_SIZE);
+    filled.window->frame().tabs->setCurrentIndex(tab_index(*filled.window, "Results"));
+    QApplication::processEvents();
+    auto* results =
+        qobject_cast<QScrollArea*>(filled.window->frame().tabs->widget(tab_index(*filled.window, "Results")));
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(filled.window->results_page()->widgets().splitter->widget(1)->isVisible());
+    EXPECT_GT(filled.window->results_page()->widgets().splitter->sizes().at(1), 0);
+}
+
+// --- dialogs ---
+
+QString long_path_text() {
+    return path_to_qstring(long_folder() / "supplier-invoice-0001.zip");
+}
+
+std::vector<std::unique_ptr<QDialog>> every_dialog(QWidget* parent) {
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(build_operation_success_dialog(
+        parent, QStringLiteral("Quarantine Restore Completed"),
+        QStringLiteral("Selected items were decrypted and restored successfully."),
+        {QStringLiteral("Items restored: 3"), QStringLiteral("Latest restored item: ") + long_path_text(),
+         QStringLiteral("Tarvenix removed the restored items from the encrypted quarantine store.")}));
+    dialogs.push_back(build_workspace_dialog(parent, QStringLiteral("Workspace Saved"),
+                                             QStringLiteral("The workspace settings were written."),
+                                             long_path_text()));
+    QStringList items;
+    for (int i = 0; i < 15; ++i) {
+        items << long_path_text();
+    }
+    dialogs.push_back(build_quarantine_confirm_dialog(
+        parent, QStringLiteral("Permanent Quarantine Deletion"),
+        QStringLiteral("Selected quarantine items will be deleted permanently from the encrypted quarantine "
+                       "vault."),
+        items, QStringLiteral("Delete Permanently")));
+    dialogs.push_back(build_message_box(parent, QMessageBox::Information,
+                                        QStringLiteral("Select a file from the results first.")));
+    dialogs.push_back(build_message_box(parent, QMessageBox::Warning,
+                                        QStringLiteral("Only existing files can be moved to quarantine.")));
+    dialogs.push_back(build_message_box(parent, QMessageBox::Critical,
+                                        QStringLiteral("Could not save the console log:\n\n") +
+                                            long_path_text() + QStringLiteral(": Permission denied")));
+    dialogs.push_back(
+        build_message_box(parent, QMessageBox::Question,
+                          QStringLiteral("Permanently delete the selected file?\n\n") + long_path_text(),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No));
+    return dialogs;
+}
+
+TEST(Layout, EveryDialogIsSoundOverTheWindow) {
+    WindowUnderTest t;
+    t.window->show();
+    for (auto& dialog : every_dialog(t.window.get())) {
+        dialog->show();
+        QApplication::processEvents();
+        expect_sound(*dialog, {},
+                     dialog->metaObject()->className() + QStringLiteral(" ") +
+                         dialog->findChild<QLabel*>()->text().left(40));
+        dialog->hide();
+    }
+}
+
+TEST(Layout, DialogsLookTheSameWithOrWithoutTheThemedWindow) {
+    WindowUnderTest t;
+    auto over_window = every_dialog(t.window.get());
+    auto alone = every_dialog(nullptr);
+    // The branded dialogs carry their whole sheet; message boxes follow the window they belong to.
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (QDialog* dialog : {over_window[i].get(), alone[i].get()}) {
+            dialog->resize(640, 420);
+            dialog->show();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(over_window[i]->grab().toImage(), alone[i]->grab().toImage()) << i;
+    }
+}
+
+QRgb pixel_inside(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    return image.pixel(image.width() / 2, 3) & 0xffffff;
+}
+
+TEST(Layout, RedConfirmationPaintsItsConfirmButtonRed) {
+    WindowUnderTest t;
+    auto dialog = build_quarantine_confirm_dialog(t.window.get(), QStringLiteral("Restore Quarantine Items"),
+                                                  QStringLiteral("Restore?"), {long_path_text()},
+                                                  QStringLiteral("Restore"));
+    dialog->show();
+    QApplication::processEvents();
+    auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("confirmDanger"));
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("confirmCancel"));
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(pixel_inside(confirm), 0xcf5252u);
+    EXPECT_EQ(pixel_inside(cancel), 0x17334au);
+}
+
+// --- theme details an operator relies on ---
+
+TEST(Layout, DisabledDangerAndPrimaryButtonsLookDisabled) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.show();
+    w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
+    w.results_page()->clear_results();
+    QApplication::processEvents();
+    QPushButton* delete_selected = w.shared().btn_delete_selected;
+    ASSERT_FALSE(delete_selected->isEnabled());
+    EXPECT_EQ(pixel_inside(delete_selected), 0x132332u);
+    delete_selected->setEnabled(true);
+    EXPECT_EQ(pixel_inside(delete_selected), 0xc34f4fu);
+}
+
+TEST(Layout, UntickedCheckBoxShowsItsBox) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.show();
+    w.frame().tabs->setCurrentIndex(tab_index(w, "Scan Setup"));
+    QApplication::processEvents();
+    QCheckBox* box = w.shared().save_vt_checkbox;
+    ASSERT_FALSE(box->isChecked());
+    // The indicator's border (#7f96ab) stands out from the dark field it encloses.
+    const QImage image = box->grab().toImage();
+    int border = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < 24 && x < image.width(); ++x) {
+            border += (image.pixel(x, y) & 0xffffff) == 0x7f96abu ? 1 : 0;
+        }
+    }
+    EXPECT_GE(border, 20);
+    box->setChecked(true);
+    const QImage ticked = box->grab().toImage();
+    EXPECT_EQ(ticked.pixel(8, image.height() / 2) & 0xffffff, 0x22c79au);
+}
+
+TEST(Layout, FontsSetInCodeSurviveTheSheet) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.show();
+    QApplication::processEvents();
+    QLabel* value = w.frame().stat_state.value;
+    EXPECT_EQ(value->font().pointSize(), 15);
+    EXPECT_EQ(value->font().weight(), QFont::Bold);
+    auto* caption = value->parentWidget()->findChild<QLabel*>(QStringLiteral("muted"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GT(value->fontMetrics().height(), caption->fontMetrics().height());
+    // Panel headings: "Segoe UI" 10 points, weight 700.
+    bool heading_found = false;
+    for (QLabel* label : w.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Live Insights")) {
+            heading_found = true;
+            EXPECT_EQ(label->font().pointSize(), 10);
+            EXPECT_EQ(label->font().weight(), QFont::Bold);
+        }
+    }
+    EXPECT_TRUE(heading_found);
+}
+
+}  // namespace
+}  // namespace tarvenix::test

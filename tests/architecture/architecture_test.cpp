@@ -1,0 +1,108 @@
+// The build states its layers: every #include of the product's sources follows the layer table of
+// docs/ARCHITECTURE.md, and only platform/ reaches the operating system's own headers.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "architecture/source_rules.h"
+#include "support/temp_dir.h"
+
+namespace tarvenix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SOURCE_ROOT = TARVENIX_SOURCE_DIR;
+
+// The files outside platform/ that may still name the operating system, each for its reason.
+const std::set<std::string> SEAL_ENTRY_POINTS = {
+    // The program's entry point takes its arguments as UTF-16 from Windows.
+    "cli/main.cpp",
+    // libcurl's option for the Windows certificate store.
+    "security/https_request.cpp",
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::vector<LayerRule> project_rules() {
+    return parse_layer_table(read_text(SOURCE_ROOT / "docs" / "ARCHITECTURE.md"));
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(LayerTable, IsReadFromTheArchitecturePage) {
+    const std::vector<LayerRule> rules = project_rules();
+    ASSERT_FALSE(rules.empty());
+    EXPECT_EQ(folder_of("maintenance/ui/results_page.cpp", rules), "maintenance/ui");
+    EXPECT_EQ(folder_of("maintenance/output_summaries.h", rules), "maintenance");
+    EXPECT_EQ(folder_of("app/shell/shell.h", rules), "app/shell");
+    EXPECT_EQ(folder_of("app/main.cpp", rules), "app");
+    const auto platform = std::find_if(rules.begin(), rules.end(),
+                                       [](const LayerRule& rule) { return rule.folder == "platform"; });
+    ASSERT_NE(platform, rules.end());
+    EXPECT_TRUE(platform->may_include.empty());
+}
+
+TEST(LayerTable, EveryIncludeOfTheProductFollowsIt) {
+    EXPECT_EQ(joined(layer_violations(SOURCE_ROOT, project_rules())), "");
+}
+
+TEST(PlatformSeal, OnlyPlatformNamesTheOperatingSystem) {
+    EXPECT_EQ(joined(platform_seal_violations(SOURCE_ROOT, SEAL_ENTRY_POINTS)), "");
+}
+
+// The checkers themselves, on a small planted tree: each rule breaks once and is reported.
+TEST(SourceRules, ReportPlantedViolations) {
+    TempDir tree;
+    write_text(tree / "docs/ARCHITECTURE.md",
+               "| Folder | May include |\n|---|---|\n| `platform` | - |\n"
+               "| `engine` | `platform` |\n| `app/shell` | engine, platform |\n"
+               "| `app` | app/shell, engine, platform |\n");
+    write_text(tree / "platform/process.h", "#pragma once\n#include <unistd.h>\n#ifdef _WIN32\n#endif\n");
+    write_text(tree / "engine/scan.cpp", "#include \"platform/process.h\"\n#include \"app/shell/shell.h\"\n");
+    write_text(tree / "app/shell/shell.h", "#pragma once\n#include \"engine/scan.h\"\n#include <QString>\n");
+    write_text(tree / "app/main.cpp", "#include \"app/shell/shell.h\"\n#include <sys/stat.h>\n");
+    write_text(tree / "engine/report.cpp", "#ifdef _WIN32\n#include <windows.h>\n#endif\n");
+    write_text(tree / "tests/engine/scan_test.cpp", "#include \"app/main.cpp\"\n#include <unistd.h>\n");
+
+    const std::vector<LayerRule> rules = parse_layer_table(read_text(tree / "docs/ARCHITECTURE.md"));
+    ASSERT_EQ(rules.size(), 4u);
+    EXPECT_EQ(layer_violations(tree.path(), rules),
+              (std::vector<std::string>{
+                  "engine/scan.cpp: includes app/shell/shell.h (engine may include: platform)"}));
+
+    EXPECT_EQ(platform_seal_violations(tree.path(), {}),
+              (std::vector<std::string>{"app/main.cpp:2: #include <sys/stat.h>",
+                                        "engine/report.cpp:1: #ifdef _WIN32",
+                                        "engine/report.cpp:2: #include <windows.h>"}));
+    EXPECT_EQ(platform_seal_violations(tree.path(), {"engine/report.cpp"}),
+              (std::vector<std::string>{"app/main.cpp:2: #include <sys/stat.h>"}));
+
+    // A file in no folder of the table is itself a fault: every source has a layer.
+    write_text(tree / "tools/gen.cpp", "int main() {}\n");
+    EXPECT_EQ(layer_violations(tree.path(), rules),
+              (std::vector<std::string>{
+                  "engine/scan.cpp: includes app/shell/shell.h (engine may include: platform)",
+                  "tools/gen.cpp: in no folder of the layer table"}));
+}
+
+}  // namespace
+}  // namespace tarvenix::test

@@ -1,0 +1,323 @@
+// Plays Windows PowerShell for the tests. It accepts only the launch the system uses ("-NoProfile",
+// "-NonInteractive", "-EncodedCommand" and Base64 of UTF-16LE), decodes the script and logs it in hex
+// ("script-hex ...") to FAKEBIN_LOG. Then, with FAKEBIN_POWERSHELL_RULES naming a rule file, it plays the
+// firewall cmdlets of the block-rule scripts from the quoted literals it reads in the script (create,
+// remove, remove the group, list as ConvertTo-Json -Compress does); otherwise it prints what it is told:
+//   FAKEBIN_POWERSHELL_STDOUT_HEX / FAKEBIN_POWERSHELL_STDERR_HEX  bytes for each stream
+//   FAKEBIN_POWERSHELL_EXIT      exit code (default 0)
+//   FAKEBIN_POWERSHELL_SLEEP_MS  pause before printing
+// Exit codes of its own: 97 wrong arguments, 98 undecodable command, 96 script without the prelude,
+// 95 a literal that does not end where its statement does (an injection).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "support/powershell_quotes.h"
+
+namespace {
+
+constexpr std::string_view PRELUDE =
+    "$ProgressPreference = 'SilentlyContinue'\n"
+    "[Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false\n";
+constexpr std::string_view PREFIX = "Tarvenix-Block-";
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string unhex(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    }
+    return out;
+}
+
+void log_line(const std::string& line) {
+    const std::string path = env("FAKEBIN_LOG");
+    if (path.empty()) {
+        return;
+    }
+    if (FILE* file = std::fopen(path.c_str(), "ab")) {
+        std::fputs((line + "\n").c_str(), file);
+        std::fclose(file);
+    }
+}
+
+void emit(std::FILE* stream, const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
+int fail(int code, const std::string& message) {
+    log_line("refused " + message);
+    emit(stderr, "fake powershell: " + message + "\r\n");
+    return code;
+}
+
+bool base64_decode(const std::string& text, std::string& out) {
+    if (text.empty() || text.size() % 4 != 0) {
+        return false;
+    }
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    };
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                v[k] = 0;
+                ++pad;
+            } else if (pad > 0 || (v[k] = value(c)) < 0) {
+                return false;
+            }
+        }
+        const unsigned group = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out += static_cast<char>(group >> 16);
+        if (pad < 2)
+            out += static_cast<char>((group >> 8) & 0xFF);
+        if (pad < 1)
+            out += static_cast<char>(group & 0xFF);
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool utf16le_to_utf8(const std::string& bytes, std::string& out) {
+    if (bytes.size() % 2 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t unit =
+            static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 4 > bytes.size())
+                return false;
+            const char32_t low =
+                static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        }
+        append_utf8(out, unit);
+    }
+    return true;
+}
+
+struct Rule {
+    std::string name;
+    std::string direction;  // "1" inbound, "2" outbound, as ConvertTo-Json writes the enumeration
+    std::string remote;
+    std::string group;
+};
+
+std::vector<Rule> load_rules(const std::string& path) {
+    std::vector<Rule> rules;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream fields(line);
+        std::string a, b, c, d;
+        fields >> a >> b >> c >> d;
+        rules.push_back({unhex(a), unhex(b), unhex(c), d == "-" ? "" : unhex(d)});
+    }
+    return rules;
+}
+
+void save_rules(const std::string& path, const std::vector<Rule>& rules) {
+    std::ofstream file(path, std::ios::trunc);
+    for (const auto& rule : rules) {
+        file << hex(rule.name) << ' ' << hex(rule.direction) << ' ' << hex(rule.remote) << ' '
+             << (rule.group.empty() ? "-" : hex(rule.group)) << '\n';
+    }
+}
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The value of the literal that follows `assignment` ("$ruleName = "); it must end where its statement
+// does (at "; " or a line end), else the script says more than the literal.
+bool literal_after(const std::string& script, const std::string& assignment, std::string& value,
+                   bool& found) {
+    found = false;
+    const std::size_t at = script.find(assignment);
+    if (at == std::string::npos) {
+        return true;
+    }
+    const auto read = tarvenix::test::read_single_quoted(script, at + assignment.size());
+    if (!read) {
+        return false;
+    }
+    const std::string_view rest = std::string_view(script).substr(read->second);
+    if (!(rest.substr(0, 2) == "; " || rest.substr(0, 1) == "\n")) {
+        return false;
+    }
+    value = read->first;
+    found = true;
+    return true;
+}
+
+int play_firewall(const std::string& script, const std::string& rules_path) {
+    if (script.compare(0, PRELUDE.size(), PRELUDE) != 0) {
+        return fail(96, "the script does not begin with the prelude");
+    }
+    std::vector<Rule> rules = load_rules(rules_path);
+    if (script.find("ConvertTo-Json -Compress") != std::string::npos) {
+        std::vector<std::string> rows;
+        for (const auto& rule : rules) {
+            if (rule.name.compare(0, PREFIX.size(), PREFIX) == 0) {
+                rows.push_back("{\"DisplayName\":" + json_string(rule.name) +
+                               ",\"Direction\":" + rule.direction +
+                               ",\"Action\":4,\"Enabled\":1,\"Profile\":0,\"RemoteAddress\":" +
+                               json_string(rule.remote) + "}");
+            }
+        }
+        if (rows.size() == 1) {
+            emit(stdout, rows.front() + "\r\n");
+        } else if (rows.size() > 1) {
+            std::string all = "[";
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                all += (i > 0 ? "," : "") + rows[i];
+            }
+            emit(stdout, all + "]\r\n");
+        }
+        return 0;
+    }
+    if (script.find("Get-NetFirewallRule -Group 'Tarvenix'") != std::string::npos) {
+        std::vector<Rule> kept;
+        for (const auto& rule : rules) {
+            if (rule.group != "Tarvenix" && rule.name.compare(0, PREFIX.size(), PREFIX) != 0) {
+                kept.push_back(rule);
+            }
+        }
+        save_rules(rules_path, kept);
+        emit(stdout, "ok\r\n");
+        return 0;
+    }
+    std::string name, remote;
+    bool has_name = false, has_remote = false;
+    if (!literal_after(script, "$ruleName = ", name, has_name) ||
+        !literal_after(script, "$remote = ", remote, has_remote)) {
+        log_line("injection");
+        return fail(95, "a literal does not end with its statement");
+    }
+    if (!has_name) {
+        return fail(94, "no rule name in the script");
+    }
+    std::vector<Rule> kept;
+    for (const auto& rule : rules) {
+        if (rule.name != name && rule.name != name + "-Outbound") {
+            kept.push_back(rule);
+        }
+    }
+    if (script.find("New-NetFirewallRule") != std::string::npos) {
+        if (!has_remote) {
+            return fail(94, "no remote address in the script");
+        }
+        const std::string group = script.find("-Group 'Tarvenix'") != std::string::npos ? "Tarvenix" : "";
+        kept.push_back({name, "1", remote, group});
+        kept.push_back({name + "-Outbound", "2", remote, group});
+    }
+    save_rules(rules_path, kept);
+    emit(stdout, "ok\r\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    log_line("run powershell");
+    if (arguments.size() != 4 || arguments[0] != "-NoProfile" || arguments[1] != "-NonInteractive" ||
+        arguments[2] != "-EncodedCommand") {
+        return fail(97, "unexpected arguments");
+    }
+    std::string utf16;
+    std::string script;
+    if (!base64_decode(arguments[3], utf16) || !utf16le_to_utf8(utf16, script)) {
+        return fail(98, "the encoded command does not decode");
+    }
+    log_line("script-hex " + hex(script));
+
+    const std::string sleep = env("FAKEBIN_POWERSHELL_SLEEP_MS");
+    if (!sleep.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(sleep)));
+    }
+    const std::string rules = env("FAKEBIN_POWERSHELL_RULES");
+    if (!rules.empty()) {
+        return play_firewall(script, rules);
+    }
+    emit(stdout, unhex(env("FAKEBIN_POWERSHELL_STDOUT_HEX")));
+    emit(stderr, unhex(env("FAKEBIN_POWERSHELL_STDERR_HEX")));
+    return std::atoi(env("FAKEBIN_POWERSHELL_EXIT").c_str());
+}

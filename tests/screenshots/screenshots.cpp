@@ -1,0 +1,232 @@
+// Renders every tab and dialog of both windows to PNG files for review: the main window and the compact
+// window at their default and minimum sizes with long paths and 1,000 findings, every tab (inner tabs
+// included), the branded dialogs, the red confirmation, message boxes and a file dialog.
+//
+// Run through scripts/screenshots (under Xvfb); alone: tarvenix_screenshots <output folder>.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include "app/shell/constants.h"
+#include "app/shell/operator_dialogs.h"
+#include "app/shell/paths.h"
+#include "app/shell/prompts.h"
+#include "app/shell/scripted_prompts.h"
+#include "app/shell/theme.h"
+#include "app/tarvex_window.h"
+#include "compact/compact_repair_app.h"
+#include "compact/prompt.h"
+#include "engine/quarantine_store.h"
+#include "maintenance/ui/results_page.h"
+#include "security/ui/quarantine_confirm_dialog.h"
+#include "security/ui/quarantine_page.h"
+#include "support/layout/layout_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvenix::FileIssue;
+
+fs::path long_folder(const fs::path& home) {
+    fs::path folder = home / "Customer Projects 2026" / "Northwind Regional Office" /
+                      "Finance and Accounting Department" / "Quarterly Reconciliation Archives" /
+                      "Scanned Supplier Invoices (Originals)";
+    while (tarvenix::shell::path_to_qstring(folder).size() < 190) {
+        folder /= "Sub folder";
+    }
+    return folder;
+}
+
+std::vector<FileIssue> findings(const fs::path& folder, int count) {
+    static const char* const kinds[] = {"read-error", "zip-corruption", "image-corruption",
+                                        "text-encoding-issue"};
+    static const char* const messages[] = {
+        "Permission denied while reading the file; it may be locked by another program",
+        "The ZIP archive is corrupted at entry: Invoices/2026/March/supplier-statement-final.pdf",
+        "The image header is not valid", "The text is not valid UTF-8 at byte 4096"};
+    std::vector<FileIssue> result;
+    for (int i = 0; i < count; ++i) {
+        const int kind = i % 4;
+        result.push_back({folder / ("supplier-invoice-" + std::to_string(i) + (kind == 1 ? ".zip" : ".dat")),
+                          kinds[kind], messages[kind], kind == 1});
+    }
+    return result;
+}
+
+class Shooter {
+public:
+    explicit Shooter(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
+
+    void shoot(QWidget& widget, const QString& name) {
+        widget.show();
+        widget.raise();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+        const QString file = folder_ + QLatin1Char('/') + name + QStringLiteral(".png");
+        widget.grab().save(file);
+        const QStringList problems = tarvenix::test::check_layout(widget, options_);
+        std::printf("%s%s\n", qPrintable(file), problems.isEmpty() ? "" : "  (layout check: see below)");
+        for (const QString& problem : problems) {
+            std::printf("    %s\n", qPrintable(problem));
+        }
+        ++count_;
+    }
+    void every_tab(QWidget& top, const QString& prefix) {
+        tarvenix::test::for_each_tab_state(top, [&](const QString& where) {
+            QString name = where;
+            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+            shoot(top, prefix + QStringLiteral("-") + name);
+        });
+    }
+    void set_options(tarvenix::test::LayoutCheckOptions options) { options_ = std::move(options); }
+    int count() const { return count_; }
+
+private:
+    QString folder_;
+    tarvenix::test::LayoutCheckOptions options_;
+    int count_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tarvenix_screenshots <output folder>\n");
+        return 2;
+    }
+    // Everything the windows write goes under a home of their own.
+    const fs::path home = fs::temp_directory_path() / "tarvenix-screenshots-home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qunsetenv("VT_API_KEY");
+    QApplication app(argc, argv);
+    app.setWindowIcon(tarvenix::shell::create_app_icon());
+    Shooter shooter(QString::fromLocal8Bit(argv[1]));
+    const fs::path folder = long_folder(home);
+    fs::create_directories(folder);
+
+    // The main window after a long scan.
+    {
+        tarvenix::shell::ensure_user_data_dir();
+        tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>());
+        tarvenix::shell::SharedWidgets& s = window.shared();
+        s.path_edit->setText(tarvenix::shell::path_to_qstring(folder));
+        s.report_edit->setText(tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
+        s.backup_edit->setText(tarvenix::shell::path_to_qstring(home / "backups"));
+        for (int i = 0; i < 3; ++i) {
+            const fs::path file = folder / ("quarantined-download-" + std::to_string(i) + ".exe");
+            std::ofstream(file) << "payload " << i;
+            tarvenix::quarantine_file(file, window.quarantine_dir());
+        }
+        window.quarantine_page()->refresh_quarantine_table();
+        window.results_page()->handle_results(findings(folder, 1000), 1000, 0);
+        for (int i = 0; i < 40; ++i) {
+            window.log(QStringLiteral("[i] Checked ") +
+                       tarvenix::shell::path_to_qstring(folder / ("file-" + std::to_string(i))));
+        }
+        window.set_status(QStringLiteral("Folder scan completed"),
+                          QStringLiteral("Report saved to ") +
+                              tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
+        tarvenix::test::LayoutCheckOptions options;
+        options.own_background_names = {QStringLiteral("chip"), QStringLiteral("internetStatusDot")};
+        shooter.set_options(options);
+        window.resize(1280, 820);
+        shooter.every_tab(window, QStringLiteral("main-1280x820"));
+        options.tab_bars_may_scroll = true;
+        shooter.set_options(options);
+        window.resize(window.minimumSize());
+        shooter.every_tab(window, QStringLiteral("main-%1x%2").arg(window.width()).arg(window.height()));
+        shooter.set_options({});
+
+        const QString long_path = tarvenix::shell::path_to_qstring(folder / "supplier-invoice-0001.zip");
+        window.resize(1280, 820);
+        auto success = tarvenix::shell::build_operation_success_dialog(
+            &window, QStringLiteral("Quarantine Restore Completed"),
+            QStringLiteral("Selected items were decrypted and restored successfully."),
+            {QStringLiteral("Items restored: 3"), QStringLiteral("Latest restored item: ") + long_path,
+             QStringLiteral("Tarvenix removed the restored items from the encrypted quarantine store.")});
+        shooter.shoot(*success, QStringLiteral("dialog-operation-success"));
+        auto workspace = tarvenix::shell::build_workspace_dialog(
+            &window, QStringLiteral("Workspace Saved"),
+            QStringLiteral("The workspace settings were written."),
+            tarvenix::shell::path_to_qstring(home / "Tarvenix" / "tarvenix_settings.json"));
+        shooter.shoot(*workspace, QStringLiteral("dialog-workspace"));
+        QStringList items;
+        for (int i = 0; i < 15; ++i) {
+            items << long_path;
+        }
+        auto confirm = tarvenix::security::build_quarantine_confirm_dialog(
+            &window, QStringLiteral("Permanent Quarantine Deletion"),
+            QStringLiteral(
+                "Selected quarantine items will be deleted permanently from the encrypted quarantine "
+                "vault."),
+            items, QStringLiteral("Delete Permanently"));
+        shooter.shoot(*confirm, QStringLiteral("dialog-red-confirmation"));
+        const struct {
+            QMessageBox::Icon icon;
+            const char* name;
+            QString text;
+        } boxes[] = {
+            {QMessageBox::Information, "information",
+             QStringLiteral("Select a file from the results first.")},
+            {QMessageBox::Warning, "warning",
+             QStringLiteral("Only existing files can be moved to quarantine.")},
+            {QMessageBox::Critical, "critical",
+             QStringLiteral("Could not save the console log:\n\n") + long_path +
+                 QStringLiteral(": Permission denied")},
+        };
+        for (const auto& box : boxes) {
+            auto shown = tarvenix::shell::build_message_box(&window, box.icon, box.text);
+            shooter.shoot(*shown, QStringLiteral("main-box-") + QString::fromLatin1(box.name));
+        }
+    }
+
+    // The compact window.
+    {
+        tarvenix::compact::CompactRepairApp window;
+        for (const char* name : {"target_edit", "report_edit", "backup_edit"}) {
+            window.findChild<QLineEdit*>(QLatin1String(name))
+                ->setText(tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
+        }
+        window.handle_results(findings(folder, 1000), 25000, 3);
+        tarvenix::test::LayoutCheckOptions options;
+        options.own_background_names = {QStringLiteral("mode_label")};
+        shooter.set_options(options);
+        window.resize(1440, 920);
+        shooter.every_tab(window, QStringLiteral("compact-1440x920"));
+        window.resize(window.minimumSize());
+        shooter.every_tab(window, QStringLiteral("compact-%1x%2").arg(window.width()).arg(window.height()));
+        shooter.set_options({});
+        window.resize(1440, 920);
+        auto error = tarvenix::compact::build_message_box(
+            &window, QMessageBox::Critical,
+            QStringLiteral("Permission denied: ") +
+                tarvenix::shell::path_to_qstring(folder / "tarvex_results.csv"));
+        shooter.shoot(*error, QStringLiteral("compact-box-error"));
+        auto info = tarvenix::compact::build_message_box(&window, QMessageBox::Information,
+                                                         QStringLiteral("Nu exista rezultate de exportat."));
+        shooter.shoot(*info, QStringLiteral("compact-box-information"));
+        QFileDialog files(&window, QStringLiteral("Export CSV"), tarvenix::shell::path_to_qstring(home));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        shooter.shoot(files, QStringLiteral("compact-file-dialog"));
+    }
+    std::printf("%d screenshots\n", shooter.count());
+    fs::remove_all(home);
+    return 0;
+}

@@ -1,0 +1,68 @@
+// The Memory Optimizer tab inside the real window, on this machine's memory facility: the first metrics
+// tick at start fills it, and the two-second tick refreshes it silently and feeds the "Memory Load" card.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QThread>
+
+#include "app/shell/page_scroll.h"
+#include "app/shell/scripted_prompts.h"
+#include "app/tarvex_window.h"
+#include "systools/ui/memory_optimizer_page.h"
+
+namespace tarvenix::systools {
+namespace {
+
+TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
+    app::TarvexWindow window(std::make_unique<shell::ScriptedPrompts>());
+    auto* page = dynamic_cast<MemoryOptimizerPage*>(window.page(QStringLiteral("memory")));
+    ASSERT_NE(page, nullptr);
+    QTabWidget* tabs = window.frame().tabs;
+    int index = -1;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (shell::scrolled_content(tabs->widget(i)) == page) {
+            index = i;
+        }
+    }
+    ASSERT_GE(index, 0) << "the page has a tab";
+    EXPECT_EQ(tabs->tabText(index), "Memory Optimizer");
+    EXPECT_EQ(tabs->tabText(index - 1), "Console") << "the tab follows the Console";
+    EXPECT_TRUE(window.show_page(QStringLiteral("memory")));
+    EXPECT_EQ(tabs->currentIndex(), index);
+
+    // Filled by the tick during construction, without touching the status line.
+    EXPECT_GT(page->memory_table->rowCount(), 0);
+    EXPECT_LE(page->memory_table->rowCount(), 24);
+    EXPECT_TRUE(page->memory_summary->toPlainText().startsWith("Memory Load: "));
+    EXPECT_NE(page->memory_total_card.value->text(), "0 GB");
+    EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(page->last_memory_load()));
+    const QString status = window.frame().status_label->text();
+
+    int ticks = 0;
+    int shown_load = -1;
+    QObject::connect(&window.shell_signals(), &shell::ShellSignals::memory_load_changed, &window,
+                     [&](int load) {
+                         ++ticks;
+                         shown_load = load;
+                     });
+    QElapsedTimer clock;
+    clock.start();
+    while (ticks == 0 && clock.elapsed() < 6000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    ASSERT_GT(ticks, 0) << "no refresh within three metrics intervals";
+    EXPECT_GE(clock.elapsed(), 100) << "the refresh came from the timer, not at once";
+    EXPECT_EQ(shown_load, page->last_memory_load());
+    EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(shown_load));
+    EXPECT_EQ(window.frame().status_label->text(), status);
+    EXPECT_GT(page->memory_table->rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace tarvenix::systools
