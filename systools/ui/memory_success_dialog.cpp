@@ -29,6 +29,7 @@ QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, cons
 
 QString memory_success_style_sheet() {
     return QStringLiteral(R"(
+QWidget { background: transparent; color: #eef5fb; font-family: "Segoe UI"; font-size: 11px; }
 QDialog { background: #09131d; color: #eef5fb; }
 QFrame#memoryHero QLabel, QFrame#memoryCard QLabel { background: transparent; }
 QFrame#memoryHero {
@@ -60,7 +61,6 @@ std::unique_ptr<QDialog> build_memory_success_dialog(QWidget* parent, const QStr
     dialog->setWindowTitle(APP_TITLE);
     dialog->setWindowIcon(create_app_icon());
     dialog->setModal(true);
-    dialog->setStyleSheet(memory_success_style_sheet());
     dialog->resize(600, 340);
     auto* outer = new QVBoxLayout(dialog.get());
     outer->setContentsMargins(18, 18, 18, 18);
@@ -87,6 +87,8 @@ std::unique_ptr<QDialog> build_memory_success_dialog(QWidget* parent, const QStr
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     outer->addWidget(buttons);
+    // Set last, once every widget exists with its object name, so each is polished with its own rules.
+    dialog->setStyleSheet(memory_success_style_sheet());
     return dialog;
 }
 

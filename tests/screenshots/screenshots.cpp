@@ -34,6 +34,7 @@
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/memory_success_dialog.h"
 
 namespace {
 
@@ -177,6 +178,14 @@ int main(int argc, char** argv) {
                 "vault."),
             items, QStringLiteral("Delete Permanently"));
         shooter.shoot(*confirm, QStringLiteral("dialog-red-confirmation"));
+        auto memory = tarvenix::systools::build_memory_success_dialog(
+            &window, QStringLiteral("Application Memory Optimized"),
+            QStringLiteral("Tarvenix completed a safe working-set trim for the current application session."),
+            {QStringLiteral("Available RAM before optimization: 6.0 GB of 16.0 GB"),
+             QStringLiteral("Available RAM after optimization: 6.2 GB of 16.0 GB"),
+             QStringLiteral("Estimated RAM returned to Windows: 0.2 GB"),
+             QStringLiteral("Current memory pressure: 61%")});
+        shooter.shoot(*memory, QStringLiteral("dialog-memory-optimized"));
         const struct {
             QMessageBox::Icon icon;
             const char* name;
