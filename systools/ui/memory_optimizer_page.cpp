@@ -120,6 +120,7 @@ void MemoryOptimizerPage::build() {
     splitter->setStretchFactor(0, 5);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
+    apply_common_sizes(this);
 }
 
 void MemoryOptimizerPage::guarded(const char* where, const std::function<void()>& body) {

@@ -15,11 +15,11 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "app/console_page.h"
 #include "app/shell/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "support/fake_memory_facility.h"
 #include "support/fake_tools.h"
+#include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::systools {
@@ -36,24 +36,18 @@ constexpr std::uint64_t GIB = 1073741824;
 
 using Status = std::pair<QString, QString>;
 
-std::unique_ptr<ScriptedPrompts> scripted_prompts(ScriptedPrompts*& keep) {
-    auto made = std::make_unique<ScriptedPrompts>();
-    keep = made.get();
-    return made;
-}
-
 class MemoryPageTest : public ::testing::Test {
 protected:
-    MemoryPageTest() : window(scripted_prompts(prompts_)), prompts(*prompts_) {
+    MemoryPageTest() {
         facility.status = platform::MemoryStatus{16 * GIB, 6 * GIB, 63};
         facility.listing = {
             {"explorer.exe", 4100, "Console", 180 * KB * KB},
             {"chrome.exe", 5200, "Console", 1024 * KB},
             {"svchost.exe", 900, "Services", 520 * KB * KB},
         };
-        page = std::make_unique<MemoryOptimizerPage>(window, facility);
+        page = std::make_unique<MemoryOptimizerPage>(*t.window, facility);
         page->resize(1100, 640);
-        console_start = console_text().size();
+        console_start = t.console().size();
         initial_status = status();
     }
 
@@ -64,14 +58,14 @@ protected:
     QString summary_line(int index) const {
         return page->memory_summary->toPlainText().split('\n').value(index);
     }
-    QString console_text() { return window.console_page()->console()->toPlainText(); }
     // The console lines written since the page was built.
-    QStringList lines() { return console_text().mid(console_start).split('\n', Qt::SkipEmptyParts); }
-    Status status() { return {window.frame().status_label->text(), window.frame().detail_label->text()}; }
+    QStringList lines() const { return t.console().mid(console_start).split('\n', Qt::SkipEmptyParts); }
+    Status status() const {
+        return {t.window->frame().status_label->text(), t.window->frame().detail_label->text()};
+    }
 
-    ScriptedPrompts* prompts_ = nullptr;
-    app::TarvexWindow window;
-    ScriptedPrompts& prompts;
+    test::WindowUnderTest t;
+    ScriptedPrompts& prompts = *t.prompts;
     FakeMemoryFacility facility;
     std::unique_ptr<MemoryOptimizerPage> page;
     qsizetype console_start = 0;
@@ -112,7 +106,7 @@ TEST_F(MemoryPageTest, RefreshFillsCardsTableAndGuidanceAndSetsTheStatus) {
                                               "were refreshed")));
     EXPECT_EQ(page->last_memory_load(), 63);
     // The load reaches the frame's "Memory Load" card through the shell's signal.
-    EXPECT_EQ(window.frame().stat_issues.value->text(), "63%");
+    EXPECT_EQ(t.window->frame().stat_issues.value->text(), "63%");
 }
 
 TEST_F(MemoryPageTest, AssessmentFollowsTheLoadAtEightyFiveAndSeventy) {

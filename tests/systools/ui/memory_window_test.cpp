@@ -11,31 +11,21 @@
 #include <QThread>
 
 #include "app/shell/page_scroll.h"
-#include "app/shell/scripted_prompts.h"
 #include "app/tarvex_window.h"
+#include "support/gui/window_under_test.h"
 #include "systools/ui/memory_optimizer_page.h"
 
 namespace tarvenix::systools {
 namespace {
 
 TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
-    app::TarvexWindow window(std::make_unique<shell::ScriptedPrompts>());
+    test::WindowUnderTest t;
+    app::TarvexWindow& window = *t.window;
     auto* page = dynamic_cast<MemoryOptimizerPage*>(window.page(QStringLiteral("memory")));
     ASSERT_NE(page, nullptr);
-    QTabWidget* tabs = window.frame().tabs;
-    int index = -1;
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (shell::scrolled_content(tabs->widget(i)) == page) {
-            index = i;
-        }
-    }
-    ASSERT_GE(index, 0) << "the page has a tab";
-    EXPECT_EQ(tabs->tabText(index), "Memory Optimizer");
-    EXPECT_EQ(tabs->tabText(index - 1), "Console") << "the tab follows the Console";
-    EXPECT_TRUE(window.show_page(QStringLiteral("memory")));
-    EXPECT_EQ(tabs->currentIndex(), index);
 
-    // Filled by the tick during construction, without touching the status line.
+    // Filled by the tick during construction, before its tab was ever shown, without touching the status
+    // line.
     EXPECT_GT(page->memory_table->rowCount(), 0);
     EXPECT_LE(page->memory_table->rowCount(), 24);
     EXPECT_TRUE(page->memory_summary->toPlainText().startsWith("Memory Load: "));
@@ -62,6 +52,13 @@ TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
     EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(shown_load));
     EXPECT_EQ(window.frame().status_label->text(), status);
     EXPECT_GT(page->memory_table->rowCount(), 0);
+
+    // Its tab follows the Console and shows this page.
+    QTabWidget* tabs = window.frame().tabs;
+    ASSERT_TRUE(window.show_page(QStringLiteral("memory")));
+    EXPECT_EQ(shell::scrolled_content(tabs->currentWidget()), page);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Memory Optimizer");
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex() - 1), "Console");
 }
 
 }  // namespace
