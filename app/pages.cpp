@@ -21,8 +21,10 @@ shell::PageFactory page() {
 
 std::vector<shell::PageFactory> registered_pages() {
     return {
-        page<maintenance::ScanSetupPage>(),    page<maintenance::ResultsPage>(),
-        page<security::QuarantinePage>(),      page<ConsolePage>(),
+        page<maintenance::ScanSetupPage>(),
+        page<maintenance::ResultsPage>(),
+        page<security::QuarantinePage>(),
+        page<ConsolePage>(),
         page<systools::MemoryOptimizerPage>(),
     };
 }
