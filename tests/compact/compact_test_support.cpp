@@ -18,6 +18,29 @@ void ensure_application() {
     }
 }
 
+std::vector<std::pair<QString, QString>> boxes(const RecordingPrompt& prompt) {
+    std::vector<std::pair<QString, QString>> shown;
+    for (const auto& entry : prompt.shown) {
+        switch (entry.kind) {
+            case PromptKind::Information:
+                shown.emplace_back(QStringLiteral("information"), entry.text);
+                break;
+            case PromptKind::Warning:
+                shown.emplace_back(QStringLiteral("warning"), entry.text);
+                break;
+            case PromptKind::Critical:
+                shown.emplace_back(QStringLiteral("critical"), entry.text);
+                break;
+            case PromptKind::Question:
+                shown.emplace_back(QStringLiteral("question"), entry.text);
+                break;
+            default:
+                break;
+        }
+    }
+    return shown;
+}
+
 QPushButton* button(CompactRepairApp& app, const char* object_name) {
     return app.findChild<QPushButton*>(QLatin1String(object_name));
 }
