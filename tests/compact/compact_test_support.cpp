@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include "app/shell/theme.h"
 
 namespace tarvenix::compact::testing {
 
@@ -15,6 +16,8 @@ void ensure_application() {
         static char name[] = "test_compact";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);  // lives until the process ends
+        // The fonts the "gui" command uses, so the layout is checked in the faces the operator sees.
+        shell::install_font_fallbacks();
     }
 }
 
