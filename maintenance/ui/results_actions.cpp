@@ -133,7 +133,7 @@ void ResultsPage::quarantine_selected() {
     }
     // The quarantine lives under the backup folder; an empty field would put it under the current folder,
     // out of the operator's sight once the field is filled again. Refused like the folder tasks.
-    if (shell_.shared().backup_edit->text().trimmed().isEmpty()) {
+    if (shell_.workspace().backup_folder().trimmed().isEmpty()) {
         shell_.prompts().information(QStringLiteral("Enter the backup folder that holds the quarantine."));
         return;
     }
@@ -143,7 +143,7 @@ void ResultsPage::quarantine_selected() {
     }
     QuarantineEntry entry;
     try {
-        entry = quarantine_file(path, shell_.quarantine_dir());
+        entry = quarantine_file(path, shell_.workspace().quarantine_dir());
     } catch (const std::exception& failure) {
         shell_.prompts().critical(error_text(failure));
         return;
@@ -186,7 +186,7 @@ void ResultsPage::clear_results() {
     list_.clear();
     last_repaired_count_ = 0;
     total_repaired_files_ = 0;
-    shell_.state().restart_required_task = false;
+    shell_.workspace().restart_required_task() = false;
     shell_.reset_task_view();
     shell_.set_status(QStringLiteral("System ready"), QStringLiteral("No active operation"));
     apply_filters();
@@ -196,7 +196,7 @@ void ResultsPage::clear_results() {
 }
 
 QString ResultsPage::proposed_csv_path() const {
-    const QString report = shell_.shared().report_edit->text().trimmed();
+    const QString report = shell_.workspace().report_file().trimmed();
     // Without a report path the export goes where the workspace keeps its other files.
     if (report.isEmpty()) {
         return path_to_qstring(USER_DATA_DIR() / "tarvex_results.csv");
@@ -239,7 +239,7 @@ void ResultsPage::export_csv() {
 }
 
 void ResultsPage::open_report() {
-    const QString text = shell_.shared().report_edit->text().trimmed();
+    const QString text = shell_.workspace().report_file().trimmed();
     // An empty field names no report (made absolute it would name the current folder).
     const fs::path report = text.isEmpty() ? fs::path() : expand_user_path(text);
     if (report.empty() || !exists_now(report)) {
@@ -250,7 +250,7 @@ void ResultsPage::open_report() {
 }
 
 void ResultsPage::open_backup() {
-    const fs::path backup = expand_user_path(shell_.shared().backup_edit->text());
+    const fs::path backup = expand_user_path(shell_.workspace().backup_folder());
     try {
         fs::create_directories(backup);
     } catch (const std::exception& failure) {

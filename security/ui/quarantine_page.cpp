@@ -40,6 +40,7 @@ QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
     : QWidget(parent), shell_(shell), run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
     setObjectName(QStringLiteral("quarantinePage"));
     build();
+    apply_common_sizes(this);
     connect_signals();
 }
 
@@ -73,7 +74,6 @@ void QuarantinePage::build() {
     quarantine_table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     quarantine_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     quarantine_table_->setAlternatingRowColors(true);
-    quarantine_table_->verticalHeader()->setDefaultSectionSize(28);
     QHeaderView* header = quarantine_table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -111,8 +111,16 @@ void QuarantinePage::connect_signals() {
 }
 
 void QuarantinePage::refresh_quarantine_table() {
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    if (folder.empty()) {
+        // No backup folder, so no quarantine to list (rather than one in the current folder).
+        quarantine_entries_.clear();
+        fill_table();
+        emit shell_.shell_signals().quarantine_listed(0);
+        return;
+    }
     try {
-        quarantine_entries_ = load_quarantine_entries(shell_.quarantine_dir());
+        quarantine_entries_ = load_quarantine_entries(folder);
     } catch (const std::exception& failure) {
         // The table shows what the index holds; an index that cannot be read holds nothing usable.
         quarantine_entries_.clear();
@@ -197,7 +205,7 @@ void QuarantinePage::restore_selected_quarantine() {
         return;
     }
 
-    const fs::path folder = shell_.quarantine_dir();
+    const fs::path folder = shell_.workspace().quarantine_dir();
     int restored = 0;
     QString latest;
     bool failed = false;
@@ -250,7 +258,7 @@ void QuarantinePage::delete_selected_quarantine() {
         return;
     }
 
-    const fs::path folder = shell_.quarantine_dir();
+    const fs::path folder = shell_.workspace().quarantine_dir();
     int deleted = 0;
     QString latest;
     bool failed = false;
@@ -288,12 +296,16 @@ void QuarantinePage::open_selected_quarantine() {
     if (fs::is_regular_file(entry->quarantined_path, error)) {
         open_path(entry->quarantined_path.parent_path());
     } else {
-        open_path(shell_.quarantine_dir());
+        open_path(shell_.workspace().quarantine_dir());
     }
 }
 
 void QuarantinePage::open_quarantine_folder() {
-    const fs::path folder = shell_.quarantine_dir();
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    if (folder.empty()) {
+        shell_.prompts().information(QStringLiteral("Enter the backup folder that holds the quarantine."));
+        return;
+    }
     try {
         fs::create_directories(folder);
     } catch (const std::exception& failure) {

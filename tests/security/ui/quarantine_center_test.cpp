@@ -14,9 +14,11 @@
 
 #include "app/shell/paths.h"
 #include "engine/quarantine_store.h"
-#include "gui_test_support.h"
-#include "results_test_support.h"
+#include "support/gui/opened_urls.h"
+#include "support/gui/table_selection.h"
+#include "support/gui/window_under_test.h"
 #include "security/ui/quarantine_confirm_dialog.h"
+#include "security/ui/quarantine_page.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
@@ -25,13 +27,17 @@ using namespace tarvenix::shell;
 using namespace tarvenix::security;
 namespace {
 
+void select_quarantine_rows(const QuarantinePage& page, const std::vector<int>& rows) {
+    select_rows(*page.quarantine_table(), rows);
+}
+
 namespace fs = std::filesystem;
 using Kind = ScriptedPrompts::Kind;
 
 // The window with its quarantine in a folder of the test's own, and a way to answer the confirmation.
 struct QuarantineFixture {
     QuarantineFixture() {
-        t.window->shared().backup_edit->setText(path_to_qstring(backup.path()));
+        t.window->workspace().set_backup_folder(path_to_qstring(backup.path()));
         page().set_dialog_runner([this](QDialog& dialog) {
             ++confirmations;
             const QTextEdit* list = dialog.findChild<QTextEdit*>("confirmItems");
@@ -40,7 +46,7 @@ struct QuarantineFixture {
             return dialog.result();
         });
     }
-    QuarantinePage& page() { return *t.window->quarantine_page(); }
+    QuarantinePage& page() { return *t.window->find_page<QuarantinePage>(QStringLiteral("quarantine")); }
     fs::path folder() const { return backup / "quarantine"; }
     QString console() { return t.window->frame().console->toPlainText(); }
 
@@ -93,7 +99,7 @@ TEST(QuarantineCenter, TheTableListsTheStoreOfTheCurrentBackupFolder) {
 
     // Another backup folder is another store: empty when it has none.
     TempDir elsewhere;
-    f.t.window->shared().backup_edit->setText(path_to_qstring(elsewhere.path()));
+    f.t.window->workspace().set_backup_folder(path_to_qstring(elsewhere.path()));
     f.page().refresh_button()->click();
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(f.page().quarantine_entries().empty());
@@ -293,7 +299,7 @@ TEST(QuarantineCenter, OpeningShowsTheStoredFilesFolderOrTheQuarantineFolder) {
     f.quarantine({"o.bin"});
     // The backup field now names another folder: the entry's stored file still lies in the first one.
     TempDir elsewhere;
-    f.t.window->shared().backup_edit->setText(path_to_qstring(elsewhere.path()));
+    f.t.window->workspace().set_backup_folder(path_to_qstring(elsewhere.path()));
     QTableWidget* table = f.page().quarantine_table();
     table->setCurrentCell(0, 1);
     emit table->doubleClicked(table->model()->index(0, 1));
