@@ -48,6 +48,9 @@ struct TaskOptions {
     TaskProgress progress = TaskProgress::Busy;
     // Called on the GUI thread with each value the task publishes.
     std::function<void(const std::any&)> on_results;
+    // Whether the task starts with a cleared console brought to the front. A short task on a page's own
+    // items (a quarantine restore) leaves the operator on the page and the console as it is.
+    bool show_console = true;
 };
 
 // What a page may ask of the main window. Pages reach the frame, the other pages and the task runner only

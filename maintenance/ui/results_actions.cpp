@@ -9,6 +9,7 @@
 
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
+#include "app/shell/selection_action.h"
 #include "engine/csv_writer.h"
 #include "engine/folder_scan.h"
 #include "engine/quarantine_store.h"
@@ -121,65 +122,74 @@ void ResultsPage::copy_summary() {
 }
 
 void ResultsPage::quarantine_selected() {
-    const std::optional<FileIssue> selected = get_selected_issue();
-    if (!selected) {
-        shell_.prompts().information(QStringLiteral("Select a file from the results first."));
-        return;
-    }
-    const fs::path path = selected->path;
-    if (!is_regular_file_now(path)) {
-        shell_.prompts().warning(QStringLiteral("Only existing files can be moved to quarantine."));
-        return;
-    }
-    // The quarantine lives under the backup folder; an empty field would put it under the current folder,
-    // out of the operator's sight once the field is filled again. Refused like the folder tasks.
-    if (shell_.workspace().backup_folder().trimmed().isEmpty()) {
-        shell_.prompts().information(QStringLiteral("Enter the backup folder that holds the quarantine."));
-        return;
-    }
-    if (!shell_.prompts().ask_yes_no(QStringLiteral("Move the selected file to quarantine?\n\n") +
-                                     path_to_qstring(path))) {
-        return;
-    }
-    QuarantineEntry entry;
-    try {
-        entry = quarantine_file(path, shell_.workspace().quarantine_dir());
-    } catch (const std::exception& failure) {
-        shell_.prompts().critical(error_text(failure));
-        return;
-    }
-    shell_.log(QStringLiteral("[+] File moved to quarantine: ") + path_to_qstring(entry.quarantined_path));
-    list_.remove_path(path);
-    apply_filters();
-    refresh_detections();
-    emit shell_.shell_signals().quarantine_changed();
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    SelectionAction<FileIssue> move;
+    move.task_name = QStringLiteral("Quarantine Selected");
+    move.nothing_selected = QStringLiteral("Select a file from the results first.");
+    move.confirm = [this](const std::vector<FileIssue>& selected) {
+        const fs::path& path = selected.front().path;
+        if (!is_regular_file_now(path)) {
+            shell_.prompts().warning(QStringLiteral("Only existing files can be moved to quarantine."));
+            return false;
+        }
+        // The quarantine lives under the backup folder; an empty field would put it under the current
+        // folder, out of the operator's sight once the field is filled again. Refused like the folder tasks.
+        if (shell_.workspace().backup_folder().trimmed().isEmpty()) {
+            shell_.prompts().information(
+                QStringLiteral("Enter the backup folder that holds the quarantine."));
+            return false;
+        }
+        return shell_.prompts().ask_yes_no(QStringLiteral("Move the selected file to quarantine?\n\n") +
+                                           path_to_qstring(path));
+    };
+    move.act = [folder](const FileIssue& issue, TaskContext& task) {
+        const QuarantineEntry entry = quarantine_file(issue.path, folder);
+        task.log("[+] File moved to quarantine: " + platform::path_to_utf8(entry.quarantined_path));
+    };
+    move.report = [this](const SelectionOutcome<FileIssue>& outcome) {
+        if (outcome.failure) {
+            shell_.prompts().critical(QString::fromStdString(*outcome.failure));
+            return;
+        }
+        for (const FileIssue& moved : outcome.done) {
+            list_.remove_path(moved.path);
+        }
+        apply_filters();
+        refresh_detections();
+        emit shell_.shell_signals().quarantine_changed();
+    };
+    run_selection_action(shell_, selected_issues(), std::move(move));
 }
 
 void ResultsPage::delete_selected_file() {
-    const std::optional<FileIssue> selected = get_selected_issue();
-    if (!selected) {
-        shell_.prompts().information(QStringLiteral("Select a file from the results first."));
-        return;
-    }
-    const fs::path path = selected->path;
-    if (!is_regular_file_now(path)) {
-        shell_.prompts().warning(QStringLiteral("The selected file no longer exists."));
-        return;
-    }
-    if (!shell_.prompts().ask_yes_no(QStringLiteral("Permanently delete the selected file?\n\n") +
-                                     path_to_qstring(path))) {
-        return;
-    }
-    try {
-        delete_file_permanently(path);
-    } catch (const std::exception& failure) {
-        shell_.prompts().critical(error_text(failure));
-        return;
-    }
-    shell_.log(QStringLiteral("[+] File permanently deleted: ") + path_to_qstring(path));
-    list_.remove_path(path);
-    apply_filters();
-    refresh_detections();
+    SelectionAction<FileIssue> remove;
+    remove.task_name = QStringLiteral("Delete Selected");
+    remove.nothing_selected = QStringLiteral("Select a file from the results first.");
+    remove.confirm = [this](const std::vector<FileIssue>& selected) {
+        const fs::path& path = selected.front().path;
+        if (!is_regular_file_now(path)) {
+            shell_.prompts().warning(QStringLiteral("The selected file no longer exists."));
+            return false;
+        }
+        return shell_.prompts().ask_yes_no(QStringLiteral("Permanently delete the selected file?\n\n") +
+                                           path_to_qstring(path));
+    };
+    remove.act = [](const FileIssue& issue, TaskContext& task) {
+        delete_file_permanently(issue.path);
+        task.log("[+] File permanently deleted: " + platform::path_to_utf8(issue.path));
+    };
+    remove.report = [this](const SelectionOutcome<FileIssue>& outcome) {
+        if (outcome.failure) {
+            shell_.prompts().critical(QString::fromStdString(*outcome.failure));
+            return;
+        }
+        for (const FileIssue& deleted : outcome.done) {
+            list_.remove_path(deleted.path);
+        }
+        apply_filters();
+        refresh_detections();
+    };
+    run_selection_action(shell_, selected_issues(), std::move(remove));
 }
 
 void ResultsPage::clear_results() {

@@ -389,6 +389,14 @@ std::optional<FileIssue> ResultsPage::get_selected_issue() const {
     return list_.issue(visible[static_cast<std::size_t>(row)]);
 }
 
+std::vector<FileIssue> ResultsPage::selected_issues() const {
+    std::vector<FileIssue> selected;
+    if (std::optional<FileIssue> issue = get_selected_issue()) {
+        selected.push_back(std::move(*issue));
+    }
+    return selected;
+}
+
 std::vector<FileIssue> ResultsPage::filtered_rows() const {
     std::vector<FileIssue> rows;
     rows.reserve(model_->visible().size());

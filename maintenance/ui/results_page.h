@@ -89,6 +89,8 @@ public:
     void apply_filters();
     std::vector<std::size_t> sort_issues(std::vector<std::size_t> rows) const;
     std::optional<FileIssue> get_selected_issue() const;
+    // The selected finding as a selection of none or one, for the actions on the selection.
+    std::vector<FileIssue> selected_issues() const;
     void update_selection_state();
     void update_threat_panel();
     QString build_summary_text() const;

@@ -36,8 +36,15 @@ using Kind = ScriptedPrompts::Kind;
 struct ResultsFixture {
     ResultsFixture() { t.window->workspace().set_backup_folder(path_to_qstring(backup.path())); }
     ResultsPage& page() { return results_page(*t.window); }
-    QuarantinePage& quarantine() { return *t.window->find_page<QuarantinePage>(QStringLiteral("quarantine")); }
-    QString console() { return t.window->frame().console->toPlainText(); }
+    QuarantinePage& quarantine() {
+        return *t.window->find_page<QuarantinePage>(QStringLiteral("quarantine"));
+    }
+    QString console() { return t.console(); }
+    // Presses a button whose work may run on the background task, and waits for that task's end.
+    void press(QPushButton* button) {
+        button->click();
+        ASSERT_TRUE(t.wait_for_end());
+    }
 
     TempDir backup;
     TempDir files;
@@ -115,7 +122,8 @@ TEST(ResultsActions, WithoutASelectionOrAFileEachActionSaysWhy) {
         {"open", &ResultsWidgets::btn_open_selected, Kind::Warning, "Calea selectata nu mai exista."},
         {"quarantine", &ResultsWidgets::btn_quarantine_selected, Kind::Warning,
          "Only existing files can be moved to quarantine."},
-        {"delete", &ResultsWidgets::btn_delete_selected, Kind::Warning, "The selected file no longer exists."},
+        {"delete", &ResultsWidgets::btn_delete_selected, Kind::Warning,
+         "The selected file no longer exists."},
     };
     ResultsFixture f;
     OpenedUrls opened;
@@ -194,7 +202,7 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
 
     // No leaves everything as it was.
     f.t.prompts->yes_no_answers = {false};
-    results_widgets(*f.t.window).btn_quarantine_selected->click();
+    f.press(results_widgets(*f.t.window).btn_quarantine_selected);
     EXPECT_EQ(f.t.prompts->texts(Kind::Question), QStringList({question}));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(f.page().issue_count(), 3u);
@@ -204,7 +212,7 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     QObject::connect(&f.t.window->shell_signals(), &ShellSignals::results_changed,
                      [&] { ++detection_refreshes; });
     f.t.prompts->yes_no_answers = {true};
-    results_widgets(*f.t.window).btn_quarantine_selected->click();
+    f.press(results_widgets(*f.t.window).btn_quarantine_selected);
     EXPECT_FALSE(fs::exists(file));
     // Every finding for that path goes; the other stays.
     EXPECT_EQ(f.page().issue_rows(),
@@ -227,6 +235,7 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     });
     select_rows(*f.quarantine().quarantine_table(), {0});
     f.quarantine().restore_button()->click();
+    ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_EQ(read_bytes(file), bytes);
     EXPECT_EQ(f.quarantine().quarantine_table()->rowCount(), 0);
     EXPECT_TRUE(f.t.window->frame().threat_card->toPlainText().contains("Quarantine items: 0"));
@@ -240,12 +249,12 @@ TEST(ResultsActions, DeleteRemovesTheFileOnlyAfterYes) {
     const QString question = "Permanently delete the selected file?\n\n" + path_to_qstring(file);
 
     f.t.prompts->yes_no_answers = {false};
-    results_widgets(*f.t.window).btn_delete_selected->click();
+    f.press(results_widgets(*f.t.window).btn_delete_selected);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(f.page().issue_count(), 1u);
 
     f.t.prompts->yes_no_answers = {true};
-    results_widgets(*f.t.window).btn_delete_selected->click();
+    f.press(results_widgets(*f.t.window).btn_delete_selected);
     EXPECT_EQ(f.t.prompts->texts(Kind::Question), QStringList({question, question}));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(f.page().issue_count(), 0u);
@@ -261,7 +270,7 @@ TEST(ResultsActions, AFailedQuarantineShowsTheErrorAndKeepsTheFinding) {
     // The quarantine folder cannot be created: a file stands where it would go.
     write_bytes(f.backup / "quarantine", "in the way");
     f.t.prompts->yes_no_answers = {true};
-    results_widgets(*f.t.window).btn_quarantine_selected->click();
+    f.press(results_widgets(*f.t.window).btn_quarantine_selected);
     ASSERT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_FALSE(f.t.prompts->texts(Kind::Critical)[0].isEmpty());
     EXPECT_EQ(read_bytes(file), "bytes");
@@ -278,7 +287,7 @@ TEST(ResultsActions, QuarantineWithoutABackupFolderIsRefusedLikeTheFolderTasks) 
         setup_widgets(*f.t.window).backup_edit->setText(QString::fromLatin1(empty));
         f.t.prompts->shown.clear();
         f.t.prompts->yes_no_answers = {true};
-        results_widgets(*f.t.window).btn_quarantine_selected->click();
+        f.press(results_widgets(*f.t.window).btn_quarantine_selected);
         // Refused before the question: nothing is asked and nothing is stored in the current folder.
         ASSERT_EQ(f.t.prompts->shown.size(), 1u) << empty;
         EXPECT_EQ(f.t.prompts->shown[0].kind, Kind::Information);
