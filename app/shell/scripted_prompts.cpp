@@ -1,6 +1,7 @@
 #include "app/shell/scripted_prompts.h"
 
 #include <QDialog>
+#include <QDir>
 
 namespace tarvenix::shell {
 
@@ -55,6 +56,15 @@ QString ScriptedPrompts::choose_open_file(const QString& title, const QString& s
 
 QString ScriptedPrompts::choose_folder(const QString& title, const QString& start) {
     record({Kind::Folder, title, start, {}});
+    return next_path();
+}
+
+QString ScriptedPrompts::choose_save_file_as(const SaveFileRequest& request) {
+    save_requests.push_back(request);
+    const QString proposed = request.proposed_name.isEmpty()
+                                 ? request.directory
+                                 : QDir(request.directory).filePath(request.proposed_name);
+    record({Kind::SaveFile, request.title, proposed, request.filters});
     return next_path();
 }
 

@@ -39,6 +39,9 @@ public:
     QString choose_save_file(const QString& title, const QString& proposed, const QString& filter) override;
     QString choose_open_file(const QString& title, const QString& start, const QString& filter) override;
     QString choose_folder(const QString& title, const QString& start) override;
+    // Recorded as a SaveFile prompt (title, the directory and name joined, the filters) and in full in
+    // `save_requests`; answered from `path_answers`.
+    QString choose_save_file_as(const SaveFileRequest& request) override;
     void operation_success(const QString& title, const QString& subtitle,
                            const QStringList& details) override;
     void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) override;
@@ -52,6 +55,7 @@ public:
     std::vector<Shown> shown;
     std::deque<bool> yes_no_answers;
     std::deque<QString> path_answers;
+    std::vector<SaveFileRequest> save_requests;
     // Called after each prompt is recorded; a test can look at the window while the "dialog" is up.
     std::function<void(const Shown&)> on_shown;
 

@@ -28,7 +28,6 @@
 #include "app/shell/theme.h"
 #include "app/tarvex_window.h"
 #include "compact/compact_repair_app.h"
-#include "compact/prompt.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_page.h"
 #include "security/ui/quarantine_confirm_dialog.h"
@@ -224,13 +223,13 @@ int main(int argc, char** argv) {
         shooter.every_tab(window, QStringLiteral("compact-%1x%2").arg(window.width()).arg(window.height()));
         shooter.set_options({});
         window.resize(1440, 920);
-        auto error = tarvenix::compact::build_message_box(
+        auto error = tarvenix::shell::build_message_box(
             &window, QMessageBox::Critical,
             QStringLiteral("Permission denied: ") +
                 tarvenix::shell::path_to_qstring(folder / "tarvex_results.csv"));
         shooter.shoot(*error, QStringLiteral("compact-box-error"));
-        auto info = tarvenix::compact::build_message_box(&window, QMessageBox::Information,
-                                                         QStringLiteral("Nu exista rezultate de exportat."));
+        auto info = tarvenix::shell::build_message_box(&window, QMessageBox::Information,
+                                                       QStringLiteral("Nu exista rezultate de exportat."));
         shooter.shoot(*info, QStringLiteral("compact-box-information"));
         QFileDialog files(&window, QStringLiteral("Export CSV"), tarvenix::shell::path_to_qstring(home));
         files.setOption(QFileDialog::DontUseNativeDialog);
