@@ -7,6 +7,7 @@
 #include "maintenance/ui/scan_setup_page.h"
 #include "security/ui/quarantine_page.h"
 #include "systools/ui/event_log_page.h"
+#include "systools/ui/memory_optimizer_page.h"
 
 namespace tarvenix::app {
 
@@ -25,7 +26,7 @@ std::vector<shell::PageFactory> registered_pages() {
         page<maintenance::ResultsPage>(),
         page<security::QuarantinePage>(),
         page<ConsolePage>(),
-        // No tab: the Event Log Center opens in a window of its own.
+        page<systools::MemoryOptimizerPage>(),
         page<systools::EventLogPage>(),
     };
 }

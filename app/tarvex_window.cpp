@@ -65,14 +65,17 @@ TarvexWindow::~TarvexWindow() {
 }
 
 void TarvexWindow::start_timers() {
-    metrics_timer_.setInterval(2000);
-    connect(&metrics_timer_, &QTimer::timeout, this, [this] {
+    const auto tick = [this] {
         run_guarded("Dashboard refresh", [this] {
             for (const auto& page : pages_) {
                 page->metrics_tick();
             }
         });
-    });
+    };
+    // The first tick runs while the window is built, so the figures it feeds are filled before it shows.
+    tick();
+    metrics_timer_.setInterval(2000);
+    connect(&metrics_timer_, &QTimer::timeout, this, tick);
     metrics_timer_.start();
 }
 

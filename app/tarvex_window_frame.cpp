@@ -320,6 +320,8 @@ void TarvexWindow::connect_signals() {
     connect(frame_.btn_stop, &QPushButton::clicked, stop, &QAction::trigger);
     connect(&signals_, &shell::ShellSignals::repaired_total_changed, this,
             [this](qlonglong total) { set_stat(frame_.stat_repaired, QString::number(total)); });
+    connect(&signals_, &shell::ShellSignals::memory_load_changed, this,
+            [this](int percent) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(percent)); });
 }
 
 }  // namespace tarvenix::app

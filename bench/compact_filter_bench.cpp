@@ -6,7 +6,6 @@
 // Run: build/bench/bench_compact_filter [count]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,39 +15,14 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include "bench/findings_corpus.h"
 #include "compact/compact_repair_app.h"
 
 namespace {
 
 using tarvenix::FileIssue;
-
-std::vector<FileIssue> make_findings(int count) {
-    static const char* const kinds[] = {"read-error", "zip-corruption", "image-corruption",
-                                        "text-encoding-issue"};
-    static const char* const messages[] = {"Permission denied",
-                                           "The ZIP archive is corrupted at entry: doc.txt",
-                                           "The image header is not valid", "The text is not valid UTF-8"};
-    std::vector<FileIssue> findings;
-    findings.reserve(static_cast<std::size_t>(count));
-    unsigned state = 12345;
-    for (int i = 0; i < count; ++i) {
-        state = state * 1103515245u + 12345u;
-        const int kind = static_cast<int>((state >> 16) % 4);
-        const std::string folder = "C:/Users/Operator/Projects/Folder" + std::to_string((state >> 8) % 997);
-        const std::string name = ((state >> 4) % 2 ? "Report_" : "archive_") + std::to_string(i) +
-                                 (kind == 1   ? ".zip"
-                                  : kind == 2 ? ".png"
-                                              : ".txt");
-        findings.push_back({folder + "/" + name, kinds[kind], messages[kind], kind == 1});
-    }
-    return findings;
-}
-
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using tarvenix::bench::make_findings;
+using tarvenix::bench::thread_cpu_ms;
 
 // GUI-thread CPU and wall time of one step, events included.
 struct Lap {
@@ -74,7 +48,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const std::vector<FileIssue> findings = make_findings(count);
+    const std::vector<FileIssue> findings = make_findings(count, 4);  // no antivirus detections here
 
     tarvenix::compact::CompactRepairApp window;
     window.show();

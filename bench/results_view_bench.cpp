@@ -5,7 +5,6 @@
 // Run: build/bench/bench_results_view [count]   (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,41 +19,14 @@
 
 #include "app/shell/scripted_prompts.h"
 #include "app/tarvex_window.h"
+#include "bench/findings_corpus.h"
 #include "maintenance/ui/results_page.h"
 
 namespace {
 
 using tarvenix::FileIssue;
-
-std::vector<FileIssue> make_findings(int count) {
-    static const char* const kinds[] = {"read-error", "zip-corruption", "image-corruption",
-                                        "text-encoding-issue", "antivirus-detection"};
-    static const char* const messages[] = {"Permission denied",
-                                           "The ZIP archive is corrupted at entry: doc.txt",
-                                           "The image header is not valid", "The text is not valid UTF-8",
-                                           "type=adware, malicious=0, suspicious=0"};
-    std::vector<FileIssue> findings;
-    findings.reserve(static_cast<std::size_t>(count));
-    unsigned state = 12345;
-    for (int i = 0; i < count; ++i) {
-        state = state * 1103515245u + 12345u;
-        const int kind = static_cast<int>((state >> 16) % 5);
-        const std::string folder = "C:/Users/Operator/Projects/Folder" + std::to_string((state >> 8) % 997);
-        const std::string name = ((state >> 4) % 2 ? "Report_" : "archive_") + std::to_string(i) +
-                                 (kind == 1   ? ".zip"
-                                  : kind == 2 ? ".png"
-                                              : ".txt");
-        findings.push_back({folder + "/" + name, kinds[kind], messages[kind], kind == 1});
-    }
-    return findings;
-}
-
-// CPU time of the calling thread: what the GUI thread spends, whatever else the machine is doing.
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using tarvenix::bench::make_findings;
+using tarvenix::bench::thread_cpu_ms;
 
 // Laps of GUI-thread CPU time, with the wall-clock time beside them.
 class Stopwatch {
@@ -95,7 +67,7 @@ int main(int argc, char** argv) {
     qputenv("HOME", QByteArray::fromStdString(home.string()));
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const std::vector<FileIssue> findings = make_findings(count);
+    const std::vector<FileIssue> findings = make_findings(count, 5);
 
     tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>());
     window.show();

@@ -4,10 +4,6 @@
 //
 //   bench_vt_upload_memory [size-in-MiB]   (default 1024)
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +15,7 @@
 #include "security/loopback_https_server.h"
 #include "security/sha256.h"
 #include "security/vt_client.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -59,21 +56,13 @@ Figures measure(const std::function<void()>& step) {
 // Runs sha256sum on the file; its peak resident size is the reference for a streaming hasher.
 Figures reference_sha256sum(const std::string& path) {
     const auto start = std::chrono::steady_clock::now();
-    std::fflush(stdout);  // the child must not print what this process buffered
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        ::execlp("sha256sum", "sha256sum", path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    tarvenix::test::Child child({"sha256sum", path}, {"/dev/null", {}});
+    const auto end = child.wait_for(std::chrono::hours(1));
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!end || end->exit_code != 0) {
         return {-1, -1};
     }
-    return {std::chrono::duration<double>(elapsed).count(), usage.ru_maxrss * 1024};
+    return {std::chrono::duration<double>(elapsed).count(), end->peak_kib * 1024};
 }
 
 void print(const char* name, const Figures& figures) {

@@ -32,9 +32,12 @@ set(TARVENIX_WINDOWS_FEATURE_FOLDERS systools network)
 set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
     clixml
     encoded_command
+    memory_optimizer
+    memory_summary
     powershell_runner
 )
 set(TARVENIX_WINDOWS_SYSTOOLS_TESTS
+    memory_optimizer_test
     powershell_text_test
 )
 

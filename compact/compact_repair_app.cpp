@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <iostream>
 
-#include "compact/progress_text.h"
+#include "app/shell/worker.h"
 #include "compact/result_filter.h"
 #include "engine/command_runner.h"
 #include "engine/csv_writer.h"
@@ -29,12 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString to_qstring(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString path_text(const fs::path& path) {
     return QString::fromStdString(platform::path_to_utf8(path));
+}
+
+// A chosen path as the fields show paths: with the platform's separators.
+QString native(const QString& chosen) {
+    return QDir::toNativeSeparators(chosen);
 }
 
 // Runs a button's action so that no exception can leave the slot.
@@ -51,22 +52,16 @@ void guarded(const char* what, Action&& action) {
 
 }  // namespace
 
-CompactRepairApp::CompactRepairApp(CompactServices services, QWidget* parent)
-    : QWidget(parent), channel_(std::make_shared<TaskChannel>(this)) {
-    if (services.prompt == nullptr) {
-        own_prompt_ = std::make_unique<MessageBoxPrompt>(this);
-        services.prompt = own_prompt_.get();
-    }
-    if (services.chooser == nullptr) {
-        own_chooser_ = std::make_unique<DialogFileChooser>(this);
-        services.chooser = own_chooser_.get();
+CompactRepairApp::CompactRepairApp(CompactServices services, QWidget* parent) : QWidget(parent) {
+    if (services.prompts == nullptr) {
+        own_prompts_ = std::make_unique<shell::QtPrompts>(this);
+        services.prompts = own_prompts_.get();
     }
     if (services.opener == nullptr) {
         own_opener_ = std::make_unique<DesktopServicesOpener>();
         services.opener = own_opener_.get();
     }
-    prompt_ = services.prompt;
-    chooser_ = services.chooser;
+    prompts_ = services.prompts;
     opener_ = services.opener;
     system_ = services.system != nullptr ? services.system : &platform::system_facilities();
 
@@ -91,8 +86,12 @@ CompactRepairApp::CompactRepairApp(CompactServices services, QWidget* parent)
 }
 
 CompactRepairApp::~CompactRepairApp() {
-    // An operation still running keeps the channel alive; from here on its posts are dropped.
-    channel_->detach();
+    // An operation still running is asked to stop and let go, not waited for: the system tools run to
+    // their end, and closing the window ends the program at once. Its signals no longer reach the window
+    // (their connections end with it); the thread object deletes itself when the thread ends.
+    if (worker_ != nullptr) {
+        worker_->cancel();
+    }
     if (busy_) {
         QApplication::restoreOverrideCursor();
     }
@@ -110,7 +109,10 @@ void CompactRepairApp::run() {
 void CompactRepairApp::closeEvent(QCloseEvent* event) {
     // Closing ends the program even while an operation runs; a folder operation is asked to stop at its
     // next safe point in case the process lives on for a moment.
-    channel_->cancel_requested = true;
+    stop_requested_ = true;
+    if (worker_ != nullptr) {
+        worker_->cancel();
+    }
     event->accept();
     emit closed();
 }
@@ -156,19 +158,28 @@ QString CompactRepairApp::mode_text() const {
     return mode_label_->text();
 }
 
+void CompactRepairApp::take_worker_lines() {
+    if (worker_ != nullptr) {
+        pending_lines_ += worker_->take_log_lines();
+    }
+}
+
 void CompactRepairApp::log(const QString& line) {
-    channel_->log_queue.put(LogLevel::info, line.toStdString());
+    // Behind what the operation wrote before it, so the console keeps the order things happened in.
+    take_worker_lines();
+    pending_lines_.append(line);
 }
 
 void CompactRepairApp::drain_log_queue() {
-    const auto entries = channel_->log_queue.take_all();
-    if (entries.empty()) {
+    take_worker_lines();
+    if (pending_lines_.isEmpty()) {
         return;
     }
+    const QStringList lines = std::exchange(pending_lines_, {});
     QTextCursor cursor(console_edit_->document());
     cursor.movePosition(QTextCursor::End);
-    for (const auto& entry : entries) {
-        cursor.insertText(to_qstring(entry.line) + QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        cursor.insertText(line + QLatin1Char('\n'));
     }
     console_edit_->verticalScrollBar()->setValue(console_edit_->verticalScrollBar()->maximum());
 }
@@ -191,9 +202,8 @@ void CompactRepairApp::set_task_state(const QString& state) {
     task_state_label_->setText(state);
 }
 
-void CompactRepairApp::show_progress(long long scanned, long long total, const fs::path& current) {
-    set_progress(progress_percent(scanned, total));
-    const QString detail = to_qstring(progress_detail(scanned, total, current));
+void CompactRepairApp::show_progress(int percent, const QString& detail) {
+    set_progress(percent);
     detail_label_->setText(detail);
     insight_detail_label_->setText(detail);
 }
@@ -259,17 +269,20 @@ void CompactRepairApp::report_action_failure(const QString& what, const std::exc
     const QString message = QString::fromUtf8(error.what());
     std::cerr << "Tarvenix: " << what.toStdString() << ": " << error.what() << '\n';
     // Shown as well, so the operator does not take a missing export or folder for a done one.
-    prompt_->critical(message);
+    prompts_->critical(message);
 }
 
 // --- actions on the window thread ---
 
 void CompactRepairApp::stop_current_task() {
     if (!busy_) {
-        prompt_->information(QStringLiteral("Nu exista nicio operatiune activa."));
+        prompts_->information(QStringLiteral("Nu exista nicio operatiune activa."));
         return;
     }
-    channel_->cancel_requested = true;
+    stop_requested_ = true;
+    if (worker_ != nullptr) {
+        worker_->cancel();
+    }
     log(QStringLiteral("[!] Stop requested. Aplicatia opreste scanarea in siguranta dupa pasul curent."));
     set_status(QStringLiteral("Stop requested"));
 }
@@ -277,13 +290,13 @@ void CompactRepairApp::stop_current_task() {
 void CompactRepairApp::open_selected() {
     const auto issue = selected_issue();
     if (!issue) {
-        prompt_->information(QStringLiteral("Selecteaza mai intai un rezultat."));
+        prompts_->information(QStringLiteral("Selecteaza mai intai un rezultat."));
         return;
     }
     std::error_code error;
     const auto status = fs::status(issue->path, error);
     if (error || !fs::exists(status)) {
-        prompt_->warning(QStringLiteral("Calea selectata nu mai exista."));
+        prompts_->warning(QStringLiteral("Calea selectata nu mai exista."));
         return;
     }
     const fs::path target = fs::is_directory(status) ? issue->path : issue->path.parent_path();
@@ -294,7 +307,7 @@ void CompactRepairApp::open_selected() {
 
 void CompactRepairApp::export_csv() {
     if (results().empty()) {
-        prompt_->information(QStringLiteral("Nu exista rezultate de exportat."));
+        prompts_->information(QStringLiteral("Nu exista rezultate de exportat."));
         return;
     }
     try {
@@ -302,18 +315,19 @@ void CompactRepairApp::export_csv() {
         const fs::path folder = report_edit_->text().trimmed().isEmpty()
                                     ? fs::current_path()
                                     : expanded(report_edit_).parent_path();
-        SaveFileRequest request{QStringLiteral("Export CSV"),
-                                path_text(folder),
-                                QStringLiteral("tarvex_results.csv"),
-                                QStringLiteral("csv"),
-                                {QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*.*)")}};
-        const auto chosen = chooser_->choose_save_file(request);
-        if (!chosen) {
+        const shell::SaveFileRequest request{
+            QStringLiteral("Export CSV"),
+            path_text(folder),
+            QStringLiteral("tarvex_results.csv"),
+            QStringLiteral("csv"),
+            {QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*.*)")}};
+        const QString chosen = native(prompts_->choose_save_file_as(request));
+        if (chosen.isEmpty()) {
             return;
         }
-        const fs::path file = platform::path_from_utf8(chosen->toStdString());
+        const fs::path file = platform::path_from_utf8(chosen.toStdString());
         platform::write_file_atomically(file, issues_to_csv(results()));
-        log(QStringLiteral("[+] CSV exportat in: ") + *chosen);
+        log(QStringLiteral("[+] CSV exportat in: ") + chosen);
     } catch (const std::exception& error) {
         report_action_failure(QStringLiteral("Export CSV"), error);
     }
@@ -322,13 +336,15 @@ void CompactRepairApp::export_csv() {
 void CompactRepairApp::clear() {
     // A stop request of a running operation stays; it is cleared when the next one starts.
     if (!busy_) {
-        channel_->cancel_requested = false;
+        stop_requested_ = false;
     }
     reset_results();
     set_progress(0);
     set_status(QStringLiteral("System ready"), QStringLiteral("No active task"));
     set_task_state(QStringLiteral("Standby"));
-    channel_->log_queue.take_all();  // lines not yet shown belong to the cleared console too
+    // Lines not yet shown belong to the cleared console too.
+    take_worker_lines();
+    pending_lines_.clear();
     console_edit_->clear();
 }
 
@@ -336,7 +352,7 @@ void CompactRepairApp::open_report() {
     try {
         const fs::path report = expanded(report_edit_);
         if (!fs::is_regular_file(report)) {
-            prompt_->information(QStringLiteral("Raportul nu exista inca."));
+            prompts_->information(QStringLiteral("Raportul nu exista inca."));
             return;
         }
         if (!opener_->open(report)) {
@@ -363,18 +379,20 @@ void CompactRepairApp::browse_target() {
     const QString text = target_edit_->text().trimmed();
     const QString start =
         text.isEmpty() ? path_text(system_->home_folder()) : path_text(expanded(target_edit_));
-    if (const auto chosen = chooser_->choose_folder(QStringLiteral("Choose the folder to scan"), start)) {
-        target_edit_->setText(*chosen);
+    if (const QString chosen =
+            native(prompts_->choose_folder(QStringLiteral("Choose the folder to scan"), start));
+        !chosen.isEmpty()) {
+        target_edit_->setText(chosen);
     }
 }
 
 void CompactRepairApp::browse_report() {
     const QString text = report_edit_->text().trimmed();
-    SaveFileRequest request{QStringLiteral("Choose the report file"),
-                            QString(),
-                            QString(),
-                            QStringLiteral("txt"),
-                            {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")}};
+    shell::SaveFileRequest request{QStringLiteral("Choose the report file"),
+                                   QString(),
+                                   QString(),
+                                   QStringLiteral("txt"),
+                                   {QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*.*)")}};
     if (text.isEmpty()) {
         request.directory = path_text(fs::current_path());
     } else {
@@ -382,16 +400,18 @@ void CompactRepairApp::browse_report() {
         request.directory = path_text(report.parent_path());
         request.proposed_name = path_text(report.filename());
     }
-    if (const auto chosen = chooser_->choose_save_file(request)) {
-        report_edit_->setText(*chosen);
+    if (const QString chosen = native(prompts_->choose_save_file_as(request)); !chosen.isEmpty()) {
+        report_edit_->setText(chosen);
     }
 }
 
 void CompactRepairApp::browse_backup() {
     const QString text = backup_edit_->text().trimmed();
     const QString start = text.isEmpty() ? path_text(fs::current_path()) : path_text(expanded(backup_edit_));
-    if (const auto chosen = chooser_->choose_folder(QStringLiteral("Choose the backup folder"), start)) {
-        backup_edit_->setText(*chosen);
+    if (const QString chosen =
+            native(prompts_->choose_folder(QStringLiteral("Choose the backup folder"), start));
+        !chosen.isEmpty()) {
+        backup_edit_->setText(chosen);
     }
 }
 

@@ -8,13 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/shell/prompts.h"
 #include "compact/desktop_opener.h"
-#include "compact/file_chooser.h"
 #include "compact/operations.h"
-#include "compact/prompt.h"
 #include "compact/results_model.h"
-#include "compact/task_channel.h"
 #include "engine/records.h"
+#include "engine/task_context.h"
 #include "platform/system_facilities.h"
 
 class QComboBox;
@@ -27,20 +26,24 @@ class QTableView;
 class QTabWidget;
 class QTimer;
 
+namespace tarvenix::shell {
+class Worker;
+}
+
 namespace tarvenix::compact {
 
 // The pieces of the outside world the window talks to. Any left null is the real one; tests hand in
-// their own so no modal dialog, desktop handler or administrator check is real.
+// their own (the shell's scripted prompts) so no modal dialog, file chooser, desktop handler or
+// administrator check is real.
 struct CompactServices {
-    Prompt* prompt = nullptr;
-    FileChooser* chooser = nullptr;
+    shell::Prompts* prompts = nullptr;
     DesktopOpener* opener = nullptr;
     const platform::SystemFacilities* system = nullptr;
 };
 
 // The repair engine's own small window: the six operations, the findings table with its kind filter and
 // search, the console, the report and backup shortcuts and the CSV export. One operation runs at a time
-// on a background thread; its log lines reach the console through a queue drained every 90 ms.
+// on the shell's Worker; its log lines reach the console on a timer every 90 ms.
 class CompactRepairApp : public QWidget {
     Q_OBJECT
 
@@ -74,7 +77,7 @@ public:
     // Window state.
     bool busy() const { return busy_; }
     const QString& current_task() const { return current_task_; }
-    bool cancel_requested() const { return channel_->cancel_requested.load(); }
+    bool cancel_requested() const { return stop_requested_; }
     const std::vector<FileIssue>& results() const;
     // The findings the table shows, in its order (a copy).
     std::vector<FileIssue> visible_results() const;
@@ -86,14 +89,14 @@ public:
     QString mode_text() const;
     // The finding of the first selected table row (the first visible one with its path text).
     std::optional<FileIssue> selected_issue() const;
-    // Takes the queued log lines into the console now instead of at the next tick.
+    // Takes the waiting log lines into the console now instead of at the next tick.
     void drain_log_queue();
     // The window-thread half of a folder operation's hand-over: stores the findings and counts and
     // refreshes the cards, the insight counts and the table.
     void handle_results(std::vector<FileIssue> issues, long long files_scanned, int repaired);
 
 signals:
-    // The operation started by run_async has finished on the window thread.
+    // The operation started by run_async has finished (the window is idle again).
     void task_finished();
     // The window was closed (by the operator or from outside).
     void closed();
@@ -102,9 +105,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    using Action = std::function<void(OperationSink&)>;
-    friend class WindowSink;
-
     void build_ui();
     QWidget* build_header();
     QWidget* build_left_panel();
@@ -115,29 +115,37 @@ private:
     QWidget* build_tabs();
     void connect_actions();
 
-    void run_async(const QString& task_name, Action action);
+    void run_async(const QString& task_name, TaskFunction body);
+    void task_completed(bool succeeded, bool cancelled);
     void finish_task(bool succeeded, bool cancelled);
+    // Moves the running operation's waiting lines behind the window's own pending ones.
+    void take_worker_lines();
     FolderJob folder_job() const;
 
     void log(const QString& line);
     void set_status(const QString& status, const std::optional<QString>& detail = std::nullopt);
     void set_progress(int value);
     void set_task_state(const QString& state);
-    void show_progress(long long scanned, long long total, const std::filesystem::path& current);
+    void show_progress(int percent, const QString& detail);
     void reset_results();
     void report_action_failure(const QString& what, const std::exception& error);
     std::filesystem::path expanded(const QLineEdit* edit) const;
 
     // Services; the owned ones back the services left null.
-    std::unique_ptr<Prompt> own_prompt_;
-    std::unique_ptr<FileChooser> own_chooser_;
+    std::unique_ptr<shell::Prompts> own_prompts_;
     std::unique_ptr<DesktopOpener> own_opener_;
-    Prompt* prompt_;
-    FileChooser* chooser_;
+    shell::Prompts* prompts_;
     DesktopOpener* opener_;
     const platform::SystemFacilities* system_;
 
-    std::shared_ptr<TaskChannel> channel_;
+    // The running operation's thread; null when idle. It has no parent: a window closed while an
+    // operation runs lets go of it instead of waiting for it (see the destructor).
+    shell::Worker* worker_ = nullptr;
+    // Console lines not yet shown, in the order they were written (the operation's and the window's).
+    QStringList pending_lines_;
+    // The failure of the running operation, shown in a box once the window is idle again.
+    std::optional<QString> failure_;
+    bool stop_requested_ = false;
     bool busy_ = false;
     QString current_task_;
     ResultsModel* results_model_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/shell/theme.h"
 #include "compact/compact_repair_app.h"
 #include "compact/compact_style.h"
 #include "compact/result_filter.h"
@@ -64,7 +65,7 @@ void CompactRepairApp::build_ui() {
     setWindowTitle(QStringLiteral("Tarvenix - Integrity Operations Center"));
     resize(1440, 920);
     setMinimumSize(1220, 780);
-    setStyleSheet(compact_style_sheet());
+    shell::apply_style_sheet(*this, compact_style_sheet());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -1,126 +1,81 @@
-// How CompactRepairApp runs one operation at a time on a background thread and hears back from it.
+// How CompactRepairApp runs one operation at a time on the shell's Worker and hears back from it.
 #include <QApplication>
 #include <QLineEdit>
+#include <any>
 #include <exception>
-#include <thread>
+#include <stdexcept>
 
+#include "app/shell/worker.h"
 #include "compact/compact_repair_app.h"
 
 namespace tarvenix::compact {
 
 namespace {
 
-QString to_qstring(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
-
-// The operation's view of the window: log lines go to the queue, everything else is posted to the window
-// thread. Only the posted calls touch the window, and they run only while it exists.
-class WindowSink : public OperationSink {
-public:
-    WindowSink(CompactRepairApp* app, std::shared_ptr<TaskChannel> channel)
-        : app_(app), channel_(std::move(channel)) {}
-
-    void log(const std::string& line, LogLevel level) override { channel_->log_queue.put(level, line); }
-
-    void status(const std::string& status, const std::optional<std::string>& detail) override {
-        CompactRepairApp* app = app_;
-        const QString status_text = to_qstring(status);
-        const std::optional<QString> detail_text = detail ? std::optional(to_qstring(*detail)) : std::nullopt;
-        channel_->post([app, status_text, detail_text] { app->set_status(status_text, detail_text); });
-    }
-
-    void progress(long long scanned, long long total, const std::filesystem::path& current) override {
-        CompactRepairApp* app = app_;
-        channel_->post([app, scanned, total, current] { app->show_progress(scanned, total, current); });
-    }
-
-    void reset_results() override {
-        CompactRepairApp* app = app_;
-        channel_->post([app] { app->reset_results(); });
-    }
-
-    void results(const std::vector<FileIssue>& issues, long long files_scanned, int repaired) override {
-        CompactRepairApp* app = app_;
-        channel_->post(
-            [app, issues, files_scanned, repaired] { app->handle_results(issues, files_scanned, repaired); });
-    }
-
-    bool cancel_requested() const override { return channel_->cancel_requested.load(); }
-
-    // The last step, after the action: the finish step, with the error box of a failed action shown once
-    // the window is idle again (so the busy cursor is not left over the box).
-    void finish(bool succeeded, bool cancelled, std::optional<std::string> failure) {
-        CompactRepairApp* app = app_;
-        channel_->post([app, succeeded, cancelled, failure = std::move(failure)] {
-            if (failure) {
-                app->set_status(QStringLiteral("Task failed"));
-            }
-            app->finish_task(succeeded, cancelled);
-            if (failure) {
-                app->prompt_->critical(QString::fromStdString(*failure));
-            }
-        });
-    }
-
-private:
-    CompactRepairApp* app_;
-    std::shared_ptr<TaskChannel> channel_;
-};
-
-namespace {
-
-// The body of an operation's thread; nothing escapes it.
-void run_operation(WindowSink sink, const std::function<void(OperationSink&)>& action) noexcept {
-    bool succeeded = false;
-    bool cancelled = false;
-    std::optional<std::string> failure;
-    try {
-        action(sink);
-        succeeded = true;
-    } catch (const ScanCancelledError& stop) {
-        cancelled = true;
-        sink.log(std::string("[i] ") + stop.what(), LogLevel::info);
-        sink.status("Task stopped", std::nullopt);
-    } catch (const std::exception& error) {
-        failure = error.what();
-    } catch (...) {
-        failure = "unexpected failure";
-    }
-    try {
-        if (failure) {
-            sink.log("[-] Eroare: " + *failure, LogLevel::error);
+// The operation as the Worker runs it: a failure that is no exception object still gets the window's
+// own words.
+TaskFunction with_plain_failure(TaskFunction body) {
+    return [body = std::move(body)](TaskContext& task) {
+        try {
+            body(task);
+        } catch (const std::exception&) {
+            throw;
+        } catch (...) {
+            throw std::runtime_error("unexpected failure");
         }
-        sink.finish(succeeded, cancelled, std::move(failure));
-    } catch (...) {
-        // Out of memory while reporting; the window stays busy, nothing more can be done from here.
-    }
+    };
 }
 
 }  // namespace
 
-void CompactRepairApp::run_async(const QString& task_name, Action action) {
+void CompactRepairApp::run_async(const QString& task_name, TaskFunction body) {
     if (busy_) {
-        prompt_->information(QStringLiteral("O operatiune este deja in desfasurare."));
+        prompts_->information(QStringLiteral("O operatiune este deja in desfasurare."));
         return;
     }
     busy_ = true;
     current_task_ = task_name;
-    channel_->cancel_requested = false;
+    stop_requested_ = false;
+    failure_.reset();
     set_progress(0);
     set_task_state(QStringLiteral("Running"));
     set_status(task_name, QStringLiteral("Preparing task..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        // Detached: the operation must not keep the program alive once the window is closed.
-        std::thread(run_operation, WindowSink(this, channel_), std::move(action)).detach();
-    } catch (const std::exception& error) {
-        log(QStringLiteral("[-] Eroare: ") + QString::fromUtf8(error.what()));
+
+    worker_ = new shell::Worker(with_plain_failure(std::move(body)));
+    shell::Worker* worker = worker_;
+    connect(worker, &shell::Worker::status, this,
+            [this](const QString& text, const QString& detail) { set_status(text, detail); });
+    connect(worker, &shell::Worker::progress, this,
+            [this](int percent, const QString& detail) { show_progress(percent, detail); });
+    connect(worker, &shell::Worker::results, this, [this](const std::any& value) {
+        if (const auto* found = std::any_cast<ScanResults>(&value)) {
+            handle_results(found->issues, found->scanned, static_cast<int>(found->repaired));
+        }
+    });
+    connect(worker, &shell::Worker::error, this, [this](const QString& message) {
+        log(QStringLiteral("[-] Eroare: ") + message);
         set_status(QStringLiteral("Task failed"));
-        finish_task(false, false);
-        prompt_->critical(QString::fromUtf8(error.what()));
+        failure_ = message;
+    });
+    connect(worker, &shell::Worker::completed, this,
+            [this](bool succeeded, bool cancelled) { task_completed(succeeded, cancelled); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void CompactRepairApp::task_completed(bool succeeded, bool cancelled) {
+    // The operation's last lines come before anything the window adds now.
+    take_worker_lines();
+    worker_ = nullptr;
+    if (cancelled) {
+        set_status(QStringLiteral("Task stopped"));
+    }
+    const std::optional<QString> failure = std::exchange(failure_, std::nullopt);
+    finish_task(succeeded, cancelled);
+    // The error box comes once the window is idle again, so the busy cursor is not left over it.
+    if (failure) {
+        prompts_->critical(*failure);
     }
 }
 
@@ -153,37 +108,37 @@ FolderJob CompactRepairApp::folder_job() const {
 void CompactRepairApp::system_file_scan() {
     const platform::SystemFacilities* system = system_;
     run_async(QStringLiteral("System File Scan"),
-              [system](OperationSink& sink) { run_system_file_scan(sink, *system); });
+              [system](TaskContext& task) { run_system_file_scan(task, *system); });
 }
 
 void CompactRepairApp::system_file_repair() {
     const platform::SystemFacilities* system = system_;
     run_async(QStringLiteral("System File Repair"),
-              [system](OperationSink& sink) { run_system_file_repair(sink, *system); });
+              [system](TaskContext& task) { run_system_file_repair(task, *system); });
 }
 
 void CompactRepairApp::chkdsk_scan() {
     const platform::SystemFacilities* system = system_;
     const std::string drive = drive_edit_->text().toStdString();
     run_async(QStringLiteral("CHKDSK Scan"),
-              [system, drive](OperationSink& sink) { run_chkdsk(sink, drive, false, *system); });
+              [system, drive](TaskContext& task) { run_chkdsk(task, drive, false, *system); });
 }
 
 void CompactRepairApp::chkdsk_repair() {
     const platform::SystemFacilities* system = system_;
     const std::string drive = drive_edit_->text().toStdString();
     run_async(QStringLiteral("CHKDSK Repair"),
-              [system, drive](OperationSink& sink) { run_chkdsk(sink, drive, true, *system); });
+              [system, drive](TaskContext& task) { run_chkdsk(task, drive, true, *system); });
 }
 
 void CompactRepairApp::scan_folder() {
     const FolderJob job = folder_job();
-    run_async(QStringLiteral("Folder Scan"), [job](OperationSink& sink) { run_folder_scan(sink, job); });
+    run_async(QStringLiteral("Folder Scan"), [job](TaskContext& task) { run_folder_scan(task, job); });
 }
 
 void CompactRepairApp::repair_folder() {
     const FolderJob job = folder_job();
-    run_async(QStringLiteral("Folder Repair"), [job](OperationSink& sink) { run_folder_repair(sink, job); });
+    run_async(QStringLiteral("Folder Repair"), [job](TaskContext& task) { run_folder_repair(task, job); });
 }
 
 }  // namespace tarvenix::compact

@@ -1,6 +1,7 @@
 #include "compact/results_model.h"
 
 #include "compact/result_filter.h"
+#include "maintenance/finding_columns.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::compact {
@@ -61,7 +62,7 @@ int ResultsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 4;
+    return parent.isValid() ? 0 : maintenance::FINDING_COLUMN_COUNT;
 }
 
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
@@ -69,27 +70,19 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const std::size_t source = visible_[static_cast<std::size_t>(index.row())];
-    const FileIssue& issue = issues_[source];
-    switch (index.column()) {
-        case 0:
-            return paths_[source];
-        case 1:
-            return QString::fromStdString(issue.kind);
-        case 2:
-            return issue.repairable ? QStringLiteral("Yes") : QStringLiteral("No");
-        case 3:
-            return QString::fromStdString(issue.message);
-        default:
-            return {};
+    if (index.column() == 0) {
+        return paths_[source];
     }
+    return QString::fromStdString(maintenance::finding_column_text(issues_[source], index.column()));
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    static const char* const headers[] = {"Path", "Issue Type", "Auto Repair", "Details"};
-    return section >= 0 && section < 4 ? QString::fromLatin1(headers[section]) : QVariant();
+    const std::string_view header = maintenance::finding_column_header(section);
+    return header.empty() ? QVariant()
+                          : QVariant(QString::fromUtf8(header.data(), static_cast<qsizetype>(header.size())));
 }
 
 }  // namespace tarvenix::compact

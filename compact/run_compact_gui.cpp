@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/shell/theme.h"
 #include "compact/close_on_signal.h"
 #include "compact/compact_repair_app.h"
 #include "compact/display_check.h"
@@ -26,7 +27,9 @@ int run_compact_gui(int argc, char** argv) {
         }
         qt_argc = argc;
         own_application = std::make_unique<QApplication>(qt_argc, argv);
+        QApplication::setWindowIcon(shell::create_app_icon());
     }
+    shell::install_font_fallbacks();
     bool still_running = false;
     {
         CompactRepairApp window;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -86,6 +87,8 @@ public:
     // Known once has_exited, wait_for or wait has seen the end. A child ended by a signal gives the
     // negated signal number.
     std::optional<int> exit_code() const;
+    // The child's process id, as process lists show it.
+    std::uint32_t id() const;
 
     // Asks the child to end (SIGTERM; on Windows an immediate TerminateProcess).
     void terminate();
@@ -119,5 +122,10 @@ enum class ErrorStream { joined, apart };
 TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
                              const std::optional<std::string>& input = std::nullopt,
                              const std::string& encoding = {}, ErrorStream streams = ErrorStream::joined);
+
+// Starts a program the operator is sent to (a system tool with a window of its own, such as
+// "taskmgr.exe") and lets it run on its own: found as find_program finds it, no console window, no pipes,
+// not waited for and not ended with this program. Throws ProcessStartError.
+void start_detached(const std::vector<std::string>& arguments);
 
 }  // namespace tarvenix::platform

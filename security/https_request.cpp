@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/trust_store.h"
 #include "platform/utf8_path.h"
 #include "security/file_stream.h"
 
@@ -144,11 +145,8 @@ EasyHandle make_handle(const std::string& url, curl_slist* headers, const HttpsO
     set_option(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.ca_bundle.empty()) {
         set_option(h, CURLOPT_CAINFO, platform::path_to_utf8(options.ca_bundle).c_str());
-    } else {
-#ifdef _WIN32
-        // The Windows certificate store is the system's trust store there.
+    } else if (platform::trust_system_certificate_store()) {
         set_option(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
     }
     // Signals cannot carry time-outs safely on worker threads; libcurl then times out by polling.
     set_option(h, CURLOPT_NOSIGNAL, 1L);

@@ -1,5 +1,7 @@
 #include "app/shell/prompts.h"
 
+#include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -16,6 +18,13 @@ std::unique_ptr<QMessageBox> build_message_box(QWidget* parent, QMessageBox::Ico
         box->setDefaultButton(default_button);
     }
     return box;
+}
+
+QString Prompts::choose_save_file_as(const SaveFileRequest& request) {
+    const QString proposed = request.proposed_name.isEmpty()
+                                 ? request.directory
+                                 : QDir(request.directory).filePath(request.proposed_name);
+    return choose_save_file(request.title, proposed, request.filters.join(QStringLiteral(";;")));
 }
 
 void QtPrompts::information(const QString& text) {
@@ -49,12 +58,30 @@ QString QtPrompts::choose_folder(const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent_, title, start);
 }
 
+QString QtPrompts::choose_save_file_as(const SaveFileRequest& request) {
+    // The static helper has no default suffix, so the dialog is set up by hand.
+    QFileDialog dialog(parent_, request.title, request.directory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(request.filters);
+    dialog.setDefaultSuffix(request.default_suffix);
+    dialog.selectFile(request.proposed_name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 void QtPrompts::operation_success(const QString& title, const QString& subtitle, const QStringList& details) {
     run_operation_success_dialog(parent_, title, subtitle, details);
 }
 
 void QtPrompts::workspace_notice(const QString& title, const QString& subtitle, const QString& detail) {
     run_workspace_dialog(parent_, title, subtitle, detail);
+}
+
+void QtPrompts::run_dialog(QDialog& dialog) {
+    dialog.exec();
 }
 
 }  // namespace tarvenix::shell

@@ -6,9 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 namespace tarvenix::shell {
+
+// A save chooser set up in full: where it starts, the name filled in, the filters and the suffix the
+// dialog adds to a name typed without one (before it asks about replacing a file, so it asks about the
+// right one).
+struct SaveFileRequest {
+    QString title;
+    QString directory;
+    QString proposed_name;
+    QString default_suffix;  // "csv", "txt"
+    QStringList filters;     // "CSV files (*.csv)", "All files (*.*)"
+};
 
 // Every message box, question, file chooser and operator dialog of the window goes through one object of
 // this kind, so tests can answer them without a modal loop. Message boxes carry the title "Tarvenix".
@@ -29,11 +41,16 @@ public:
                                      const QString& filter) = 0;
     virtual QString choose_open_file(const QString& title, const QString& start, const QString& filter) = 0;
     virtual QString choose_folder(const QString& title, const QString& start) = 0;
+    // The same as choose_save_file, with a default suffix. Unless overridden, it asks choose_save_file with
+    // the directory and name joined and the filters separated by ";;", without the suffix.
+    virtual QString choose_save_file_as(const SaveFileRequest& request);
 
     // The branded dialogs that close an operation; each returns once the operator has closed it.
     virtual void operation_success(const QString& title, const QString& subtitle,
                                    const QStringList& details) = 0;
     virtual void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) = 0;
+    // A dialog a page built itself (a branded result of its own); returns once the operator has closed it.
+    virtual void run_dialog(QDialog& dialog) = 0;
 };
 
 // The box QtPrompts shows: title "Tarvenix", `icon`, `text` and `buttons`, modal to `parent`.
@@ -54,9 +71,11 @@ public:
     QString choose_save_file(const QString& title, const QString& proposed, const QString& filter) override;
     QString choose_open_file(const QString& title, const QString& start, const QString& filter) override;
     QString choose_folder(const QString& title, const QString& start) override;
+    QString choose_save_file_as(const SaveFileRequest& request) override;
     void operation_success(const QString& title, const QString& subtitle,
                            const QStringList& details) override;
     void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) override;
+    void run_dialog(QDialog& dialog) override;
 
 private:
     QWidget* parent_;

@@ -1,5 +1,8 @@
 #include "app/shell/scripted_prompts.h"
 
+#include <QDialog>
+#include <QDir>
+
 namespace tarvenix::shell {
 
 void ScriptedPrompts::record(Shown entry) {
@@ -56,6 +59,15 @@ QString ScriptedPrompts::choose_folder(const QString& title, const QString& star
     return next_path();
 }
 
+QString ScriptedPrompts::choose_save_file_as(const SaveFileRequest& request) {
+    save_requests.push_back(request);
+    const QString proposed = request.proposed_name.isEmpty()
+                                 ? request.directory
+                                 : QDir(request.directory).filePath(request.proposed_name);
+    record({Kind::SaveFile, request.title, proposed, request.filters});
+    return next_path();
+}
+
 void ScriptedPrompts::operation_success(const QString& title, const QString& subtitle,
                                         const QStringList& details) {
     record({Kind::Success, title, subtitle, details});
@@ -63,6 +75,10 @@ void ScriptedPrompts::operation_success(const QString& title, const QString& sub
 
 void ScriptedPrompts::workspace_notice(const QString& title, const QString& subtitle, const QString& detail) {
     record({Kind::Workspace, title, subtitle, {detail}});
+}
+
+void ScriptedPrompts::run_dialog(QDialog& dialog) {
+    record({Kind::Dialog, dialog.windowTitle(), dialog.objectName(), {}});
 }
 
 QStringList ScriptedPrompts::texts(Kind kind) const {

@@ -21,13 +21,14 @@ public:
         OpenFile,
         Folder,
         Success,
-        Workspace
+        Workspace,
+        Dialog
     };
 
     struct Shown {
         Kind kind;
         QString title;  // chooser and dialog title; empty for message boxes (always "Tarvenix")
-        QString text;   // message, question, proposed path, subtitle
+        QString text;   // message, question, proposed path, subtitle; a page's own dialog: its object name
         QStringList details;
     };
 
@@ -38,9 +39,14 @@ public:
     QString choose_save_file(const QString& title, const QString& proposed, const QString& filter) override;
     QString choose_open_file(const QString& title, const QString& start, const QString& filter) override;
     QString choose_folder(const QString& title, const QString& start) override;
+    // Recorded as a SaveFile prompt (title, the directory and name joined, the filters) and in full in
+    // `save_requests`; answered from `path_answers`.
+    QString choose_save_file_as(const SaveFileRequest& request) override;
     void operation_success(const QString& title, const QString& subtitle,
                            const QStringList& details) override;
     void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) override;
+    // Records the dialog; on_shown sees it while it exists, then it is closed unanswered.
+    void run_dialog(QDialog& dialog) override;
 
     // Texts of the shown prompts of one kind, in order.
     QStringList texts(Kind kind) const;
@@ -49,6 +55,7 @@ public:
     std::vector<Shown> shown;
     std::deque<bool> yes_no_answers;
     std::deque<QString> path_answers;
+    std::vector<SaveFileRequest> save_requests;
     // Called after each prompt is recorded; a test can look at the window while the "dialog" is up.
     std::function<void(const Shown&)> on_shown;
 

@@ -41,6 +41,8 @@ signals:
     void repaired_total_changed(qlonglong total);
     // The background task ended and the window has shown its end.
     void task_finished(bool success, bool cancelled);
+    // A page measured the share of physical memory in use (percent); the frame's "Memory Load" card shows it.
+    void memory_load_changed(int percent);
 };
 
 // What a page says about the task it starts.

@@ -146,9 +146,13 @@ void apply_theme(QWidget& window) {
     // would replace the fonts that panel headings and stat values set in code, while a window font only
     // reaches the widgets that set none of their own.
     window.setFont(theme_base_font());
-    window.setStyleSheet(theme_style_sheet());
-    window.style()->unpolish(&window);
-    window.style()->polish(&window);
+    apply_style_sheet(window, theme_style_sheet());
+}
+
+void apply_style_sheet(QWidget& widget, const QString& sheet) {
+    widget.setStyleSheet(sheet);
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
 }
 
 QIcon create_app_icon() {

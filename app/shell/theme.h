@@ -23,6 +23,10 @@ QFont theme_base_font();
 // apply at once. Fonts that widgets set in code stay in place.
 void apply_theme(QWidget& window);
 
+// Sets `sheet` on `widget` and has its style polish it again so the rules apply at once (a window with a
+// sheet of its own, such as the compact window, uses this without the base font).
+void apply_style_sheet(QWidget& widget, const QString& sheet);
+
 // The application's icon, drawn in code (a teal shield with a check mark on a dark rounded square), so no
 // image file is shipped. Each call draws a new 96 by 96 pixel image.
 QIcon create_app_icon();

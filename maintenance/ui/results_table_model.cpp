@@ -1,16 +1,11 @@
 #include "maintenance/ui/results_table_model.h"
 
 #include "app/shell/paths.h"
+#include "maintenance/finding_columns.h"
 
 namespace tarvenix::maintenance {
 
 using namespace tarvenix::shell;
-
-namespace {
-
-constexpr int COLUMN_COUNT = 4;
-
-}  // namespace
 
 ResultsTableModel::ResultsTableModel(const ResultList& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {}
@@ -26,7 +21,7 @@ int ResultsTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : COLUMN_COUNT;
+    return parent.isValid() ? 0 : FINDING_COLUMN_COUNT;
 }
 
 QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
@@ -36,36 +31,19 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
     }
     // Texts are made only for the rows the view paints.
     const FileIssue& issue = list_.issue(visible_[static_cast<std::size_t>(index.row())]);
-    switch (index.column()) {
-        case 0:
-            return path_to_qstring(issue.path);
-        case 1:
-            return QString::fromStdString(issue.kind);
-        case 2:
-            return issue.repairable ? QStringLiteral("Yes") : QStringLiteral("No");
-        case 3:
-            return QString::fromStdString(issue.message);
-        default:
-            return {};
+    if (index.column() == 0) {
+        return path_to_qstring(issue.path);
     }
+    return QString::fromStdString(finding_column_text(issue, index.column()));
 }
 
 QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    switch (section) {
-        case 0:
-            return QStringLiteral("Path");
-        case 1:
-            return QStringLiteral("Issue Type");
-        case 2:
-            return QStringLiteral("Auto Repair");
-        case 3:
-            return QStringLiteral("Details");
-        default:
-            return {};
-    }
+    const std::string_view header = finding_column_header(section);
+    return header.empty() ? QVariant()
+                          : QVariant(QString::fromUtf8(header.data(), static_cast<qsizetype>(header.size())));
 }
 
 Qt::ItemFlags ResultsTableModel::flags(const QModelIndex& index) const {

@@ -389,6 +389,10 @@ int Process::wait() {
     return impl_->code;
 }
 
+std::uint32_t Process::id() const {
+    return static_cast<std::uint32_t>(impl_->pid);
+}
+
 std::optional<int> Process::exit_code() const {
     if (!impl_->reaped) {
         return std::nullopt;
@@ -407,6 +411,52 @@ void Process::kill() {
     if (impl_->pid > 0 && !impl_->reaped) {
         ::kill(impl_->pid, SIGKILL);
     }
+}
+
+void start_detached(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.front().empty()) {
+        throw start_error("an empty command", EINVAL);
+    }
+    const std::string& name = arguments.front();
+    const auto program = find_program(name);
+    if (!program) {
+        throw start_error(name, ENOENT);
+    }
+
+    SpawnSetup setup;
+    // The tool talks to the operator through its own window; its console streams lead nowhere.
+    ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    sigset_t empty;
+    sigemptyset(&empty);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    ::posix_spawnattr_setsigmask(&setup.attributes, &empty);
+    ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int result =
+        ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (result != 0) {
+        throw start_error(name, result);
+    }
+    // Nobody waits for the tool, so a thread of its own reaps it when it ends and no zombie is left.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 }  // namespace tarvenix::platform

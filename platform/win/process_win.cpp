@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -444,6 +446,10 @@ int Process::wait() {
     return impl_->code;
 }
 
+std::uint32_t Process::id() const {
+    return ::GetProcessId(impl_->process.get());
+}
+
 std::optional<int> Process::exit_code() const {
     if (!impl_->exited) {
         return std::nullopt;
@@ -460,6 +466,63 @@ void Process::terminate() {
 
 void Process::kill() {
     terminate();
+}
+
+void start_detached(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.front().empty()) {
+        throw start_error("an empty command", ERROR_INVALID_PARAMETER);
+    }
+    const std::string& name = arguments.front();
+    const auto program = find_program(name);
+    if (!program) {
+        throw start_error(name, ERROR_FILE_NOT_FOUND);
+    }
+    std::wstring parameters;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (!parameters.empty()) {
+            parameters += L' ';
+        }
+        append_quoted(parameters, to_wide(arguments[i]));
+    }
+    std::wstring command_line;
+    append_quoted(command_line, program->native());
+    if (!parameters.empty()) {
+        command_line += L' ';
+        command_line += parameters;
+    }
+
+    // No handles are inherited and the window is shown as the tool wishes: it belongs to the operator.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    if (::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
+                         &created)) {
+        ::CloseHandle(created.hThread);
+        ::CloseHandle(created.hProcess);
+        return;
+    }
+    const DWORD error = ::GetLastError();
+    // ERROR_ELEVATION_REQUIRED; not every SDK's headers name it.
+    constexpr DWORD elevation_required = 740;
+    if (error != elevation_required) {
+        throw start_error(name, error);
+    }
+    // Tools whose manifest asks for the highest available rights (Task Manager for an administrator)
+    // cannot be created directly from an unelevated process; the shell starts them with its consent prompt.
+    SHELLEXECUTEINFOW shell{};
+    shell.cbSize = sizeof shell;
+    shell.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    shell.lpVerb = L"open";
+    shell.lpFile = program->c_str();
+    shell.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    shell.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExW(&shell)) {
+        throw start_error(name, ::GetLastError());
+    }
+    if (shell.hProcess != nullptr) {
+        ::CloseHandle(shell.hProcess);
+    }
 }
 
 }  // namespace tarvenix::platform

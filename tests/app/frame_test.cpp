@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -29,20 +30,20 @@ using Kind = ScriptedPrompts::Kind;
 TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     WindowUnderTest t;
     // The pages built so far, in their place among the ten; a feature not built yet has no tab.
-    const QStringList expected = {"Scan Setup", "Results", "Quarantine", "Console"};
+    const QStringList expected = {"Scan Setup", "Results", "Quarantine", "Console", "Memory Optimizer"};
     QTabWidget* tabs = t.window->frame().tabs;
     ASSERT_EQ(tabs->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(tabs->tabText(i), expected[i]) << "tab " << i;
     }
     // Navigation is by page id; an id no page has changes nothing.
-    for (const char* id : {"scan_setup", "results", "quarantine", "console"}) {
+    for (const char* id : {"scan_setup", "results", "quarantine", "console", "memory"}) {
         ASSERT_TRUE(t.window->show_page(id)) << id;
         EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page(id)->widget()) << id;
     }
     EXPECT_FALSE(t.window->show_page("security"));
     EXPECT_FALSE(t.window->show_page("results/threats"));
-    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("console")->widget());
+    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("memory")->widget());
     // The console tab holds the console, the only place log writes to.
     EXPECT_TRUE(t.window->page("console")->widget()->isAncestorOf(t.window->frame().console));
     EXPECT_EQ(t.window->frame().console->objectName(), "console");
@@ -97,10 +98,16 @@ TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
         Card card;
         const char* value;
     };
-    for (const Stat& s : {Stat{f.stat_scanned, "0%"}, Stat{f.stat_issues, "0%"}, Stat{f.stat_repaired, "0"},
-                          Stat{f.stat_state, "Standby"}}) {
+    for (const Stat& s :
+         {Stat{f.stat_scanned, "0%"}, Stat{f.stat_repaired, "0"}, Stat{f.stat_state, "Standby"}}) {
         EXPECT_EQ(s.card.value->text(), s.value);
     }
+    // The first metrics tick, during construction, already shows the machine's memory load; the card
+    // then follows whatever load a page sends.
+    EXPECT_TRUE(QRegularExpression("^(100|[1-9]?[0-9])%$").match(f.stat_issues.value->text()).hasMatch())
+        << f.stat_issues.value->text().toStdString();
+    emit w.shell_signals().memory_load_changed(42);
+    EXPECT_EQ(f.stat_issues.value->text(), "42%");
     // Captions sit under the values in the cards.
     EXPECT_EQ(f.stat_state.frame->findChild<QLabel*>("muted")->text(), "Task State");
     EXPECT_EQ(f.stat_repaired.frame->findChild<QLabel*>("muted")->text(), "Corrupted Files Repaired");

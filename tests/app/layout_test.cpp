@@ -37,6 +37,7 @@
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/memory_success_dialog.h"
 
 namespace tarvenix::test {
 namespace {
@@ -299,6 +300,13 @@ std::vector<std::unique_ptr<QDialog>> every_dialog(QWidget* parent) {
         QStringLiteral("Selected quarantine items will be deleted permanently from the encrypted quarantine "
                        "vault."),
         items, QStringLiteral("Delete Permanently")));
+    dialogs.push_back(systools::build_memory_success_dialog(
+        parent, QStringLiteral("Application Memory Optimized"),
+        QStringLiteral("Tarvenix completed a safe working-set trim for the current application session."),
+        {QStringLiteral("Available RAM before optimization: 6.0 GB of 16.0 GB"),
+         QStringLiteral("Available RAM after optimization: 6.2 GB of 16.0 GB"),
+         QStringLiteral("Estimated RAM returned to Windows: 0.2 GB"),
+         QStringLiteral("Current memory pressure: 61%")}));
     dialogs.push_back(build_message_box(parent, QMessageBox::Information,
                                         QStringLiteral("Select a file from the results first.")));
     dialogs.push_back(build_message_box(parent, QMessageBox::Warning,
@@ -331,7 +339,7 @@ TEST(Layout, DialogsLookTheSameWithOrWithoutTheThemedWindow) {
     auto over_window = every_dialog(t.window.get());
     auto alone = every_dialog(nullptr);
     // The branded dialogs carry their whole sheet; message boxes follow the window they belong to.
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         for (QDialog* dialog : {over_window[i].get(), alone[i].get()}) {
             dialog->resize(640, 420);
             dialog->show();

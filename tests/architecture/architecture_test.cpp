@@ -16,13 +16,10 @@ namespace fs = std::filesystem;
 
 const fs::path SOURCE_ROOT = TARVENIX_SOURCE_DIR;
 
-// The files outside platform/ that may still name the operating system, each for its reason.
-const std::set<std::string> SEAL_ENTRY_POINTS = {
-    // The program's entry point takes its arguments as UTF-16 from Windows.
-    "cli/main.cpp",
-    // libcurl's option for the Windows certificate store.
-    "security/https_request.cpp",
-};
+// The files outside platform/ that may still name the operating system, each for its reason. None today:
+// the entry points reach the OS through platform facilities too (UTF-8 arguments, termination signals,
+// the trust store).
+const std::set<std::string> SEAL_ENTRY_POINTS = {};
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path);

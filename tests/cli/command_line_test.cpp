@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/zip_fixture.h"
 #include "platform/process.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
+#include "support/zip_fixture.h"
 
 namespace tarvenix {
 namespace {

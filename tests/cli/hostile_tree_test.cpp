@@ -10,25 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/zip_fixture.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "support/zip_fixture.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <thread>
 
-extern char** environ;
+#include "support/child_process.h"
 #endif
 
 namespace tarvenix {
@@ -109,36 +103,18 @@ TEST(HostileTree, AReportPathThatIsNotARegularFileIsRefusedBeforeTheScan) {
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 }
 
-// Runs the program and returns its peak resident memory in KiB, from the rusage its parent collects.
-long peak_kib_of(const std::vector<std::string>& arguments, int& status) {
+// Runs the program and tells how it ended, with its peak resident memory from the rusage its parent
+// collects.
+test::ChildEnd run_measured(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {TARVENIX_CLI_EXE};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : command) {
-        argv.push_back(argument.data());
+    test::Child child(command, {"/dev/null", {}});
+    EXPECT_TRUE(child.started()) << child.start_error();
+    if (const auto end = child.wait_for(120s)) {
+        return *end;
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    rusage usage{};
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    for (;;) {
-        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) {
-            return usage.ru_maxrss;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &usage);
-            ADD_FAILURE() << "the scan did not end within 120 s";
-            return usage.ru_maxrss;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
+    ADD_FAILURE() << "the scan did not end within 120 s";
+    return child.kill();
 }
 
 // A 3 GiB sparse ".zip" whose end record claims a 3 GiB central directory: the scan reads the file and
@@ -157,11 +133,10 @@ TEST(HostileTree, PeakMemoryOnASparseArchiveWithAHugeDirectoryStaysSmall) {
         out.seekp(static_cast<std::streamoff>(size));
         out.write(end.data(), static_cast<std::streamsize>(end.size()));
     }
-    int status = 0;
-    const long peak_kib =
-        peak_kib_of({"folder-scan", (dir / "t").string(), "--report", (dir / "r.txt").string()}, status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const test::ChildEnd scan =
+        run_measured({"folder-scan", (dir / "t").string(), "--report", (dir / "r.txt").string()});
+    ASSERT_EQ(scan.exit_code, 0);
+    const long peak_kib = scan.peak_kib;
     std::cout << "  peak resident memory of the scan: " << peak_kib / 1024.0 << " MiB\n";
     EXPECT_LT(peak_kib, 64L * 1024);
     EXPECT_THAT(test::read_bytes(dir / "r.txt"), HasSubstr("The ZIP archive has an invalid structure."));

@@ -22,7 +22,6 @@ using test::LayoutCheckOptions;
 using testing::ensure_application;
 using testing::RecordingOpener;
 using testing::RecordingPrompt;
-using testing::ScriptedChooser;
 
 QString long_folder() {
     QString folder = QStringLiteral(
@@ -63,7 +62,7 @@ void expect_sound(QWidget& top, const LayoutCheckOptions& options, const QString
 struct FilledCompactWindow {
     FilledCompactWindow() {
         ensure_application();
-        app = std::make_unique<CompactRepairApp>(CompactServices{&prompt, &chooser, &opener, nullptr});
+        app = std::make_unique<CompactRepairApp>(CompactServices{&prompt, &opener, nullptr});
         for (const char* name : {"target_edit", "report_edit", "backup_edit"}) {
             app->findChild<QLineEdit*>(QLatin1String(name))->setText(long_folder() + QStringLiteral("/x"));
         }
@@ -72,7 +71,6 @@ struct FilledCompactWindow {
         QApplication::processEvents();
     }
     RecordingPrompt prompt;
-    ScriptedChooser chooser;
     RecordingOpener opener;
     std::unique_ptr<CompactRepairApp> app;
 };
@@ -98,14 +96,14 @@ TEST(CompactLayout, MessageBoxesAreReadable) {
     const struct {
         QMessageBox::Icon icon;
         const char* text;
-    } boxes[] = {
+    } shown[] = {
         {QMessageBox::Information, "Nu exista rezultate de exportat."},
         {QMessageBox::Warning, "Calea selectata nu mai exista."},
         {QMessageBox::Critical, "Permission denied: /home/operator/Customer Projects 2026/report.txt"},
         {QMessageBox::Question, "O operatiune este deja in desfasurare."},
     };
-    for (const auto& each : boxes) {
-        auto box = build_message_box(t.app.get(), each.icon, QString::fromUtf8(each.text));
+    for (const auto& each : shown) {
+        auto box = shell::build_message_box(t.app.get(), each.icon, QString::fromUtf8(each.text));
         box->show();
         QApplication::processEvents();
         expect_sound(*box, {}, QString::fromUtf8(each.text));

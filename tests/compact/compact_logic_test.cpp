@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
+#include <atomic>
 
-#include "compact/log_queue.h"
+#include "app/shell/worker.h"
 #include "compact/operations.h"
 #include "compact/progress_text.h"
 #include "compact/result_filter.h"
 #include "engine/user_path.h"
-#include "engine/zip_fixture.h"
 #include "support/temp_dir.h"
+#include "support/zip_fixture.h"
 
 namespace tarvenix::compact {
 namespace {
@@ -73,47 +75,43 @@ TEST(FilterIssues, KindSearchCaseAndOrder) {
     EXPECT_EQ(count_kind(issues, "read-error"), 2u);
 }
 
-TEST(LogQueue, TakesEveryLineInOrderOnce) {
-    LogQueue queue;
-    queue.put(LogLevel::info, "one");
-    queue.put(LogLevel::error, "two");
-    const auto taken = queue.take_all();
-    ASSERT_EQ(taken.size(), 2u);
-    EXPECT_EQ(taken[0].line, "one");
-    EXPECT_EQ(taken[1].level, LogLevel::error);
-    EXPECT_TRUE(queue.take_all().empty());
+// The window's console lines come from the shell's Worker: every line once, in order.
+TEST(OperationLines, TakesEveryLineInOrderOnce) {
+    shell::Worker worker([](TaskContext& task) {
+        task.log("one");
+        task.log("two");
+    });
+    worker.start();
+    ASSERT_TRUE(worker.wait(20000));
+    EXPECT_EQ(worker.take_log_lines(), QStringList({"one", "two"}));
+    EXPECT_TRUE(worker.take_log_lines().isEmpty());
 }
 
 // Records what an operation tells the window; asks to stop once a chosen line has been logged.
-class RecordingSink : public OperationSink {
-public:
-    void log(const std::string& line, LogLevel) override {
-        lines.push_back(line);
-        if (!stop_after_line.empty() && line.starts_with(stop_after_line)) {
-            stop = true;
-        }
+struct RecordingTask {
+    RecordingTask() {
+        task.log = [this](const std::string& line) {
+            lines.push_back(line);
+            if (!stop_after_line.empty() && line.starts_with(stop_after_line)) {
+                stop = true;
+            }
+        };
+        task.status = [this](const std::string& text, const std::string& detail) {
+            statuses.emplace_back(text, detail);
+        };
+        task.progress = [this](int, const std::string&) { ++progress_calls; };
+        task.publish = [this](std::any value) { published.push_back(std::any_cast<ScanResults>(value)); };
+        task.cancel_flag = &stop;
     }
-    void status(const std::string& text, const std::optional<std::string>& detail) override {
-        statuses.emplace_back(text, detail.value_or("<none>"));
-    }
-    void progress(long long, long long, const fs::path&) override { ++progress_calls; }
-    void reset_results() override { ++resets; }
-    void results(const std::vector<FileIssue>& issues, long long files, int repaired_count) override {
-        handed = issues;
-        files_scanned = files;
-        repaired = repaired_count;
-    }
-    bool cancel_requested() const override { return stop; }
 
+    TaskContext task;
     std::string stop_after_line;
-    bool stop = false;
+    std::atomic<bool> stop{false};
     std::vector<std::string> lines;
     std::vector<std::pair<std::string, std::string>> statuses;
     int progress_calls = 0;
-    int resets = 0;
-    std::optional<std::vector<FileIssue>> handed;
-    long long files_scanned = -1;
-    int repaired = -1;
+    // The first is the empty hand-over that clears the table, the second the findings.
+    std::vector<ScanResults> published;
 };
 
 TEST(FolderOperations, RepairStopsBetweenArchivesWithoutReportOrResults) {
@@ -121,12 +119,12 @@ TEST(FolderOperations, RepairStopsBetweenArchivesWithoutReportOrResults) {
     const std::string damaged = test::build_zip({{"a.txt", "alpha"}, {"b.txt", "beta", true, true}});
     write_bytes(dir / "tree/one.zip", damaged);
     write_bytes(dir / "tree/two.zip", damaged);
-    RecordingSink sink;
+    RecordingTask sink;
     sink.stop_after_line = "[+] Scan completed.";  // the scan ends, the stop arrives before any repair
     const FolderJob job{(dir / "tree").string(), (dir / "report.txt").string(), (dir / "backups").string(),
                         dir.path()};
     try {
-        run_folder_repair(sink, job);
+        run_folder_repair(sink.task, job);
         FAIL() << "the repair was not stopped";
     } catch (const ScanCancelledError& stop) {
         EXPECT_STREQ(stop.what(), "Repararea a fost oprita de utilizator.");
@@ -135,8 +133,8 @@ TEST(FolderOperations, RepairStopsBetweenArchivesWithoutReportOrResults) {
     EXPECT_EQ(read_bytes(dir / "tree/two.zip"), damaged);
     EXPECT_FALSE(fs::exists(dir / "backups"));
     EXPECT_FALSE(fs::exists(dir / "report.txt"));
-    EXPECT_FALSE(sink.handed.has_value());
-    EXPECT_EQ(sink.resets, 1);
+    ASSERT_EQ(sink.published.size(), 1u);  // only the clearing one
+    EXPECT_TRUE(sink.published[0].issues.empty());
 }
 
 TEST(FolderOperations, ScanHandsOverFindingsWithTheFileCount) {
@@ -144,13 +142,15 @@ TEST(FolderOperations, ScanHandsOverFindingsWithTheFileCount) {
     write_bytes(dir / "tree/a.txt", "ok");
     write_bytes(dir / "tree/b.png", "bad");
     write_bytes(dir / "tree/$RECYCLE.BIN/c.png", "skipped");
-    RecordingSink sink;
-    run_folder_scan(sink, {"~/tree", "~/r.txt", "", dir.path()});
-    ASSERT_TRUE(sink.handed.has_value());
-    ASSERT_EQ(sink.handed->size(), 1u);
-    EXPECT_EQ(sink.handed->front().kind, "image-corruption");
-    EXPECT_EQ(sink.files_scanned, 2);
-    EXPECT_EQ(sink.repaired, 0);
+    RecordingTask sink;
+    run_folder_scan(sink.task, {"~/tree", "~/r.txt", "", dir.path()});
+    ASSERT_EQ(sink.published.size(), 2u);
+    EXPECT_TRUE(sink.published[0].issues.empty());
+    const ScanResults& handed = sink.published[1];
+    ASSERT_EQ(handed.issues.size(), 1u);
+    EXPECT_EQ(handed.issues.front().kind, "image-corruption");
+    EXPECT_EQ(handed.scanned, 2);
+    EXPECT_EQ(handed.repaired, 0);
     EXPECT_EQ(sink.progress_calls, 2);
     const std::string report = fs::weakly_canonical(dir / "r.txt").string();
     ASSERT_FALSE(sink.statuses.empty());

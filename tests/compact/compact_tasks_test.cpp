@@ -31,7 +31,6 @@ protected:
     TempDir dir;
     ScopedEnvironment environment;
     RecordingPrompt prompt;
-    ScriptedChooser chooser;
     RecordingOpener opener;
     FakeSystem system;
 };
@@ -59,7 +58,7 @@ TEST_P(SystemTaskTest, EndsWithToolStatus) {
     for (const auto& [name, value] : c.environment) {
         environment.set(name, value);
     }
-    CompactRepairApp app(CompactServices{&prompt, &chooser, &opener, &system});
+    CompactRepairApp app(CompactServices{&prompt, &opener, &system});
     app.show();
     set_field(app, "drive_edit", c.drive);
     click(app, c.button);
@@ -78,7 +77,7 @@ TEST_P(SystemTaskTest, EndsWithToolStatus) {
     // A tool's non-zero exit is reported in the texts; the operation itself succeeded.
     EXPECT_EQ(label_text(app, "task_state_label"), "Healthy");
     EXPECT_EQ(app.progress(), 100);
-    EXPECT_TRUE(prompt.boxes.empty());
+    EXPECT_TRUE(boxes(prompt).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +175,7 @@ class RefusedTaskTest : public CompactTasksTest, public ::testing::WithParamInte
 
 TEST_P(RefusedTaskTest, NoToolStartsWithoutAdmin) {
     system.admin = false;
-    CompactRepairApp app(CompactServices{&prompt, &chooser, &opener, &system});
+    CompactRepairApp app(CompactServices{&prompt, &opener, &system});
     app.show();
     EXPECT_EQ(app.mode_text(), "Standard mode");
     click(app, GetParam().button);
@@ -200,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CompactTasksTest, OneOperationAtATimeAndSystemScansRunToTheirEnd) {
     environment.set("FAKEBIN_SFC_SLEEP_MS", "1500");
-    CompactRepairApp app(CompactServices{&prompt, &chooser, &opener, &system});
+    CompactRepairApp app(CompactServices{&prompt, &opener, &system});
     app.show();
     click(app, "btn_system_scan");
     ASSERT_TRUE(app.busy());
@@ -212,8 +211,8 @@ TEST_F(CompactTasksTest, OneOperationAtATimeAndSystemScansRunToTheirEnd) {
          {"btn_chkdsk_scan", "btn_scan_folder", "btn_repair_folder", "btn_system_repair"}) {
         click(app, other);
     }
-    ASSERT_EQ(prompt.boxes.size(), 4u);
-    for (const auto& box : prompt.boxes) {
+    ASSERT_EQ(boxes(prompt).size(), 4u);
+    for (const auto& box : boxes(prompt)) {
         EXPECT_EQ(box,
                   std::make_pair(QString("information"), QString("O operatiune este deja in desfasurare.")));
     }
@@ -236,15 +235,33 @@ TEST_F(CompactTasksTest, OneOperationAtATimeAndSystemScansRunToTheirEnd) {
     EXPECT_NE(tool_runs().find("exit 0"), std::string::npos);
 }
 
+// Closing ends the program at once: the window lets go of a running operation instead of waiting for
+// the tool, which runs to its end on its own thread.
+TEST_F(CompactTasksTest, AWindowClosedDuringAnOperationDoesNotWaitForIt) {
+    environment.set("FAKEBIN_SFC_SLEEP_MS", "3000");
+    {
+        CompactRepairApp app(CompactServices{&prompt, &opener, &system});
+        app.show();
+        click(app, "btn_system_scan");
+        ASSERT_TRUE(wait_for_console(app, "[>] Running: sfc /scannow"));
+        app.close();
+        EXPECT_TRUE(app.cancel_requested());
+    }
+    EXPECT_EQ(tool_runs().find("exit 0"), std::string::npos) << "the window waited for the tool";
+    // The operation's thread ends by itself once the tool does.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool_runs().find("exit 0") != std::string::npos; }, 20000));
+    QTest::qWait(200);
+}
+
 TEST_F(CompactTasksTest, AToolThatCannotStartFailsTheOperation) {
     environment.set("PATH", dir.path().string());  // no tools at all
-    CompactRepairApp app(CompactServices{&prompt, &chooser, &opener, &system});
+    CompactRepairApp app(CompactServices{&prompt, &opener, &system});
     app.show();
     click(app, "btn_system_scan");
     ASSERT_TRUE(wait_until_idle(app));
     EXPECT_TRUE(console_text(app).contains("[-] Eroare: "));
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0].first, "critical");
+    ASSERT_EQ(boxes(prompt).size(), 1u);
+    EXPECT_EQ(boxes(prompt)[0].first, "critical");
     EXPECT_EQ(app.status_text(), "Task failed");
     EXPECT_EQ(label_text(app, "task_state_label"), "Attention");
 }

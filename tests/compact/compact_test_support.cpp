@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include "app/shell/theme.h"
 
 namespace tarvenix::compact::testing {
 
@@ -15,7 +16,32 @@ void ensure_application() {
         static char name[] = "test_compact";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);  // lives until the process ends
+        // The fonts the "gui" command uses, so the layout is checked in the faces the operator sees.
+        shell::install_font_fallbacks();
     }
+}
+
+std::vector<std::pair<QString, QString>> boxes(const RecordingPrompt& prompt) {
+    std::vector<std::pair<QString, QString>> shown;
+    for (const auto& entry : prompt.shown) {
+        switch (entry.kind) {
+            case PromptKind::Information:
+                shown.emplace_back(QStringLiteral("information"), entry.text);
+                break;
+            case PromptKind::Warning:
+                shown.emplace_back(QStringLiteral("warning"), entry.text);
+                break;
+            case PromptKind::Critical:
+                shown.emplace_back(QStringLiteral("critical"), entry.text);
+                break;
+            case PromptKind::Question:
+                shown.emplace_back(QStringLiteral("question"), entry.text);
+                break;
+            default:
+                break;
+        }
+    }
+    return shown;
 }
 
 QPushButton* button(CompactRepairApp& app, const char* object_name) {

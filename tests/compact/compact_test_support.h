@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell/scripted_prompts.h"
 #include "compact/compact_repair_app.h"
 #include "support/fake_tools.h"
 
@@ -23,36 +24,13 @@ using test::ScopedEnvironment;
 // The QApplication every window test needs, made once.
 void ensure_application();
 
-// Message boxes answered without a modal loop; each one is recorded as (kind, text).
-class RecordingPrompt : public Prompt {
-public:
-    void information(const QString& text) override { boxes.emplace_back("information", text); }
-    void warning(const QString& text) override { boxes.emplace_back("warning", text); }
-    void critical(const QString& text) override { boxes.emplace_back("critical", text); }
-    bool question(const QString& text) override {
-        boxes.emplace_back("question", text);
-        return answer;
-    }
-    std::vector<std::pair<QString, QString>> boxes;
-    bool answer = true;
-};
+// Message boxes, questions and file choosers answered without a modal loop: the shell's scripted prompts.
+using RecordingPrompt = shell::ScriptedPrompts;
+using PromptKind = shell::ScriptedPrompts::Kind;
 
-class ScriptedChooser : public FileChooser {
-public:
-    std::optional<QString> choose_folder(const QString& title, const QString& start) override {
-        folder_starts.push_back(start);
-        (void)title;
-        return folder_answer;
-    }
-    std::optional<QString> choose_save_file(const SaveFileRequest& request) override {
-        save_requests.push_back(request);
-        return save_answer;
-    }
-    std::optional<QString> folder_answer;
-    std::optional<QString> save_answer;
-    QStringList folder_starts;
-    std::vector<SaveFileRequest> save_requests;
-};
+// The message boxes and questions shown, in order, as (kind, text): "information", "warning",
+// "critical", "question". Choosers are left out.
+std::vector<std::pair<QString, QString>> boxes(const RecordingPrompt& prompt);
 
 class RecordingOpener : public DesktopOpener {
 public:

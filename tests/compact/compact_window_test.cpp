@@ -19,9 +19,9 @@
 
 #include "compact/compact_repair_app.h"
 #include "compact_test_support.h"
-#include "engine/zip_fixture.h"
 #include "platform/utf8_path.h"
 #include "support/temp_dir.h"
+#include "support/zip_fixture.h"
 
 namespace tarvenix::compact {
 namespace {
@@ -47,7 +47,7 @@ protected:
     }
 
     std::unique_ptr<CompactRepairApp> make_app() {
-        auto app = std::make_unique<CompactRepairApp>(CompactServices{&prompt, &chooser, &opener, &system});
+        auto app = std::make_unique<CompactRepairApp>(CompactServices{&prompt, &opener, &system});
         app->show();
         set_field(*app, "target_edit", qpath(root));
         set_field(*app, "report_edit", qpath(report));
@@ -97,7 +97,6 @@ protected:
     fs::path report;
     fs::path backups;
     RecordingPrompt prompt;
-    ScriptedChooser chooser;
     RecordingOpener opener;
     FakeSystem system;
 };
@@ -105,7 +104,7 @@ protected:
 TEST_F(CompactWindowTest, OpensWithItsStartValues) {
     for (const bool admin : {false, true}) {
         system.admin = admin;
-        CompactRepairApp app(CompactServices{&prompt, &chooser, &opener, &system});
+        CompactRepairApp app(CompactServices{&prompt, &opener, &system});
         EXPECT_EQ(app.mode_text(), admin ? "Administrator" : "Standard mode");
         EXPECT_EQ(app.windowTitle(), "Tarvenix - Integrity Operations Center");
         EXPECT_EQ(app.size(), QSize(1440, 920));
@@ -171,7 +170,7 @@ TEST_F(CompactWindowTest, FolderScanFillsTableAndCardsAndEndsHealthy) {
     EXPECT_TRUE(console.startsWith("[GUI] Scanare folder: " + qpath(root) + "\n")) << console.toStdString();
     EXPECT_TRUE(console.contains("[+] Scan completed. Issues found: 5\n"));
     EXPECT_TRUE(read_bytes(report).starts_with("Corrupted File Scan Report"));
-    EXPECT_TRUE(prompt.boxes.empty());
+    EXPECT_TRUE(boxes(prompt).empty());
 
     // The repairable column and the kinds as the table shows them.
     for (int row = 0; row < table(*app)->model()->rowCount(); ++row) {
@@ -233,9 +232,9 @@ TEST_F(CompactWindowTest, AFailedOperationEndsWithErrorLineBoxAndAttention) {
     ASSERT_TRUE(wait_until_idle(*app));
     const std::string message = "The folder does not exist: " + platform::path_to_utf8(root);
     EXPECT_TRUE(console_text(*app).contains(QString::fromStdString("[-] Eroare: " + message)));
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0].first, "critical");
-    EXPECT_EQ(prompt.boxes[0].second.toStdString(), message);
+    ASSERT_EQ(boxes(prompt).size(), 1u);
+    EXPECT_EQ(boxes(prompt)[0].first, "critical");
+    EXPECT_EQ(boxes(prompt)[0].second.toStdString(), message);
     EXPECT_EQ(app->status_text(), "Task failed");
     EXPECT_EQ(label_text(*app, "task_state_label"), "Attention");
     EXPECT_FALSE(fs::exists(report));
@@ -271,14 +270,14 @@ TEST_F(CompactWindowTest, StopDuringFolderScanEndsItAsStopped) {
     EXPECT_LT(app->progress(), 100);
     EXPECT_TRUE(app->results().empty());
     EXPECT_FALSE(fs::exists(report));
-    EXPECT_TRUE(prompt.boxes.empty());
+    EXPECT_TRUE(boxes(prompt).empty());
 }
 
 TEST_F(CompactWindowTest, StopWithNothingRunningOnlyTellsSo) {
     auto app = make_app();
     click(*app, "btn_stop");
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0],
+    ASSERT_EQ(boxes(prompt).size(), 1u);
+    EXPECT_EQ(boxes(prompt)[0],
               std::make_pair(QString("information"), QString("Nu exista nicio operatiune activa.")));
     EXPECT_FALSE(app->cancel_requested());
     EXPECT_EQ(app->status_text(), "System ready");
@@ -327,8 +326,8 @@ TEST_F(CompactWindowTest, OpenSelectedOpensTheFolderOrWarns) {
     write_bytes(dir / "folder/file.txt", "x");
     auto app = make_app();
     app->open_selected();
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0].second, "Selecteaza mai intai un rezultat.");
+    ASSERT_EQ(boxes(prompt).size(), 1u);
+    EXPECT_EQ(boxes(prompt)[0].second, "Selecteaza mai intai un rezultat.");
 
     app->handle_results({{dir / "folder/file.txt", "read-error", "m", false},
                          {dir / "folder", "read-error", "m", false},
@@ -341,27 +340,28 @@ TEST_F(CompactWindowTest, OpenSelectedOpensTheFolderOrWarns) {
     EXPECT_EQ(opener.opened, (std::vector<fs::path>{dir / "folder", dir / "folder"}));
     table(*app)->selectRow(2);
     app->open_selected();
-    ASSERT_EQ(prompt.boxes.size(), 2u);
-    EXPECT_EQ(prompt.boxes[1], std::make_pair(QString("warning"), QString("Calea selectata nu mai exista.")));
+    ASSERT_EQ(boxes(prompt).size(), 2u);
+    EXPECT_EQ(boxes(prompt)[1],
+              std::make_pair(QString("warning"), QString("Calea selectata nu mai exista.")));
 }
 
 TEST_F(CompactWindowTest, ExportCsvWritesEveryFindingAsTheResultsExport) {
     write_bytes(root / "a,b.png", "no header");
     auto app = make_app();
     click(*app, "btn_export_csv");
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0],
+    ASSERT_EQ(boxes(prompt).size(), 1u);
+    EXPECT_EQ(boxes(prompt)[0],
               std::make_pair(QString("information"), QString("Nu exista rezultate de exportat.")));
-    EXPECT_TRUE(chooser.save_requests.empty());
+    EXPECT_TRUE(prompt.save_requests.empty());
 
     click(*app, "btn_scan_folder");
     ASSERT_TRUE(wait_until_idle(*app));
     app->findChild<QComboBox*>("filter_combo")->setCurrentText("zip-corruption");  // the export ignores it
     const fs::path csv = dir / "results.csv";
-    chooser.save_answer = qpath(csv);
+    prompt.path_answers.push_back(qpath(csv));
     click(*app, "btn_export_csv");
-    ASSERT_EQ(chooser.save_requests.size(), 1u);
-    const SaveFileRequest& request = chooser.save_requests[0];
+    ASSERT_EQ(prompt.save_requests.size(), 1u);
+    const shell::SaveFileRequest& request = prompt.save_requests[0];
     EXPECT_EQ(request.directory, qpath(report.parent_path()));
     EXPECT_EQ(request.proposed_name, "tarvex_results.csv");
     EXPECT_EQ(request.default_suffix, "csv");
@@ -371,7 +371,7 @@ TEST_F(CompactWindowTest, ExportCsvWritesEveryFindingAsTheResultsExport) {
                   "/a,b.png\",image-corruption,no,\"The file has an image extension, but the "
                   "header is not valid.\"\r\n");
     ASSERT_TRUE(wait_for_console(*app, "[+] CSV exportat in: " + qpath(csv) + "\n"));
-    EXPECT_EQ(prompt.boxes.size(), 1u);
+    EXPECT_EQ(boxes(prompt).size(), 1u);
 }
 
 TEST_F(CompactWindowTest, ExportCsvCancelledOrFailingWritesNothing) {
@@ -381,13 +381,13 @@ TEST_F(CompactWindowTest, ExportCsvCancelledOrFailingWritesNothing) {
     ASSERT_TRUE(wait_until_idle(*app));
 
     click(*app, "btn_export_csv");  // the dialog is cancelled
-    chooser.save_answer = qpath(dir / "missing-folder/results.csv");
+    prompt.path_answers.push_back(qpath(dir / "missing-folder/results.csv"));
     click(*app, "btn_export_csv");
     app->drain_log_queue();
     EXPECT_FALSE(console_text(*app).contains("CSV exportat"));
     EXPECT_FALSE(fs::exists(dir / "missing-folder"));
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0].first, "critical");
+    ASSERT_EQ(boxes(prompt).size(), 1u);
+    EXPECT_EQ(boxes(prompt)[0].first, "critical");
 }
 
 TEST_F(CompactWindowTest, ClearEmptiesConsoleTableAndCards) {
@@ -413,15 +413,15 @@ TEST_F(CompactWindowTest, ClearEmptiesConsoleTableAndCards) {
 TEST_F(CompactWindowTest, ReportAndBackupShortcuts) {
     auto app = make_app();
     click(*app, "btn_open_report");
-    ASSERT_EQ(prompt.boxes.size(), 1u);
-    EXPECT_EQ(prompt.boxes[0], std::make_pair(QString("information"), QString("Raportul nu exista inca.")));
+    ASSERT_EQ(boxes(prompt).size(), 1u);
+    EXPECT_EQ(boxes(prompt)[0], std::make_pair(QString("information"), QString("Raportul nu exista inca.")));
     write_bytes(report, "r");
     click(*app, "btn_open_report");
     set_field(*app, "backup_edit", "~/deep/backups");
     click(*app, "btn_open_backup");
     EXPECT_TRUE(fs::is_directory(dir / "deep/backups"));
     EXPECT_EQ(opener.opened, (std::vector<fs::path>{report, fs::weakly_canonical(dir / "deep/backups")}));
-    EXPECT_EQ(prompt.boxes.size(), 1u);
+    EXPECT_EQ(boxes(prompt).size(), 1u);
 }
 
 TEST_F(CompactWindowTest, BrowseReplacesTheFieldOnlyWhenSomethingIsChosen) {
@@ -429,23 +429,23 @@ TEST_F(CompactWindowTest, BrowseReplacesTheFieldOnlyWhenSomethingIsChosen) {
     auto* target = app->findChild<QLineEdit*>("target_edit");
     click(*app, "btn_browse_target");
     EXPECT_EQ(target->text(), qpath(root));  // cancelled
-    chooser.folder_answer = "/chosen/folder";
+    prompt.path_answers = {"/chosen/folder", "/chosen/folder"};
     click(*app, "btn_browse_target");
     EXPECT_EQ(target->text(), "/chosen/folder");
-    EXPECT_EQ(chooser.folder_starts, QStringList({qpath(root), qpath(root)}));
+    EXPECT_EQ(prompt.texts(PromptKind::Folder), QStringList({qpath(root), qpath(root)}));
 
     set_field(*app, "backup_edit", "");
     click(*app, "btn_browse_backup");
-    EXPECT_EQ(chooser.folder_starts.back(), qpath(fs::current_path()));
+    EXPECT_EQ(prompt.texts(PromptKind::Folder).back(), qpath(fs::current_path()));
     EXPECT_EQ(app->findChild<QLineEdit*>("backup_edit")->text(), "/chosen/folder");
 
-    chooser.save_answer = "/chosen/report.txt";
+    prompt.path_answers.push_back("/chosen/report.txt");
     click(*app, "btn_browse_report");
-    ASSERT_EQ(chooser.save_requests.size(), 1u);
-    EXPECT_EQ(chooser.save_requests[0].directory, qpath(report.parent_path()));
-    EXPECT_EQ(chooser.save_requests[0].proposed_name, "report.txt");
-    EXPECT_EQ(chooser.save_requests[0].default_suffix, "txt");
-    EXPECT_EQ(chooser.save_requests[0].filters, QStringList({"Text files (*.txt)", "All files (*.*)"}));
+    ASSERT_EQ(prompt.save_requests.size(), 1u);
+    EXPECT_EQ(prompt.save_requests[0].directory, qpath(report.parent_path()));
+    EXPECT_EQ(prompt.save_requests[0].proposed_name, "report.txt");
+    EXPECT_EQ(prompt.save_requests[0].default_suffix, "txt");
+    EXPECT_EQ(prompt.save_requests[0].filters, QStringList({"Text files (*.txt)", "All files (*.*)"}));
     EXPECT_EQ(app->findChild<QLineEdit*>("report_edit")->text(), "/chosen/report.txt");
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,20 +21,17 @@
 
 #include "engine/file_checks.h"
 #include "engine/quarantine_store.h"
-#include "engine/zip_fixture.h"
 #include "support/temp_dir.h"
+#include "support/zip_fixture.h"
 
 #ifndef _WIN32
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <zip.h>
 
 #include "platform/data_protection.h"
-
-extern char** environ;
+#include "support/child_process.h"
 #endif
 
 namespace tarvenix {
@@ -195,43 +191,21 @@ void expect_whole(const fs::path& user_dir, const fs::path& backup_dir,
     }
 }
 
-pid_t spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
-        ADD_FAILURE() << "cannot start " << arguments[0] << ": " << std::strerror(error);
-        return -1;
-    }
-    return pid;
-}
-
 // Kills the child once `delay` has passed, unless it ended before; true when the kill cut it short.
 bool run_and_kill(const std::vector<std::string>& arguments, std::chrono::microseconds delay) {
-    const auto deadline = Clock::now() + delay;
-    const pid_t pid = spawn(arguments);
-    if (pid < 0) {
+    test::Child child(arguments);
+    if (!child.started()) {
+        ADD_FAILURE() << "cannot start " << child.start_error();
         return false;
     }
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(deadline - Clock::now(), std::chrono::microseconds(100)));
+    std::optional<test::ChildEnd> end = child.wait_for(delay);
+    if (!end) {
+        end = child.kill();
     }
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    if (end->signal == SIGKILL) {
         return true;
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed on its own: " << status;
+    EXPECT_EQ(end->exit_code, 0) << "the child failed on its own (signal " << end->signal << ")";
     return false;
 }
 

@@ -9,7 +9,8 @@
 
 #include "platform/console_text.h"
 #include "platform/utf8_path.h"
-#include "support/fake_tools.h"
+#include "support/fake_tool_test.h"
+#include "support/hex.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix {
@@ -19,16 +20,6 @@ using namespace std::chrono_literals;
 using test::FakeSystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 TEST(NormalizeCommandLine, CleansOrDropsLines) {
     struct Case {
@@ -71,17 +62,12 @@ TEST(PlatformQueries, AnswerThroughTheFacilitiesGiven) {
     EXPECT_EQ(console_encoding(system), "cp437");
 }
 
-class CommandRunnerTest : public ::testing::Test {
+class CommandRunnerTest : public test::FakeToolTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(test::fake_tool_file("fake_console")))
-            << "build the fakebin_tools target first";
-        environment.prepend_path(test::fakebin_dir());
-        environment.set("FAKEBIN_LOG", (dir / "fake.log").string());
+        FakeToolTest::SetUp();
         options.logger = [this](const std::string& line) { logged.push_back(line); };
     }
-
-    std::vector<std::string> fake_log() const { return test::read_lines(dir / "fake.log"); }
 
     // A fake of one of the system's tools, named by its file. On Windows a bare "sfc" or "chkdsk" is always
     // taken from the system folder, before anything on PATH, so only the full path reaches the fake there.
@@ -90,12 +76,10 @@ protected:
     }
 
     CommandResult run_console(const std::string& output_bytes) {
-        environment.set("FAKEBIN_OUTPUT_HEX", hex(output_bytes));
+        environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex(output_bytes));
         return run_command_detailed({"fake_console"}, options, system);
     }
 
-    test::TempDir dir;
-    test::ScopedEnvironment environment;
     FakeSystem system;
     CommandOptions options;
     std::vector<std::string> logged;
@@ -119,7 +103,7 @@ TEST_F(CommandRunnerTest, EveryLineEndEndsALineAndBlankLinesNeverAppear) {
     for (const auto& c : cases) {
         logged.clear();
         const auto result = run_console(c.bytes);
-        EXPECT_EQ(result.output, c.output) << hex(c.bytes);
+        EXPECT_EQ(result.output, c.output) << test::to_hex(c.bytes);
         EXPECT_EQ(result.exit_code, 0);
         // The runner's own lines frame exactly the lines that were collected.
         std::vector<std::string> expected = {"[>] Running: fake_console"};
@@ -134,7 +118,7 @@ TEST_F(CommandRunnerTest, EveryLineEndEndsALineAndBlankLinesNeverAppear) {
             }
         }
         expected.push_back("[i] Command finished with exit code: 0");
-        EXPECT_EQ(logged, expected) << hex(c.bytes);
+        EXPECT_EQ(logged, expected) << test::to_hex(c.bytes);
     }
 }
 
@@ -196,7 +180,7 @@ TEST_F(CommandRunnerTest, InputIsWrittenWithPlatformLineEndAndConsoleEncoding) {
     options.stdin_text = "Y\nS\u00ED\n";
     run_command_detailed({"fake_console"}, options, system);
     const std::string end(platform::PLATFORM_LINE_END);
-    EXPECT_THAT(fake_log(), ::testing::Contains("stdin-hex " + hex("Y" + end + "S\xA1" + end)));
+    EXPECT_THAT(fake_log(), ::testing::Contains("stdin-hex " + test::to_hex("Y" + end + "S\xA1" + end)));
 }
 
 TEST_F(CommandRunnerTest, CancellingWhileTheChildRunsStopsItAndLogsTheStopLineOnce) {
@@ -207,7 +191,7 @@ TEST_F(CommandRunnerTest, CancellingWhileTheChildRunsStopsItAndLogsTheStopLineOn
         first_line_seen = first_line_seen || line == "first line";
     };
     options.cancel_callback = [&] { return first_line_seen; };
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("first line\r"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("first line\r"));
     const auto start = std::chrono::steady_clock::now();
     try {
         run_command_detailed({"fake_console"}, options, system);
@@ -228,14 +212,14 @@ TEST_F(CommandRunnerTest, AChildThatIgnoresTheStopIsKilledAfterTheGrace) {
     options.logger = [&](const std::string& line) { first_line_seen = first_line_seen || line == "ready"; };
     options.cancel_callback = [&] { return first_line_seen; };
     options.stop_grace = 300ms;
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("ready\n"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("ready\n"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(run_command_detailed({"fake_console"}, options, system), ScanCancelledError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
 TEST_F(CommandRunnerTest, CancellingAfterTheChildExitedRaisesWithoutTheStopLine) {
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("undrained output\r\n"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("undrained output\r\n"));
     auto child = platform::Process::start({"fake_console"});
     child.wait();
     EXPECT_THROW(stream_process_output(child, options.logger, [] { return true; }), ScanCancelledError);

@@ -6,7 +6,7 @@
 
 #include "engine/file_checks.h"
 #include "support/temp_dir.h"
-#include "zip_fixture.h"
+#include "support/zip_fixture.h"
 
 namespace tarvenix {
 namespace {
@@ -179,8 +179,9 @@ TEST(ScanFolder, FindsEachKindOnceWithItsLogLine) {
 // re-check one result, on every extension rule (case, several dots, a leading dot, no dot).
 TEST(ScanFolder, AgreesWithInspectFileOnEveryName) {
     TempDir dir;
-    const char* names[] = {"bad.TXT", "bad.Log", "photo.backup.JPG", "bad.tif", ".txt", "bad.", "noext",
-                           "bad.txt.bak", "a.ZIP", "b.Zip", "c.jpeg", "d.YAML", "e.Json", "$bad.csv"};
+    const char* names[] = {"bad.TXT", "bad.Log", "photo.backup.JPG", "bad.tif", ".txt",
+                           "bad.",    "noext",   "bad.txt.bak",      "a.ZIP",   "b.Zip",
+                           "c.jpeg",  "d.YAML",  "e.Json",           "$bad.csv"};
     for (const char* name : names) {
         write_bytes(dir / name, "\xFF\xFE bad for text, images and archives");
     }

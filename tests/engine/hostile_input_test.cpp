@@ -22,7 +22,7 @@
 #include "engine/zip_reader.h"
 #include "engine/zip_repair.h"
 #include "support/temp_dir.h"
-#include "zip_fixture.h"
+#include "support/zip_fixture.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

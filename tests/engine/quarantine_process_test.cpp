@@ -16,13 +16,9 @@
 #include "support/temp_dir.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
+#include "support/child_process.h"
 #endif
 
 namespace tarvenix {
@@ -176,38 +172,22 @@ TEST(QuarantineThreads, ThreeThreadsLoseNoEntryAndNoFile) {
 #ifndef _WIN32
 
 // Starts the quarantine child with `args` after its folder and key, its stderr going to `error_file`.
-pid_t spawn_child(const fs::path& quarantine, const fs::path& key_file, const std::vector<std::string>& args,
-                  const fs::path& error_file) {
+test::Child spawn_child(const fs::path& quarantine, const fs::path& key_file,
+                        const std::vector<std::string>& args, const fs::path& error_file) {
     std::vector<std::string> words = {QUARANTINE_TEST_CHILD, quarantine.string(), key_file.string()};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
+    return test::Child(words, {{}, error_file});
 }
 
-// Waits at most a few seconds for the child; a child that hangs is killed and reported.
-int wait_for(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the quarantine child hung";
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Waits at most 20 seconds for the child; a child that hangs is killed and reported.
+int wait_for(test::Child& child) {
+    const auto end = child.wait_for(std::chrono::seconds(20));
+    if (!end) {
+        child.kill();
+        ADD_FAILURE() << "the quarantine child hung";
+        return -1;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return end->exit_code.value_or(-1);
 }
 
 TEST(QuarantineCrash, KillingTheProcessAtAnyPointLeavesEveryFileInPlaceOrListed) {
@@ -235,8 +215,8 @@ TEST(QuarantineCrash, KillingTheProcessAtAnyPointLeavesEveryFileInPlaceOrListed)
 
     // One run to the end shows the child works and how long a round takes.
     const auto started = std::chrono::steady_clock::now();
-    const pid_t first = spawn_child(quarantine, key_file, make_round(0), dir / "child.err");
-    ASSERT_GT(first, 0);
+    test::Child first = spawn_child(quarantine, key_file, make_round(0), dir / "child.err");
+    ASSERT_TRUE(first.started()) << first.start_error();
     ASSERT_EQ(wait_for(first), 0) << read_bytes(dir / "child.err");
     const auto full_run =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
@@ -249,12 +229,10 @@ TEST(QuarantineCrash, KillingTheProcessAtAnyPointLeavesEveryFileInPlaceOrListed)
     while (std::chrono::steady_clock::now() < deadline && rounds < 150) {
         ++rounds;
         const auto args = make_round(rounds);
-        const pid_t child = spawn_child(quarantine, key_file, args, dir / "child.err");
-        ASSERT_GT(child, 0);
+        test::Child child = spawn_child(quarantine, key_file, args, dir / "child.err");
+        ASSERT_TRUE(child.started()) << child.start_error();
         std::this_thread::sleep_for(std::chrono::microseconds(random() % (full_run.count() + 1)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        child.kill();
 
         std::vector<QuarantineEntry> entries;
         ASSERT_NO_THROW(entries = load_quarantine_entries(quarantine)) << "round " << rounds;
@@ -314,9 +292,9 @@ TEST(QuarantineWriteFailures, AFailedWriteLeavesTheOriginalInPlace) {
         const fs::path original = dir / "suspect.exe";
         write_bytes(original, "ten bytes!");
 
-        const pid_t child = spawn_child(quarantine, key_file, {"--max-file-size", c.cap, original.string()},
+        test::Child child = spawn_child(quarantine, key_file, {"--max-file-size", c.cap, original.string()},
                                         dir / "child.err");
-        ASSERT_GT(child, 0);
+        ASSERT_TRUE(child.started()) << child.start_error();
         EXPECT_EQ(wait_for(child), 3);
         EXPECT_THAT(read_bytes(dir / "child.err"), HasSubstr("Cannot"));
         EXPECT_EQ(read_bytes(original), "ten bytes!");

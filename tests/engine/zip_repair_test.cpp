@@ -10,7 +10,7 @@
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "support/temp_dir.h"
-#include "zip_fixture.h"
+#include "support/zip_fixture.h"
 
 namespace tarvenix {
 namespace {

@@ -17,58 +17,17 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "fake_common.h"
 #include "support/powershell_quotes.h"
 
 namespace {
+
+using namespace fakebin;
 
 constexpr std::string_view PRELUDE =
     "$ProgressPreference = 'SilentlyContinue'\n"
     "[Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false\n";
 constexpr std::string_view PREFIX = "Tarvenix-Block-";
-
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string unhex(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
-
-void log_line(const std::string& line) {
-    const std::string path = env("FAKEBIN_LOG");
-    if (path.empty()) {
-        return;
-    }
-    if (FILE* file = std::fopen(path.c_str(), "ab")) {
-        std::fputs((line + "\n").c_str(), file);
-        std::fclose(file);
-    }
-}
-
-void emit(std::FILE* stream, const std::string& bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
 
 int fail(int code, const std::string& message) {
     log_line("refused " + message);
@@ -171,7 +130,7 @@ std::vector<Rule> load_rules(const std::string& path) {
         std::istringstream fields(line);
         std::string a, b, c, d;
         fields >> a >> b >> c >> d;
-        rules.push_back({unhex(a), unhex(b), unhex(c), d == "-" ? "" : unhex(d)});
+        rules.push_back({from_hex(a), from_hex(b), from_hex(c), d == "-" ? "" : from_hex(d)});
     }
     return rules;
 }
@@ -179,8 +138,8 @@ std::vector<Rule> load_rules(const std::string& path) {
 void save_rules(const std::string& path, const std::vector<Rule>& rules) {
     std::ofstream file(path, std::ios::trunc);
     for (const auto& rule : rules) {
-        file << hex(rule.name) << ' ' << hex(rule.direction) << ' ' << hex(rule.remote) << ' '
-             << (rule.group.empty() ? "-" : hex(rule.group)) << '\n';
+        file << to_hex(rule.name) << ' ' << to_hex(rule.direction) << ' ' << to_hex(rule.remote) << ' '
+             << (rule.group.empty() ? "-" : to_hex(rule.group)) << '\n';
     }
 }
 
@@ -292,10 +251,7 @@ int play_firewall(const std::string& script, const std::string& rules_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
+    use_binary_streams();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     log_line("run powershell");
     if (arguments.size() != 4 || arguments[0] != "-NoProfile" || arguments[1] != "-NonInteractive" ||
@@ -307,17 +263,14 @@ int main(int argc, char** argv) {
     if (!base64_decode(arguments[3], utf16) || !utf16le_to_utf8(utf16, script)) {
         return fail(98, "the encoded command does not decode");
     }
-    log_line("script-hex " + hex(script));
+    log_line("script-hex " + to_hex(script));
 
-    const std::string sleep = env("FAKEBIN_POWERSHELL_SLEEP_MS");
-    if (!sleep.empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(sleep)));
-    }
+    pause_for(env("FAKEBIN_POWERSHELL_SLEEP_MS"));
     const std::string rules = env("FAKEBIN_POWERSHELL_RULES");
     if (!rules.empty()) {
         return play_firewall(script, rules);
     }
-    emit(stdout, unhex(env("FAKEBIN_POWERSHELL_STDOUT_HEX")));
-    emit(stderr, unhex(env("FAKEBIN_POWERSHELL_STDERR_HEX")));
+    emit(stdout, from_hex(env("FAKEBIN_POWERSHELL_STDOUT_HEX")));
+    emit(stderr, from_hex(env("FAKEBIN_POWERSHELL_STDERR_HEX")));
     return std::atoi(env("FAKEBIN_POWERSHELL_EXIT").c_str());
 }

@@ -22,19 +22,13 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "fake_common.h"
 
 namespace {
 
-std::string tool_name;
+using namespace fakebin;
 
-std::string env(const std::string& name, const std::string& fallback = {}) {
-    const char* value = std::getenv(name.c_str());
-    return value != nullptr ? value : fallback;
-}
+std::string tool_name;
 
 std::string tool_env(const std::string& suffix, const std::string& fallback = {}) {
     std::string key;
@@ -44,38 +38,8 @@ std::string tool_env(const std::string& suffix, const std::string& fallback = {}
     return env("FAKEBIN_" + key + "_" + suffix, fallback);
 }
 
-void log_line(const std::string& line) {
-    const std::string path = env("FAKEBIN_LOG");
-    if (path.empty()) {
-        return;
-    }
-    if (FILE* file = std::fopen(path.c_str(), "ab")) {
-        std::fputs((line + "\n").c_str(), file);
-        std::fclose(file);
-    }
-}
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string unhex(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
-
 void emit(const std::string& bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    fakebin::emit(stdout, bytes);
 }
 
 // The file checker writes UTF-16LE; its texts here are ASCII.
@@ -113,10 +77,7 @@ void emit_cp850(const std::string& utf8) {
 }
 
 void pause_if_asked() {
-    const std::string sleep = tool_env("SLEEP_MS");
-    if (!sleep.empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(sleep)));
-    }
+    pause_for(tool_env("SLEEP_MS"));
 }
 
 // Reads one answer line the way the tools do; true when it starts with `yes`.
@@ -305,7 +266,7 @@ int play_console() {
         while ((c = std::fgetc(stdin)) != EOF) {
             input += static_cast<char>(c);
         }
-        log_line("stdin-hex " + hex(input));
+        log_line("stdin-hex " + to_hex(input));
     }
     const std::string flood = env("FAKEBIN_FLOOD_BYTES");
     if (!flood.empty()) {
@@ -314,8 +275,8 @@ int play_console() {
         std::fflush(stderr);
         emit(std::string(bytes_e.size(), 'o'));
     }
-    emit(unhex(env("FAKEBIN_OUTPUT_HEX")));
-    const std::string error = unhex(env("FAKEBIN_ERROR_HEX"));
+    emit(from_hex(env("FAKEBIN_OUTPUT_HEX")));
+    const std::string error = from_hex(env("FAKEBIN_ERROR_HEX"));
     std::fwrite(error.data(), 1, error.size(), stderr);
     std::fflush(stderr);
     pause_if_asked();
@@ -337,11 +298,8 @@ std::string base_name(std::string path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    _setmode(_fileno(stdin), _O_BINARY);
-#else
+    use_binary_streams();
+#ifndef _WIN32
     if (env("FAKEBIN_IGNORE_TERM") == "1") {
         std::signal(SIGTERM, SIG_IGN);
     }

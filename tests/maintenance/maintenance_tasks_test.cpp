@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/folder_scan.h"
-#include "engine/zip_fixture.h"
 #include "maintenance/maintenance_tasks.h"
 #include "maintenance_test_support.h"
 #include "platform/utf8_path.h"
 #include "support/temp_dir.h"
+#include "support/zip_fixture.h"
 
 namespace tarvenix::test {
 

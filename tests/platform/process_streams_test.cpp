@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/process.h"
-#include "support/fake_tools.h"
+#include "support/fake_tool_test.h"
+#include "support/hex.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::platform {
@@ -14,32 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-class ProcessStreamsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(test::fake_tool_file("fake_console")))
-            << "build the fakebin_tools target first";
-        environment.prepend_path(test::fakebin_dir());
-        environment.set("FAKEBIN_LOG", (dir / "fake.log").string());
-    }
-
-    test::TempDir dir;
-    test::ScopedEnvironment environment;
-};
+using ProcessStreamsTest = test::FakeToolTest;
 
 TEST_F(ProcessStreamsTest, ApartModeKeepsErrorOutOfTheOutputAndDecodesBoth) {
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("Espa\xA4ol\r\n"));
-    environment.set("FAKEBIN_ERROR_HEX", hex("Error: ca\xA4\x61\r\n"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("Espa\xA4ol\r\n"));
+    environment.set("FAKEBIN_ERROR_HEX", test::to_hex("Error: ca\xA4\x61\r\n"));
     environment.set("FAKEBIN_FAKE_CONSOLE_EXIT", "2");
     const auto run =
         run_with_time_limit({"fake_console"}, 10000ms, std::nullopt, "cp850", ErrorStream::apart);
@@ -50,8 +30,8 @@ TEST_F(ProcessStreamsTest, ApartModeKeepsErrorOutOfTheOutputAndDecodesBoth) {
 }
 
 TEST_F(ProcessStreamsTest, JoinedModeStillGivesBothStreamsInTheOutput) {
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("out;"));
-    environment.set("FAKEBIN_ERROR_HEX", hex("err"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("out;"));
+    environment.set("FAKEBIN_ERROR_HEX", test::to_hex("err"));
     const auto run = run_with_time_limit({"fake_console"}, 10000ms, std::nullopt, "utf-8");
     EXPECT_EQ(run.output, "out;err");
     EXPECT_EQ(run.error_output, "");
@@ -70,8 +50,8 @@ TEST_F(ProcessStreamsTest, AMebibyteOnEachStreamArrivesWhole) {
 }
 
 TEST_F(ProcessStreamsTest, ReadStreamsNamesTheStreamOfEachPiece) {
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("out"));
-    environment.set("FAKEBIN_ERROR_HEX", hex("err"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("out"));
+    environment.set("FAKEBIN_ERROR_HEX", test::to_hex("err"));
     auto child = Process::start({"fake_console"}, ProcessOptions{false, true});
     std::string output;
     std::string error;
@@ -90,8 +70,8 @@ TEST_F(ProcessStreamsTest, ReadStreamsNamesTheStreamOfEachPiece) {
 }
 
 TEST_F(ProcessStreamsTest, ApartModeKeepsWhatArrivedBeforeATimeOut) {
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("partial"));
-    environment.set("FAKEBIN_ERROR_HEX", hex("warning"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("partial"));
+    environment.set("FAKEBIN_ERROR_HEX", test::to_hex("warning"));
     environment.set("FAKEBIN_FAKE_CONSOLE_SLEEP_MS", "20000");
     const auto start = std::chrono::steady_clock::now();
     const auto run = run_with_time_limit({"fake_console"}, 2000ms, std::nullopt, "utf-8", ErrorStream::apart);

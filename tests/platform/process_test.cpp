@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/fake_tools.h"
+#include "support/fake_tool_test.h"
+#include "support/hex.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::platform {
@@ -15,16 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::ScopedEnvironment;
 using test::TempDir;
-
-std::string hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 std::string read_all(Process& process) {
     std::string output;
@@ -39,20 +30,7 @@ std::string read_all(Process& process) {
     }
 }
 
-class ProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(test::fake_tool_file("fake_console")))
-            << "build the fakebin_tools target first";
-        environment.prepend_path(test::fakebin_dir());
-        environment.set("FAKEBIN_LOG", (dir / "fake.log").string());
-    }
-
-    std::vector<std::string> fake_log() const { return test::read_lines(dir / "fake.log"); }
-
-    TempDir dir;
-    ScopedEnvironment environment;
-};
+using ProcessTest = test::FakeToolTest;
 
 TEST_F(ProcessTest, FindsProgramsOnAbsolutePathEntriesButNeverInTheCurrentFolder) {
     TempDir folder;
@@ -104,7 +82,7 @@ TEST_F(ProcessTest, StandardOutputAndErrorArriveInOnePipe) {
 
 TEST_F(ProcessTest, WritesInputThroughAPipeAndReportsTheExitCode) {
     environment.set("FAKEBIN_READ_STDIN", "1");
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("done"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("done"));
     environment.set("FAKEBIN_FAKE_CONSOLE_EXIT", "7");
     auto child = Process::start({"fake_console"}, ProcessOptions{true});
     ASSERT_TRUE(child.input_open());
@@ -113,7 +91,7 @@ TEST_F(ProcessTest, WritesInputThroughAPipeAndReportsTheExitCode) {
     EXPECT_EQ(read_all(child), "done");
     EXPECT_EQ(child.wait(), 7);
     EXPECT_EQ(child.exit_code(), 7);
-    EXPECT_EQ(fake_log().at(1), "stdin-hex " + hex("Y\r\nS\r\n"));
+    EXPECT_EQ(fake_log().at(1), "stdin-hex " + test::to_hex("Y\r\nS\r\n"));
 }
 
 TEST_F(ProcessTest, WriteToAChildThatEndedFailsWithoutEndingThisProcess) {
@@ -162,7 +140,7 @@ TEST_F(ProcessTest, ReadTimesOutWhileTheChildIsSilent) {
 }
 
 TEST_F(ProcessTest, TimeLimitedRunDecodesOutputAndReportsTheCode) {
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("Espa\xA4ol\r\n"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("Espa\xA4ol\r\n"));
     environment.set("FAKEBIN_FAKE_CONSOLE_EXIT", "3");
     const auto run = run_with_time_limit({"fake_console"}, 10000ms, std::nullopt, "cp850");
     EXPECT_EQ(run.outcome, TimedRun::Outcome::finished);
@@ -177,7 +155,7 @@ TEST_F(ProcessTest, TimeLimitedRunOfAMissingProgramCouldNotStart) {
 }
 
 TEST_F(ProcessTest, TimeLimitedRunKillsAChildPastTheLimitEvenWithUnreadInput) {
-    environment.set("FAKEBIN_OUTPUT_HEX", hex("partial"));
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("partial"));
     environment.set("FAKEBIN_FAKE_CONSOLE_SLEEP_MS", "20000");
     const auto start = std::chrono::steady_clock::now();
     // The child never reads its input, and the input is larger than any pipe holds.

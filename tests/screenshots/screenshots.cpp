@@ -28,12 +28,12 @@
 #include "app/shell/theme.h"
 #include "app/tarvex_window.h"
 #include "compact/compact_repair_app.h"
-#include "compact/prompt.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_page.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/memory_success_dialog.h"
 
 namespace {
 
@@ -179,6 +179,14 @@ int main(int argc, char** argv) {
                 "vault."),
             items, QStringLiteral("Delete Permanently"));
         shooter.shoot(*confirm, QStringLiteral("dialog-red-confirmation"));
+        auto memory = tarvenix::systools::build_memory_success_dialog(
+            &window, QStringLiteral("Application Memory Optimized"),
+            QStringLiteral("Tarvenix completed a safe working-set trim for the current application session."),
+            {QStringLiteral("Available RAM before optimization: 6.0 GB of 16.0 GB"),
+             QStringLiteral("Available RAM after optimization: 6.2 GB of 16.0 GB"),
+             QStringLiteral("Estimated RAM returned to Windows: 0.2 GB"),
+             QStringLiteral("Current memory pressure: 61%")});
+        shooter.shoot(*memory, QStringLiteral("dialog-memory-optimized"));
         const struct {
             QMessageBox::Icon icon;
             const char* name;
@@ -215,13 +223,13 @@ int main(int argc, char** argv) {
         shooter.every_tab(window, QStringLiteral("compact-%1x%2").arg(window.width()).arg(window.height()));
         shooter.set_options({});
         window.resize(1440, 920);
-        auto error = tarvenix::compact::build_message_box(
+        auto error = tarvenix::shell::build_message_box(
             &window, QMessageBox::Critical,
             QStringLiteral("Permission denied: ") +
                 tarvenix::shell::path_to_qstring(folder / "tarvex_results.csv"));
         shooter.shoot(*error, QStringLiteral("compact-box-error"));
-        auto info = tarvenix::compact::build_message_box(&window, QMessageBox::Information,
-                                                         QStringLiteral("Nu exista rezultate de exportat."));
+        auto info = tarvenix::shell::build_message_box(&window, QMessageBox::Information,
+                                                       QStringLiteral("Nu exista rezultate de exportat."));
         shooter.shoot(*info, QStringLiteral("compact-box-information"));
         QFileDialog files(&window, QStringLiteral("Export CSV"), tarvenix::shell::path_to_qstring(home));
         files.setOption(QFileDialog::DontUseNativeDialog);

@@ -17,12 +17,12 @@
 #include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
-#include "engine/zip_fixture.h"
 #include "maintenance/ui/scan_setup_page.h"
 #include "maintenance/maintenance_test_support.h"
 #include "results_test_support.h"
 #include "platform/utf8_path.h"
 #include "support/temp_dir.h"
+#include "support/zip_fixture.h"
 
 namespace tarvenix::test {
 

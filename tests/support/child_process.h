@@ -1,0 +1,58 @@
+#pragma once
+
+// Child processes for the tests that need what the product's process facility does not offer: a kill
+// at a chosen moment, the signal that ended a child, standard streams sent to files and the child's
+// peak memory. POSIX only (posix_spawn, SIGKILL, wait4); the suites that use it skip those cases on
+// Windows, and the library is not built there.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvenix::test {
+
+// Where the child's standard streams go; an empty path keeps the test's own.
+struct ChildStreams {
+    std::filesystem::path output;  // opened for writing, truncated
+    std::filesystem::path error;   // likewise
+};
+
+// How a child ended.
+struct ChildEnd {
+    std::optional<int> exit_code;  // when it exited
+    int signal = 0;                // the signal that ended it, 0 when it exited
+    long peak_kib = 0;             // its peak resident size
+};
+
+// One child process. A child still running when its object goes is killed and reaped, so a failed
+// assertion never leaves one behind.
+class Child {
+public:
+    // Starts `arguments`: the first is the program, a path or a name looked up on PATH.
+    explicit Child(const std::vector<std::string>& arguments, const ChildStreams& streams = {});
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&&) = delete;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    bool started() const { return pid_ > 0; }
+    // Why it did not start.
+    const std::string& start_error() const { return start_error_; }
+
+    // Waits until the child ends or `limit` has passed; nothing while it still runs.
+    std::optional<ChildEnd> wait_for(std::chrono::microseconds limit);
+    // Ends the child with SIGKILL (unless it has ended already) and reaps it.
+    ChildEnd kill();
+
+private:
+    pid_t pid_ = -1;
+    std::string start_error_;
+    std::optional<ChildEnd> end_;
+};
+
+}  // namespace tarvenix::test

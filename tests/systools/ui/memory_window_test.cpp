@@ -1,0 +1,65 @@
+// The Memory Optimizer tab inside the real window, on this machine's memory facility: the first metrics
+// tick at start fills it, and the two-second tick refreshes it silently and feeds the "Memory Load" card.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QThread>
+
+#include "app/shell/page_scroll.h"
+#include "app/tarvex_window.h"
+#include "support/gui/window_under_test.h"
+#include "systools/ui/memory_optimizer_page.h"
+
+namespace tarvenix::systools {
+namespace {
+
+TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
+    test::WindowUnderTest t;
+    app::TarvexWindow& window = *t.window;
+    auto* page = dynamic_cast<MemoryOptimizerPage*>(window.page(QStringLiteral("memory")));
+    ASSERT_NE(page, nullptr);
+
+    // Filled by the tick during construction, before its tab was ever shown, without touching the status
+    // line.
+    EXPECT_GT(page->memory_table->rowCount(), 0);
+    EXPECT_LE(page->memory_table->rowCount(), 24);
+    EXPECT_TRUE(page->memory_summary->toPlainText().startsWith("Memory Load: "));
+    EXPECT_NE(page->memory_total_card.value->text(), "0 GB");
+    EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(page->last_memory_load()));
+    const QString status = window.frame().status_label->text();
+
+    int ticks = 0;
+    int shown_load = -1;
+    QObject::connect(&window.shell_signals(), &shell::ShellSignals::memory_load_changed, &window,
+                     [&](int load) {
+                         ++ticks;
+                         shown_load = load;
+                     });
+    QElapsedTimer clock;
+    clock.start();
+    while (ticks == 0 && clock.elapsed() < 6000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    ASSERT_GT(ticks, 0) << "no refresh within three metrics intervals";
+    EXPECT_GE(clock.elapsed(), 100) << "the refresh came from the timer, not at once";
+    EXPECT_EQ(shown_load, page->last_memory_load());
+    EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(shown_load));
+    EXPECT_EQ(window.frame().status_label->text(), status);
+    EXPECT_GT(page->memory_table->rowCount(), 0);
+
+    // Its tab follows the Console and shows this page.
+    QTabWidget* tabs = window.frame().tabs;
+    ASSERT_TRUE(window.show_page(QStringLiteral("memory")));
+    EXPECT_EQ(shell::scrolled_content(tabs->currentWidget()), page);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Memory Optimizer");
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex() - 1), "Console");
+}
+
+}  // namespace
+}  // namespace tarvenix::systools
