@@ -15,7 +15,7 @@ std::string system_error_text(DWORD error) {
     return describe_error(std::error_code(static_cast<int>(error), std::system_category()));
 }
 
-bool is_regular_file(const std::filesystem::path& path) {
+bool is_plain_file(const std::filesystem::path& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -35,10 +35,10 @@ std::optional<std::string> start_management_console(const std::string& console_f
     const std::filesystem::path folder(std::wstring(buffer, length));
     const std::filesystem::path program = folder / L"mmc.exe";
     const std::filesystem::path console = folder / path_from_utf8(console_file);
-    if (!is_regular_file(program)) {
+    if (!is_plain_file(program)) {
         return path_to_utf8(program) + " was not found.";
     }
-    if (!is_regular_file(console)) {
+    if (!is_plain_file(console)) {
         return path_to_utf8(console) + " was not found.";
     }
     // Both paths quoted: neither can hold a quote, and neither ends in a backslash.

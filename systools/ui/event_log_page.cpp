@@ -196,6 +196,9 @@ void EventLogPage::build() {
     splitter->addWidget(detail);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 2);
+    // The stretch factors share only the room beyond the size hints: split the whole height 4 to 2 from
+    // the start, so the table is not left with the least of it.
+    splitter->setSizes({4000, 2000});
     layout->addWidget(splitter, 1);
 
     apply_common_sizes(panel);
@@ -275,6 +278,11 @@ void EventLogPage::refresh_event_logs() {
                                  QString::fromStdString(error.what()));
         return;
     }
+    show_loaded_events(std::move(load), log_name, level);
+}
+
+void EventLogPage::show_loaded_events(EventLogLoad load, const QString& log_name, const QString& level) {
+    Widgets& w = ensure_built();
     rows_ = std::move(load.entries);
     const EventLogSummary summary = review_event_entries(rows_);
     fill_table();

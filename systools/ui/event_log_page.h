@@ -50,6 +50,9 @@ public:
     void restore_event_log_widget();
 
     void refresh_event_logs();
+    // Shows the entries of a successful load of `log_name` with the filter `level`: table, cards, verdict,
+    // status.
+    void show_loaded_events(EventLogLoad load, const QString& log_name, const QString& level);
     void update_event_detail();
     void copy_selected_event();
     std::optional<EventLogEntry> selected_event_item() const;

@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include "app/shell/constants.h"
 #include "app/shell/operator_dialogs.h"
@@ -33,6 +34,7 @@
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
 
 namespace {
@@ -187,6 +189,52 @@ int main(int argc, char** argv) {
              QStringLiteral("Estimated RAM returned to Windows: 0.2 GB"),
              QStringLiteral("Current memory pressure: 61%")});
         shooter.shoot(*memory, QStringLiteral("dialog-memory-optimized"));
+        {
+            // The Event Log Center with a loaded System log and one entry selected.
+            auto* events = window.find_page<tarvenix::systools::EventLogPage>(QStringLiteral("event_log"));
+            events->open_event_log_center();
+            tarvenix::systools::EventLogLoad load;
+            const struct {
+                const char* level;
+                const char* id;
+                const char* source;
+                const char* event_id;
+                const char* message;
+            } samples[] = {
+                {"Error", "2", "Disk", "51",
+                 "An error was detected on device \\Device\\Harddisk1\\DR1 during a paging operation."},
+                {"Warning", "3", "Microsoft-Windows-WHEA-Logger", "17",
+                 "A corrected hardware error has occurred. Component: PCI Express Root Port"},
+                {"Information", "4", "Service Control Manager", "7036",
+                 "The Windows Update service entered the running state."},
+                {"Critical", "1", "Microsoft-Windows-Kernel-Power", "41",
+                 "The system has rebooted without cleanly shutting down first."},
+                {"Warning", "3", "Microsoft-Windows-WHEA-Logger", "17",
+                 "A corrected hardware error has occurred. Component: PCI Express Root Port"},
+                {"Information", "4", "Microsoft-Windows-Security-Auditing", "4624",
+                 "An account was successfully logged on."},
+                {"Advertencia", "", "Ntfs", "140",
+                 "El sistema no pudo vaciar los datos del registro de transacciones."},
+                {"", "", "", "1", ""},
+            };
+            int second = 0;
+            for (const auto& sample : samples) {
+                tarvenix::systools::EventLogEntry entry;
+                entry.time = "2026-12-15 09:58:" + std::to_string(40 - second);
+                second += 3;
+                entry.log = "System";
+                entry.level = sample.level;
+                entry.level_id = sample.id;
+                entry.source = sample.source;
+                entry.event_id = sample.event_id;
+                entry.message = sample.message;
+                load.entries.push_back(entry);
+            }
+            events->show_loaded_events(std::move(load), QStringLiteral("System"), QStringLiteral("All"));
+            events->event_table()->selectRow(1);
+            shooter.shoot(*events->event_log_dialog(), QStringLiteral("dialog-event-log-center"));
+            events->event_log_dialog()->close();
+        }
         const struct {
             QMessageBox::Icon icon;
             const char* name;
