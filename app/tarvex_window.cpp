@@ -24,10 +24,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
 #include "app/shell/widgets.h"
-#include "maintenance/ui/results_page.h"
-#include "maintenance/ui/scan_setup_page.h"
 #include "platform/file_io.h"
-#include "security/ui/quarantine_page.h"
 
 namespace tarvenix::app {
 
@@ -104,10 +101,6 @@ void TarvexWindow::reset_task_view() {
     set_stat(frame_.stat_state, QStringLiteral("Standby"));
 }
 
-std::filesystem::path TarvexWindow::quarantine_dir() {
-    return expand_user_path(shared_.backup_edit->text()) / "quarantine";
-}
-
 void TarvexWindow::refresh_identity_profile() {
     frame_.identity_welcome_label->setText(QStringLiteral("WELCOME"));
     frame_.identity_pc_name_label->setText(QString::fromStdString(system_->host_name()));
@@ -115,7 +108,7 @@ void TarvexWindow::refresh_identity_profile() {
 
 QString TarvexWindow::proposed_console_log_path() const {
     const QString name = QStringLiteral("tarvex_console_log.txt");
-    const QString report = shared_.report_edit->text().trimmed();
+    const QString report = workspace_.report_file().trimmed();
     // Without a report path the console log goes where the workspace keeps its other files.
     if (report.isEmpty()) {
         return path_to_qstring(USER_DATA_DIR() / name.toStdString());
@@ -217,14 +210,6 @@ shell::Page* TarvexWindow::page(const QString& id) const {
     return nullptr;
 }
 
-maintenance::ResultsPage* TarvexWindow::results_page() const {
-    return dynamic_cast<maintenance::ResultsPage*>(page(QStringLiteral("results")));
-}
-
-security::QuarantinePage* TarvexWindow::quarantine_page() const {
-    return dynamic_cast<security::QuarantinePage*>(page(QStringLiteral("quarantine")));
-}
-
 bool TarvexWindow::show_page(const QString& id) {
     const QString page_id = id.section(QLatin1Char('/'), 0, 0);
     shell::Page* target = page(page_id);
@@ -234,12 +219,15 @@ bool TarvexWindow::show_page(const QString& id) {
     if (page_id != id && !target->sub_page_ids().contains(id)) {
         return false;
     }
-    if (target->has_tab()) {
-        // Each tab holds its page inside a scroll area.
-        for (int i = 0; i < frame_.tabs->count(); ++i) {
-            if (shell::scrolled_content(frame_.tabs->widget(i)) == target->widget()) {
-                frame_.tabs->setCurrentIndex(i);
-            }
+    if (!target->has_tab()) {
+        // A page of its own window opens it, on its main view or the sub-page asked for.
+        target->show_sub_page(id);
+        return true;
+    }
+    for (std::size_t i = 0; i < tab_slots_.size(); ++i) {
+        if (tab_slots_[i].page == target) {
+            build_tab_page(static_cast<int>(i));
+            frame_.tabs->setCurrentIndex(static_cast<int>(i));
         }
     }
     if (page_id != id) {

@@ -12,15 +12,16 @@
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
 
-class QVBoxLayout;
+class QAbstractButton;
+class QFrame;
 class QHBoxLayout;
-
-namespace tarvenix::maintenance {
-class ResultsPage;
-}
-namespace tarvenix::security {
-class QuarantinePage;
-}
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTextEdit;
+class QVBoxLayout;
 
 namespace tarvenix::app {
 
@@ -63,8 +64,7 @@ public:
 
     // Shell
     QWidget* window_widget() override { return this; }
-    shell::SharedWidgets& shared() override { return shared_; }
-    shell::SharedState& state() override { return state_; }
+    shell::Workspace& workspace() override { return workspace_; }
     shell::ShellSignals& shell_signals() override { return signals_; }
     shell::Prompts& prompts() override { return *prompts_; }
     const platform::SystemFacilities& system() override { return *system_; }
@@ -73,10 +73,10 @@ public:
     void set_insights_text(const QString& text) override;
     void fill_progress() override;
     void reset_task_view() override;
-    std::filesystem::path quarantine_dir() override;
     void save_console_log() override;
     bool show_page(const QString& id) override;
     QAction* page_action(const QString& name) override;
+    void show_action_on(QAbstractButton* button, const QString& action_name) override;
     bool start_worker(const QString& task_name, TaskFunction fn, shell::TaskOptions options = {}) override;
     void request_stop() override;
     bool is_task_running() const override;
@@ -99,9 +99,14 @@ public:
 
     // The registered page with this id, or null.
     shell::Page* page(const QString& id) const;
+    // The registered page with this id as its own type, or null.
+    template <class P>
+    P* find_page(const QString& id) const {
+        return dynamic_cast<P*>(page(id));
+    }
     ConsolePage* console_page() const { return console_page_; }
-    maintenance::ResultsPage* results_page() const;
-    security::QuarantinePage* quarantine_page() const;
+    // Builds the widgets of every tab's page now (a page is otherwise built when its tab is first shown).
+    void build_every_page();
 
     // How long closing the window waits for a running task to stop before the process ends without it.
     static constexpr int CLOSE_WAIT_MS = 3000;
@@ -122,10 +127,12 @@ private:
     QWidget* build_main_column();
     QWidget* build_header();
     QLayout* build_stat_cards();
-    void build_shared_widgets();
     QWidget* build_status_line();
     void build_pages();
     void bind_page_actions();
+    void bind_action(QAbstractButton* button, QAction* action);
+    // Puts the page's widget into its tab the first time the tab is shown.
+    void build_tab_page(int tab_index);
     // Raises the minimum size to what the layouts need when that is more than the window's own minimum.
     void fit_minimum_size_to_layouts();
     void connect_signals();
@@ -143,13 +150,21 @@ private:
     const platform::SystemFacilities* system_;
     shell::ShellSignals signals_;
     FrameWidgets frame_;
-    shell::SharedWidgets shared_;
-    shell::SharedState state_;
-    QWidget* shared_holder_ = nullptr;
+    shell::Workspace workspace_;
     // The registered pages, in tab order. Their widgets sit in the tab widget; the pages are freed here,
     // before the frame, each widget leaving its tab as it goes.
     std::vector<std::unique_ptr<shell::Page>> pages_;
+    // For each tab, the page it shows and whether its widget is in place yet.
+    struct TabSlot {
+        shell::Page* page = nullptr;
+        QScrollArea* area = nullptr;
+        bool built = false;
+    };
+    std::vector<TabSlot> tab_slots_;
     std::map<QString, QAction*> page_actions_;
+    // Buttons waiting for their action until every page is registered.
+    std::vector<std::pair<QAbstractButton*, QString>> pending_bindings_;
+    bool pages_registered_ = false;
     ConsolePage* console_page_ = nullptr;
 
     // Background task (start values as the window is built). The slot a task writes is declared before

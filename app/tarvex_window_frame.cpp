@@ -1,9 +1,6 @@
-// The fixed frame of the main window: sidebar, header, stat cards, status line, tabs and the widgets that
-// several pages share.
+// The fixed frame of the main window: sidebar, header, stat cards, status line, and the tabs that hold the
+// registered pages.
 #include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,21 +36,6 @@ QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
     return label;
 }
 
-QPushButton* button(const QString& text, QWidget* parent, const char* name = nullptr, int fixed_width = 0) {
-    auto* result = new QPushButton(text, parent);
-    if (name != nullptr) {
-        result->setObjectName(QString::fromLatin1(name));
-    }
-    if (fixed_width > 0) {
-        // The button keeps this width unless its caption needs more in the font at hand (captions sized
-        // for "Segoe UI" are wider in other fonts): it never grows or shrinks with the layout, and its
-        // caption is never cut.
-        result->setMinimumWidth(fixed_width);
-        result->setSizePolicy(QSizePolicy::Fixed, result->sizePolicy().verticalPolicy());
-    }
-    return result;
-}
-
 }  // namespace
 
 void TarvexWindow::build_ui() {
@@ -64,11 +46,13 @@ void TarvexWindow::build_ui() {
     layout->addWidget(build_sidebar());
     layout->addWidget(build_main_column(), 1);
     setCentralWidget(central);
+    // The frame's own buttons; each page sizes its widgets the same way as it builds them.
+    shell::apply_common_sizes(central);
 
+    // The frame's own commands exist before the pages, which may show them.
+    connect_signals();
     build_pages();
     bind_page_actions();
-    connect_signals();
-    apply_common_sizes();
 }
 
 QWidget* TarvexWindow::build_sidebar() {
@@ -124,9 +108,9 @@ QWidget* TarvexWindow::build_sidebar() {
     auto* column = new QVBoxLayout();
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    frame_.btn_vt_scanner = button(QStringLiteral("Open Antivirus Center"), quick, "quickLaunchButton");
+    frame_.btn_vt_scanner = make_button(QStringLiteral("Open Antivirus Center"), quick, "quickLaunchButton");
     frame_.btn_vt_scanner->setMinimumHeight(54);
-    frame_.btn_stop = button(QStringLiteral("Stop Current Task"), quick, "quickStopButton");
+    frame_.btn_stop = make_button(QStringLiteral("Stop Current Task"), quick, "quickStopButton");
     frame_.btn_stop->setMinimumHeight(54);
     column->addWidget(frame_.btn_vt_scanner);
     column->addWidget(frame_.btn_stop);
@@ -161,7 +145,6 @@ QWidget* TarvexWindow::build_main_column() {
     layout->setSpacing(12);
     layout->addWidget(build_header());
     layout->addLayout(build_stat_cards());
-    build_shared_widgets();
     layout->addWidget(build_status_line());
     frame_.tabs = new QTabWidget(column);
     layout->addWidget(frame_.tabs, 1);
@@ -231,59 +214,6 @@ QLayout* TarvexWindow::build_stat_cards() {
     return grid;
 }
 
-void TarvexWindow::build_shared_widgets() {
-    // Pages take these into their own layouts; until then the hidden holder owns them.
-    shared_holder_ = new QWidget(this);
-    shared_holder_->setObjectName(QStringLiteral("sharedWidgetHolder"));
-    shared_holder_->hide();
-    QWidget* holder = shared_holder_;
-    SharedWidgets& s = shared_;
-
-    s.path_edit = new QLineEdit(QDir::toNativeSeparators(QDir::homePath()), holder);
-    s.report_edit = new QLineEdit(path_to_qstring(USER_DATA_DIR() / "tarvex_report.txt"), holder);
-    s.backup_edit = new QLineEdit(path_to_qstring(USER_DATA_DIR() / "tarvex_backups"), holder);
-    s.drive_edit = new QComboBox(holder);
-    s.drive_edit->setEditable(true);
-    s.vt_key_edit = new QLineEdit(qEnvironmentVariable(VT_API_ENV), holder);
-    s.vt_key_edit->setEchoMode(QLineEdit::Password);
-    s.vt_file_edit = new QLineEdit(holder);
-    s.vt_file_edit->setReadOnly(true);
-    s.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
-
-    s.btn_browse_folder = button(QStringLiteral("Browse"), holder, nullptr, 96);
-    s.btn_browse_report = button(QStringLiteral("Browse"), holder, nullptr, 96);
-    s.btn_browse_backup = button(QStringLiteral("Browse"), holder, nullptr, 96);
-    s.btn_pick_vt_file = button(QStringLiteral("Select File"), holder, nullptr, 96);
-    s.btn_pick_vt_folder = button(QStringLiteral("Select Folder"), holder, nullptr, 96);
-    s.btn_run_vt_scan = button(QStringLiteral("Run Antivirus Scan"), holder, "primary");
-    s.btn_stop_vt_scan = button(QStringLiteral("Stop Antivirus Scan"), holder, "danger");
-    s.btn_start_live_protection = button(QStringLiteral("Start Live Protection"), holder, "primary");
-    s.btn_stop_live_protection = button(QStringLiteral("Stop Live Protection"), holder, "danger");
-    s.btn_add_live_folder = button(QStringLiteral("Add Folder"), holder);
-    s.btn_reset_live_folders = button(QStringLiteral("Reset Watch Folders"), holder);
-    s.btn_open_backup = button(QStringLiteral("Open Backup"), holder, nullptr, 96);
-    s.btn_save_settings = button(QStringLiteral("Save"), holder);
-    s.btn_load_settings = button(QStringLiteral("Reload"), holder);
-    s.save_vt_checkbox = new QCheckBox(QStringLiteral("Include VirusTotal key in saved workspace"), holder);
-    s.save_vt_checkbox->setChecked(false);
-    s.btn_open_selected = button(QStringLiteral("Open Selected"), holder);
-    s.btn_copy_path = button(QStringLiteral("Copy Path"), holder);
-    s.btn_rescan_selected = button(QStringLiteral("Rescan Selected"), holder);
-    s.btn_vt_selected = button(QStringLiteral("VirusTotal Selected"), holder);
-    s.btn_quarantine_selected = button(QStringLiteral("Quarantine Selected"), holder);
-    s.btn_delete_selected = button(QStringLiteral("Delete Selected"), holder, "danger");
-    s.btn_clear_results = button(QStringLiteral("Clear Results"), holder);
-    s.btn_copy_summary = button(QStringLiteral("Copy Summary"), holder);
-    s.btn_scan_folder = button(QStringLiteral("Scan Folder"), holder, "primary");
-    s.btn_repair_folder = button(QStringLiteral("Repair Folder"), holder, "primary");
-    s.btn_export_csv = button(QStringLiteral("Export"), holder);
-    s.btn_open_report = button(QStringLiteral("Report"), holder);
-    s.btn_system_scan = button(QStringLiteral("System Scan"), holder);
-    s.btn_system_repair = button(QStringLiteral("System Repair"), holder);
-    s.btn_disk_scan = button(QStringLiteral("CHKDSK Scan"), holder);
-    s.btn_disk_repair = button(QStringLiteral("CHKDSK Repair"), holder);
-}
-
 QWidget* TarvexWindow::build_status_line() {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
@@ -311,8 +241,10 @@ void TarvexWindow::build_pages() {
         std::unique_ptr<shell::Page> made = make(*this);
         if (made->has_tab()) {
             // Inside a scroll area: a page taller or wider than the tab at the window's smaller sizes
-            // scrolls instead of being squeezed.
-            frame_.tabs->addTab(shell::wrap_in_scroll_area(made->widget()), made->title());
+            // scrolls instead of being squeezed. The page's widget joins it when the tab is first shown.
+            QScrollArea* area = shell::make_page_scroll_area(frame_.tabs);
+            frame_.tabs->addTab(area, made->title());
+            tab_slots_.push_back(TabSlot{made.get(), area, false});
         }
         for (QAction* action : made->actions()) {
             page_actions_[action->objectName()] = action;
@@ -323,47 +255,71 @@ void TarvexWindow::build_pages() {
         }
         pages_.push_back(std::move(made));
     }
+    connect(frame_.tabs, &QTabWidget::currentChanged, this, [this](int index) { build_tab_page(index); });
+    build_tab_page(frame_.tabs->currentIndex());
+}
+
+void TarvexWindow::build_tab_page(int tab_index) {
+    if (tab_index < 0 || static_cast<std::size_t>(tab_index) >= tab_slots_.size()) {
+        return;
+    }
+    TabSlot& slot = tab_slots_[static_cast<std::size_t>(tab_index)];
+    if (slot.built) {
+        return;
+    }
+    slot.built = true;
+    shell::set_page_content(slot.area, slot.page->widget());
+}
+
+void TarvexWindow::build_every_page() {
+    for (int i = 0; i < static_cast<int>(tab_slots_.size()); ++i) {
+        build_tab_page(i);
+    }
+}
+
+void TarvexWindow::bind_action(QAbstractButton* button, QAction* action) {
+    button->setEnabled(action != nullptr && action->isEnabled());
+    if (action == nullptr) {
+        return;
+    }
+    connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+}
+
+void TarvexWindow::show_action_on(QAbstractButton* button, const QString& action_name) {
+    if (pages_registered_) {
+        bind_action(button, page_action(action_name));
+    } else {
+        // A page built before the one that publishes the action: bound once every page is registered.
+        button->setEnabled(false);
+        pending_bindings_.emplace_back(button, action_name);
+    }
 }
 
 void TarvexWindow::bind_page_actions() {
-    // The sidebar's quick button shows the Security Center's action; until a page publishes it the
-    // button stays disabled rather than doing nothing when pressed.
-    QAction* open_antivirus = page_action(QStringLiteral("open_antivirus_center"));
-    frame_.btn_vt_scanner->setEnabled(open_antivirus != nullptr && open_antivirus->isEnabled());
-    if (open_antivirus != nullptr) {
-        connect(frame_.btn_vt_scanner, &QPushButton::clicked, open_antivirus, &QAction::trigger);
-        connect(open_antivirus, &QAction::changed, frame_.btn_vt_scanner,
-                [this, open_antivirus] { frame_.btn_vt_scanner->setEnabled(open_antivirus->isEnabled()); });
+    pages_registered_ = true;
+    // The sidebar's quick button shows the Security Center's action.
+    bind_action(frame_.btn_vt_scanner, page_action(QStringLiteral("open_antivirus_center")));
+    for (const auto& [button, name] : pending_bindings_) {
+        bind_action(button, page_action(name));
     }
+    pending_bindings_.clear();
 }
 
 void TarvexWindow::connect_signals() {
     const auto reporter = [this](const QString& message) { report_failure(message); };
-    // Both stop buttons stop whatever task runs, an antivirus scan or any other.
-    for (QPushButton* stop : {frame_.btn_stop, shared_.btn_stop_vt_scan}) {
-        connect(stop, &QPushButton::clicked, this, [this, reporter] {
-            run_guarded(
-                "Stop request", [this] { request_stop(); }, reporter);
-        });
-    }
+    // The window's own command, published like a page's so other pages (the antivirus scan's stop
+    // button) and the menus can show it.
+    auto* stop = new QAction(QStringLiteral("Stop Current Task"), this);
+    stop->setObjectName(QStringLiteral("stop_current_task"));
+    connect(stop, &QAction::triggered, this, [this, reporter] {
+        run_guarded(
+            "Stop request", [this] { request_stop(); }, reporter);
+    });
+    page_actions_[stop->objectName()] = stop;
+    connect(frame_.btn_stop, &QPushButton::clicked, stop, &QAction::trigger);
     connect(&signals_, &shell::ShellSignals::repaired_total_changed, this,
             [this](qlonglong total) { set_stat(frame_.stat_repaired, QString::number(total)); });
-}
-
-void TarvexWindow::apply_common_sizes() {
-    for (QPushButton* each : findChildren<QPushButton*>()) {
-        each->setMinimumHeight(32);
-    }
-    for (QWidget* field :
-         std::initializer_list<QWidget*>{shared_.path_edit, shared_.report_edit, shared_.backup_edit,
-                                         shared_.drive_edit, shared_.vt_key_edit}) {
-        field->setMinimumHeight(32);
-    }
-    // The pages that own search_edit, filter_combo, sort_combo, network_target_edit,
-    // restore_description_edit and the tables size them the same way (32 high, rows of 28) as they are built.
-    for (QTableWidget* table : findChildren<QTableWidget*>()) {
-        table->verticalHeader()->setDefaultSectionSize(28);
-    }
 }
 
 }  // namespace tarvenix::app

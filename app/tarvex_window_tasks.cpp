@@ -37,7 +37,9 @@ bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn, shell
     current_task_has_determinate_progress_ = options.progress == TaskProgress::Percentage;
     current_outcome_ = TaskOutcome::Healthy;
     current_options_ = std::move(options);
-    console_page_->clear();
+    if (current_options_.show_console) {
+        console_page_->clear();
+    }
     if (current_task_has_determinate_progress_) {
         frame_.progress->setRange(0, 100);
         frame_.progress->setValue(0);
@@ -46,7 +48,9 @@ bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn, shell
     }
     set_status(task_name, QStringLiteral("Preparing task..."));
     set_stat(frame_.stat_state, QStringLiteral("Running"));
-    show_page(QStringLiteral("console"));
+    if (current_options_.show_console) {
+        show_page(QStringLiteral("console"));
+    }
 
     // The previous task has ended and its completion was handled; its thread is done or about to be.
     if (worker_) {

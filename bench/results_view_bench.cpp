@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>());
     window.show();
     QApplication::processEvents();
-    tarvenix::maintenance::ResultsPage& page = *window.results_page();
+    tarvenix::maintenance::ResultsPage& page =
+        *window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"));
     const tarvenix::maintenance::ResultsWidgets& w = page.widgets();
 
     std::printf("Results view, %d findings (model/view):\n", count);

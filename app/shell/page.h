@@ -26,17 +26,20 @@ public:
     virtual QString id() const = 0;
     // The tab's text.
     virtual QString title() const = 0;
-    // The page's widget. The window calls this when it builds the tab (or, for a page without a tab, when
-    // the page is first shown), so a page may build its widgets here on the first call.
+    // The page's widget. The window calls this the first time the page's tab is shown, so a page may build
+    // its widgets here on the first call; a page built that way applies the common sizes
+    // (shell::apply_common_sizes) to what it builds.
     virtual QWidget* widget() = 0;
 
     // The actions the page owns and publishes for menus, the tray and buttons on other parts of the
-    // window, each named by its objectName ("open_antivirus_center").
+    // window, each named by its objectName ("open_antivirus_center"). Asked once, right after the page is
+    // made and before its widget, so the actions exist before the widgets do.
     virtual QList<QAction*> actions() { return {}; }
     // Sub-page ids the window may navigate to ("security/threats"); show_sub_page brings one forward.
     virtual QStringList sub_page_ids() const { return {}; }
     virtual void show_sub_page(const QString& /*sub_page_id*/) {}
-    // False for a page shown in a window of its own rather than as a tab.
+    // False for a page shown in a window of its own rather than as a tab. Navigating to such a page calls
+    // show_sub_page with the page's own id (or the sub-page's), and the page opens its window.
     virtual bool has_tab() const { return true; }
 
     // The settings keys the page owns, read from and written into the workspace settings object.

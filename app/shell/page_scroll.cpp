@@ -27,12 +27,21 @@ public:
 
 }  // namespace
 
-QScrollArea* wrap_in_scroll_area(QWidget* content) {
-    auto* area = new QScrollArea(content->parentWidget());
+QScrollArea* make_page_scroll_area(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
     area->setObjectName(QStringLiteral("pageScroll"));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    return area;
+}
+
+void set_page_content(QScrollArea* area, QWidget* content) {
     area->setWidget(new PageHolder(content));
+}
+
+QScrollArea* wrap_in_scroll_area(QWidget* content) {
+    QScrollArea* area = make_page_scroll_area(content->parentWidget());
+    set_page_content(area, content);
     return area;
 }
 

@@ -13,73 +13,15 @@
 #include "app/shell/prompts.h"
 #include "app/shell/widgets.h"
 #include "app/shell/worker.h"
+#include "app/shell/workspace.h"
 #include "engine/task_context.h"
 #include "platform/system_facilities.h"
 
+class QAbstractButton;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
-class QTextEdit;
 class QWidget;
 
 namespace tarvenix::shell {
-
-// Widgets the frame creates and several pages place and drive. Until a page puts one into its layout it
-// sits in a hidden holder owned by the window, so it is never shown half-placed.
-struct SharedWidgets {
-    QLineEdit* path_edit = nullptr;
-    QLineEdit* report_edit = nullptr;
-    QLineEdit* backup_edit = nullptr;
-    QComboBox* drive_edit = nullptr;
-    QLineEdit* vt_key_edit = nullptr;
-    QLineEdit* vt_file_edit = nullptr;
-    QPushButton* btn_browse_folder = nullptr;
-    QPushButton* btn_browse_report = nullptr;
-    QPushButton* btn_browse_backup = nullptr;
-    QPushButton* btn_pick_vt_file = nullptr;
-    QPushButton* btn_pick_vt_folder = nullptr;
-    QPushButton* btn_run_vt_scan = nullptr;
-    QPushButton* btn_stop_vt_scan = nullptr;
-    QPushButton* btn_start_live_protection = nullptr;
-    QPushButton* btn_stop_live_protection = nullptr;
-    QPushButton* btn_add_live_folder = nullptr;
-    QPushButton* btn_reset_live_folders = nullptr;
-    QPushButton* btn_open_backup = nullptr;
-    QPushButton* btn_save_settings = nullptr;
-    QPushButton* btn_load_settings = nullptr;
-    QCheckBox* save_vt_checkbox = nullptr;
-    QPushButton* btn_open_selected = nullptr;
-    QPushButton* btn_copy_path = nullptr;
-    QPushButton* btn_rescan_selected = nullptr;
-    QPushButton* btn_vt_selected = nullptr;
-    QPushButton* btn_quarantine_selected = nullptr;
-    QPushButton* btn_delete_selected = nullptr;
-    QPushButton* btn_clear_results = nullptr;
-    QPushButton* btn_copy_summary = nullptr;
-    QPushButton* btn_scan_folder = nullptr;
-    QPushButton* btn_repair_folder = nullptr;
-    QPushButton* btn_export_csv = nullptr;
-    QPushButton* btn_open_report = nullptr;
-    QPushButton* btn_system_scan = nullptr;
-    QPushButton* btn_system_repair = nullptr;
-    QPushButton* btn_disk_scan = nullptr;
-    QPushButton* btn_disk_repair = nullptr;
-};
-
-// Window state that more than one page reads. The maintenance page writes the two paths on the GUI thread
-// when it starts a folder task; `restart_required_task` is written by a running task while the Operations
-// Hub reads it, hence atomic.
-struct SharedState {
-    std::optional<std::filesystem::path> last_scan_root;
-    std::optional<std::filesystem::path> last_report_path;
-    std::atomic<bool> restart_required_task{false};
-};
 
 // Shell-wide news that any page may send and any page may follow, so pages never call each other.
 // Everything is sent and received on the GUI thread.
@@ -106,6 +48,9 @@ struct TaskOptions {
     TaskProgress progress = TaskProgress::Busy;
     // Called on the GUI thread with each value the task publishes.
     std::function<void(const std::any&)> on_results;
+    // Whether the task starts with a cleared console brought to the front. A short task on a page's own
+    // items (a quarantine restore) leaves the operator on the page and the console as it is.
+    bool show_console = true;
 };
 
 // What a page may ask of the main window. Pages reach the frame, the other pages and the task runner only
@@ -116,8 +61,8 @@ public:
     virtual ~Shell() = default;
 
     virtual QWidget* window_widget() = 0;
-    virtual SharedWidgets& shared() = 0;
-    virtual SharedState& state() = 0;
+    // The operator's workspace fields and their change signals.
+    virtual Workspace& workspace() = 0;
     virtual ShellSignals& shell_signals() = 0;
     // The one object every message box, question, chooser and operator dialog goes through.
     virtual Prompts& prompts() = 0;
@@ -135,8 +80,6 @@ public:
     virtual void fill_progress() = 0;
     // The progress bar at 0 and the Task State card at "Standby".
     virtual void reset_task_view() = 0;
-    // "quarantine" under the backup folder field (tilde expanded, absolute, links resolved), anew each call.
-    virtual std::filesystem::path quarantine_dir() = 0;
     virtual void save_console_log() = 0;
 
     // Brings the page (or sub-page, "security/threats") with this id to the front; false when no
@@ -144,6 +87,10 @@ public:
     virtual bool show_page(const QString& id) = 0;
     // The action a page published under this name, or null while no page publishes it.
     virtual QAction* page_action(const QString& name) = 0;
+    // Makes `button` (on a page that shows another page's command) press the action published under
+    // `action_name`, and follow its enabled state. Bound once every page is registered; until some page
+    // publishes the action, the button stays disabled rather than doing nothing when pressed.
+    virtual void show_action_on(QAbstractButton* button, const QString& action_name) = 0;
 
     // Starts `fn` as the background task unless one is running (then the operator is told and false comes
     // back).

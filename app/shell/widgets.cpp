@@ -3,7 +3,10 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -76,6 +79,31 @@ void set_stat(const Card& card, const QString& value) {
 
 void open_path(const std::filesystem::path& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(path)));
+}
+
+QPushButton* make_button(const QString& text, QWidget* parent, const char* name, int fixed_width) {
+    auto* result = new QPushButton(text, parent);
+    if (name != nullptr) {
+        result->setObjectName(QString::fromLatin1(name));
+    }
+    if (fixed_width > 0) {
+        // Captions sized for "Segoe UI" are wider in other fonts: the width grows for them, never below.
+        result->setMinimumWidth(fixed_width);
+        result->setSizePolicy(QSizePolicy::Fixed, result->sizePolicy().verticalPolicy());
+    }
+    return result;
+}
+
+void apply_common_sizes(QWidget* root, std::initializer_list<QWidget*> fields) {
+    for (QPushButton* each : root->findChildren<QPushButton*>()) {
+        each->setMinimumHeight(32);
+    }
+    for (QWidget* field : fields) {
+        field->setMinimumHeight(32);
+    }
+    for (QTableView* table : root->findChildren<QTableView*>()) {
+        table->verticalHeader()->setDefaultSectionSize(28);
+    }
 }
 
 }  // namespace tarvenix::shell

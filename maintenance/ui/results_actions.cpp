@@ -9,6 +9,7 @@
 
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
+#include "app/shell/selection_action.h"
 #include "engine/csv_writer.h"
 #include "engine/folder_scan.h"
 #include "engine/quarantine_store.h"
@@ -121,72 +122,81 @@ void ResultsPage::copy_summary() {
 }
 
 void ResultsPage::quarantine_selected() {
-    const std::optional<FileIssue> selected = get_selected_issue();
-    if (!selected) {
-        shell_.prompts().information(QStringLiteral("Select a file from the results first."));
-        return;
-    }
-    const fs::path path = selected->path;
-    if (!is_regular_file_now(path)) {
-        shell_.prompts().warning(QStringLiteral("Only existing files can be moved to quarantine."));
-        return;
-    }
-    // The quarantine lives under the backup folder; an empty field would put it under the current folder,
-    // out of the operator's sight once the field is filled again. Refused like the folder tasks.
-    if (shell_.shared().backup_edit->text().trimmed().isEmpty()) {
-        shell_.prompts().information(QStringLiteral("Enter the backup folder that holds the quarantine."));
-        return;
-    }
-    if (!shell_.prompts().ask_yes_no(QStringLiteral("Move the selected file to quarantine?\n\n") +
-                                     path_to_qstring(path))) {
-        return;
-    }
-    QuarantineEntry entry;
-    try {
-        entry = quarantine_file(path, shell_.quarantine_dir());
-    } catch (const std::exception& failure) {
-        shell_.prompts().critical(error_text(failure));
-        return;
-    }
-    shell_.log(QStringLiteral("[+] File moved to quarantine: ") + path_to_qstring(entry.quarantined_path));
-    list_.remove_path(path);
-    apply_filters();
-    refresh_detections();
-    emit shell_.shell_signals().quarantine_changed();
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    SelectionAction<FileIssue> move;
+    move.task_name = QStringLiteral("Quarantine Selected");
+    move.nothing_selected = QStringLiteral("Select a file from the results first.");
+    move.confirm = [this](const std::vector<FileIssue>& selected) {
+        const fs::path& path = selected.front().path;
+        if (!is_regular_file_now(path)) {
+            shell_.prompts().warning(QStringLiteral("Only existing files can be moved to quarantine."));
+            return false;
+        }
+        // The quarantine lives under the backup folder; an empty field would put it under the current
+        // folder, out of the operator's sight once the field is filled again. Refused like the folder tasks.
+        if (shell_.workspace().backup_folder().trimmed().isEmpty()) {
+            shell_.prompts().information(
+                QStringLiteral("Enter the backup folder that holds the quarantine."));
+            return false;
+        }
+        return shell_.prompts().ask_yes_no(QStringLiteral("Move the selected file to quarantine?\n\n") +
+                                           path_to_qstring(path));
+    };
+    move.act = [folder](const FileIssue& issue, TaskContext& task) {
+        const QuarantineEntry entry = quarantine_file(issue.path, folder);
+        task.log("[+] File moved to quarantine: " + platform::path_to_utf8(entry.quarantined_path));
+    };
+    move.report = [this](const SelectionOutcome<FileIssue>& outcome) {
+        if (outcome.failure) {
+            shell_.prompts().critical(QString::fromStdString(*outcome.failure));
+            return;
+        }
+        for (const FileIssue& moved : outcome.done) {
+            list_.remove_path(moved.path);
+        }
+        apply_filters();
+        refresh_detections();
+        emit shell_.shell_signals().quarantine_changed();
+    };
+    run_selection_action(shell_, selected_issues(), std::move(move));
 }
 
 void ResultsPage::delete_selected_file() {
-    const std::optional<FileIssue> selected = get_selected_issue();
-    if (!selected) {
-        shell_.prompts().information(QStringLiteral("Select a file from the results first."));
-        return;
-    }
-    const fs::path path = selected->path;
-    if (!is_regular_file_now(path)) {
-        shell_.prompts().warning(QStringLiteral("The selected file no longer exists."));
-        return;
-    }
-    if (!shell_.prompts().ask_yes_no(QStringLiteral("Permanently delete the selected file?\n\n") +
-                                     path_to_qstring(path))) {
-        return;
-    }
-    try {
-        delete_file_permanently(path);
-    } catch (const std::exception& failure) {
-        shell_.prompts().critical(error_text(failure));
-        return;
-    }
-    shell_.log(QStringLiteral("[+] File permanently deleted: ") + path_to_qstring(path));
-    list_.remove_path(path);
-    apply_filters();
-    refresh_detections();
+    SelectionAction<FileIssue> remove;
+    remove.task_name = QStringLiteral("Delete Selected");
+    remove.nothing_selected = QStringLiteral("Select a file from the results first.");
+    remove.confirm = [this](const std::vector<FileIssue>& selected) {
+        const fs::path& path = selected.front().path;
+        if (!is_regular_file_now(path)) {
+            shell_.prompts().warning(QStringLiteral("The selected file no longer exists."));
+            return false;
+        }
+        return shell_.prompts().ask_yes_no(QStringLiteral("Permanently delete the selected file?\n\n") +
+                                           path_to_qstring(path));
+    };
+    remove.act = [](const FileIssue& issue, TaskContext& task) {
+        delete_file_permanently(issue.path);
+        task.log("[+] File permanently deleted: " + platform::path_to_utf8(issue.path));
+    };
+    remove.report = [this](const SelectionOutcome<FileIssue>& outcome) {
+        if (outcome.failure) {
+            shell_.prompts().critical(QString::fromStdString(*outcome.failure));
+            return;
+        }
+        for (const FileIssue& deleted : outcome.done) {
+            list_.remove_path(deleted.path);
+        }
+        apply_filters();
+        refresh_detections();
+    };
+    run_selection_action(shell_, selected_issues(), std::move(remove));
 }
 
 void ResultsPage::clear_results() {
     list_.clear();
     last_repaired_count_ = 0;
     total_repaired_files_ = 0;
-    shell_.state().restart_required_task = false;
+    shell_.workspace().restart_required_task() = false;
     shell_.reset_task_view();
     shell_.set_status(QStringLiteral("System ready"), QStringLiteral("No active operation"));
     apply_filters();
@@ -196,7 +206,7 @@ void ResultsPage::clear_results() {
 }
 
 QString ResultsPage::proposed_csv_path() const {
-    const QString report = shell_.shared().report_edit->text().trimmed();
+    const QString report = shell_.workspace().report_file().trimmed();
     // Without a report path the export goes where the workspace keeps its other files.
     if (report.isEmpty()) {
         return path_to_qstring(USER_DATA_DIR() / "tarvex_results.csv");
@@ -239,7 +249,7 @@ void ResultsPage::export_csv() {
 }
 
 void ResultsPage::open_report() {
-    const QString text = shell_.shared().report_edit->text().trimmed();
+    const QString text = shell_.workspace().report_file().trimmed();
     // An empty field names no report (made absolute it would name the current folder).
     const fs::path report = text.isEmpty() ? fs::path() : expand_user_path(text);
     if (report.empty() || !exists_now(report)) {
@@ -250,7 +260,7 @@ void ResultsPage::open_report() {
 }
 
 void ResultsPage::open_backup() {
-    const fs::path backup = expand_user_path(shell_.shared().backup_edit->text());
+    const fs::path backup = expand_user_path(shell_.workspace().backup_folder());
     try {
         fs::create_directories(backup);
     } catch (const std::exception& failure) {

@@ -48,6 +48,8 @@ bool exists_now(const std::filesystem::path& path) {
 ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
     setObjectName(QStringLiteral("resultsPage"));
     build();
+    apply_common_sizes(this, {w_.filter_combo, w_.sort_combo, w_.search_edit});
+    publish_actions();
     connect_signals();
     ShellSignals& news = shell_.shell_signals();
     connect(&news, &ShellSignals::scan_results_arrived, this, [this](const ScanResults& results) {
@@ -149,7 +151,21 @@ QWidget* ResultsPage::build_action_bar() {
     // their captions.
     auto* layout = new FlowLayout(bar, 8, 8);
     layout->setContentsMargins(12, 10, 12, 10);
-    const SharedWidgets& s = shell_.shared();
+    // Two pixels less padding each side than the theme's buttons: the eight captions then share one row
+    // at the default window width also in fonts a little wider than the theme's (Linux's stand-in), which
+    // leaves the table its ten rows.
+    bar->setStyleSheet(
+        QStringLiteral("QPushButton { padding-left: 8px; padding-right: 8px; font-family: \"Segoe UI\"; "
+                       "font-size: 11px; }"));
+    ResultsWidgets& s = w_;
+    s.btn_open_selected = make_button(QStringLiteral("Open Selected"), bar);
+    s.btn_copy_path = make_button(QStringLiteral("Copy Path"), bar);
+    s.btn_rescan_selected = make_button(QStringLiteral("Rescan Selected"), bar);
+    s.btn_vt_selected = make_button(QStringLiteral("VirusTotal Selected"), bar);
+    s.btn_quarantine_selected = make_button(QStringLiteral("Quarantine Selected"), bar);
+    s.btn_delete_selected = make_button(QStringLiteral("Delete Selected"), bar, "danger");
+    s.btn_clear_results = make_button(QStringLiteral("Clear Results"), bar);
+    s.btn_copy_summary = make_button(QStringLiteral("Copy Summary"), bar);
     for (QPushButton* button :
          {s.btn_open_selected, s.btn_copy_path, s.btn_rescan_selected, s.btn_vt_selected,
           s.btn_quarantine_selected, s.btn_delete_selected, s.btn_clear_results, s.btn_copy_summary}) {
@@ -185,9 +201,6 @@ QWidget* ResultsPage::build_filter_bar() {
     w_.search_edit->setPlaceholderText(QStringLiteral("Search path, issue type, or details..."));
     w_.issue_counter = new QLabel(QStringLiteral("0 visible issues"), bar);
     w_.issue_counter->setObjectName(QStringLiteral("muted"));
-    for (QWidget* field : std::initializer_list<QWidget*>{w_.filter_combo, w_.sort_combo, w_.search_edit}) {
-        field->setMinimumHeight(32);
-    }
     layout->addWidget(w_.filter_combo);
     layout->addWidget(w_.sort_combo);
     layout->addWidget(w_.search_edit, 1);
@@ -256,7 +269,7 @@ void ResultsPage::connect_signals() {
     connect(w_.results, &QTableView::doubleClicked, this,
             [this] { guarded("Open Selected", [this] { open_selected(); }); });
 
-    const SharedWidgets& s = shell_.shared();
+    const ResultsWidgets& s = w_;
     const struct {
         QPushButton* button;
         const char* where;
@@ -269,9 +282,6 @@ void ResultsPage::connect_signals() {
         {s.btn_delete_selected, "Delete Selected", &ResultsPage::delete_selected_file},
         {s.btn_clear_results, "Clear Results", &ResultsPage::clear_results},
         {s.btn_copy_summary, "Copy Summary", &ResultsPage::copy_summary},
-        {s.btn_export_csv, "Export CSV", &ResultsPage::export_csv},
-        {s.btn_open_report, "Open Report", &ResultsPage::open_report},
-        {s.btn_open_backup, "Open Backup", &ResultsPage::open_backup},
     };
     for (const auto& action : actions) {
         const auto operation = action.operation;
@@ -288,6 +298,27 @@ void ResultsPage::connect_signals() {
             }
         });
     });
+}
+
+void ResultsPage::publish_actions() {
+    const struct {
+        const char* name;
+        const char* text;
+        void (ResultsPage::*operation)();
+    } commands[] = {
+        {"export_csv", "Export CSV", &ResultsPage::export_csv},
+        {"open_report", "Open Report", &ResultsPage::open_report},
+        {"open_backup", "Open Backup", &ResultsPage::open_backup},
+    };
+    for (const auto& command : commands) {
+        auto* action = new QAction(QString::fromLatin1(command.text), this);
+        action->setObjectName(QString::fromLatin1(command.name));
+        const auto operation = command.operation;
+        const char* where = command.text;
+        connect(action, &QAction::triggered, this,
+                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+        published_actions_.append(action);
+    }
 }
 
 void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long /*scanned*/,
@@ -358,6 +389,14 @@ std::optional<FileIssue> ResultsPage::get_selected_issue() const {
     return list_.issue(visible[static_cast<std::size_t>(row)]);
 }
 
+std::vector<FileIssue> ResultsPage::selected_issues() const {
+    std::vector<FileIssue> selected;
+    if (std::optional<FileIssue> issue = get_selected_issue()) {
+        selected.push_back(std::move(*issue));
+    }
+    return selected;
+}
+
 std::vector<FileIssue> ResultsPage::filtered_rows() const {
     std::vector<FileIssue> rows;
     rows.reserve(model_->visible().size());
@@ -373,7 +412,7 @@ std::size_t ResultsPage::visible_count() const {
 
 void ResultsPage::update_selection_state() {
     const std::optional<FileIssue> issue = get_selected_issue();
-    const SharedWidgets& s = shell_.shared();
+    const ResultsWidgets& s = w_;
     for (QPushButton* button : {s.btn_open_selected, s.btn_copy_path, s.btn_rescan_selected,
                                 s.btn_vt_selected, s.btn_quarantine_selected, s.btn_delete_selected}) {
         button->setEnabled(issue.has_value());
@@ -427,13 +466,12 @@ void ResultsPage::update_threat_panel() {
 }
 
 QString ResultsPage::build_summary_text() const {
-    const SharedState& state = shell_.state();
-    const SharedWidgets& s = shell_.shared();
+    const Workspace& workspace = shell_.workspace();
     SummaryFacts facts;
-    facts.scan_root =
-        state.last_scan_root ? path_to_qstring(*state.last_scan_root) : expand_tilde(s.path_edit->text());
-    facts.report_file = state.last_report_path ? path_to_qstring(*state.last_report_path)
-                                               : expand_tilde(s.report_edit->text());
+    facts.scan_root = workspace.last_scan_root() ? path_to_qstring(*workspace.last_scan_root())
+                                                 : expand_tilde(workspace.target_folder());
+    facts.report_file = workspace.last_report_path() ? path_to_qstring(*workspace.last_report_path())
+                                                     : expand_tilde(workspace.report_file());
     facts.last_repaired = last_repaired_count_;
     facts.quarantine_items = quarantine_items();
     return results_summary_text(list_, facts);

@@ -13,8 +13,10 @@
 #include "engine/records.h"
 #include "maintenance/ui/results_list.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QScrollArea;
 class QSplitter;
@@ -32,8 +34,16 @@ struct AntivirusStats {
     long long quarantined = 0;
 };
 
-// The widgets of the Results tab (the action bar buttons are the frame's shared ones).
+// The widgets of the Results tab.
 struct ResultsWidgets {
+    QPushButton* btn_open_selected = nullptr;
+    QPushButton* btn_copy_path = nullptr;
+    QPushButton* btn_rescan_selected = nullptr;
+    QPushButton* btn_vt_selected = nullptr;
+    QPushButton* btn_quarantine_selected = nullptr;
+    QPushButton* btn_delete_selected = nullptr;
+    QPushButton* btn_clear_results = nullptr;
+    QPushButton* btn_copy_summary = nullptr;
     QSplitter* splitter = nullptr;  // table above, details below
     QTableView* results = nullptr;
     QComboBox* filter_combo = nullptr;
@@ -50,7 +60,8 @@ struct ResultsWidgets {
 
 // The "Results" tab: the findings of the latest folder scan, folder repair or antivirus scan in a
 // filterable, searchable, sortable table with a detail panel, and the actions on the selected finding.
-// It owns the window's result list and its counts; everything runs on the GUI thread.
+// It owns the window's result list and its counts; everything runs on the GUI thread. It publishes
+// "export_csv", "open_report" and "open_backup", which the Scan Setup tab shows as buttons.
 class ResultsPage : public QWidget, public shell::Page {
     Q_OBJECT
 
@@ -61,6 +72,7 @@ public:
     QString id() const override { return QStringLiteral("results"); }
     QString title() const override { return QStringLiteral("Results"); }
     QWidget* widget() override { return this; }
+    QList<QAction*> actions() override { return published_actions_; }
     ~ResultsPage() override;
 
     // At least this many rows are in view at the window's default size, before the operator moves the
@@ -77,6 +89,8 @@ public:
     void apply_filters();
     std::vector<std::size_t> sort_issues(std::vector<std::size_t> rows) const;
     std::optional<FileIssue> get_selected_issue() const;
+    // The selected finding as a selection of none or one, for the actions on the selection.
+    std::vector<FileIssue> selected_issues() const;
     void update_selection_state();
     void update_threat_panel();
     QString build_summary_text() const;
@@ -118,6 +132,7 @@ private:
     QWidget* build_filter_bar();
     QWidget* build_details_panel();
     void connect_signals();
+    void publish_actions();
     void guarded(const char* where, const std::function<void()>& body);
     void refresh_detections();
     std::size_t quarantine_items() const;
@@ -133,6 +148,7 @@ private:
     long long last_repaired_count_ = 0;
     long long total_repaired_files_ = 0;
     AntivirusStats pending_antivirus_stats_;
+    QList<QAction*> published_actions_;
 };
 
 }  // namespace tarvenix::maintenance

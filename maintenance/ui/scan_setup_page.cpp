@@ -35,15 +35,33 @@ ScanSetupPage::ScanSetupPage(Shell& shell, QWidget* parent) : QWidget(parent), s
     layout->addWidget(build_workspace_panel());
     layout->addWidget(build_actions_panel());
     layout->addStretch();
+    apply_common_sizes(this, {w_.path_edit, w_.report_edit, w_.backup_edit, w_.drive_edit, w_.vt_key_edit});
     refresh_drive_options();
+    follow_workspace();
     connect_buttons();
 }
 
 QWidget* ScanSetupPage::build_workspace_panel() {
-    SharedWidgets& s = shell_.shared();
+    ScanSetupWidgets& s = w_;
     QFrame* panel =
         make_panel(QStringLiteral("Workspace Setup"),
                    QStringLiteral("Folders for repair workflows. VirusTotal API key stays here."), this);
+    const Workspace& workspace = shell_.workspace();
+    s.path_edit = new QLineEdit(workspace.target_folder(), panel);
+    s.report_edit = new QLineEdit(workspace.report_file(), panel);
+    s.backup_edit = new QLineEdit(workspace.backup_folder(), panel);
+    s.drive_edit = new QComboBox(panel);
+    s.drive_edit->setEditable(true);
+    s.vt_key_edit = new QLineEdit(workspace.vt_api_key(), panel);
+    s.vt_key_edit->setEchoMode(QLineEdit::Password);
+    s.btn_browse_folder = make_button(QStringLiteral("Browse"), panel, nullptr, 96);
+    s.btn_browse_report = make_button(QStringLiteral("Browse"), panel, nullptr, 96);
+    s.btn_browse_backup = make_button(QStringLiteral("Browse"), panel, nullptr, 96);
+    s.btn_open_backup = make_button(QStringLiteral("Open Backup"), panel, nullptr, 96);
+    s.btn_save_settings = make_button(QStringLiteral("Save"), panel);
+    s.btn_load_settings = make_button(QStringLiteral("Reload"), panel);
+    s.save_vt_checkbox = new QCheckBox(QStringLiteral("Include VirusTotal key in saved workspace"), panel);
+    s.save_vt_checkbox->setChecked(workspace.include_vt_key());
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
@@ -72,9 +90,17 @@ QWidget* ScanSetupPage::build_workspace_panel() {
 }
 
 QWidget* ScanSetupPage::build_actions_panel() {
-    SharedWidgets& s = shell_.shared();
+    ScanSetupWidgets& s = w_;
     QFrame* panel =
         make_panel(QStringLiteral("Scan Actions"), QStringLiteral("Main actions used most often."), this);
+    s.btn_scan_folder = make_button(QStringLiteral("Scan Folder"), panel, "primary");
+    s.btn_repair_folder = make_button(QStringLiteral("Repair Folder"), panel, "primary");
+    s.btn_export_csv = make_button(QStringLiteral("Export"), panel);
+    s.btn_open_report = make_button(QStringLiteral("Report"), panel);
+    s.btn_system_scan = make_button(QStringLiteral("System Scan"), panel);
+    s.btn_system_repair = make_button(QStringLiteral("System Repair"), panel);
+    s.btn_disk_scan = make_button(QStringLiteral("CHKDSK Scan"), panel);
+    s.btn_disk_repair = make_button(QStringLiteral("CHKDSK Repair"), panel);
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
@@ -90,8 +116,50 @@ QWidget* ScanSetupPage::build_actions_panel() {
     return panel;
 }
 
+void ScanSetupPage::follow_workspace() {
+    Workspace& workspace = shell_.workspace();
+    const struct {
+        QLineEdit* field;
+        void (Workspace::*set)(const QString&);
+        void (Workspace::*changed)(const QString&);
+    } fields[] = {
+        {w_.path_edit, &Workspace::set_target_folder, &Workspace::target_folder_changed},
+        {w_.report_edit, &Workspace::set_report_file, &Workspace::report_file_changed},
+        {w_.backup_edit, &Workspace::set_backup_folder, &Workspace::backup_folder_changed},
+        {w_.vt_key_edit, &Workspace::set_vt_api_key, &Workspace::vt_api_key_changed},
+    };
+    for (const auto& each : fields) {
+        QLineEdit* field = each.field;
+        const auto set = each.set;
+        connect(field, &QLineEdit::textChanged, &workspace,
+                [&workspace, set](const QString& text) { (workspace.*set)(text); });
+        connect(&workspace, each.changed, field, [field](const QString& value) {
+            if (field->text() != value) {
+                field->setText(value);
+            }
+        });
+    }
+    connect(w_.drive_edit, &QComboBox::currentTextChanged, &workspace,
+            [&workspace](const QString& text) { workspace.set_drive(text); });
+    connect(&workspace, &Workspace::drive_changed, w_.drive_edit, [this](const QString& value) {
+        if (w_.drive_edit->currentText() != value) {
+            w_.drive_edit->setCurrentText(value);
+        }
+    });
+    connect(w_.save_vt_checkbox, &QCheckBox::toggled, &workspace,
+            [&workspace](bool checked) { workspace.set_include_vt_key(checked); });
+    connect(&workspace, &Workspace::include_vt_key_changed, w_.save_vt_checkbox,
+            [this](bool value) { w_.save_vt_checkbox->setChecked(value); });
+}
+
 void ScanSetupPage::connect_buttons() {
-    SharedWidgets& s = shell_.shared();
+    ScanSetupWidgets& s = w_;
+    // Commands of other pages shown here.
+    shell_.show_action_on(s.btn_export_csv, QStringLiteral("export_csv"));
+    shell_.show_action_on(s.btn_open_report, QStringLiteral("open_report"));
+    shell_.show_action_on(s.btn_open_backup, QStringLiteral("open_backup"));
+    shell_.show_action_on(s.btn_save_settings, QStringLiteral("save_settings"));
+    shell_.show_action_on(s.btn_load_settings, QStringLiteral("load_settings"));
     const auto on_click = [this](QPushButton* button, const char* where, auto action) {
         connect(button, &QPushButton::clicked, this, [this, where, action] {
             run_guarded(
@@ -111,7 +179,7 @@ void ScanSetupPage::connect_buttons() {
 }
 
 void ScanSetupPage::refresh_drive_options() {
-    QComboBox* drives = shell_.shared().drive_edit;
+    QComboBox* drives = w_.drive_edit;
     const QString kept = (drives->count() > 0 || !drives->currentText().isEmpty())
                              ? drives->currentText().trimmed()
                              : QString();
@@ -128,10 +196,11 @@ void ScanSetupPage::refresh_drive_options() {
         drives->addItem(preferred);
     }
     drives->setCurrentText(preferred);
+    shell_.workspace().set_drive(preferred);
 }
 
 void ScanSetupPage::pick_folder() {
-    QLineEdit* field = shell_.shared().path_edit;
+    QLineEdit* field = w_.path_edit;
     const QString chosen =
         shell_.prompts().choose_folder(QStringLiteral("Choose folder"), expand_tilde(field->text()));
     if (!chosen.isEmpty()) {
@@ -140,7 +209,7 @@ void ScanSetupPage::pick_folder() {
 }
 
 void ScanSetupPage::pick_report() {
-    QLineEdit* field = shell_.shared().report_edit;
+    QLineEdit* field = w_.report_edit;
     const QString chosen =
         shell_.prompts().choose_save_file(QStringLiteral("Report file"), expand_tilde(field->text()),
                                           QStringLiteral("Text files (*.txt);;All files (*.*)"));
@@ -150,7 +219,7 @@ void ScanSetupPage::pick_report() {
 }
 
 void ScanSetupPage::pick_backup() {
-    QLineEdit* field = shell_.shared().backup_edit;
+    QLineEdit* field = w_.backup_edit;
     const QString chosen =
         shell_.prompts().choose_folder(QStringLiteral("Backup folder"), expand_tilde(field->text()));
     if (!chosen.isEmpty()) {
@@ -171,7 +240,7 @@ bool ScanSetupPage::start_system_repair() {
 }
 
 std::optional<std::string> ScanSetupPage::drive_for_start() {
-    const QString text = shell_.shared().drive_edit->currentText();
+    const QString text = w_.drive_edit->currentText();
     std::optional<std::string> drive = checked_drive_text(text.toStdString());
     if (!drive) {
         shell_.prompts().information(QString::fromStdString(invalid_drive_message(text.toStdString())));
@@ -196,7 +265,7 @@ bool ScanSetupPage::start_disk_repair() {
         return false;
     }
     const platform::SystemFacilities& system = shell_.system();
-    std::atomic<bool>& restart_flag = shell_.state().restart_required_task;
+    std::atomic<bool>& restart_flag = shell_.workspace().restart_required_task();
     return shell_.start_worker(QStringLiteral("CHKDSK Repair"),
                                [&system, &restart_flag, drive = *drive](TaskContext& worker) {
                                    run_disk_repair(worker, drive, restart_flag, system);
@@ -204,10 +273,9 @@ bool ScanSetupPage::start_disk_repair() {
 }
 
 std::optional<FolderTaskPaths> ScanSetupPage::folder_paths_for_start(bool needs_backup) {
-    const SharedWidgets& s = shell_.shared();
-    const QString root = s.path_edit->text().trimmed();
-    const QString report = s.report_edit->text().trimmed();
-    const QString backup = s.backup_edit->text().trimmed();
+    const QString root = w_.path_edit->text().trimmed();
+    const QString report = w_.report_edit->text().trimmed();
+    const QString backup = w_.backup_edit->text().trimmed();
     // An empty field would otherwise become the current folder: refuse rather than scan or write there.
     if (root.isEmpty()) {
         shell_.prompts().information(QStringLiteral("Enter the target folder to scan."));
@@ -255,8 +323,7 @@ bool ScanSetupPage::start_folder_task(const QString& task_name, bool repair) {
     // Written here, on the GUI thread, and only for a task that really started: the window reads these
     // while the task runs, and a refused press must not change what the running task's results describe.
     if (started) {
-        shell_.state().last_scan_root = paths->root;
-        shell_.state().last_report_path = paths->report;
+        shell_.workspace().note_folder_task(paths->root, paths->report);
     }
     return started;
 }

@@ -7,14 +7,43 @@
 #include "app/shell/shell.h"
 #include "maintenance/maintenance_tasks.h"
 
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
 namespace tarvenix::maintenance {
 
+// The widgets of the Scan Setup tab.
+struct ScanSetupWidgets {
+    QLineEdit* path_edit = nullptr;
+    QLineEdit* report_edit = nullptr;
+    QLineEdit* backup_edit = nullptr;
+    QComboBox* drive_edit = nullptr;
+    QLineEdit* vt_key_edit = nullptr;
+    QPushButton* btn_browse_folder = nullptr;
+    QPushButton* btn_browse_report = nullptr;
+    QPushButton* btn_browse_backup = nullptr;
+    QPushButton* btn_open_backup = nullptr;
+    QPushButton* btn_save_settings = nullptr;
+    QPushButton* btn_load_settings = nullptr;
+    QCheckBox* save_vt_checkbox = nullptr;
+    QPushButton* btn_scan_folder = nullptr;
+    QPushButton* btn_repair_folder = nullptr;
+    QPushButton* btn_export_csv = nullptr;
+    QPushButton* btn_open_report = nullptr;
+    QPushButton* btn_system_scan = nullptr;
+    QPushButton* btn_system_repair = nullptr;
+    QPushButton* btn_disk_scan = nullptr;
+    QPushButton* btn_disk_repair = nullptr;
+};
+
 // The "Scan Setup" tab: the workspace fields (target folder, report file, backup folder, drive,
-// VirusTotal key) and the main action buttons. It places the shared widgets the frame created, starts the
-// six maintenance tasks on the window's background task and reaches the window only through Shell.
+// VirusTotal key), kept in step with the shell's workspace model, and the main action buttons. It starts
+// the six maintenance tasks on the window's background task and reaches the window only through Shell.
 //
-// "Export", "Report", "Open Backup", "Save", "Reload" and the key check box are placed here and driven by
-// the pages that own them (results view, workspace settings).
+// "Export", "Report" and "Open Backup" show the results view's actions, "Save" and "Reload" the workspace
+// settings' actions; each is disabled while no page publishes its action.
 class ScanSetupPage : public QWidget, public shell::Page {
     Q_OBJECT
 
@@ -25,6 +54,8 @@ public:
     QString id() const override { return QStringLiteral("scan_setup"); }
     QString title() const override { return QStringLiteral("Scan Setup"); }
     QWidget* widget() override { return this; }
+
+    const ScanSetupWidgets& widgets() const { return w_; }
 
     // Refills the drive list from the system's drives, keeping the operator's text.
     void refresh_drive_options();
@@ -47,6 +78,8 @@ private:
     QWidget* build_workspace_panel();
     QWidget* build_actions_panel();
     void connect_buttons();
+    // Each field shows its workspace value and writes the operator's edits back.
+    void follow_workspace();
 
     // The drive field checked for CHKDSK; an information box and nothing when it names no drive.
     std::optional<std::string> drive_for_start();
@@ -56,6 +89,7 @@ private:
     bool start_folder_task(const QString& task_name, bool repair);
 
     shell::Shell& shell_;
+    ScanSetupWidgets w_;
 };
 
 }  // namespace tarvenix::maintenance

@@ -14,6 +14,8 @@
 
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/selection_action.h"
+#include "platform/utf8_path.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 
 namespace tarvenix::security {
@@ -40,6 +42,7 @@ QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
     : QWidget(parent), shell_(shell), run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
     setObjectName(QStringLiteral("quarantinePage"));
     build();
+    apply_common_sizes(this);
     connect_signals();
 }
 
@@ -73,7 +76,6 @@ void QuarantinePage::build() {
     quarantine_table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     quarantine_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     quarantine_table_->setAlternatingRowColors(true);
-    quarantine_table_->verticalHeader()->setDefaultSectionSize(28);
     QHeaderView* header = quarantine_table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -111,8 +113,16 @@ void QuarantinePage::connect_signals() {
 }
 
 void QuarantinePage::refresh_quarantine_table() {
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    if (folder.empty()) {
+        // No backup folder, so no quarantine to list (rather than one in the current folder).
+        quarantine_entries_.clear();
+        fill_table();
+        emit shell_.shell_signals().quarantine_listed(0);
+        return;
+    }
     try {
-        quarantine_entries_ = load_quarantine_entries(shell_.quarantine_dir());
+        quarantine_entries_ = load_quarantine_entries(folder);
     } catch (const std::exception& failure) {
         // The table shows what the index holds; an index that cannot be read holds nothing usable.
         quarantine_entries_.clear();
@@ -180,102 +190,91 @@ bool QuarantinePage::may_restore_over(const QuarantineEntry& entry) {
 }
 
 void QuarantinePage::restore_selected_quarantine() {
-    const std::vector<QuarantineEntry> entries = get_selected_quarantine_entries();
-    if (entries.empty()) {
-        shell_.prompts().information(QStringLiteral("Select one or more quarantine entries."));
-        return;
-    }
-    QStringList items;
-    for (const QuarantineEntry& entry : entries) {
-        items << path_to_qstring(entry.original_path);
-    }
-    if (!confirm_quarantine_action(
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    SelectionAction<QuarantineEntry> restore;
+    restore.task_name = QStringLiteral("Quarantine Restore");
+    restore.nothing_selected = QStringLiteral("Select one or more quarantine entries.");
+    restore.confirm = [this](const std::vector<QuarantineEntry>& entries) {
+        QStringList items;
+        for (const QuarantineEntry& entry : entries) {
+            items << path_to_qstring(entry.original_path);
+        }
+        return confirm_quarantine_action(
             QStringLiteral("Restore Quarantine Items"),
             QStringLiteral(
                 "Tarvenix will decrypt and restore the selected quarantined files to their original paths."),
-            items, QStringLiteral("Restore"))) {
-        return;
-    }
-
-    const fs::path folder = shell_.quarantine_dir();
-    int restored = 0;
-    QString latest;
-    bool failed = false;
-    for (const QuarantineEntry& entry : entries) {
-        const QString original = path_to_qstring(entry.original_path);
-        if (!may_restore_over(entry)) {
-            shell_.log(QStringLiteral("[!] Restore skipped, the file standing at its path was kept: ") +
-                       original);
-            continue;
+            items, QStringLiteral("Restore"));
+    };
+    restore.keep = [this](const QuarantineEntry& entry) {
+        if (may_restore_over(entry)) {
+            return true;
         }
-        try {
-            restore_quarantine_entry(entry.entry_id, folder);
-        } catch (const std::exception& failure) {
-            // Entries restored before the failure stay restored; this one and the rest stay listed.
-            shell_.prompts().critical(error_text(failure));
-            failed = true;
-            break;
+        shell_.log(QStringLiteral("[!] Restore skipped, the file standing at its path was kept: ") +
+                   path_to_qstring(entry.original_path));
+        return false;
+    };
+    restore.act = [folder](const QuarantineEntry& entry, TaskContext& task) {
+        restore_quarantine_entry(entry.entry_id, folder);
+        task.log("[+] File restored: " + platform::path_to_utf8(entry.original_path));
+    };
+    restore.report = [this](const SelectionOutcome<QuarantineEntry>& outcome) {
+        // Entries restored before a failure stay restored; the failed one and the rest stay listed.
+        refresh_quarantine_table();
+        if (outcome.failure) {
+            shell_.prompts().critical(QString::fromStdString(*outcome.failure));
+            return;
         }
-        shell_.log(QStringLiteral("[+] File restored: ") + original);
-        ++restored;
-        latest = original;
-    }
-    refresh_quarantine_table();
-    if (failed || restored == 0) {
-        return;
-    }
-    shell_.show_operation_success_dialog(
-        QStringLiteral("Quarantine Restore Completed"),
-        QStringLiteral("Selected items were decrypted and restored successfully."),
-        {QStringLiteral("Items restored: %1").arg(restored),
-         QStringLiteral("Latest restored item: ") + latest,
-         QStringLiteral("Tarvenix removed the restored items from the encrypted quarantine store.")});
+        if (outcome.done.empty()) {
+            return;
+        }
+        shell_.show_operation_success_dialog(
+            QStringLiteral("Quarantine Restore Completed"),
+            QStringLiteral("Selected items were decrypted and restored successfully."),
+            {QStringLiteral("Items restored: %1").arg(outcome.done.size()),
+             QStringLiteral("Latest restored item: ") + path_to_qstring(outcome.done.back().original_path),
+             QStringLiteral("Tarvenix removed the restored items from the encrypted quarantine store.")});
+    };
+    run_selection_action(shell_, get_selected_quarantine_entries(), std::move(restore));
 }
 
 void QuarantinePage::delete_selected_quarantine() {
-    const std::vector<QuarantineEntry> entries = get_selected_quarantine_entries();
-    if (entries.empty()) {
-        shell_.prompts().information(QStringLiteral("Select one or more quarantine entries."));
-        return;
-    }
-    QStringList items;
-    for (const QuarantineEntry& entry : entries) {
-        items << path_to_qstring(entry.quarantined_path);
-    }
-    if (!confirm_quarantine_action(
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    SelectionAction<QuarantineEntry> remove;
+    remove.task_name = QStringLiteral("Quarantine Cleanup");
+    remove.nothing_selected = QStringLiteral("Select one or more quarantine entries.");
+    remove.confirm = [this](const std::vector<QuarantineEntry>& entries) {
+        QStringList items;
+        for (const QuarantineEntry& entry : entries) {
+            items << path_to_qstring(entry.quarantined_path);
+        }
+        return confirm_quarantine_action(
             QStringLiteral("Permanent Quarantine Deletion"),
             QStringLiteral(
                 "Selected quarantine items will be deleted permanently from the encrypted quarantine vault."),
-            items, QStringLiteral("Delete Permanently"))) {
-        return;
-    }
-
-    const fs::path folder = shell_.quarantine_dir();
-    int deleted = 0;
-    QString latest;
-    bool failed = false;
-    for (const QuarantineEntry& entry : entries) {
-        const QString stored = path_to_qstring(entry.quarantined_path);
-        try {
-            delete_quarantine_entry(entry.entry_id, folder);
-        } catch (const std::exception& failure) {
-            shell_.prompts().critical(error_text(failure));
-            failed = true;
-            break;
+            items, QStringLiteral("Delete Permanently"));
+    };
+    remove.act = [folder](const QuarantineEntry& entry, TaskContext& task) {
+        delete_quarantine_entry(entry.entry_id, folder);
+        task.log("[+] File permanently deleted from quarantine: " +
+                 platform::path_to_utf8(entry.quarantined_path));
+    };
+    remove.report = [this](const SelectionOutcome<QuarantineEntry>& outcome) {
+        refresh_quarantine_table();
+        if (outcome.failure) {
+            shell_.prompts().critical(QString::fromStdString(*outcome.failure));
+            return;
         }
-        shell_.log(QStringLiteral("[+] File permanently deleted from quarantine: ") + stored);
-        ++deleted;
-        latest = stored;
-    }
-    refresh_quarantine_table();
-    if (failed || deleted == 0) {
-        return;
-    }
-    shell_.show_operation_success_dialog(
-        QStringLiteral("Quarantine Cleanup Completed"),
-        QStringLiteral("Selected encrypted quarantine items were deleted permanently."),
-        {QStringLiteral("Items deleted: %1").arg(deleted), QStringLiteral("Latest deleted item: ") + latest,
-         QStringLiteral("No original files were restored during this operation.")});
+        if (outcome.done.empty()) {
+            return;
+        }
+        shell_.show_operation_success_dialog(
+            QStringLiteral("Quarantine Cleanup Completed"),
+            QStringLiteral("Selected encrypted quarantine items were deleted permanently."),
+            {QStringLiteral("Items deleted: %1").arg(outcome.done.size()),
+             QStringLiteral("Latest deleted item: ") + path_to_qstring(outcome.done.back().quarantined_path),
+             QStringLiteral("No original files were restored during this operation.")});
+    };
+    run_selection_action(shell_, get_selected_quarantine_entries(), std::move(remove));
 }
 
 void QuarantinePage::open_selected_quarantine() {
@@ -288,12 +287,16 @@ void QuarantinePage::open_selected_quarantine() {
     if (fs::is_regular_file(entry->quarantined_path, error)) {
         open_path(entry->quarantined_path.parent_path());
     } else {
-        open_path(shell_.quarantine_dir());
+        open_path(shell_.workspace().quarantine_dir());
     }
 }
 
 void QuarantinePage::open_quarantine_folder() {
-    const fs::path folder = shell_.quarantine_dir();
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    if (folder.empty()) {
+        shell_.prompts().information(QStringLiteral("Enter the backup folder that holds the quarantine."));
+        return;
+    }
     try {
         fs::create_directories(folder);
     } catch (const std::exception& failure) {

@@ -106,26 +106,9 @@ TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
     EXPECT_EQ(f.stat_repaired.frame->findChild<QLabel*>("muted")->text(), "Corrupted Files Repaired");
 }
 
-TEST(Frame, SharedWidgetsStartFromTheWorkspaceDefaults) {
-    qputenv("VT_API_KEY", "key-from-env");
+TEST(Frame, EveryButtonOfEveryPageIsAtLeast32High) {
     WindowUnderTest t;
-    qunsetenv("VT_API_KEY");
-    SharedWidgets& s = t.window->shared();
-    EXPECT_EQ(s.path_edit->text(), QDir::toNativeSeparators(QDir::homePath()));
-    EXPECT_EQ(path_from_qstring(s.report_edit->text()), test_home() / "Tarvenix" / "tarvex_report.txt");
-    EXPECT_EQ(path_from_qstring(s.backup_edit->text()), test_home() / "Tarvenix" / "tarvex_backups");
-    EXPECT_EQ(s.vt_key_edit->text(), "key-from-env");
-    EXPECT_EQ(s.vt_key_edit->echoMode(), QLineEdit::Password);
-    EXPECT_TRUE(s.vt_file_edit->isReadOnly());
-    EXPECT_EQ(s.vt_file_edit->placeholderText(), "No antivirus target selected");
-    EXPECT_TRUE(s.drive_edit->isEditable());
-    EXPECT_FALSE(s.save_vt_checkbox->isChecked());
-    EXPECT_EQ(s.btn_delete_selected->objectName(), "danger");
-    EXPECT_EQ(s.btn_scan_folder->objectName(), "primary");
-    // 96 wide, or as wide as its caption needs in the font at hand; never resized by the layout.
-    EXPECT_EQ(s.btn_open_backup->minimumWidth(), 96);
-    EXPECT_EQ(s.btn_open_backup->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-    // Every push button of the window is at least 32 high.
+    t.window->build_every_page();
     for (QPushButton* button : t.window->findChildren<QPushButton*>()) {
         EXPECT_GE(button->minimumHeight(), 32) << button->text().toStdString();
     }
@@ -155,32 +138,6 @@ TEST(Frame, LogAppendsLinesAsPlainText) {
     EXPECT_EQ(t.window->frame().console->toPlainText(), "[i] first\n\n<b>not bold</b> & more");
 }
 
-TEST(Frame, QuarantineDirFollowsTheBackupFieldAtEveryCall) {
-    TempDir dir;
-    WindowUnderTest t;
-    QLineEdit* backup = t.window->shared().backup_edit;
-
-    backup->setText(path_to_qstring(dir / "Backups"));
-    EXPECT_EQ(t.window->quarantine_dir(),
-              std::filesystem::weakly_canonical(dir.path()) / "Backups" / "quarantine");
-
-    backup->setText(path_to_qstring(dir / "Other"));
-    EXPECT_EQ(t.window->quarantine_dir(),
-              std::filesystem::weakly_canonical(dir.path()) / "Other" / "quarantine");
-
-    // A leading tilde is the home folder.
-    backup->setText("~/Safe");
-    EXPECT_EQ(t.window->quarantine_dir(),
-              std::filesystem::weakly_canonical(test_home()) / "Safe" / "quarantine");
-
-    // Links are resolved, so the store is found under its real folder.
-    std::filesystem::create_directory(dir / "real");
-    std::filesystem::create_directory_symlink(dir / "real", dir / "link");
-    backup->setText(path_to_qstring(dir / "link"));
-    EXPECT_EQ(t.window->quarantine_dir(),
-              std::filesystem::weakly_canonical(dir.path()) / "real" / "quarantine");
-}
-
 TEST(Frame, ConsoleLogIsProposedBesideTheReport) {
     TempDir dir;
     WindowUnderTest t;
@@ -196,7 +153,7 @@ TEST(Frame, ConsoleLogIsProposedBesideTheReport) {
         {"~/r/scan.txt", std::filesystem::weakly_canonical(test_home()) / "r" / "tarvex_console_log.txt"},
     };
     for (const Case& c : cases) {
-        t.window->shared().report_edit->setText(c.report);
+        t.window->workspace().set_report_file(c.report);
         EXPECT_EQ(path_from_qstring(t.window->proposed_console_log_path()), c.expected)
             << c.report.toStdString();
     }
@@ -205,7 +162,7 @@ TEST(Frame, ConsoleLogIsProposedBesideTheReport) {
 TEST(Frame, SaveConsoleLogWritesTheConsoleText) {
     TempDir dir;
     WindowUnderTest t;
-    t.window->shared().report_edit->setText(path_to_qstring(dir / "scan.txt"));
+    t.window->workspace().set_report_file(path_to_qstring(dir / "scan.txt"));
     t.window->log("[i] one");
     t.window->log("[+] zwei \xc3\xbc");
 

@@ -33,6 +33,7 @@
 #include "engine/quarantine_store.h"
 #include "gui_test_support.h"
 #include "maintenance/ui/results_page.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "support/layout/layout_check.h"
@@ -88,17 +89,17 @@ struct FilledWindow : WindowUnderTest {
         TarvexWindow& w = *window;
         const fs::path folder = long_folder();
         fs::create_directories(folder);
-        SharedWidgets& s = w.shared();
-        s.path_edit->setText(path_to_qstring(folder));
-        s.report_edit->setText(path_to_qstring(folder / "tarvex_report.txt"));
-        s.backup_edit->setText(path_to_qstring(test_home() / "layout-backups"));
+        Workspace& s = w.workspace();
+        s.set_target_folder(path_to_qstring(folder));
+        s.set_report_file(path_to_qstring(folder / "tarvex_report.txt"));
+        s.set_backup_folder(path_to_qstring(test_home() / "layout-backups"));
         for (int i = 0; i < 3; ++i) {
             const fs::path file = folder / ("quarantined-download-" + std::to_string(i) + ".exe");
             std::ofstream(file) << "payload " << i;
-            quarantine_file(file, w.quarantine_dir());
+            quarantine_file(file, w.workspace().quarantine_dir());
         }
-        w.quarantine_page()->refresh_quarantine_table();
-        w.results_page()->handle_results(long_findings(1000), 1000, 0);
+        w.find_page<QuarantinePage>(QStringLiteral("quarantine"))->refresh_quarantine_table();
+        w.find_page<ResultsPage>(QStringLiteral("results"))->handle_results(long_findings(1000), 1000, 0);
         for (int i = 0; i < 50; ++i) {
             w.log(QStringLiteral("[i] Checked ") + path_to_qstring(folder / ("file-" + std::to_string(i))));
         }
@@ -201,7 +202,7 @@ int rows_in_view(QTableView* table) {
 TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     FilledWindow t;
     TarvexWindow& w = *t.window;
-    const ResultsWidgets& r = w.results_page()->widgets();
+    const ResultsWidgets& r = w.find_page<ResultsPage>(QStringLiteral("results"))->widgets();
     QSplitter* splitter = r.splitter;
     w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
     // Until the operator moves the handle, the table comes first: ten rows where the window has the room,
@@ -216,6 +217,9 @@ TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
     w.resize(DEFAULT_SIZE);
     QApplication::processEvents();
+    // At the default size the eight action buttons share one row and the table shows its ten rows.
+    EXPECT_EQ(r.btn_copy_summary->y(), r.btn_open_selected->y());
+    EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
 
     QSplitterHandle* handle = splitter->handle(1);
     EXPECT_GE(handle->height(), 8);
@@ -261,8 +265,13 @@ TEST(Layout, PagesScrollInsteadOfBeingSqueezed) {
         qobject_cast<QScrollArea*>(filled.window->frame().tabs->widget(tab_index(*filled.window, "Results")));
     ASSERT_NE(results, nullptr);
     EXPECT_FALSE(results->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(filled.window->results_page()->widgets().splitter->widget(1)->isVisible());
-    EXPECT_GT(filled.window->results_page()->widgets().splitter->sizes().at(1), 0);
+    EXPECT_TRUE(filled.window->find_page<ResultsPage>(QStringLiteral("results"))
+                    ->widgets()
+                    .splitter->widget(1)
+                    ->isVisible());
+    EXPECT_GT(
+        filled.window->find_page<ResultsPage>(QStringLiteral("results"))->widgets().splitter->sizes().at(1),
+        0);
 }
 
 // --- dialogs ---
@@ -359,9 +368,10 @@ TEST(Layout, DisabledDangerAndPrimaryButtonsLookDisabled) {
     TarvexWindow& w = *t.window;
     w.show();
     w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
-    w.results_page()->clear_results();
+    w.find_page<ResultsPage>(QStringLiteral("results"))->clear_results();
     QApplication::processEvents();
-    QPushButton* delete_selected = w.shared().btn_delete_selected;
+    QPushButton* delete_selected =
+        w.find_page<ResultsPage>(QStringLiteral("results"))->widgets().btn_delete_selected;
     ASSERT_FALSE(delete_selected->isEnabled());
     EXPECT_EQ(pixel_inside(delete_selected), 0x132332u);
     delete_selected->setEnabled(true);
@@ -374,7 +384,7 @@ TEST(Layout, UntickedCheckBoxShowsItsBox) {
     w.show();
     w.frame().tabs->setCurrentIndex(tab_index(w, "Scan Setup"));
     QApplication::processEvents();
-    QCheckBox* box = w.shared().save_vt_checkbox;
+    QCheckBox* box = w.find_page<ScanSetupPage>(QStringLiteral("scan_setup"))->widgets().save_vt_checkbox;
     ASSERT_FALSE(box->isChecked());
     // The indicator's border (#7f96ab) stands out from the dark field it encloses.
     const QImage image = box->grab().toImage();

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <QAction>
 #include "app/console_page.h"
 #include "app/shell/page_scroll.h"
 #include "gui_test_support.h"
@@ -372,8 +373,14 @@ TEST_F(TaskFrame, StopEndsTheTaskAsStoppedWithoutADialog) {
     EXPECT_TRUE(t.prompts->shown.empty());
 }
 
-TEST_F(TaskFrame, BothStopButtonsStopWhateverTaskRuns) {
-    for (QPushButton* stop : {f.btn_stop, w.shared().btn_stop_vt_scan}) {
+TEST_F(TaskFrame, TheStopButtonAndTheStopActionStopWhateverTaskRuns) {
+    // Other pages show the window's stop command through its published action.
+    QAction* action = w.page_action("stop_current_task");
+    ASSERT_NE(action, nullptr);
+    QPushButton shown_elsewhere(QStringLiteral("Stop Antivirus Scan"));
+    w.show_action_on(&shown_elsewhere, "stop_current_task");
+    EXPECT_TRUE(shown_elsewhere.isEnabled());
+    for (QPushButton* stop : {f.btn_stop, &shown_elsewhere}) {
         ASSERT_TRUE(w.start_worker("System Scan", [](TaskContext& task) {
             wait_for_cancel(task);
             if (task.cancelled()) {

@@ -125,17 +125,19 @@ int main(int argc, char** argv) {
     {
         tarvenix::shell::ensure_user_data_dir();
         tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>());
-        tarvenix::shell::SharedWidgets& s = window.shared();
-        s.path_edit->setText(tarvenix::shell::path_to_qstring(folder));
-        s.report_edit->setText(tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
-        s.backup_edit->setText(tarvenix::shell::path_to_qstring(home / "backups"));
+        tarvenix::shell::Workspace& s = window.workspace();
+        s.set_target_folder(tarvenix::shell::path_to_qstring(folder));
+        s.set_report_file(tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
+        s.set_backup_folder(tarvenix::shell::path_to_qstring(home / "backups"));
         for (int i = 0; i < 3; ++i) {
             const fs::path file = folder / ("quarantined-download-" + std::to_string(i) + ".exe");
             std::ofstream(file) << "payload " << i;
-            tarvenix::quarantine_file(file, window.quarantine_dir());
+            tarvenix::quarantine_file(file, window.workspace().quarantine_dir());
         }
-        window.quarantine_page()->refresh_quarantine_table();
-        window.results_page()->handle_results(findings(folder, 1000), 1000, 0);
+        window.find_page<tarvenix::security::QuarantinePage>(QStringLiteral("quarantine"))
+            ->refresh_quarantine_table();
+        window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"))
+            ->handle_results(findings(folder, 1000), 1000, 0);
         for (int i = 0; i < 40; ++i) {
             window.log(QStringLiteral("[i] Checked ") +
                        tarvenix::shell::path_to_qstring(folder / ("file-" + std::to_string(i))));

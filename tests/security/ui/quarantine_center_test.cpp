@@ -1,5 +1,9 @@
 // The Quarantine tab in the real window: the list of the store, restore and permanent deletion behind the
 // red confirmation, opening folders, and the failures the store can report.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -8,15 +12,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 
 #include "app/shell/paths.h"
 #include "engine/quarantine_store.h"
-#include "gui_test_support.h"
-#include "results_test_support.h"
 #include "security/ui/quarantine_confirm_dialog.h"
+#include "security/ui/quarantine_page.h"
+#include "support/gui/opened_urls.h"
+#include "support/gui/table_selection.h"
+#include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
@@ -25,13 +32,17 @@ using namespace tarvenix::shell;
 using namespace tarvenix::security;
 namespace {
 
+void select_quarantine_rows(const QuarantinePage& page, const std::vector<int>& rows) {
+    select_rows(*page.quarantine_table(), rows);
+}
+
 namespace fs = std::filesystem;
 using Kind = ScriptedPrompts::Kind;
 
 // The window with its quarantine in a folder of the test's own, and a way to answer the confirmation.
 struct QuarantineFixture {
     QuarantineFixture() {
-        t.window->shared().backup_edit->setText(path_to_qstring(backup.path()));
+        t.window->workspace().set_backup_folder(path_to_qstring(backup.path()));
         page().set_dialog_runner([this](QDialog& dialog) {
             ++confirmations;
             const QTextEdit* list = dialog.findChild<QTextEdit*>("confirmItems");
@@ -40,9 +51,14 @@ struct QuarantineFixture {
             return dialog.result();
         });
     }
-    QuarantinePage& page() { return *t.window->quarantine_page(); }
+    QuarantinePage& page() { return *t.window->find_page<QuarantinePage>(QStringLiteral("quarantine")); }
     fs::path folder() const { return backup / "quarantine"; }
-    QString console() { return t.window->frame().console->toPlainText(); }
+    // Presses a button whose work may run on the background task, and waits for that task's end.
+    void press(QPushButton* button) {
+        button->click();
+        ASSERT_TRUE(t.wait_for_end());
+    }
+    QString console() { return t.console(); }
 
     // Quarantines files named after `names` (each holding its own name) and shows the store.
     std::vector<fs::path> quarantine(const std::vector<std::string>& names) {
@@ -93,7 +109,7 @@ TEST(QuarantineCenter, TheTableListsTheStoreOfTheCurrentBackupFolder) {
 
     // Another backup folder is another store: empty when it has none.
     TempDir elsewhere;
-    f.t.window->shared().backup_edit->setText(path_to_qstring(elsewhere.path()));
+    f.t.window->workspace().set_backup_folder(path_to_qstring(elsewhere.path()));
     f.page().refresh_button()->click();
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(f.page().quarantine_entries().empty());
@@ -155,14 +171,14 @@ TEST(QuarantineCenter, RestoreTakesTheSelectedRowsInTableOrderAfterConfirmation)
     // Refused: nothing happens.
     select_quarantine_rows(f.page(), {4, 1, 2});
     f.confirm = false;
-    f.page().restore_button()->click();
+    f.press(f.page().restore_button());
     EXPECT_EQ(f.confirmations, 1);
     EXPECT_EQ(f.page().quarantine_entries().size(), 5u);
     EXPECT_FALSE(fs::exists(originals[1]));
     EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty());
 
     f.confirm = true;
-    f.page().restore_button()->click();
+    f.press(f.page().restore_button());
     EXPECT_EQ(f.listed, path_to_qstring(originals[1]) + "\n" + path_to_qstring(originals[2]) + "\n" +
                             path_to_qstring(originals[4]));
     for (const std::size_t index : {1u, 2u, 4u}) {
@@ -197,12 +213,12 @@ TEST(QuarantineCenter, DeleteRemovesTheStoredFilesAfterConfirmation) {
 
     select_quarantine_rows(f.page(), {2, 0});
     f.confirm = false;
-    f.page().delete_button()->click();
+    f.press(f.page().delete_button());
     EXPECT_EQ(f.page().quarantine_entries().size(), 3u);
     EXPECT_TRUE(fs::exists(entries[0].quarantined_path));
 
     f.confirm = true;
-    f.page().delete_button()->click();
+    f.press(f.page().delete_button());
     EXPECT_EQ(f.listed, path_to_qstring(entries[0].quarantined_path) + "\n" +
                             path_to_qstring(entries[2].quarantined_path));
     EXPECT_FALSE(fs::exists(entries[0].quarantined_path));
@@ -233,7 +249,7 @@ TEST(QuarantineCenter, RestoringOntoAFileThatNowStandsThereAsksFirst) {
 
     select_quarantine_rows(f.page(), {0});
     f.t.prompts->yes_no_answers = {false};
-    f.page().restore_button()->click();
+    f.press(f.page().restore_button());
     EXPECT_EQ(f.t.prompts->texts(Kind::Question), QStringList({question}));
     EXPECT_EQ(read_bytes(original), "a newer file");
     EXPECT_EQ(f.page().quarantine_entries().size(), 1u);
@@ -241,10 +257,39 @@ TEST(QuarantineCenter, RestoringOntoAFileThatNowStandsThereAsksFirst) {
 
     select_quarantine_rows(f.page(), {0});
     f.t.prompts->yes_no_answers = {true};
-    f.page().restore_button()->click();
+    f.press(f.page().restore_button());
     EXPECT_EQ(read_bytes(original), "contents of report.docx");
     EXPECT_TRUE(f.page().quarantine_entries().empty());
     EXPECT_EQ(f.t.prompts->texts(Kind::Success).size(), 1);
+}
+
+TEST(QuarantineCenter, RestoreRunsAsTheBackgroundTaskAndLeavesTheOperatorOnTheTab) {
+    QuarantineFixture f;
+    const fs::path original = f.quarantine({"busy.bin"})[0];
+    app::TarvexWindow& w = *f.t.window;
+    ASSERT_TRUE(w.show_page("quarantine"));
+    const int quarantine_tab = w.frame().tabs->currentIndex();
+
+    // While another task runs, the restore waits its turn like any task.
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(w.start_worker("Long task", [&release](TaskContext&) {
+        while (!release.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }));
+    ASSERT_TRUE(w.show_page("quarantine"));
+    select_quarantine_rows(f.page(), {0});
+    f.page().restore_button()->click();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList({"An operation is already running."}));
+    release = true;
+    ASSERT_TRUE(f.t.wait_for_end());
+    EXPECT_FALSE(fs::exists(original));
+
+    select_quarantine_rows(f.page(), {0});
+    f.press(f.page().restore_button());
+    EXPECT_EQ(read_bytes(original), "contents of busy.bin");
+    EXPECT_EQ(w.frame().tabs->currentIndex(), quarantine_tab);
+    EXPECT_TRUE(f.console().contains("[+] File restored: " + path_to_qstring(original)));
 }
 
 TEST(QuarantineCenter, AFailedRestoreShowsTheErrorAndLeavesTheEntryListed) {
@@ -253,7 +298,7 @@ TEST(QuarantineCenter, AFailedRestoreShowsTheErrorAndLeavesTheEntryListed) {
     // A damaged stored file cannot be unprotected.
     write_bytes(f.page().quarantine_entries()[0].quarantined_path, "damaged");
     select_quarantine_rows(f.page(), {0});
-    f.page().restore_button()->click();
+    f.press(f.page().restore_button());
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_FALSE(fs::exists(original));
     EXPECT_EQ(f.page().quarantine_table()->rowCount(), 1);
@@ -274,8 +319,8 @@ TEST(QuarantineCenter, EmptySelectionsAreRefused) {
     f.quarantine({"a.bin"});
     f.page().quarantine_table()->clearSelection();
     f.page().quarantine_table()->setCurrentCell(-1, -1);
-    f.page().restore_button()->click();
-    f.page().delete_button()->click();
+    f.press(f.page().restore_button());
+    f.press(f.page().delete_button());
     f.page().open_selected_quarantine();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information),
               QStringList({"Select one or more quarantine entries.", "Select one or more quarantine entries.",
@@ -293,7 +338,7 @@ TEST(QuarantineCenter, OpeningShowsTheStoredFilesFolderOrTheQuarantineFolder) {
     f.quarantine({"o.bin"});
     // The backup field now names another folder: the entry's stored file still lies in the first one.
     TempDir elsewhere;
-    f.t.window->shared().backup_edit->setText(path_to_qstring(elsewhere.path()));
+    f.t.window->workspace().set_backup_folder(path_to_qstring(elsewhere.path()));
     QTableWidget* table = f.page().quarantine_table();
     table->setCurrentCell(0, 1);
     emit table->doubleClicked(table->model()->index(0, 1));

@@ -19,7 +19,8 @@
 #include "engine/folder_scan.h"
 #include "engine/zip_fixture.h"
 #include "maintenance/ui/scan_setup_page.h"
-#include "maintenance_test_support.h"
+#include "maintenance/maintenance_test_support.h"
+#include "results_test_support.h"
 #include "platform/utf8_path.h"
 #include "support/temp_dir.h"
 
@@ -53,7 +54,7 @@ protected:
     MaintenanceWindow t;
     TarvexWindow& w = *t.window;
     FrameWidgets& f = w.frame();
-    SharedWidgets& s = w.shared();
+    const ScanSetupWidgets& s = setup_widgets(w);
     TempDir dir;
 
     void SetUp() override { t.environment.set("FAKEBIN_LOG", (dir / "tools.log").string()); }
@@ -145,6 +146,54 @@ TEST_F(ScanSetup, TabPlacesTheFieldsAndButtonsInTheirPanels) {
     EXPECT_GE(s.btn_browse_folder->width(), 96);
     EXPECT_GE(s.btn_browse_folder->width(), s.btn_browse_folder->sizeHint().width());
     EXPECT_EQ(s.vt_key_edit->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(ScanSetup, FieldsShowTheWorkspaceAndWriteTheOperatorsEditsBack) {
+    Workspace& workspace = w.workspace();
+    EXPECT_EQ(s.path_edit->text(), workspace.target_folder());
+    EXPECT_EQ(s.report_edit->text(), workspace.report_file());
+    EXPECT_EQ(s.backup_edit->text(), workspace.backup_folder());
+    EXPECT_EQ(s.drive_edit->currentText(), workspace.drive());
+    EXPECT_TRUE(s.drive_edit->isEditable());
+    EXPECT_FALSE(s.save_vt_checkbox->isChecked());
+
+    // Typed here, read by every other page through the model.
+    const struct {
+        QLineEdit* field;
+        QString (Workspace::*read)() const;
+        void (Workspace::*write)(const QString&);
+    } fields[] = {
+        {s.path_edit, &Workspace::target_folder, &Workspace::set_target_folder},
+        {s.report_edit, &Workspace::report_file, &Workspace::set_report_file},
+        {s.backup_edit, &Workspace::backup_folder, &Workspace::set_backup_folder},
+        {s.vt_key_edit, &Workspace::vt_api_key, &Workspace::set_vt_api_key},
+    };
+    for (const auto& each : fields) {
+        each.field->setText("typed");
+        EXPECT_EQ((workspace.*each.read)(), "typed");
+        // Set elsewhere (a loaded workspace), shown here.
+        (workspace.*each.write)("loaded");
+        EXPECT_EQ(each.field->text(), "loaded");
+    }
+    s.drive_edit->setCurrentText("D:");
+    EXPECT_EQ(workspace.drive(), "D:");
+    workspace.set_drive("E:");
+    EXPECT_EQ(s.drive_edit->currentText(), "E:");
+    s.save_vt_checkbox->setChecked(true);
+    EXPECT_TRUE(workspace.include_vt_key());
+}
+
+TEST_F(ScanSetup, ButtonsOfOtherPagesPressTheirActionsAndWaitForThem) {
+    // The results view publishes these three.
+    for (QPushButton* shown : {s.btn_export_csv, s.btn_open_report, s.btn_open_backup}) {
+        EXPECT_TRUE(shown->isEnabled()) << shown->text().toStdString();
+    }
+    s.btn_export_csv->click();
+    ASSERT_EQ(t.prompts->shown.size(), 1u);
+    EXPECT_EQ(t.prompts->shown[0].text, "There are no results to export.");
+    // The workspace settings publish none yet: their buttons stay disabled rather than do nothing.
+    EXPECT_FALSE(s.btn_save_settings->isEnabled());
+    EXPECT_FALSE(s.btn_load_settings->isEnabled());
 }
 
 TEST_F(ScanSetup, DriveListKeepsTheOperatorsTextAndFallsBackToC) {
@@ -349,11 +398,11 @@ TEST_F(ScanSetup, ADriveTextThatIsNoDriveIsRefusedBeforeAnythingStarts) {
 TEST_F(ScanSetup, ChkdskRepairOfADriveInUseIsScheduledForTheRestart) {
     t.environment.set("FAKEBIN_CHKDSK_SCRIPT", "in-use-en");
     t.environment.set("FAKEBIN_CHKDSK_EXIT", "3");
-    w.state().restart_required_task = false;
+    w.workspace().restart_required_task() = false;
     run(s.btn_disk_repair);
     EXPECT_EQ(f.status_label->text(), "Disk repair scheduled");
     EXPECT_EQ(state(), "Scheduled");
-    EXPECT_TRUE(w.state().restart_required_task.load());
+    EXPECT_TRUE(w.workspace().restart_pending());
     EXPECT_TRUE(t.console().contains("[+] CHKDSK repair for C: was scheduled for the next system restart."));
     EXPECT_TRUE(shown(Kind::Critical).empty());
     const auto dialogs = shown(Kind::Success);
@@ -373,7 +422,7 @@ TEST_F(ScanSetup, ChkdskRepairWithAnErrorExitShowsTheErrorThenTheDialog) {
     EXPECT_EQ(t.prompts->shown[1].title, "Disk repair corrected file system issues");
     EXPECT_TRUE(t.console().contains("[-] " + message));
     EXPECT_EQ(state(), "Attention");
-    EXPECT_FALSE(w.state().restart_required_task.load());
+    EXPECT_FALSE(w.workspace().restart_pending());
 }
 
 TEST_F(ScanSetup, FolderScanOfTypedPathsWritesTheReportAndReaches100) {
@@ -402,8 +451,8 @@ TEST_F(ScanSetup, FolderScanOfTypedPathsWritesTheReportAndReaches100) {
     const std::string text = read_bytes(report);
     EXPECT_NE(text.find("broken.zip"), std::string::npos);
     EXPECT_NE(text.find("photo.png"), std::string::npos);
-    EXPECT_EQ(w.state().last_scan_root, fs::weakly_canonical(tree));
-    EXPECT_EQ(w.state().last_report_path, report);
+    EXPECT_EQ(w.workspace().last_scan_root(), fs::weakly_canonical(tree));
+    EXPECT_EQ(w.workspace().last_report_path(), report);
     const QString console = t.console();
     EXPECT_TRUE(console.contains("[i] Estimated total files: 3"));
     EXPECT_TRUE(console.contains("[!] Corrupted ZIP: "));
@@ -497,7 +546,7 @@ TEST_F(ScanSetup, WhileSfcRunsASecondPressIsRefusedAndStopEndsTheTool) {
               QStringList(3, QStringLiteral("An operation is already running.")));
     EXPECT_TRUE(t.console().startsWith("[i] System scan running"));
     EXPECT_EQ(f.status_label->text(), "System scan running");
-    EXPECT_FALSE(w.state().last_scan_root.has_value());
+    EXPECT_FALSE(w.workspace().last_scan_root().has_value());
 
     const auto started = std::chrono::steady_clock::now();
     f.btn_stop->click();

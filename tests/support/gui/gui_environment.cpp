@@ -1,10 +1,10 @@
 // One QApplication for the whole suite, under a temporary home folder so nothing is written to the real
-// one (the workspace data folder lives in the home folder).
+// one. Linked as an object library, so this global environment registers itself in every GUI suite.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include "gui_test_support.h"
+#include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
@@ -22,7 +22,7 @@ public:
         qputenv("USERPROFILE", path);
         qunsetenv("VT_API_KEY");
         static int argc = 1;
-        static char name[] = "test_app";
+        static char name[] = "tarvenix_gui_tests";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
     }

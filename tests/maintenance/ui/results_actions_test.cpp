@@ -18,8 +18,9 @@
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
 #include "engine/quarantine_store.h"
-#include "gui_test_support.h"
 #include "results_test_support.h"
+#include "security/ui/quarantine_page.h"
+#include "support/gui/table_selection.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
@@ -27,15 +28,23 @@ namespace tarvenix::test {
 using namespace tarvenix::shell;
 namespace {
 
+using security::QuarantinePage;
 namespace fs = std::filesystem;
 using Kind = ScriptedPrompts::Kind;
 
 // The window with its backup folder (and so its quarantine) in a folder of the test's own.
 struct ResultsFixture {
-    ResultsFixture() { t.window->shared().backup_edit->setText(path_to_qstring(backup.path())); }
-    ResultsPage& page() { return *t.window->results_page(); }
-    QuarantinePage& quarantine() { return *t.window->quarantine_page(); }
-    QString console() { return t.window->frame().console->toPlainText(); }
+    ResultsFixture() { t.window->workspace().set_backup_folder(path_to_qstring(backup.path())); }
+    ResultsPage& page() { return results_page(*t.window); }
+    QuarantinePage& quarantine() {
+        return *t.window->find_page<QuarantinePage>(QStringLiteral("quarantine"));
+    }
+    QString console() { return t.console(); }
+    // Presses a button whose work may run on the background task, and waits for that task's end.
+    void press(QPushButton* button) {
+        button->click();
+        ASSERT_TRUE(t.wait_for_end());
+    }
 
     TempDir backup;
     TempDir files;
@@ -64,7 +73,7 @@ TEST(ResultsActions, RecheckClearsARepairedArchiveAndMarksADeletedFileMissing) {
     write_bytes(archive, valid_zip_bytes());
     select_result_row(f.page(), 0);
     detection_refreshes = 0;
-    f.t.window->shared().btn_rescan_selected->click();
+    results_widgets(*f.t.window).btn_rescan_selected->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information),
               QStringList({"The selected file no longer shows the originally detected issue."}));
     EXPECT_TRUE(f.console().contains("[+] Issue cleared after re-scan: " + path_to_qstring(archive)));
@@ -75,7 +84,7 @@ TEST(ResultsActions, RecheckClearsARepairedArchiveAndMarksADeletedFileMissing) {
     fs::remove(notes);
     select_result_row(f.page(), 0);
     ASSERT_EQ(f.page().get_selected_issue()->path, notes);
-    f.t.window->shared().btn_rescan_selected->click();
+    results_widgets(*f.t.window).btn_rescan_selected->click();
     const std::vector<FileIssue> rows = f.page().issue_rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (FileIssue{notes, "missing-file", "The file no longer exists on disk.", false}));
@@ -88,36 +97,37 @@ TEST(ResultsActions, RecheckClearsARepairedArchiveAndMarksADeletedFileMissing) {
     // A detection whose file passes the file checks is dropped: the re-check knows only those.
     select_result_row(f.page(), 1);
     ASSERT_EQ(f.page().get_selected_issue()->path, program);
-    f.t.window->shared().btn_rescan_selected->click();
+    results_widgets(*f.t.window).btn_rescan_selected->click();
     EXPECT_EQ(f.page().issue_count(), 1u);
 }
 
 TEST(ResultsActions, WithoutASelectionOrAFileEachActionSaysWhy) {
     struct Case {
         const char* name;
-        QPushButton* SharedWidgets::*button;
+        QPushButton* ResultsWidgets::*button;  // null: reached only through its operation
         Kind kind;
         QString text;
     };
     const Case without_selection[] = {
-        {"open", &SharedWidgets::btn_open_selected, Kind::Information, "Select a result first."},
-        {"copy", &SharedWidgets::btn_copy_path, Kind::Information, "Select a result first."},
-        {"rescan", &SharedWidgets::btn_rescan_selected, Kind::Information, "Select a result first."},
-        {"quarantine", &SharedWidgets::btn_quarantine_selected, Kind::Information,
+        {"open", &ResultsWidgets::btn_open_selected, Kind::Information, "Select a result first."},
+        {"copy", &ResultsWidgets::btn_copy_path, Kind::Information, "Select a result first."},
+        {"rescan", &ResultsWidgets::btn_rescan_selected, Kind::Information, "Select a result first."},
+        {"quarantine", &ResultsWidgets::btn_quarantine_selected, Kind::Information,
          "Select a file from the results first."},
-        {"delete", &SharedWidgets::btn_delete_selected, Kind::Information,
+        {"delete", &ResultsWidgets::btn_delete_selected, Kind::Information,
          "Select a file from the results first."},
-        {"export", &SharedWidgets::btn_export_csv, Kind::Information, "There are no results to export."},
+        {"export", nullptr, Kind::Information, "There are no results to export."},
     };
     const Case file_gone[] = {
-        {"open", &SharedWidgets::btn_open_selected, Kind::Warning, "Calea selectata nu mai exista."},
-        {"quarantine", &SharedWidgets::btn_quarantine_selected, Kind::Warning,
+        {"open", &ResultsWidgets::btn_open_selected, Kind::Warning, "Calea selectata nu mai exista."},
+        {"quarantine", &ResultsWidgets::btn_quarantine_selected, Kind::Warning,
          "Only existing files can be moved to quarantine."},
-        {"delete", &SharedWidgets::btn_delete_selected, Kind::Warning, "The selected file no longer exists."},
+        {"delete", &ResultsWidgets::btn_delete_selected, Kind::Warning,
+         "The selected file no longer exists."},
     };
     ResultsFixture f;
     OpenedUrls opened;
-    SharedWidgets& s = f.t.window->shared();
+    const ResultsWidgets& s = results_widgets(*f.t.window);
     // Buttons are disabled without a selection; the operations still answer when reached another way.
     const std::map<std::string, std::function<void()>> operations = {
         {"open", [&] { f.page().open_selected(); }},
@@ -156,7 +166,7 @@ TEST(ResultsActions, OpenSelectedOpensTheFolderOfAnExistingFile) {
     f.page().handle_results(
         {{file, "zip-corruption", "CRC mismatch", true}, {f.files.path(), "read-error", "x", false}}, 2, 0);
     select_result_row(f.page(), 1);
-    f.t.window->shared().btn_open_selected->click();
+    results_widgets(*f.t.window).btn_open_selected->click();
     // A path that is a folder, not a file, is opened itself.
     select_result_row(f.page(), 0);
     ASSERT_EQ(f.page().get_selected_issue()->path, f.files.path());
@@ -167,10 +177,10 @@ TEST(ResultsActions, OpenSelectedOpensTheFolderOfAnExistingFile) {
 TEST(ResultsActions, CopyPathAndSummaryFillTheClipboard) {
     ResultsFixture f;
     f.page().handle_results({{"/c/a b.zip", "zip-corruption", "CRC mismatch", true}}, 1, 0);
-    f.t.window->shared().btn_copy_path->click();
+    results_widgets(*f.t.window).btn_copy_path->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/c/a b.zip");
     EXPECT_TRUE(f.console().endsWith("[+] Path copied to clipboard: /c/a b.zip"));
-    f.t.window->shared().btn_copy_summary->click();
+    results_widgets(*f.t.window).btn_copy_summary->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), f.page().build_summary_text());
     EXPECT_TRUE(f.console().endsWith("[+] Summary copied to clipboard."));
 }
@@ -192,7 +202,7 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
 
     // No leaves everything as it was.
     f.t.prompts->yes_no_answers = {false};
-    f.t.window->shared().btn_quarantine_selected->click();
+    f.press(results_widgets(*f.t.window).btn_quarantine_selected);
     EXPECT_EQ(f.t.prompts->texts(Kind::Question), QStringList({question}));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(f.page().issue_count(), 3u);
@@ -202,7 +212,7 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     QObject::connect(&f.t.window->shell_signals(), &ShellSignals::results_changed,
                      [&] { ++detection_refreshes; });
     f.t.prompts->yes_no_answers = {true};
-    f.t.window->shared().btn_quarantine_selected->click();
+    f.press(results_widgets(*f.t.window).btn_quarantine_selected);
     EXPECT_FALSE(fs::exists(file));
     // Every finding for that path goes; the other stays.
     EXPECT_EQ(f.page().issue_rows(),
@@ -223,8 +233,9 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
         dialog.findChild<QPushButton*>("confirmDanger")->click();
         return dialog.result();
     });
-    select_quarantine_rows(f.quarantine(), {0});
+    select_rows(*f.quarantine().quarantine_table(), {0});
     f.quarantine().restore_button()->click();
+    ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_EQ(read_bytes(file), bytes);
     EXPECT_EQ(f.quarantine().quarantine_table()->rowCount(), 0);
     EXPECT_TRUE(f.t.window->frame().threat_card->toPlainText().contains("Quarantine items: 0"));
@@ -238,12 +249,12 @@ TEST(ResultsActions, DeleteRemovesTheFileOnlyAfterYes) {
     const QString question = "Permanently delete the selected file?\n\n" + path_to_qstring(file);
 
     f.t.prompts->yes_no_answers = {false};
-    f.t.window->shared().btn_delete_selected->click();
+    f.press(results_widgets(*f.t.window).btn_delete_selected);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(f.page().issue_count(), 1u);
 
     f.t.prompts->yes_no_answers = {true};
-    f.t.window->shared().btn_delete_selected->click();
+    f.press(results_widgets(*f.t.window).btn_delete_selected);
     EXPECT_EQ(f.t.prompts->texts(Kind::Question), QStringList({question, question}));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(f.page().issue_count(), 0u);
@@ -259,7 +270,7 @@ TEST(ResultsActions, AFailedQuarantineShowsTheErrorAndKeepsTheFinding) {
     // The quarantine folder cannot be created: a file stands where it would go.
     write_bytes(f.backup / "quarantine", "in the way");
     f.t.prompts->yes_no_answers = {true};
-    f.t.window->shared().btn_quarantine_selected->click();
+    f.press(results_widgets(*f.t.window).btn_quarantine_selected);
     ASSERT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_FALSE(f.t.prompts->texts(Kind::Critical)[0].isEmpty());
     EXPECT_EQ(read_bytes(file), "bytes");
@@ -273,10 +284,10 @@ TEST(ResultsActions, QuarantineWithoutABackupFolderIsRefusedLikeTheFolderTasks) 
     f.page().handle_results({{file, "antivirus-detection", "type=x, malicious=1, suspicious=0", false}}, 1,
                             0);
     for (const char* empty : {"", "   "}) {
-        f.t.window->shared().backup_edit->setText(QString::fromLatin1(empty));
+        setup_widgets(*f.t.window).backup_edit->setText(QString::fromLatin1(empty));
         f.t.prompts->shown.clear();
         f.t.prompts->yes_no_answers = {true};
-        f.t.window->shared().btn_quarantine_selected->click();
+        f.press(results_widgets(*f.t.window).btn_quarantine_selected);
         // Refused before the question: nothing is asked and nothing is stored in the current folder.
         ASSERT_EQ(f.t.prompts->shown.size(), 1u) << empty;
         EXPECT_EQ(f.t.prompts->shown[0].kind, Kind::Information);
@@ -289,7 +300,7 @@ TEST(ResultsActions, QuarantineWithoutABackupFolderIsRefusedLikeTheFolderTasks) 
 
 TEST(ResultsActions, CsvExportWritesTheWholeListWithMinimalQuoting) {
     ResultsFixture f;
-    f.t.window->shared().report_edit->setText(path_to_qstring(f.files / "scan.report.txt"));
+    setup_widgets(*f.t.window).report_edit->setText(path_to_qstring(f.files / "scan.report.txt"));
     f.page().handle_results({{"/d/a,b.txt", "text-encoding-issue", "He said \"hi\", then left", false},
                              {"/d/z.zip", "zip-corruption", "CRC mismatch", true},
                              {"/d/f.txt", "read-error", "=HYPERLINK(\"http://x\")", false}},
@@ -299,7 +310,7 @@ TEST(ResultsActions, CsvExportWritesTheWholeListWithMinimalQuoting) {
     ASSERT_EQ(f.page().visible_count(), 1u);
 
     // Cancelled: nothing written.
-    f.t.window->shared().btn_export_csv->click();
+    setup_widgets(*f.t.window).btn_export_csv->click();
     ASSERT_EQ(f.t.prompts->shown.size(), 1u);
     EXPECT_EQ(f.t.prompts->shown[0].kind, Kind::SaveFile);
     EXPECT_EQ(f.t.prompts->shown[0].title, "Export CSV");
@@ -309,7 +320,7 @@ TEST(ResultsActions, CsvExportWritesTheWholeListWithMinimalQuoting) {
 
     const fs::path target = f.files / "out.csv";
     f.t.prompts->path_answers = {path_to_qstring(target)};
-    f.t.window->shared().btn_export_csv->click();
+    setup_widgets(*f.t.window).btn_export_csv->click();
     EXPECT_EQ(read_bytes(target),
               "path,issue_type,repairable,message\r\n"
               "\"/d/a,b.txt\",text-encoding-issue,no,\"He said \"\"hi\"\", then left\"\r\n"
@@ -320,7 +331,7 @@ TEST(ResultsActions, CsvExportWritesTheWholeListWithMinimalQuoting) {
 
     // A file that cannot be written is reported; nothing else changes.
     f.t.prompts->path_answers = {path_to_qstring(f.files / "missing-folder" / "out.csv")};
-    f.t.window->shared().btn_export_csv->click();
+    setup_widgets(*f.t.window).btn_export_csv->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_EQ(f.page().issue_count(), 3u);
 }
@@ -342,7 +353,7 @@ TEST(ResultsActions, ExportProposesACsvBesideTheReport) {
     f.page().handle_results({{"/e/a.zip", "zip-corruption", "CRC mismatch", true}}, 1, 0);
     for (const Case& c : cases) {
         f.t.prompts->clear();
-        f.t.window->shared().report_edit->setText(c.report);
+        setup_widgets(*f.t.window).report_edit->setText(c.report);
         f.page().export_csv();
         ASSERT_EQ(f.t.prompts->shown.size(), 1u);
         EXPECT_EQ(f.t.prompts->shown[0].text, c.proposed) << c.report.toStdString();
@@ -353,16 +364,16 @@ TEST(ResultsActions, ReportAndBackupOpenWithTheDesktop) {
     ResultsFixture f;
     OpenedUrls opened;
     const fs::path report = f.files / "report.txt";
-    f.t.window->shared().report_edit->setText(path_to_qstring(report));
-    f.t.window->shared().btn_open_report->click();
+    setup_widgets(*f.t.window).report_edit->setText(path_to_qstring(report));
+    setup_widgets(*f.t.window).btn_open_report->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList({"The report does not exist yet."}));
     write_bytes(report, "report");
-    f.t.window->shared().btn_open_report->click();
+    setup_widgets(*f.t.window).btn_open_report->click();
 
     // The backup folder is made when missing.
     const fs::path backup = f.files / "new" / "backups";
-    f.t.window->shared().backup_edit->setText(path_to_qstring(backup));
-    f.t.window->shared().btn_open_backup->click();
+    setup_widgets(*f.t.window).backup_edit->setText(path_to_qstring(backup));
+    setup_widgets(*f.t.window).btn_open_backup->click();
     EXPECT_TRUE(fs::is_directory(backup));
     EXPECT_EQ(opened.paths, QStringList({path_to_qstring(report), path_to_qstring(backup)}));
 }

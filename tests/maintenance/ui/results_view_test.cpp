@@ -15,7 +15,6 @@
 #include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
-#include "gui_test_support.h"
 #include "results_test_support.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +26,7 @@ namespace {
 using Kind = ScriptedPrompts::Kind;
 
 ResultsPage& page_of(WindowUnderTest& t) {
-    return *t.window->results_page();
+    return results_page(*t.window);
 }
 
 QString label_text(const Card& card) {
@@ -35,7 +34,7 @@ QString label_text(const Card& card) {
 }
 
 std::vector<QPushButton*> row_buttons(TarvexWindow& w) {
-    const SharedWidgets& s = w.shared();
+    const ResultsWidgets& s = results_widgets(w);
     return {s.btn_open_selected, s.btn_copy_path,           s.btn_rescan_selected,
             s.btn_vt_selected,   s.btn_quarantine_selected, s.btn_delete_selected};
 }
@@ -188,8 +187,8 @@ TEST(ResultsView, SelectionEnablesExactlyTheSixRowButtonsAndDescribesTheRow) {
     for (QPushButton* button : row_buttons(w)) {
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     }
-    EXPECT_TRUE(w.shared().btn_clear_results->isEnabled());
-    EXPECT_TRUE(w.shared().btn_copy_summary->isEnabled());
+    EXPECT_TRUE(results_widgets(w).btn_clear_results->isEnabled());
+    EXPECT_TRUE(results_widgets(w).btn_copy_summary->isEnabled());
 
     page.handle_results({{present, "zip-corruption", "CRC mismatch", true},
                          {folder / "vanished.txt", "read-error", "Permission denied", false}},
@@ -221,8 +220,8 @@ TEST(ResultsView, SelectionEnablesExactlyTheSixRowButtonsAndDescribesTheRow) {
     for (QPushButton* button : row_buttons(w)) {
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     }
-    EXPECT_TRUE(w.shared().btn_clear_results->isEnabled());
-    EXPECT_TRUE(w.shared().btn_copy_summary->isEnabled());
+    EXPECT_TRUE(results_widgets(w).btn_clear_results->isEnabled());
+    EXPECT_TRUE(results_widgets(w).btn_copy_summary->isEnabled());
     EXPECT_EQ(label_text(v.detail_path_value), "No issue selected");
     EXPECT_EQ(label_text(v.detail_type_value), "-");
     EXPECT_EQ(label_text(v.detail_repair_value), "-");
@@ -237,8 +236,8 @@ TEST(ResultsView, LiveInsightsAndSummaryDescribeTheResults) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
     ResultsPage& page = page_of(t);
-    w.shared().path_edit->setText("~/scans");
-    w.shared().report_edit->setText("/reports/scan.txt");
+    setup_widgets(w).path_edit->setText("~/scans");
+    setup_widgets(w).report_edit->setText("/reports/scan.txt");
     page.update_threat_panel();
     EXPECT_EQ(page.build_summary_text(),
               "No scan results available yet.\nRun a folder scan to generate a live summary.\n\nQuarantine "
@@ -266,8 +265,7 @@ TEST(ResultsView, LiveInsightsAndSummaryDescribeTheResults) {
               "Tip: keep Live Protection enabled in Security Center to scan new downloads automatically.");
 
     // The scan root and report of the last folder task win over the fields.
-    w.state().last_scan_root = std::filesystem::path("/scanned/root");
-    w.state().last_report_path = std::filesystem::path("/scanned/report.txt");
+    w.workspace().note_folder_task("/scanned/root", "/scanned/report.txt");
     EXPECT_TRUE(
         page.build_summary_text().startsWith("Scan root: /scanned/root\nReport file: /scanned/report.txt\n"));
 }
@@ -319,9 +317,9 @@ TEST(ResultsView, ClearResultsResetsTheCardsAndCounts) {
     EXPECT_EQ(page.total_repaired_files(), 5);
     EXPECT_EQ(label_text(w.frame().stat_repaired), "5");
     set_stat(w.frame().stat_state, "Healthy");
-    w.state().restart_required_task = true;
+    w.workspace().restart_required_task() = true;
 
-    w.shared().btn_clear_results->click();
+    results_widgets(w).btn_clear_results->click();
     EXPECT_EQ(page.issue_count(), 0u);
     EXPECT_EQ(page.visible_count(), 0u);
     EXPECT_EQ(page.last_repaired_count(), 0);
@@ -331,7 +329,7 @@ TEST(ResultsView, ClearResultsResetsTheCardsAndCounts) {
     EXPECT_EQ(w.frame().status_label->text(), "System ready");
     EXPECT_EQ(w.frame().detail_label->text(), "No active operation");
     EXPECT_EQ(w.frame().progress->value(), 0);
-    EXPECT_FALSE(w.state().restart_required_task.load());
+    EXPECT_FALSE(w.workspace().restart_pending());
     EXPECT_EQ(page.widgets().issue_counter->text(), "0 visible issues");
     EXPECT_TRUE(w.frame().console->toPlainText().endsWith("[i] Results cleared."));
 }

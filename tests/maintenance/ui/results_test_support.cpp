@@ -1,24 +1,10 @@
 #include "results_test_support.h"
 
 #include <QAbstractItemModel>
-#include <QDesktopServices>
 #include <QItemSelectionModel>
 #include <QTableView>
-#include <QTableWidget>
 
 namespace tarvenix::test {
-
-OpenedUrls::OpenedUrls() {
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
-}
-
-OpenedUrls::~OpenedUrls() {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-}
-
-void OpenedUrls::open(const QUrl& url) {
-    paths << url.toLocalFile();
-}
 
 QStringList results_column(const ResultsPage& page, int column) {
     const QAbstractItemModel* model = page.widgets().results->model();
@@ -32,15 +18,6 @@ QStringList results_column(const ResultsPage& page, int column) {
 void select_result_row(const ResultsPage& page, int row) {
     QTableView* table = page.widgets().results;
     table->setCurrentIndex(table->model()->index(row, 0));
-}
-
-void select_quarantine_rows(const QuarantinePage& page, const std::vector<int>& rows) {
-    QTableWidget* table = page.quarantine_table();
-    table->clearSelection();
-    for (const int row : rows) {
-        table->selectionModel()->setCurrentIndex(table->model()->index(row, 0),
-                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
 }
 
 namespace {

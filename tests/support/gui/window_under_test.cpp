@@ -1,0 +1,33 @@
+#include "support/gui/window_under_test.h"
+
+#include "app/console_page.h"
+#include "platform/system_facilities.h"
+
+namespace tarvenix::test {
+
+WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives) {
+    environment.prepend_path(fakebin_dir());
+    for (const char* name :
+         {"FAKEBIN_SFC_SCRIPT", "FAKEBIN_SFC_EXIT", "FAKEBIN_SFC_SLEEP_MS", "FAKEBIN_DISM_SCRIPT",
+          "FAKEBIN_DISM_EXIT", "FAKEBIN_DISM_SLEEP_MS", "FAKEBIN_CHKDSK_SCRIPT", "FAKEBIN_CHKDSK_EXIT",
+          "FAKEBIN_CHKDSK_SLEEP_MS", "FAKEBIN_LOG"}) {
+        environment.unset(name);
+    }
+    system.admin = admin;
+    system.drives = std::move(drives);
+    system.encoding = platform::system_facilities().console_encoding();
+    system.home = test_home();
+    auto scripted = std::make_unique<shell::ScriptedPrompts>();
+    prompts = scripted.get();
+    window = std::make_unique<app::TarvexWindow>(std::move(scripted), &system);
+}
+
+QString WindowUnderTest::console() const {
+    return window->console_page()->plain_text();
+}
+
+bool WindowUnderTest::wait_for_end(int timeout_ms) const {
+    return wait_until([this] { return !window->is_task_running(); }, timeout_ms);
+}
+
+}  // namespace tarvenix::test
