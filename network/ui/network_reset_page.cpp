@@ -24,10 +24,6 @@ using namespace tarvenix::shell;
 
 namespace {
 
-constexpr int FIELD_HEIGHT = 32;
-constexpr int BUTTON_HEIGHT = 32;
-constexpr int ROW_HEIGHT = 28;
-
 const QString START_TEXT = QStringLiteral(
     "Manual-only network module ready.\n"
     "\n"
@@ -77,7 +73,6 @@ void NetworkResetPage::build() {
     network_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     network_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     network_table_->setAlternatingRowColors(true);
-    network_table_->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
     QHeaderView* header = network_table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -89,6 +84,7 @@ void NetworkResetPage::build() {
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
+    apply_common_sizes(this, {network_target_edit_});
 }
 
 QWidget* NetworkResetPage::build_overview_panel() {
@@ -109,11 +105,7 @@ QWidget* NetworkResetPage::build_overview_panel() {
 
 QPushButton* NetworkResetPage::add_button(const QString& text, const char* where,
                                           void (NetworkResetPage::*operation)(), bool primary) {
-    auto* button = new QPushButton(text, this);
-    if (primary) {
-        button->setObjectName(QStringLiteral("primary"));
-    }
-    button->setMinimumHeight(BUTTON_HEIGHT);
+    QPushButton* button = make_button(text, this, primary ? "primary" : nullptr);
     connect(button, &QPushButton::clicked, this, [this, where, operation] {
         run_guarded(
             where, [this, operation] { (this->*operation)(); },
@@ -134,7 +126,6 @@ QWidget* NetworkResetPage::build_actions_panel() {
     network_target_edit_ = new QLineEdit(QStringLiteral("8.8.8.8"), panel);
     network_target_edit_->setObjectName(QStringLiteral("network_target_edit"));
     network_target_edit_->setPlaceholderText(QStringLiteral("Host or IP for manual DNS lookup"));
-    network_target_edit_->setMinimumHeight(FIELD_HEIGHT);
     grid->addWidget(network_target_edit_, 0, 1, 1, 5);
 
     const struct {

@@ -16,10 +16,11 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "gui_test_support.h"
+#include "app/shell/scripted_prompts.h"
 #include "network/network_overview.h"
 #include "network/ui/network_reset_page.h"
 #include "platform/network_adapters.h"
+#include "support/gui/window_under_test.h"
 #include "support/powershell_fake.h"
 #include "support/temp_dir.h"
 #include "systools/powershell_runner.h"
@@ -27,6 +28,7 @@
 namespace tarvenix::test {
 
 using namespace tarvenix::network;
+using namespace tarvenix::shell;
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,9 +42,16 @@ const QString START_TEXT =
 struct NetworkResetFixture {
     NetworkResetFixture() {
         fs::create_directory(bin);
+        // The folder of the test's choosing is the whole search path, in place of the kit's fakebin.
         environment.set("PATH", bin.string());
         environment.set("FAKEBIN_LOG", log.string());
         environment.set("FAKEBIN_IPCONFIG_STATE", (dir / "released").string());
+        for (const char* name :
+             {"FAKEBIN_POWERSHELL_OVERVIEW", "FAKEBIN_POWERSHELL_SLEEP_MS", "FAKEBIN_IPCONFIG_SCRIPT",
+              "FAKEBIN_IPCONFIG_SLEEP_MS", "FAKEBIN_IPCONFIG_EXIT_FLUSHDNS",
+              "FAKEBIN_IPCONFIG_REMOVE_AFTER_FLUSH", "FAKEBIN_NSLOOKUP_SCRIPT", "FAKEBIN_NETSH_SCRIPT"}) {
+            environment.unset(name);
+        }
         t.window->show_page(QStringLiteral("network_reset"));
     }
 
@@ -54,7 +63,9 @@ struct NetworkResetFixture {
         }
     }
 
-    NetworkResetPage& page() { return *dynamic_cast<NetworkResetPage*>(t.window->page("network_reset")); }
+    NetworkResetPage& page() {
+        return *t.window->find_page<NetworkResetPage>(QStringLiteral("network_reset"));
+    }
     QPushButton* button(const QString& text) {
         for (QPushButton* each : page().findChildren<QPushButton*>()) {
             if (each->text() == text) {
@@ -97,8 +108,8 @@ struct NetworkResetFixture {
     TempDir dir;
     fs::path bin = dir / "bin";
     fs::path log = dir / "fake.log";
-    ScopedEnvironment environment;
     WindowUnderTest t;
+    ScopedEnvironment& environment = t.environment;
 };
 
 QStringList row(std::initializer_list<const char*> cells) {
