@@ -1,5 +1,6 @@
 #include "maintenance/ui/scan_setup_page.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,6 +37,7 @@ ScanSetupPage::ScanSetupPage(Shell& shell, QWidget* parent) : QWidget(parent), s
     layout->addWidget(build_actions_panel());
     layout->addStretch();
     apply_common_sizes(this, {w_.path_edit, w_.report_edit, w_.backup_edit, w_.drive_edit, w_.vt_key_edit});
+    publish_actions();
     refresh_drive_options();
     follow_workspace();
     connect_buttons();
@@ -170,12 +172,48 @@ void ScanSetupPage::connect_buttons() {
     on_click(s.btn_browse_folder, "Choose folder", [](ScanSetupPage* page) { page->pick_folder(); });
     on_click(s.btn_browse_report, "Report file", [](ScanSetupPage* page) { page->pick_report(); });
     on_click(s.btn_browse_backup, "Backup folder", [](ScanSetupPage* page) { page->pick_backup(); });
-    on_click(s.btn_scan_folder, "Folder Scan", [](ScanSetupPage* page) { page->start_folder_scan(); });
-    on_click(s.btn_repair_folder, "Folder Repair", [](ScanSetupPage* page) { page->start_folder_repair(); });
-    on_click(s.btn_system_scan, "System Scan", [](ScanSetupPage* page) { page->start_system_scan(); });
-    on_click(s.btn_system_repair, "System Repair", [](ScanSetupPage* page) { page->start_system_repair(); });
-    on_click(s.btn_disk_scan, "CHKDSK Scan", [](ScanSetupPage* page) { page->start_disk_scan(); });
-    on_click(s.btn_disk_repair, "CHKDSK Repair", [](ScanSetupPage* page) { page->start_disk_repair(); });
+    // The six task buttons press the page's published actions, which other pages start the tasks with.
+    for (const auto& [button, name] : std::initializer_list<std::pair<QPushButton*, const char*>>{
+             {s.btn_scan_folder, "run_folder_scan"},
+             {s.btn_repair_folder, "run_folder_repair"},
+             {s.btn_system_scan, "run_system_scan"},
+             {s.btn_system_repair, "run_system_repair"},
+             {s.btn_disk_scan, "run_disk_scan"},
+             {s.btn_disk_repair, "run_disk_repair"},
+         }) {
+        for (QAction* action : published_actions_) {
+            if (action->objectName() == QLatin1String(name)) {
+                connect(button, &QPushButton::clicked, action, &QAction::trigger);
+            }
+        }
+    }
+}
+
+void ScanSetupPage::publish_actions() {
+    const struct {
+        const char* name;
+        const char* task;
+        bool (ScanSetupPage::*start)();
+    } commands[] = {
+        {"run_folder_scan", "Folder Scan", &ScanSetupPage::start_folder_scan},
+        {"run_folder_repair", "Folder Repair", &ScanSetupPage::start_folder_repair},
+        {"run_system_scan", "System Scan", &ScanSetupPage::start_system_scan},
+        {"run_system_repair", "System Repair", &ScanSetupPage::start_system_repair},
+        {"run_disk_scan", "CHKDSK Scan", &ScanSetupPage::start_disk_scan},
+        {"run_disk_repair", "CHKDSK Repair", &ScanSetupPage::start_disk_repair},
+    };
+    for (const auto& command : commands) {
+        auto* action = new QAction(QString::fromLatin1(command.task), this);
+        action->setObjectName(QString::fromLatin1(command.name));
+        const auto start = command.start;
+        const char* where = command.task;
+        connect(action, &QAction::triggered, this, [this, start, where] {
+            run_guarded(
+                where, [this, start] { (this->*start)(); },
+                [this](const QString& message) { shell_.log(message); });
+        });
+        published_actions_.append(action);
+    }
 }
 
 void ScanSetupPage::refresh_drive_options() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -7,6 +8,7 @@
 #include "app/shell/shell.h"
 #include "maintenance/maintenance_tasks.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -54,6 +56,9 @@ public:
     QString id() const override { return QStringLiteral("scan_setup"); }
     QString title() const override { return QStringLiteral("Scan Setup"); }
     QWidget* widget() override { return this; }
+    // "run_folder_scan", "run_folder_repair", "run_system_scan", "run_system_repair", "run_disk_scan" and
+    // "run_disk_repair": the six tasks as other pages start them (the fields checked here as for a press).
+    QList<QAction*> actions() override { return published_actions_; }
 
     const ScanSetupWidgets& widgets() const { return w_; }
 
@@ -78,6 +83,7 @@ private:
     QWidget* build_workspace_panel();
     QWidget* build_actions_panel();
     void connect_buttons();
+    void publish_actions();
     // Each field shows its workspace value and writes the operator's edits back.
     void follow_workspace();
 
@@ -90,6 +96,7 @@ private:
 
     shell::Shell& shell_;
     ScanSetupWidgets w_;
+    QList<QAction*> published_actions_;
 };
 
 }  // namespace tarvenix::maintenance

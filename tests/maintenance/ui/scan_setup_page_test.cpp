@@ -191,6 +191,11 @@ TEST_F(ScanSetup, ButtonsOfOtherPagesPressTheirActionsAndWaitForThem) {
     s.btn_export_csv->click();
     ASSERT_EQ(t.prompts->shown.size(), 1u);
     EXPECT_EQ(t.prompts->shown[0].text, "There are no results to export.");
+    // The page's own six tasks, as other pages start them.
+    for (const char* name : {"run_folder_scan", "run_folder_repair", "run_system_scan", "run_system_repair",
+                             "run_disk_scan", "run_disk_repair"}) {
+        EXPECT_NE(w.page_action(name), nullptr) << name;
+    }
     // The workspace settings publish none yet: their buttons stay disabled rather than do nothing.
     EXPECT_FALSE(s.btn_save_settings->isEnabled());
     EXPECT_FALSE(s.btn_load_settings->isEnabled());
