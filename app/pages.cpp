@@ -5,6 +5,7 @@
 #include "app/console_page.h"
 #include "maintenance/ui/results_page.h"
 #include "maintenance/ui/scan_setup_page.h"
+#include "network/ui/network_reset_page.h"
 #include "security/ui/quarantine_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_optimizer_page.h"
@@ -21,14 +22,18 @@ shell::PageFactory page() {
 }  // namespace
 
 std::vector<shell::PageFactory> registered_pages() {
+    // One line per page, whatever the formatter would pack.
+    // clang-format off
     return {
         page<maintenance::ScanSetupPage>(),
         page<maintenance::ResultsPage>(),
         page<security::QuarantinePage>(),
         page<ConsolePage>(),
         page<systools::MemoryOptimizerPage>(),
+        page<network::NetworkResetPage>(),
         page<systools::EventLogPage>(),
     };
+    // clang-format on
 }
 
 }  // namespace tarvenix::app

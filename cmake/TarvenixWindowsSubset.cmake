@@ -46,12 +46,15 @@ set(TARVENIX_WINDOWS_NETWORK_PARTS
     connection_source
     connection_table
     firewall_rules
+    network_commands
+    network_overview
     network_risk
     remote_host
 )
 set(TARVENIX_WINDOWS_NETWORK_TESTS
     connection_table_test
     firewall_scripts_test
+    network_reset_text_test
     network_risk_test
     remote_host_test
 )

@@ -208,4 +208,11 @@ std::optional<std::string> canonical_remote_host(std::string_view text) {
     return platform::ip_address_text(bytes);
 }
 
+bool is_ip_address(std::string_view text) {
+    if (text.find(':') == std::string_view::npos) {
+        return parse_ipv4(text).has_value();
+    }
+    return parse_ipv6(text).has_value();
+}
+
 }  // namespace tarvenix::network

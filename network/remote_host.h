@@ -15,4 +15,8 @@ namespace tarvenix::network {
 // multicast and broadcast addresses.
 std::optional<std::string> canonical_remote_host(std::string_view text);
 
+// True when the text is exactly one IPv4 or IPv6 address of any kind (loopback and the rest included),
+// parsed as strictly as above, without brackets, zone or surrounding white space.
+bool is_ip_address(std::string_view text);
+
 }  // namespace tarvenix::network

@@ -359,7 +359,8 @@ void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long
 void ResultsPage::apply_filters() {
     const auto filter = static_cast<ResultFilter>(std::max(0, w_.filter_combo->currentIndex()));
     const auto sort = static_cast<ResultSort>(std::max(0, w_.sort_combo->currentIndex()));
-    std::vector<std::size_t> visible = list_.select(filter, w_.search_edit->text().trimmed().toLower());
+    std::vector<std::size_t> visible =
+        list_.select(filter, lower_utf8(w_.search_edit->text().trimmed().toStdString()));
     list_.sort(visible, sort);
     model_->set_visible(std::move(visible));
 

@@ -11,7 +11,7 @@
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "engine/records.h"
-#include "maintenance/ui/results_list.h"
+#include "maintenance/results_list.h"
 
 class QAction;
 class QComboBox;

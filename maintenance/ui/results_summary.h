@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "maintenance/ui/results_list.h"
+#include "maintenance/results_list.h"
 
 namespace tarvenix::maintenance {
 

@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 
-#include "maintenance/ui/results_list.h"
+#include "maintenance/results_list.h"
 
 namespace tarvenix::maintenance {
 

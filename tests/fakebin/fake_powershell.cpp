@@ -2,7 +2,11 @@
 // "-NonInteractive", "-EncodedCommand" and Base64 of UTF-16LE), decodes the script and logs it in hex
 // ("script-hex ...") to FAKEBIN_LOG. Then, with FAKEBIN_POWERSHELL_RULES naming a rule file, it plays the
 // firewall cmdlets of the block-rule scripts from the quoted literals it reads in the script (create,
-// remove, remove the group, list as ConvertTo-Json -Compress does); otherwise it prints what it is told:
+// remove, remove the group, list as ConvertTo-Json -Compress does). With FAKEBIN_POWERSHELL_OVERVIEW it
+// answers the network overview query (a script reading Win32_NetworkAdapterConfiguration) with a
+// recording: "object" (one adapter, printed as one object), "array" (several, one without any address,
+// one with members missing, a name with an accent), "blank", "invalid" (not JSON) or "exit1" (an error
+// and exit code 1). Otherwise it prints what it is told:
 //   FAKEBIN_POWERSHELL_STDOUT_HEX / FAKEBIN_POWERSHELL_STDERR_HEX  bytes for each stream
 //   FAKEBIN_POWERSHELL_EXIT      exit code (default 0)
 //   FAKEBIN_POWERSHELL_SLEEP_MS  pause before printing
@@ -248,6 +252,38 @@ int play_firewall(const std::string& script, const std::string& rules_path) {
     return 0;
 }
 
+// The overview query's answers as Windows PowerShell prints them after the UTF-8 prelude.
+int play_overview(const std::string& script, const std::string& recording) {
+    if (script.compare(0, PRELUDE.size(), PRELUDE) != 0) {
+        return fail(96, "the script does not begin with the prelude");
+    }
+    if (recording == "object") {
+        emit(stdout,
+             "{\"name\":\"Ethernet\",\"ipv4\":\"10.0.0.5\",\"gateway\":\"10.0.0.1\","
+             "\"dns\":\"10.0.0.1, 8.8.8.8\",\"status\":\"Connected\"}\r\n");
+    } else if (recording == "array") {
+        emit(stdout,
+             "[{\"name\":\"Conexi\u00f3n de \u00e1rea local\",\"ipv4\":\"192.168.1.20, 192.168.1.21\","
+             "\"gateway\":\"192.168.1.1\",\"dns\":\"192.168.1.1\",\"status\":\"Connected\"},"
+             "{\"name\":\"Wi-Fi\",\"ipv4\":\"\",\"gateway\":\"\",\"dns\":\"\",\"status\":\"Media "
+             "disconnected\"},"
+             "{\"name\":\"\",\"ipv4\":\"172.16.0.4\"},"
+             "{\"name\":\"Ethernet "
+             "3\",\"ipv4\":\"10.1.0.9\",\"gateway\":\"\",\"dns\":\"\",\"status\":\"Status 9\"}]"
+             "\r\n");
+    } else if (recording == "blank") {
+        emit(stdout, "\r\n");
+    } else if (recording == "invalid") {
+        emit(stdout, "{\"name\":\"Ethernet\",\"ipv4\":\r\n");
+    } else if (recording == "exit1") {
+        emit(stderr, "Get-CimInstance : Access denied\r\n");
+        return 1;
+    } else {
+        return fail(93, "unknown overview recording " + recording);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,6 +302,10 @@ int main(int argc, char** argv) {
     log_line("script-hex " + to_hex(script));
 
     pause_for(env("FAKEBIN_POWERSHELL_SLEEP_MS"));
+    const std::string overview = env("FAKEBIN_POWERSHELL_OVERVIEW");
+    if (!overview.empty() && script.find("Win32_NetworkAdapterConfiguration") != std::string::npos) {
+        return play_overview(script, overview);
+    }
     const std::string rules = env("FAKEBIN_POWERSHELL_RULES");
     if (!rules.empty()) {
         return play_firewall(script, rules);

@@ -1,18 +1,28 @@
-// Plays the Windows console tools "sfc", "DISM", "chkdsk" and "netstat" (and a plain "fake_console") for
-// the tests,
-// printing the bytes the real tools print when their output is redirected: UTF-16LE from the file
-// checker, progress lines ended by a bare CR, Spanish text in the OEM code page 850, CR LF line ends.
-// The program picks its part from the name it was started under. Environment (TOOL is SFC, DISM, CHKDSK
-// or FAKE_CONSOLE):
+// Plays the Windows console tools "sfc", "DISM", "chkdsk", "netstat", "ipconfig", "nslookup" and "netsh"
+// (and a plain "fake_console") for the tests, printing the bytes the real tools print when their output
+// is redirected: UTF-16LE from the file checker, progress lines ended by a bare CR, Spanish text in the
+// OEM code page 850, CR LF line ends. The program picks its part from the name it was started under.
+// Environment (TOOL is the upper-case name: SFC, DISM, CHKDSK, IPCONFIG, NSLOOKUP, NETSH, FAKE_CONSOLE):
 //   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions; DISM "silent" prints
-//   nothing) FAKEBIN_<TOOL>_EXIT      exit code (default 0) FAKEBIN_<TOOL>_SLEEP_MS  pause after the first
-//   line, long enough to cancel the run FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the
-//   pause FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
+//                            nothing)
+//   FAKEBIN_<TOOL>_EXIT      exit code (default 0)
+//   FAKEBIN_<TOOL>_SLEEP_MS  pause after the first line, long enough to cancel the run
+//   FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the pause
+//   FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
 //   FAKEBIN_OUTPUT_HEX       fake_console: the bytes to print, in hexadecimal
 //   FAKEBIN_READ_STDIN       fake_console, "1": read standard input to its end first and log it in hex
 //   FAKEBIN_ERROR_HEX        fake_console: bytes to print on standard error (after the output)
 //   FAKEBIN_FLOOD_BYTES      fake_console: first this many bytes "e" on standard error, then as many "o" on
 //                            standard output, so a reader that drains only one pipe stalls the child
+//   FAKEBIN_IPCONFIG_SCRIPT  "en" (default) or "es": the language of "/all" (and of "/flushdns")
+//   FAKEBIN_IPCONFIG_STATE   a file: "/release" writes it, "/renew" removes it; while it exists "/all"
+//                            shows the released lease
+//   FAKEBIN_IPCONFIG_EXIT_<ARGUMENT>  exit code of one argument (FLUSHDNS, RELEASE, RENEW, ALL)
+//   FAKEBIN_IPCONFIG_REMOVE_AFTER_FLUSH  a file removed after "/flushdns" (a tool that vanishes mid-run)
+//   FAKEBIN_NSLOOKUP_SCRIPT  "fail": every lookup fails on standard error (exit 1 unless
+//                            FAKEBIN_NSLOOKUP_EXIT says otherwise); otherwise every name but
+//                            "fail.example" is answered
+//   FAKEBIN_NETSH_SCRIPT     "en" (default), "es" or "quiet" (no restart asked for)
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -259,6 +269,190 @@ int play_netstat() {
     return exit_code();
 }
 
+// "ipconfig /all" of a Windows with an Ethernet adapter (an IPv6 gateway before its IPv4 one, two DNS
+// servers), a disconnected Wi-Fi adapter and a VPN adapter with an address only. After "/release" the
+// Ethernet adapter holds an automatic private address and IPv6 DNS servers only.
+void ipconfig_all_en(bool released) {
+    emit(
+        "\r\nWindows IP Configuration\r\n\r\n"
+        "   Host Name . . . . . . . . . . . . : TEST-PC\r\n"
+        "   Primary Dns Suffix  . . . . . . . : \r\n"
+        "   Node Type . . . . . . . . . . . . : Hybrid\r\n"
+        "   IP Routing Enabled. . . . . . . . : No\r\n"
+        "   WINS Proxy Enabled. . . . . . . . : No\r\n"
+        "   DNS Suffix Search List. . . . . . : lan\r\n"
+        "\r\nEthernet adapter Ethernet:\r\n\r\n"
+        "   Connection-specific DNS Suffix  . : lan\r\n"
+        "   Description . . . . . . . . . . . : Intel(R) Ethernet Connection (7) I219-V\r\n"
+        "   Physical Address. . . . . . . . . : 00-1A-2B-3C-4D-5E\r\n"
+        "   DHCP Enabled. . . . . . . . . . . : Yes\r\n"
+        "   Autoconfiguration Enabled . . . . : Yes\r\n"
+        "   Link-local IPv6 Address . . . . . : fe80::5%12(Preferred)\r\n");
+    if (released) {
+        emit(
+            "   Autoconfiguration IPv4 Address. . : 169.254.33.7(Preferred)\r\n"
+            "   Subnet Mask . . . . . . . . . . . : 255.255.0.0\r\n"
+            "   Default Gateway . . . . . . . . . : \r\n"
+            "   DHCPv6 IAID . . . . . . . . . . . : 100663296\r\n"
+            "   DNS Servers . . . . . . . . . . . : fec0:0:0:ffff::1%1\r\n"
+            "                                       fec0:0:0:ffff::2%1\r\n");
+    } else {
+        emit(
+            "   IPv4 Address. . . . . . . . . . . : 10.0.0.5(Preferred)\r\n"
+            "   Subnet Mask . . . . . . . . . . . : 255.255.255.0\r\n"
+            "   Lease Obtained. . . . . . . . . . : Monday, December 14, 2026 9:02:11 AM\r\n"
+            "   Lease Expires . . . . . . . . . . : Tuesday, December 15, 2026 9:02:11 AM\r\n"
+            "   Default Gateway . . . . . . . . . : fe80::1%12\r\n"
+            "                                       10.0.0.1\r\n"
+            "   DHCP Server . . . . . . . . . . . : 10.0.0.1\r\n"
+            "   DHCPv6 IAID . . . . . . . . . . . : 100663296\r\n"
+            "   DNS Servers . . . . . . . . . . . : 10.0.0.1\r\n"
+            "                                       8.8.8.8\r\n");
+    }
+    emit(
+        "   NetBIOS over Tcpip. . . . . . . . : Enabled\r\n"
+        "\r\nWireless LAN adapter Wi-Fi:\r\n\r\n"
+        "   Media State . . . . . . . . . . . : Media disconnected\r\n"
+        "   Connection-specific DNS Suffix  . : \r\n"
+        "   Description . . . . . . . . . . . : Intel(R) Wi-Fi 6 AX201 160MHz\r\n"
+        "   Physical Address. . . . . . . . . : 70-1A-B8-00-11-22\r\n"
+        "\r\nUnknown adapter VPN:\r\n\r\n"
+        "   Connection-specific DNS Suffix  . : \r\n"
+        "   Description . . . . . . . . . . . : WireGuard Tunnel\r\n"
+        "   IPv4 Address. . . . . . . . . . . : 172.16.4.2(Preferred)\r\n"
+        "   Subnet Mask . . . . . . . . . . . : 255.255.255.255\r\n"
+        "   Default Gateway . . . . . . . . . : \r\n"
+        "   NetBIOS over Tcpip. . . . . . . . : Enabled\r\n");
+}
+
+// The same machine on a Spanish Windows (code page 850): a Wi-Fi adapter whose name holds an accent.
+void ipconfig_all_es() {
+    emit_cp850(
+        "\r\nConfiguración IP de Windows\r\n\r\n"
+        "   Nombre de host. . . . . . . . . : TEST-PC\r\n"
+        "   Tipo de nodo. . . . . . . . . . : híbrido\r\n"
+        "\r\nAdaptador de LAN inalámbrica Wi-Fi de la oficina:\r\n\r\n"
+        "   Sufijo DNS específico para la conexión. . : lan\r\n"
+        "   Descripción . . . . . . . . . . . . . . . : Intel(R) Wi-Fi 6 AX201 160MHz\r\n"
+        "   Vínculo: dirección IPv6 local. . . : fe80::9%7(Preferido)\r\n"
+        "   Dirección IPv4. . . . . . . . . . . . . . : 192.168.1.20(Preferido)\r\n"
+        "   Máscara de subred . . . . . . . . . . . . : 255.255.255.0\r\n"
+        "   Puerta de enlace predeterminada . . . . . : fe80::1%7\r\n"
+        "                                               192.168.1.1\r\n"
+        "   Servidores DNS. . . . . . . . . . . . . . : 192.168.1.1\r\n"
+        "                                               1.1.1.1\r\n"
+        "   NetBIOS sobre TCP/IP. . . . . . . . . . . : habilitado\r\n"
+        "\r\nAdaptador de Ethernet Ethernet:\r\n\r\n"
+        "   Estado de los medios. . . . . . . . . . . : medios desconectados\r\n"
+        "   Sufijo DNS específico para la conexión. . : \r\n");
+}
+
+int play_ipconfig(const std::vector<std::string>& arguments) {
+    std::string argument = arguments.empty() ? "" : arguments.front();
+    std::string key;
+    for (const char c : argument) {
+        if (c != '/') {
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    const bool spanish = tool_env("SCRIPT", "en") == "es";
+    const std::string state = tool_env("STATE");
+    const auto released = [&state] {
+        if (state.empty()) {
+            return false;
+        }
+        FILE* file = std::fopen(state.c_str(), "rb");
+        if (file == nullptr) {
+            return false;
+        }
+        std::fclose(file);
+        return true;
+    };
+    pause_if_asked();
+    if (key == "ALL") {
+        if (spanish) {
+            ipconfig_all_es();
+        } else {
+            ipconfig_all_en(released());
+        }
+    } else if (key == "FLUSHDNS") {
+        if (spanish) {
+            emit_cp850(
+                "\r\nConfiguración IP de Windows\r\n\r\n"
+                "Se vació correctamente la caché de resolución de DNS.\r\n");
+        } else {
+            emit("\r\nWindows IP Configuration\r\n\r\nSuccessfully flushed the DNS Resolver Cache.\r\n");
+        }
+        const std::string vanish = tool_env("REMOVE_AFTER_FLUSH");
+        if (!vanish.empty()) {
+            std::remove(vanish.c_str());
+        }
+    } else if (key == "RELEASE") {
+        if (!state.empty()) {
+            if (FILE* file = std::fopen(state.c_str(), "wb")) {
+                std::fputs("released", file);
+                std::fclose(file);
+            }
+        }
+        emit(
+            "\r\nWindows IP Configuration\r\n\r\n"
+            "\r\nEthernet adapter Ethernet:\r\n\r\n"
+            "   Connection-specific DNS Suffix  . : \r\n"
+            "   Link-local IPv6 Address . . . . . : fe80::5%12\r\n"
+            "   Default Gateway . . . . . . . . . : \r\n");
+    } else if (key == "RENEW") {
+        if (!state.empty()) {
+            std::remove(state.c_str());
+        }
+        emit(
+            "\r\nWindows IP Configuration\r\n\r\n"
+            "\r\nEthernet adapter Ethernet:\r\n\r\n"
+            "   Connection-specific DNS Suffix  . : lan\r\n"
+            "   IPv4 Address. . . . . . . . . . . : 10.0.0.5\r\n"
+            "   Default Gateway . . . . . . . . . : 10.0.0.1\r\n");
+    } else {
+        emit("\r\nError: unrecognized or incomplete command line.\r\n");
+        return 1;
+    }
+    return std::atoi(tool_env("EXIT_" + key, tool_env("EXIT", "0")).c_str());
+}
+
+// Windows nslookup writes "Non-authoritative answer:" and its failures on standard error.
+int play_nslookup(const std::vector<std::string>& arguments) {
+    const std::string target = arguments.empty() ? "" : arguments.front();
+    emit("Server:  router.lan\r\nAddress:  10.0.0.1\r\n\r\n");
+    if (target == "fail.example" || tool_env("SCRIPT") == "fail") {
+        std::fputs(("*** router.lan can't find " + target + ": Non-existent domain\r\n").c_str(), stderr);
+        std::fflush(stderr);
+        return std::atoi(tool_env("EXIT", "1").c_str());
+    }
+    std::fputs("Non-authoritative answer:\r\n", stderr);
+    std::fflush(stderr);
+    emit("Name:    " + target + "\r\nAddress:  93.184.215.14\r\n\r\n");
+    return exit_code();
+}
+
+int play_netsh(const std::vector<std::string>& arguments) {
+    if (arguments != std::vector<std::string>{"winsock", "reset"}) {
+        emit("The following command was not found: " + (arguments.empty() ? "" : arguments.front()) +
+             ".\r\n");
+        return 1;
+    }
+    const std::string script = tool_env("SCRIPT", "en");
+    if (script == "es") {
+        emit_cp850(
+            "\r\nEl catálogo de Winsock se restableció correctamente.\r\n"
+            "Reinicie el equipo para completar el restablecimiento.\r\n\r\n");
+    } else if (script == "quiet") {
+        emit("\r\nSuccessfully reset the Winsock Catalog.\r\n\r\n");
+    } else {
+        emit(
+            "\r\nSuccessfully reset the Winsock Catalog.\r\n"
+            "You must restart the computer in order to complete the reset.\r\n\r\n");
+    }
+    return exit_code();
+}
+
 int play_console() {
     if (env("FAKEBIN_READ_STDIN") == "1") {
         std::string input;
@@ -321,6 +515,12 @@ int main(int argc, char** argv) {
         code = play_chkdsk(arguments);
     } else if (tool_name == "netstat") {
         code = play_netstat();
+    } else if (tool_name == "ipconfig") {
+        code = play_ipconfig(arguments);
+    } else if (tool_name == "nslookup") {
+        code = play_nslookup(arguments);
+    } else if (tool_name == "netsh") {
+        code = play_netsh(arguments);
     } else {
         code = play_console();
     }

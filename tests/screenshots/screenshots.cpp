@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -151,6 +152,14 @@ int main(int argc, char** argv) {
         shooter.set_options(options);
         window.resize(1280, 820);
         shooter.every_tab(window, QStringLiteral("main-1280x820"));
+        // The Network Reset tab after "Load Network Details": the adapters of the machine it runs on.
+        window.show_page(QStringLiteral("network_reset"));
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Load Network Details")) {
+                button->click();
+            }
+        }
+        shooter.shoot(window, QStringLiteral("main-1280x820-network-reset-loaded"));
         options.tab_bars_may_scroll = true;
         shooter.set_options(options);
         window.resize(window.minimumSize());

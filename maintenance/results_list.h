@@ -8,9 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include <QString>
-
 #include "engine/records.h"
+#include "maintenance/unicode_lower.h"
 
 namespace tarvenix::maintenance {
 
@@ -52,9 +51,9 @@ public:
     const std::vector<FileIssue>& issues() const { return issues_; }
 
     // Indexes of the findings kept by the filter and by the search text (trimmed and lower-cased by the
-    // caller; empty keeps all), in list order. A finding is found when its lower-cased path, kind or
-    // message contains the text.
-    std::vector<std::size_t> select(ResultFilter filter, const QString& lower_search) const;
+    // caller with lower_utf8, as the list lower-cases its texts; empty keeps all), in list order. A finding
+    // is found when its lower-cased path, kind or message contains the text.
+    std::vector<std::size_t> select(ResultFilter filter, const std::string& lower_search) const;
     // `indexes` ordered by the sort: path; kind then path; repairable first, then kind, then path.
     void sort(std::vector<std::size_t>& indexes, ResultSort sort) const;
 
@@ -87,8 +86,5 @@ private:
     std::vector<std::string> lower_messages_;
     std::vector<std::uint32_t> kind_ranks_;  // by kind id
 };
-
-// Lower-cases UTF-8 text the way the results view compares it (ASCII directly, anything else through Qt).
-std::string lower_utf8(const std::string& text);
 
 }  // namespace tarvenix::maintenance

@@ -1,4 +1,4 @@
-#include "maintenance/ui/results_list.h"
+#include "maintenance/results_list.h"
 
 #include <algorithm>
 #include <numeric>
@@ -35,21 +35,6 @@ bool contains(std::string_view text, std::string_view part) {
 }
 
 }  // namespace
-
-std::string lower_utf8(const std::string& text) {
-    const bool ascii =
-        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        return QString::fromStdString(text).toLower().toStdString();
-    }
-    std::string lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
 
 std::uint32_t ResultList::intern(std::unordered_map<std::string, std::uint32_t>& index,
                                  std::vector<std::string>& lower, const std::string& text) {
@@ -148,9 +133,9 @@ bool ResultList::replace_path(const std::filesystem::path& path, const FileIssue
     return true;
 }
 
-std::vector<std::size_t> ResultList::select(ResultFilter filter, const QString& lower_search) const {
+std::vector<std::size_t> ResultList::select(ResultFilter filter, const std::string& lower_search) const {
     const char* kind = filter_kind(filter);
-    const std::string search = lower_search.toStdString();
+    const std::string& search = lower_search;
     // Each distinct kind and message is tested once.
     std::vector<char> kind_matches(lower_kinds_.size(), 0);
     for (std::size_t id = 0; id < lower_kinds_.size(); ++id) {

@@ -1,0 +1,159 @@
+#include "network/network_commands.h"
+
+#include <algorithm>
+
+#include "network/remote_host.h"
+#include "systools/powershell_runner.h"
+
+namespace tarvenix::network {
+
+namespace {
+
+constexpr std::size_t HOST_NAME_MAX_LENGTH = 253;
+
+bool is_ascii_letter_or_digit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool is_host_label(std::string_view label) {
+    if (label.empty() || label.front() == '-' || label.back() == '-') {
+        return false;
+    }
+    return std::all_of(label.begin(), label.end(),
+                       [](char c) { return is_ascii_letter_or_digit(c) || c == '-' || c == '_'; });
+}
+
+bool is_host_name(std::string_view name) {
+    if (name.empty() || name.size() > HOST_NAME_MAX_LENGTH) {
+        return false;
+    }
+    // A fully qualified name may end with the root's dot.
+    if (name.size() > 1 && name.back() == '.') {
+        name.remove_suffix(1);
+    }
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t dot = name.find('.', at);
+        const std::string_view label = name.substr(at, dot == std::string_view::npos ? name.npos : dot - at);
+        if (!is_host_label(label)) {
+            return false;
+        }
+        if (dot == std::string_view::npos) {
+            return true;
+        }
+        at = dot + 1;
+    }
+}
+
+std::string with_unix_line_ends(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return out;
+}
+
+}  // namespace
+
+std::string command_text(const NetworkCommand& command) {
+    std::string text;
+    for (const std::string& part : command) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += part;
+    }
+    return text;
+}
+
+platform::TimedRun run_network_tool(const NetworkCommand& command, std::chrono::seconds limit,
+                                    const std::string& encoding) {
+    return platform::run_with_time_limit(command, limit, std::nullopt, encoding,
+                                         platform::ErrorStream::apart);
+}
+
+std::string combined_output(const platform::TimedRun& run) {
+    std::string output = run.output;
+    if (!run.error_output.empty()) {
+        output += '\n';
+        output += run.error_output;
+    }
+    return with_unix_line_ends(output);
+}
+
+std::string shown_output(const std::string& output) {
+    std::string shown = systools::trim_text(output);
+    return shown.empty() ? std::string("No output returned.") : shown;
+}
+
+bool output_asks_for_restart(std::string_view output) {
+    const std::string lower = lower_ascii(output);
+    for (const std::string_view word : {"restart", "reboot", "reinicie"}) {
+        if (lower.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_lookup_target(std::string_view target) {
+    return is_ip_address(target) || is_host_name(target);
+}
+
+const std::vector<RepairStep>& network_repair_steps() {
+    static const std::vector<RepairStep> steps = {
+        {"Flush DNS cache", {"ipconfig", "/flushdns"}},
+        {"Release DHCP lease", {"ipconfig", "/release"}},
+        {"Renew DHCP lease", {"ipconfig", "/renew"}},
+        {"Reset Winsock", {"netsh", "winsock", "reset"}},
+    };
+    return steps;
+}
+
+std::string RepairReport::text() const {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            joined += '\n';
+        }
+        joined += lines[i];
+    }
+    return systools::trim_text(joined);
+}
+
+RepairReport run_network_repair(const std::string& encoding, std::chrono::seconds limit) {
+    RepairReport report;
+    for (const RepairStep& step : network_repair_steps()) {
+        report.lines.push_back("[>] " + step.label + ": " + command_text(step.command));
+        const platform::TimedRun run = run_network_tool(step.command, limit, encoding);
+        if (run.outcome != platform::TimedRun::Outcome::finished) {
+            report.lines.push_back("[!] " + step.label + " failed to start: " + run.error);
+            continue;
+        }
+        const std::string output = combined_output(run);
+        report.lines.push_back(shown_output(output));
+        report.lines.push_back("[i] Exit code: " + std::to_string(run.exit_code));
+        report.lines.emplace_back();
+        if (output_asks_for_restart(output)) {
+            report.restart_needed = true;
+        }
+    }
+    return report;
+}
+
+}  // namespace tarvenix::network

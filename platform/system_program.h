@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvenix::platform {
+
+// Starts a program of the system folder with fixed arguments and does not wait for it: the operator is
+// sent to one of the system's own tools (the network connections panel, the firewall console). Windows:
+// "<system folder>\<file_name>" (GetSystemDirectoryW), started directly, never through the command
+// interpreter, a file association or PATH, so no program placed elsewhere can stand in for it. Elsewhere
+// these tools do not exist. Gives the reason when the program could not be started, nothing when it was.
+// A file name with a folder part, or an argument holding white space or a quote, is refused unstarted.
+std::optional<std::string> start_system_program(const std::string& file_name,
+                                                const std::vector<std::string>& arguments);
+
+// Why start_system_program refuses this file name and these arguments before looking for the program, or
+// nothing (shared by the implementations; tested on every platform).
+std::optional<std::string> refused_system_program(const std::string& file_name,
+                                                  const std::vector<std::string>& arguments);
+
+}  // namespace tarvenix::platform
