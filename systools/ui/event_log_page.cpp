@@ -191,6 +191,9 @@ void EventLogPage::build() {
         QStringLiteral("Selected event details for investigation and operator handoff."), splitter);
     w_.detail_box = make_detail_box(
         QStringLiteral("Load recent events and select one row to inspect the full event detail."), detail);
+    // A text box asks for about seventy pixels at the least; in the center's default height that would
+    // leave the table below the share the splitter gives it. The box scrolls instead.
+    w_.detail_box->setMinimumHeight(40);
     detail->layout()->addWidget(w_.detail_box);
     splitter->addWidget(w_.event_table);
     splitter->addWidget(detail);
