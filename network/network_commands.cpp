@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "network/remote_host.h"
+#include "systools/clixml.h"
 #include "systools/powershell_runner.h"
 
 namespace tarvenix::network {
@@ -45,22 +46,6 @@ bool is_host_name(std::string_view name) {
     }
 }
 
-std::string with_unix_line_ends(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
@@ -93,7 +78,7 @@ std::string combined_output(const platform::TimedRun& run) {
         output += '\n';
         output += run.error_output;
     }
-    return with_unix_line_ends(output);
+    return systools::unix_line_ends(output);
 }
 
 std::string shown_output(const std::string& output) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/hex_word.h"
+
 namespace tarvenix::platform {
 
 namespace {
@@ -83,34 +85,6 @@ void append_ipv6(std::string& out, const std::uint8_t* b) {
         append_group(out, groups[i]);
         need_colon = true;
     }
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::optional<std::uint32_t> parse_hex_word(std::string_view text) {
-    if (text.empty() || text.size() > 8) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    for (const char c : text) {
-        const int digit = hex_digit(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return value;
 }
 
 // "HHHHHHHH:PPPP" (or 32 digits for IPv6) into an endpoint text.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/connection_list.h"
+#include "platform/hex_word.h"
 
 namespace tarvenix::platform {
 
@@ -41,34 +42,6 @@ void for_each_line(std::string_view text, Each each) {
     }
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::optional<std::uint32_t> hex_number(std::string_view text) {
-    if (text.empty() || text.size() > 8) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    for (const char c : text) {
-        const int digit = hex_digit(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = (value << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return value;
-}
-
 std::optional<std::array<std::uint8_t, 16>> hex_bytes16(std::string_view text) {
     if (text.size() != 32) {
         return std::nullopt;
@@ -99,10 +72,10 @@ std::vector<DefaultRoute> parse_ipv4_routes(std::string_view text) {
         if (fields.size() < 8) {
             return;
         }
-        const auto destination = hex_number(fields[1]);
-        const auto gateway = hex_number(fields[2]);
-        const auto flags = hex_number(fields[3]);
-        const auto mask = hex_number(fields[7]);
+        const auto destination = parse_hex_word(fields[1]);
+        const auto gateway = parse_hex_word(fields[2]);
+        const auto flags = parse_hex_word(fields[3]);
+        const auto mask = parse_hex_word(fields[7]);
         if (!destination || !gateway || !flags || !mask || *destination != 0 || *mask != 0 || *gateway == 0 ||
             !is_default_gateway_route(*flags)) {
             return;  // the header, another route, or a broken line
@@ -123,9 +96,9 @@ std::vector<DefaultRoute> parse_ipv6_routes(std::string_view text, const ScopeOf
         if (fields.size() < 10) {
             return;
         }
-        const auto prefix = hex_number(fields[1]);
+        const auto prefix = parse_hex_word(fields[1]);
         const auto next_hop = hex_bytes16(fields[4]);
-        const auto flags = hex_number(fields[8]);
+        const auto flags = parse_hex_word(fields[8]);
         if (!prefix || !next_hop || !flags || *prefix != 0 || !is_default_gateway_route(*flags)) {
             return;
         }

@@ -135,22 +135,6 @@ std::string decode_serializer_escapes(std::string_view text) {
     return out;
 }
 
-std::string unix_line_ends(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string plain_error_text(std::string_view text) {
@@ -187,6 +171,22 @@ std::string plain_error_text(std::string_view text) {
         at = content_end + CLOSE.size();
     }
     return unix_line_ends(plain);
+}
+
+std::string unix_line_ends(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace tarvenix::systools

@@ -12,4 +12,7 @@ namespace tarvenix::systools {
 // marker only has its line ends made "\n".
 std::string plain_error_text(std::string_view text);
 
+// CR LF and lone CR as LF.
+std::string unix_line_ends(std::string_view text);
+
 }  // namespace tarvenix::systools

@@ -30,6 +30,14 @@ QString error_text(const std::exception& failure) {
     return QString::fromStdString(failure.what());
 }
 
+QStringList paths_of(const std::vector<QuarantineEntry>& entries, fs::path QuarantineEntry::*path) {
+    QStringList paths;
+    for (const QuarantineEntry& entry : entries) {
+        paths << path_to_qstring(entry.*path);
+    }
+    return paths;
+}
+
 QTableWidgetItem* cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -189,16 +197,22 @@ bool QuarantinePage::may_restore_over(const QuarantineEntry& entry) {
                                        QStringLiteral("\n\nReplace it with the quarantined file?"));
 }
 
+bool QuarantinePage::show_list_after(const SelectionOutcome<QuarantineEntry>& outcome) {
+    refresh_quarantine_table();
+    if (outcome.failure) {
+        shell_.prompts().critical(QString::fromStdString(*outcome.failure));
+        return false;
+    }
+    return !outcome.done.empty();
+}
+
 void QuarantinePage::restore_selected_quarantine() {
     const fs::path folder = shell_.workspace().quarantine_dir();
     SelectionAction<QuarantineEntry> restore;
     restore.task_name = QStringLiteral("Quarantine Restore");
     restore.nothing_selected = QStringLiteral("Select one or more quarantine entries.");
     restore.confirm = [this](const std::vector<QuarantineEntry>& entries) {
-        QStringList items;
-        for (const QuarantineEntry& entry : entries) {
-            items << path_to_qstring(entry.original_path);
-        }
+        const QStringList items = paths_of(entries, &QuarantineEntry::original_path);
         return confirm_quarantine_action(
             QStringLiteral("Restore Quarantine Items"),
             QStringLiteral(
@@ -219,12 +233,7 @@ void QuarantinePage::restore_selected_quarantine() {
     };
     restore.report = [this](const SelectionOutcome<QuarantineEntry>& outcome) {
         // Entries restored before a failure stay restored; the failed one and the rest stay listed.
-        refresh_quarantine_table();
-        if (outcome.failure) {
-            shell_.prompts().critical(QString::fromStdString(*outcome.failure));
-            return;
-        }
-        if (outcome.done.empty()) {
+        if (!show_list_after(outcome)) {
             return;
         }
         shell_.show_operation_success_dialog(
@@ -243,10 +252,7 @@ void QuarantinePage::delete_selected_quarantine() {
     remove.task_name = QStringLiteral("Quarantine Cleanup");
     remove.nothing_selected = QStringLiteral("Select one or more quarantine entries.");
     remove.confirm = [this](const std::vector<QuarantineEntry>& entries) {
-        QStringList items;
-        for (const QuarantineEntry& entry : entries) {
-            items << path_to_qstring(entry.quarantined_path);
-        }
+        const QStringList items = paths_of(entries, &QuarantineEntry::quarantined_path);
         return confirm_quarantine_action(
             QStringLiteral("Permanent Quarantine Deletion"),
             QStringLiteral(
@@ -259,12 +265,7 @@ void QuarantinePage::delete_selected_quarantine() {
                  platform::path_to_utf8(entry.quarantined_path));
     };
     remove.report = [this](const SelectionOutcome<QuarantineEntry>& outcome) {
-        refresh_quarantine_table();
-        if (outcome.failure) {
-            shell_.prompts().critical(QString::fromStdString(*outcome.failure));
-            return;
-        }
-        if (outcome.done.empty()) {
+        if (!show_list_after(outcome)) {
             return;
         }
         shell_.show_operation_success_dialog(

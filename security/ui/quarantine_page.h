@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/shell/page.h"
+#include "app/shell/selection_action.h"
 #include "app/shell/shell.h"
 #include "engine/quarantine_store.h"
 
@@ -58,6 +59,9 @@ private:
     void connect_signals();
     void guarded(const char* where, const std::function<void()>& body);
     void fill_table();
+    // Reloads the list after a restore or deletion and shows the failure that stopped it; true when items
+    // were done and nothing failed, so the caller shows its success dialog.
+    bool show_list_after(const shell::SelectionOutcome<QuarantineEntry>& outcome);
     // Asks before a restore would replace a file that now stands at the entry's original path.
     bool may_restore_over(const QuarantineEntry& entry);
 
