@@ -12,7 +12,7 @@
 #include <iostream>
 #include <string>
 
-#include "security/loopback_https_server.h"
+#include "support/loopback_https_server.h"
 #include "security/sha256.h"
 #include "security/vt_client.h"
 #include "support/child_process.h"

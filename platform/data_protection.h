@@ -48,6 +48,10 @@ public:
 // The current user's protection on this platform; one shared, thread-safe instance.
 DataProtection& default_data_protection();
 
+// The folder that holds the current user's protection key, or an empty path where the system keeps the
+// key itself (Windows). Files there are never to be sent anywhere.
+std::filesystem::path protection_key_folder();
+
 #ifndef _WIN32
 // Where the current user's key lives: "Tarvenix/protection.key" in $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path default_user_key_path();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/records.h"
 #include "platform/trust_store.h"
 #include "platform/utf8_path.h"
 #include "security/file_stream.h"
@@ -42,8 +43,43 @@ void ensure_curl_initialised() {
 
 struct ReplySink {
     std::string body;
+    std::string retry_after;
     bool too_large = false;
+    const std::function<bool()>* cancelled = nullptr;
+    bool was_cancelled = false;
 };
+
+size_t collect_header(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<ReplySink*>(user);
+    const std::string_view line(data, size * count);
+    constexpr std::string_view NAME = "retry-after:";
+    if (line.size() > NAME.size() &&
+        std::equal(NAME.begin(), NAME.end(), line.begin(), [](char a, char b) {
+            return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+        })) {
+        std::string_view value = line.substr(NAME.size());
+        const auto first = value.find_first_not_of(" \t");
+        const auto last = value.find_last_not_of(" \t\r\n");
+        sink->retry_after = first == std::string_view::npos ? std::string() : std::string(value.substr(first, last - first + 1));
+    }
+    return size * count;
+}
+
+// libcurl asks this often while data moves and about once a second while the line is quiet, so a stop
+// reaches a request that waits on an unanswering server too.
+int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* sink = static_cast<ReplySink*>(user);
+    try {
+        if (sink->cancelled != nullptr && *sink->cancelled && (*sink->cancelled)()) {
+            sink->was_cancelled = true;
+            return 1;
+        }
+    } catch (...) {
+        sink->was_cancelled = true;
+        return 1;
+    }
+    return 0;
+}
 
 size_t collect_reply(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<ReplySink*>(user);
@@ -154,11 +190,22 @@ EasyHandle make_handle(const std::string& url, curl_slist* headers, const HttpsO
     set_option(h, CURLOPT_HTTPHEADER, headers);
     set_option(h, CURLOPT_WRITEFUNCTION, &collect_reply);
     set_option(h, CURLOPT_WRITEDATA, &sink);
+    set_option(h, CURLOPT_HEADERFUNCTION, &collect_header);
+    set_option(h, CURLOPT_HEADERDATA, &sink);
+    if (options.cancelled) {
+        sink.cancelled = &options.cancelled;
+        set_option(h, CURLOPT_XFERINFOFUNCTION, &check_cancel);
+        set_option(h, CURLOPT_XFERINFODATA, &sink);
+        set_option(h, CURLOPT_NOPROGRESS, 0L);
+    }
     return handle;
 }
 
 HttpReply perform(CURL* handle, ReplySink& sink, const char* error_buffer, const UploadSource* upload) {
     const CURLcode result = curl_easy_perform(handle);
+    if (sink.was_cancelled) {
+        throw ScanCancelledError("The request was stopped.");
+    }
     if (upload != nullptr && upload->failure) {
         std::rethrow_exception(upload->failure);
     }
@@ -176,6 +223,7 @@ HttpReply perform(CURL* handle, ReplySink& sink, const char* error_buffer, const
     HttpReply reply;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.body = std::move(sink.body);
+    reply.retry_after = std::move(sink.retry_after);
     return reply;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,14 +21,18 @@ inline constexpr std::size_t HTTPS_MAX_REPLY_BYTES = 16 * 1024 * 1024;
 
 // How one HTTPS request is made. The server's certificate is always verified, against `ca_bundle`
 // when one is given, else against the system's trust store. `timeout` bounds the whole request.
+// `cancelled`, when set, is asked while the request runs (at least about once a second, also while the
+// server says nothing); true aborts the request with ScanCancelledError.
 struct HttpsOptions {
     std::filesystem::path ca_bundle;
     std::chrono::milliseconds timeout{30000};
+    std::function<bool()> cancelled;
 };
 
 struct HttpReply {
     long status = 0;
     std::string body;
+    std::string retry_after;  // the reply's Retry-After header, trimmed; empty when absent
 };
 
 // A request that did not produce a reply: no connection, a refused certificate, a time-out, an

@@ -44,6 +44,8 @@ HttpReply send(const char* step, const std::function<HttpReply()>& request) {
     }
 }
 
+constexpr long HTTP_TOO_MANY_REQUESTS = 429;
+
 }  // namespace
 
 HttpHeaders vt_headers(std::string_view api_key) {
@@ -59,31 +61,97 @@ HttpHeaders vt_headers(std::string_view api_key) {
     return {{"x-apikey", std::string(key)}};
 }
 
-VtClient::VtClient(VtService service) : service_(std::move(service)) {
+VtClient::VtClient(VtService service, std::shared_ptr<VtQuota> quota)
+    : service_(std::move(service)), quota_(std::move(quota)) {
     service_.api_base = base_address(std::move(service_.api_base));
     service_.web_base = base_address(std::move(service_.web_base));
+    if (!quota_) {
+        quota_ = std::make_shared<VtQuota>(service_.quota_policy);
+    }
+}
+
+HttpReply VtClient::send_within_quota(
+    const char* step, std::string_view api_key, const VtCallHooks& hooks,
+    const std::function<HttpReply(const std::function<bool()>&)>& request) const {
+    const std::string key(trim(api_key));
+    const VtQuotaPolicy& policy = quota_->policy();
+    std::chrono::milliseconds backoff = policy.first_backoff;
+    for (int retries = 0;; ++retries) {
+        for (auto wait = quota_->reserve(key); wait.count() > 0; wait = quota_->reserve(key)) {
+            if (!hooks.may_wait) {
+                throw VtQuotaWaitError(static_cast<int>((wait.count() + 999) / 1000));
+            }
+            wait_for_quota(wait, hooks);
+        }
+        HttpReply reply = send(step, [&] { return request(hooks.cancelled); });
+        if (reply.status != HTTP_TOO_MANY_REQUESTS) {
+            return reply;
+        }
+        quota_->note_throttled(key);
+        if (retries >= policy.max_retries) {
+            return reply;
+        }
+        const std::chrono::milliseconds delay = retry_delay(reply.retry_after, backoff);
+        backoff = std::min(backoff * 2, policy.max_backoff);
+        if (!hooks.may_wait) {
+            throw VtQuotaWaitError(static_cast<int>((delay.count() + 999) / 1000));
+        }
+        wait_for_quota(delay, hooks);
+    }
 }
 
 std::string VtClient::report_url(std::string_view sha256) const {
     return service_.web_base + "/gui/file/" + std::string(sha256);
 }
 
-VtScanSummary VtClient::scan_summary(const std::filesystem::path& path, std::string_view api_key) const {
+VtScanSummary VtClient::scan_summary(const std::filesystem::path& path, std::string_view api_key,
+                                     const VtCallHooks& hooks) const {
     // The key is checked first: a bad key must not cost a pass over a large file, and nothing is sent.
     const HttpHeaders headers = vt_headers(api_key);
-    const std::string digest = sha256_file(path);
+    const std::string digest = sha256_file(path, hooks.cancelled);
 
-    const HttpReply reply = send("lookup", [&] {
+    const HttpReply reply = send_within_quota("lookup", api_key, hooks, [&](const auto& cancelled) {
         return https_get(service_.api_base + "/api/v3/files/" + digest, headers,
-                         {service_.ca_bundle, service_.lookup_timeout});
+                         {service_.ca_bundle, service_.lookup_timeout, cancelled});
     });
     if (reply.status == 400 || reply.status == 404) {
-        return upload(path, headers, digest);
+        return upload(path, headers, digest, api_key, hooks);
     }
     if (reply.status != 200) {
         throw std::runtime_error(status_failure("lookup", reply));
     }
+    return report_summary(reply, digest, platform::path_to_utf8(path.filename()));
+}
 
+VtScanSummary VtClient::lookup_digest(std::string_view sha256, std::string_view display_name,
+                                      std::string_view api_key, const VtCallHooks& hooks) const {
+    const HttpHeaders headers = vt_headers(api_key);
+    const std::string digest(sha256);
+    const bool well_formed = digest.size() == 64 && digest.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!well_formed) {
+        throw std::invalid_argument("The SHA-256 digest \"" + digest.substr(0, 80) + "\" is not well formed.");
+    }
+    const HttpReply reply = send_within_quota("lookup", api_key, hooks, [&](const auto& cancelled) {
+        return https_get(service_.api_base + "/api/v3/files/" + digest, headers,
+                         {service_.ca_bundle, service_.lookup_timeout, cancelled});
+    });
+    if (reply.status == 400 || reply.status == 404) {
+        VtScanSummary summary;
+        summary.sha256 = digest;
+        summary.url = report_url(digest);
+        summary.threat_label = std::string(VT_LABEL_NO_REPORT);
+        summary.text = "VirusTotal has no report for " + std::string(display_name) + "\nSHA256: " + digest +
+                       "\nThe file was not uploaded.";
+        return summary;
+    }
+    if (reply.status != 200) {
+        throw std::runtime_error(status_failure("lookup", reply));
+    }
+    return report_summary(reply, digest, display_name);
+}
+
+VtScanSummary VtClient::report_summary(const HttpReply& reply, const std::string& digest,
+                                       std::string_view display_name) const {
     const VtReport report = parse_vt_report(reply.body);
     VtScanSummary summary;
     summary.sha256 = digest;
@@ -93,7 +161,7 @@ VtScanSummary VtClient::scan_summary(const std::filesystem::path& path, std::str
     summary.harmless = report.harmless;
     summary.undetected = report.undetected;
     summary.threat_label = report.threat_label;
-    summary.text = "VirusTotal existing report for " + platform::path_to_utf8(path.filename()) +
+    summary.text = "VirusTotal existing report for " + std::string(display_name) +
                    "\nSHA256: " + digest + "\nMalicious: " + std::to_string(summary.malicious) +
                    "\nSuspicious: " + std::to_string(summary.suspicious) +
                    "\nHarmless: " + std::to_string(summary.harmless) +
@@ -103,10 +171,11 @@ VtScanSummary VtClient::scan_summary(const std::filesystem::path& path, std::str
 }
 
 VtScanSummary VtClient::upload(const std::filesystem::path& path, const HttpHeaders& headers,
-                               const std::string& digest) const {
-    const HttpReply reply = send("upload", [&] {
+                               const std::string& digest, std::string_view api_key,
+                               const VtCallHooks& hooks) const {
+    const HttpReply reply = send_within_quota("upload", api_key, hooks, [&](const auto& cancelled) {
         return https_post_file(service_.api_base + "/api/v3/files", headers, "file", path,
-                               {service_.ca_bundle, service_.upload_timeout});
+                               {service_.ca_bundle, service_.upload_timeout, cancelled});
     });
     if (reply.status != 200 && reply.status != 202) {
         throw std::runtime_error(status_failure("upload", reply));
@@ -124,8 +193,9 @@ VtScanSummary VtClient::upload(const std::filesystem::path& path, const HttpHead
     return summary;
 }
 
-std::string VtClient::lookup_or_upload(const std::filesystem::path& path, std::string_view api_key) const {
-    return scan_summary(path, api_key).text;
+std::string VtClient::lookup_or_upload(const std::filesystem::path& path, std::string_view api_key,
+                                       const VtCallHooks& hooks) const {
+    return scan_summary(path, api_key, hooks).text;
 }
 
 VtScanSummary vt_scan_summary(const std::filesystem::path& path, std::string_view api_key) {

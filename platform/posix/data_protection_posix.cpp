@@ -350,6 +350,10 @@ std::filesystem::path default_user_key_path() {
     return data_home / "Tarvenix" / "protection.key";
 }
 
+std::filesystem::path protection_key_folder() {
+    return default_user_key_path().parent_path();
+}
+
 std::unique_ptr<DataProtection> make_key_file_protection(std::filesystem::path key_file) {
     return std::make_unique<KeyFileProtection>(std::move(key_file));
 }

@@ -91,6 +91,10 @@ public:
 
 }  // namespace
 
+std::filesystem::path protection_key_folder() {
+    return {};  // the service keeps the user's key in the profile itself
+}
+
 DataProtection& default_data_protection() {
     static WindowsDataProtection protection;
     return protection;

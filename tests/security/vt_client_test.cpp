@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "security/loopback_https_server.h"
+#include "support/loopback_https_server.h"
 #include "security/vt_client.h"
 #include "support/temp_dir.h"
 
@@ -89,6 +89,8 @@ protected:
         service.ca_bundle = server.certificate_file();
         service.lookup_timeout = timeout;
         service.upload_timeout = timeout;
+        // A 429 fails at once here; the quota tests turn retries on.
+        service.quota_policy.max_retries = 0;
         return service;  // the web base stays the published one
     }
     VtClient client() const { return VtClient(service()); }

@@ -1,4 +1,4 @@
-#include "security/loopback_https_server.h"
+#include "support/loopback_https_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -187,6 +187,21 @@ void LoopbackHttpsServer::answer(const std::string& method, CannedReply reply) {
     replies_[method] = std::move(reply);
 }
 
+void LoopbackHttpsServer::answer(const std::string& method, const std::string& target, CannedReply reply) {
+    std::lock_guard lock(mutex_);
+    replies_[method + " " + target] = std::move(reply);
+}
+
+void LoopbackHttpsServer::queue(const std::string& method, CannedReply reply) {
+    std::lock_guard lock(mutex_);
+    queued_[method].push_back(std::move(reply));
+}
+
+void LoopbackHttpsServer::on_request(std::function<void(const RecordedRequest&)> callback) {
+    std::lock_guard lock(mutex_);
+    on_request_ = std::move(callback);
+}
+
 std::vector<RecordedRequest> LoopbackHttpsServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -237,6 +252,7 @@ void LoopbackHttpsServer::handle(int client) {
     }
 
     RecordedRequest request;
+    request.received_at = std::chrono::steady_clock::now();
     const std::string head = received.substr(0, header_end);
     std::size_t line_end = head.find("\r\n");
     const std::string request_line = head.substr(0, line_end);
@@ -279,13 +295,24 @@ void LoopbackHttpsServer::handle(int client) {
         pending.assign(buffer.data(), static_cast<std::size_t>(got));
     }
 
-    CannedReply reply{599, "{\"error\": \"no reply set for this method\"}", false};
+    CannedReply reply{599, "{\"error\": \"no reply set for this method\"}", false, {}};
+    std::function<void(const RecordedRequest&)> callback;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
-        if (const auto found = replies_.find(request.method); found != replies_.end()) {
+        callback = on_request_;
+        if (auto queued = queued_.find(request.method); queued != queued_.end() && !queued->second.empty()) {
+            reply = std::move(queued->second.front());
+            queued->second.pop_front();
+        } else if (const auto exact = replies_.find(request.method + " " + request.target);
+                   exact != replies_.end()) {
+            reply = exact->second;
+        } else if (const auto found = replies_.find(request.method); found != replies_.end()) {
             reply = found->second;
         }
+    }
+    if (callback) {
+        callback(request);
     }
 
     if (reply.never_reply) {
@@ -301,10 +328,14 @@ void LoopbackHttpsServer::handle(int client) {
         }
         return;
     }
+    std::string extra_headers;
+    for (const auto& [name, value] : reply.headers) {
+        extra_headers += name + ": " + value + "\r\n";
+    }
     const std::string answer =
         "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(reply.body.size()) +
-        "\r\nConnection: close\r\n\r\n" + reply.body;
+        "\r\nConnection: close\r\n" + extra_headers + "\r\n" + reply.body;
     if (write_all(ssl.get(), answer)) {
         SSL_shutdown(ssl.get());
     }

@@ -1,0 +1,210 @@
+#include "security/antivirus_scan.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/folder_scan.h"
+#include "engine/quarantine_store.h"
+#include "platform/utf8_path.h"
+#include "security/detection.h"
+
+namespace tarvenix::security {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* NO_KEY = "Add a VirusTotal API key in the dedicated field or in VT_API_KEY.";
+constexpr const char* NO_TARGET = "Select a file or folder in the Antivirus tab first.";
+constexpr const char* TARGET_GONE = "The selected antivirus target does not exist anymore.";
+constexpr const char* STOPPED = "The antivirus scan was stopped by the user.";
+
+std::string utf8(const fs::path& path) {
+    return platform::path_to_utf8(path);
+}
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view WHITE_SPACE = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(WHITE_SPACE);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(WHITE_SPACE) - first + 1));
+}
+
+std::string skipped_line(long long count) {
+    return "[i] Skipped " + std::to_string(count) + " file(s) in Tarvenix's own folders.";
+}
+
+// The client's call hooks for a task: its stop flag, and quota waits shown on the detail line.
+VtCallHooks task_hooks(const TaskContext& task, const std::string& running_text) {
+    VtCallHooks hooks;
+    hooks.cancelled = task.cancel_callback();
+    hooks.waiting = [&task, running_text](int seconds) {
+        task.status(running_text, "Waiting " + std::to_string(seconds) + " s for the VirusTotal request quota");
+    };
+    return hooks;
+}
+
+// The regular files of the folder (links to regular files included), listed in full before any request,
+// without the ones in Tarvenix's own folders.
+std::vector<fs::path> list_scan_files(const fs::path& root, const OwnFolders& own, const TaskContext& task,
+                                      long long& skipped) {
+    std::vector<fs::path> files;
+    FileWalker walker = iter_files(root);
+    WalkedFile walked;
+    while (walker.next(walked)) {
+        if (task.cancelled()) {
+            throw ScanCancelledError(STOPPED);
+        }
+        if (walked.folder_error) {
+            continue;
+        }
+        fs::path path(walked.path);
+        std::error_code error;
+        const fs::file_status own_status = fs::symlink_status(path, error);
+        if (error) {
+            continue;
+        }
+        const bool link = fs::is_symlink(own_status);
+        // A FIFO or a device would block or never end a read; only regular files are checked.
+        const fs::file_status status = link ? fs::status(path, error) : own_status;
+        if (error || !fs::is_regular_file(status)) {
+            continue;
+        }
+        if (link ? own.holds(path) : own.holds_resolved(path)) {
+            ++skipped;
+            continue;
+        }
+        files.push_back(std::move(path));
+    }
+    return files;
+}
+
+void scan_file(const fs::path& file, const AntivirusScanInputs& inputs, const VtClient& client,
+               TaskContext& task, platform::DataProtection& protection) {
+    const std::string name = utf8(file.filename());
+    if (inputs.own_folders.holds(file)) {
+        task.log(skipped_line(1));
+        task.results({}, 0, 0);
+        task.status("Antivirus file scan completed", "Nothing was sent: " + name + " is in Tarvenix's own folders");
+        return;
+    }
+    const std::string running = "Antivirus file scan running";
+    task.status(running, "Scanning " + name);
+    VtScanSummary summary;
+    try {
+        summary = client.scan_summary(file, inputs.api_key, task_hooks(task, running));
+    } catch (const ScanCancelledError&) {
+        throw ScanCancelledError(STOPPED);
+    }
+    task.log(summary.text);
+    VtResultStep step;
+    process_vt_result(file, summary, inputs.quarantine_dir, step, task.log, {}, protection);
+    task.results(std::move(step.detections), 1, step.quarantined);
+    task.status("Antivirus file scan completed", "VirusTotal completed for " + name);
+}
+
+void scan_folder(const fs::path& folder, const AntivirusScanInputs& inputs, const VtClient& client,
+                 TaskContext& task, platform::DataProtection& protection) {
+    long long skipped = 0;
+    const std::vector<fs::path> files = list_scan_files(folder, inputs.own_folders, task, skipped);
+    const auto total = static_cast<long long>(files.size());
+    task.log("[i] Antivirus folder scan discovered " + std::to_string(total) + " files.");
+    if (skipped > 0) {
+        task.log(skipped_line(skipped));
+    }
+    if (total == 0) {
+        task.results({}, 0, 0);
+        task.status("Antivirus folder scan completed", "No files found in the selected folder");
+        return;
+    }
+
+    const std::string running = "Antivirus folder scan running";
+    const VtCallHooks hooks = task_hooks(task, running);
+    VtResultStep step;
+    for (long long i = 1; i <= total; ++i) {
+        if (task.cancelled()) {
+            throw ScanCancelledError(STOPPED);
+        }
+        const fs::path& path = files[static_cast<std::size_t>(i - 1)];
+        const std::string count = std::to_string(i) + "/" + std::to_string(total);
+        task.status(running, "Scanning " + count + ": " + utf8(path.filename()));
+        task.progress(static_cast<int>(i * 100 / total), count + "  " + utf8(path));
+        task.log("[>] VirusTotal scan " + count + ": " + utf8(path));
+        try {
+            const VtScanSummary summary = client.scan_summary(path, inputs.api_key, hooks);
+            task.log(summary.text);
+            process_vt_result(path, summary, inputs.quarantine_dir, step, task.log, {}, protection);
+        } catch (const ScanCancelledError&) {
+            throw ScanCancelledError(STOPPED);  // the file in flight stays unchecked
+        } catch (const std::exception& error) {
+            task.log("[-] VirusTotal failed for " + utf8(path) + ": " + error.what());
+        }
+    }
+    task.results(std::move(step.detections), total, step.quarantined);
+    task.status("Antivirus folder scan completed", "Processed " + std::to_string(total) + " file(s)");
+}
+
+}  // namespace
+
+std::string vt_api_key(std::string_view field_text) {
+    std::string key = trimmed(field_text);
+    if (key.empty()) {
+        if (const char* from_environment = std::getenv(VT_API_ENV)) {
+            key = trimmed(from_environment);
+        }
+    }
+    return key;
+}
+
+std::string antivirus_task_name(const fs::path& target) {
+    std::error_code error;
+    return fs::is_directory(target, error) ? "Antivirus Folder Scan" : "Antivirus File Scan";
+}
+
+void process_vt_result(const fs::path& path, const VtScanSummary& summary, const fs::path& quarantine_dir,
+                       VtResultStep& step, const LogCallback& log, std::string_view source,
+                       platform::DataProtection& protection) {
+    if (!is_detection(summary)) {
+        return;
+    }
+    step.detections.push_back(detection_issue(path, summary, source));
+    log("[!] Threat detected for " + utf8(path.filename()) + ": malicious=" + std::to_string(summary.malicious) +
+        ", suspicious=" + std::to_string(summary.suspicious));
+    std::error_code error;
+    if (summary.malicious <= 0 || !fs::is_regular_file(fs::symlink_status(path, error))) {
+        return;
+    }
+    try {
+        const QuarantineEntry entry = quarantine_file(path, quarantine_dir, protection);
+        ++step.quarantined;
+        log("[+] Automatically quarantined: " + utf8(entry.quarantined_path));
+    } catch (const std::exception& failure) {
+        log("[-] Failed to quarantine " + utf8(path) + ": " + failure.what());
+    }
+}
+
+void run_antivirus_scan(const AntivirusScanInputs& inputs, const VtClient& client, TaskContext& task,
+                        platform::DataProtection& protection) {
+    if (inputs.api_key.empty()) {
+        throw std::runtime_error(NO_KEY);
+    }
+    if (!inputs.target || inputs.target->empty()) {
+        throw std::runtime_error(NO_TARGET);
+    }
+    const fs::path& target = *inputs.target;
+    std::error_code error;
+    if (!fs::exists(target, error)) {
+        throw std::runtime_error(TARGET_GONE);
+    }
+    task.log("[i] Antivirus scan started for: " + utf8(target));
+    if (fs::is_directory(target, error)) {
+        scan_folder(resolved_path(target), inputs, client, task, protection);
+    } else {
+        scan_file(target, inputs, client, task, protection);
+    }
+}
+
+}  // namespace tarvenix::security
