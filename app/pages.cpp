@@ -7,6 +7,7 @@
 #include "maintenance/ui/scan_setup_page.h"
 #include "network/ui/network_reset_page.h"
 #include "security/ui/quarantine_page.h"
+#include "security/ui/security_center_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_optimizer_page.h"
 
@@ -21,7 +22,10 @@ shell::PageFactory page() {
 
 }  // namespace
 
-std::vector<shell::PageFactory> registered_pages() {
+std::vector<shell::PageFactory> registered_pages(const WindowServices& services) {
+    const auto security_center = [virus_total = services.virus_total](shell::Shell& shell) {
+        return std::make_unique<security::SecurityCenterPage>(shell, virus_total);
+    };
     // One line per page, whatever the formatter would pack.
     // clang-format off
     return {
@@ -29,6 +33,7 @@ std::vector<shell::PageFactory> registered_pages() {
         page<maintenance::ResultsPage>(),
         page<security::QuarantinePage>(),
         page<ConsolePage>(),
+        security_center,
         page<systools::MemoryOptimizerPage>(),
         page<network::NetworkResetPage>(),
         page<systools::EventLogPage>(),

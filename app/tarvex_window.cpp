@@ -31,10 +31,11 @@ namespace tarvenix::app {
 using namespace tarvenix::shell;
 
 TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::SystemFacilities* system,
-                           QWidget* parent)
+                           WindowServices services, QWidget* parent)
     : QMainWindow(parent),
       prompts_(std::move(prompts)),
       system_(system != nullptr ? system : &platform::system_facilities()),
+      services_(std::move(services)),
       exit_now_(&TarvexWindow::end_process_now) {
     install_font_fallbacks();
     if (!prompts_) {
@@ -237,6 +238,15 @@ bool TarvexWindow::show_page(const QString& id) {
         target->show_sub_page(id);
     }
     return true;
+}
+
+shell::ResultsAccess* TarvexWindow::results() {
+    for (const auto& registered : pages_) {
+        if (auto* access = dynamic_cast<shell::ResultsAccess*>(registered.get())) {
+            return access;
+        }
+    }
+    return nullptr;
 }
 
 QAction* TarvexWindow::page_action(const QString& name) {

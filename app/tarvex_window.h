@@ -11,6 +11,7 @@
 
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
+#include "app/window_services.h"
 
 class QAbstractButton;
 class QFrame;
@@ -32,7 +33,7 @@ struct FrameWidgets {
     QLabel* mode_chip = nullptr;
     QLabel* identity_welcome_label = nullptr;
     QLabel* identity_pc_name_label = nullptr;
-    QPushButton* btn_vt_scanner = nullptr;  // bound to the "open_antivirus_center" action once published
+    QPushButton* btn_vt_scanner = nullptr;  // bound to the "open_antivirus_setup" action once published
     QPushButton* btn_stop = nullptr;
     QTextEdit* threat_card = nullptr;  // the sidebar's "Live Insights" text
     QTextEdit* ops_card = nullptr;     // the sidebar's "Operations Hub" text
@@ -58,8 +59,10 @@ class TarvexWindow : public QMainWindow, public shell::Shell {
 public:
     // `prompts` and `system` default to the real, modal prompts and the running system's answers; tests
     // hand in their own before anything is built. A `system` handed in must outlive the window.
+    // `services` says where the outside services are (tests aim them at local stand-ins).
     explicit TarvexWindow(std::unique_ptr<shell::Prompts> prompts = nullptr,
-                          const platform::SystemFacilities* system = nullptr, QWidget* parent = nullptr);
+                          const platform::SystemFacilities* system = nullptr, WindowServices services = {},
+                          QWidget* parent = nullptr);
     ~TarvexWindow() override;
 
     // Shell
@@ -75,6 +78,7 @@ public:
     void reset_task_view() override;
     void save_console_log() override;
     bool show_page(const QString& id) override;
+    shell::ResultsAccess* results() override;
     QAction* page_action(const QString& name) override;
     void show_action_on(QAbstractButton* button, const QString& action_name) override;
     bool start_worker(const QString& task_name, TaskFunction fn, shell::TaskOptions options = {}) override;
@@ -148,6 +152,7 @@ private:
 
     std::unique_ptr<shell::Prompts> prompts_;
     const platform::SystemFacilities* system_;
+    WindowServices services_;
     shell::ShellSignals signals_;
     FrameWidgets frame_;
     shell::Workspace workspace_;

@@ -237,7 +237,7 @@ void TarvexWindow::build_pages() {
     // window the bar scrolls rather than cut them.
     frame_.tabs->setElideMode(Qt::ElideNone);
     frame_.tabs->setUsesScrollButtons(true);
-    for (const shell::PageFactory& make : registered_pages()) {
+    for (const shell::PageFactory& make : registered_pages(services_)) {
         std::unique_ptr<shell::Page> made = make(*this);
         if (made->has_tab()) {
             // Inside a scroll area: a page taller or wider than the tab at the window's smaller sizes
@@ -299,7 +299,7 @@ void TarvexWindow::show_action_on(QAbstractButton* button, const QString& action
 void TarvexWindow::bind_page_actions() {
     pages_registered_ = true;
     // The sidebar's quick button shows the Security Center's action.
-    bind_action(frame_.btn_vt_scanner, page_action(QStringLiteral("open_antivirus_center")));
+    bind_action(frame_.btn_vt_scanner, page_action(QStringLiteral("open_antivirus_setup")));
     for (const auto& [button, name] : pending_bindings_) {
         bind_action(button, page_action(name));
     }

@@ -12,11 +12,12 @@
 #include <iostream>
 #include <string>
 
-#include "support/loopback_https_server.h"
 #include "security/sha256.h"
 #include "security/vt_client.h"
 #include "support/child_process.h"
+#include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
+#include "support/vt_replies.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
 
         tarvenix::test::LoopbackHttpsServer server(dir.path());
         server.set_record_limit(64 * 1024);
-        server.answer("GET", {404, R"({"error": {"code": "NotFoundError"}})"});
-        server.answer("POST", {200, R"({"data": {"type": "analysis", "id": "bench"}})"});
+        server.answer("GET", tarvenix::test::vt_not_found());
+        server.answer("POST", tarvenix::test::vt_upload_accepted());
         tarvenix::security::VtService service;
         service.api_base = server.base_url();
         service.ca_bundle = server.certificate_file();

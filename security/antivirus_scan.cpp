@@ -42,7 +42,8 @@ VtCallHooks task_hooks(const TaskContext& task, const std::string& running_text)
     VtCallHooks hooks;
     hooks.cancelled = task.cancel_callback();
     hooks.waiting = [&task, running_text](int seconds) {
-        task.status(running_text, "Waiting " + std::to_string(seconds) + " s for the VirusTotal request quota");
+        task.status(running_text,
+                    "Waiting " + std::to_string(seconds) + " s for the VirusTotal request quota");
     };
     return hooks;
 }
@@ -88,7 +89,8 @@ void scan_file(const fs::path& file, const AntivirusScanInputs& inputs, const Vt
     if (inputs.own_folders.holds(file)) {
         task.log(skipped_line(1));
         task.results({}, 0, 0);
-        task.status("Antivirus file scan completed", "Nothing was sent: " + name + " is in Tarvenix's own folders");
+        task.status("Antivirus file scan completed",
+                    "Nothing was sent: " + name + " is in Tarvenix's own folders");
         return;
     }
     const std::string running = "Antivirus file scan running";
@@ -171,8 +173,8 @@ void process_vt_result(const fs::path& path, const VtScanSummary& summary, const
         return;
     }
     step.detections.push_back(detection_issue(path, summary, source));
-    log("[!] Threat detected for " + utf8(path.filename()) + ": malicious=" + std::to_string(summary.malicious) +
-        ", suspicious=" + std::to_string(summary.suspicious));
+    log("[!] Threat detected for " + utf8(path.filename()) + ": malicious=" +
+        std::to_string(summary.malicious) + ", suspicious=" + std::to_string(summary.suspicious));
     std::error_code error;
     if (summary.malicious <= 0 || !fs::is_regular_file(fs::symlink_status(path, error))) {
         return;

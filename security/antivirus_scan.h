@@ -36,8 +36,8 @@ struct VtResultStep {
 // Records a malicious or suspicious verdict as a detection and moves a file with a malicious verdict into
 // the quarantine at once (suspicious-only files stay). `log` gets the step's console lines.
 void process_vt_result(const std::filesystem::path& path, const VtScanSummary& summary,
-                       const std::filesystem::path& quarantine_dir, VtResultStep& step, const LogCallback& log,
-                       std::string_view source = {},
+                       const std::filesystem::path& quarantine_dir, VtResultStep& step,
+                       const LogCallback& log, std::string_view source = {},
                        platform::DataProtection& protection = platform::default_data_protection());
 
 // The antivirus scan task: checks the target file, or every regular file of the target folder, with

@@ -53,14 +53,15 @@ size_t collect_header(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<ReplySink*>(user);
     const std::string_view line(data, size * count);
     constexpr std::string_view NAME = "retry-after:";
-    if (line.size() > NAME.size() &&
-        std::equal(NAME.begin(), NAME.end(), line.begin(), [](char a, char b) {
+    if (line.size() > NAME.size() && std::equal(NAME.begin(), NAME.end(), line.begin(), [](char a, char b) {
             return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
         })) {
         std::string_view value = line.substr(NAME.size());
         const auto first = value.find_first_not_of(" \t");
         const auto last = value.find_last_not_of(" \t\r\n");
-        sink->retry_after = first == std::string_view::npos ? std::string() : std::string(value.substr(first, last - first + 1));
+        sink->retry_after = first == std::string_view::npos
+                                ? std::string()
+                                : std::string(value.substr(first, last - first + 1));
     }
     return size * count;
 }

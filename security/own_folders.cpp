@@ -28,8 +28,9 @@ OwnFolders::OwnFolders(const std::vector<std::filesystem::path>& folders) {
 }
 
 bool OwnFolders::lies_within(const std::filesystem::path& path) const {
-    return std::any_of(folders_.begin(), folders_.end(),
-                       [&](const std::filesystem::path& folder) { return platform::path_is_within(path, folder); });
+    return std::any_of(folders_.begin(), folders_.end(), [&](const std::filesystem::path& folder) {
+        return platform::path_is_within(path, folder);
+    });
 }
 
 bool OwnFolders::holds(const std::filesystem::path& file) const {

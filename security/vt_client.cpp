@@ -127,9 +127,11 @@ VtScanSummary VtClient::lookup_digest(std::string_view sha256, std::string_view 
                                       std::string_view api_key, const VtCallHooks& hooks) const {
     const HttpHeaders headers = vt_headers(api_key);
     const std::string digest(sha256);
-    const bool well_formed = digest.size() == 64 && digest.find_first_not_of("0123456789abcdef") == std::string::npos;
+    const bool well_formed =
+        digest.size() == 64 && digest.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (!well_formed) {
-        throw std::invalid_argument("The SHA-256 digest \"" + digest.substr(0, 80) + "\" is not well formed.");
+        throw std::invalid_argument("The SHA-256 digest \"" + digest.substr(0, 80) +
+                                    "\" is not well formed.");
     }
     const HttpReply reply = send_within_quota("lookup", api_key, hooks, [&](const auto& cancelled) {
         return https_get(service_.api_base + "/api/v3/files/" + digest, headers,
@@ -161,8 +163,8 @@ VtScanSummary VtClient::report_summary(const HttpReply& reply, const std::string
     summary.harmless = report.harmless;
     summary.undetected = report.undetected;
     summary.threat_label = report.threat_label;
-    summary.text = "VirusTotal existing report for " + std::string(display_name) +
-                   "\nSHA256: " + digest + "\nMalicious: " + std::to_string(summary.malicious) +
+    summary.text = "VirusTotal existing report for " + std::string(display_name) + "\nSHA256: " + digest +
+                   "\nMalicious: " + std::to_string(summary.malicious) +
                    "\nSuspicious: " + std::to_string(summary.suspicious) +
                    "\nHarmless: " + std::to_string(summary.harmless) +
                    "\nUndetected: " + std::to_string(summary.undetected) +

@@ -32,7 +32,7 @@ public:
     virtual QWidget* widget() = 0;
 
     // The actions the page owns and publishes for menus, the tray and buttons on other parts of the
-    // window, each named by its objectName ("open_antivirus_center"). Asked once, right after the page is
+    // window, each named by its objectName ("open_antivirus_setup"). Asked once, right after the page is
     // made and before its widget, so the actions exist before the widgets do.
     virtual QList<QAction*> actions() { return {}; }
     // Sub-page ids the window may navigate to ("security/threats"); show_sub_page brings one forward.

@@ -62,7 +62,7 @@ struct ResultsWidgets {
 // filterable, searchable, sortable table with a detail panel, and the actions on the selected finding.
 // It owns the window's result list and its counts; everything runs on the GUI thread. It publishes
 // "export_csv", "open_report" and "open_backup", which the Scan Setup tab shows as buttons.
-class ResultsPage : public QWidget, public shell::Page {
+class ResultsPage : public QWidget, public shell::Page, public shell::ResultsAccess {
     Q_OBJECT
 
 public:
@@ -88,7 +88,7 @@ public:
 
     void apply_filters();
     std::vector<std::size_t> sort_issues(std::vector<std::size_t> rows) const;
-    std::optional<FileIssue> get_selected_issue() const;
+    std::optional<FileIssue> get_selected_issue() const override;
     // The selected finding as a selection of none or one, for the actions on the selection.
     std::vector<FileIssue> selected_issues() const;
     void update_selection_state();
@@ -112,7 +112,7 @@ public:
     void remove_issues_for_path(const std::filesystem::path& path);
 
     // The result list (`issue_rows`) and the visible list (`filtered_rows`), as copies.
-    std::vector<FileIssue> issue_rows() const { return list_.issues(); }
+    std::vector<FileIssue> issue_rows() const override { return list_.issues(); }
     std::vector<FileIssue> filtered_rows() const;
     std::size_t issue_count() const { return list_.size(); }
     std::size_t visible_count() const;

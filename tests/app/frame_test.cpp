@@ -30,19 +30,20 @@ using Kind = ScriptedPrompts::Kind;
 TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     WindowUnderTest t;
     // The pages built so far, in their place among the ten; a feature not built yet has no tab.
-    const QStringList expected = {"Scan Setup", "Results", "Quarantine", "Console", "Memory Optimizer",
-                                  "Network Reset"};
+    const QStringList expected = {"Scan Setup",      "Results",          "Quarantine",   "Console",
+                                  "Security Center", "Memory Optimizer", "Network Reset"};
     QTabWidget* tabs = t.window->frame().tabs;
     ASSERT_EQ(tabs->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(tabs->tabText(i), expected[i]) << "tab " << i;
     }
     // Navigation is by page id; an id no page has changes nothing.
-    for (const char* id : {"scan_setup", "results", "quarantine", "console", "memory", "network_reset"}) {
+    for (const char* id :
+         {"scan_setup", "results", "quarantine", "console", "security", "memory", "network_reset"}) {
         ASSERT_TRUE(t.window->show_page(id)) << id;
         EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page(id)->widget()) << id;
     }
-    EXPECT_FALSE(t.window->show_page("security"));
+    EXPECT_FALSE(t.window->show_page("live_network"));
     EXPECT_FALSE(t.window->show_page("results/threats"));
     EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("network_reset")->widget());
     // The console tab holds the console, the only place log writes to.
@@ -51,12 +52,13 @@ TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     EXPECT_TRUE(t.window->frame().console->isReadOnly());
 }
 
-TEST(Frame, QuickLaunchButtonWaitsForItsPageToPublishTheAction) {
+TEST(Frame, QuickLaunchButtonOpensTheAntivirusSetup) {
     WindowUnderTest t;
-    // No registered page publishes "open_antivirus_center" yet: the button is there, disabled.
-    EXPECT_EQ(t.window->page_action("open_antivirus_center"), nullptr);
     EXPECT_EQ(t.window->frame().btn_vt_scanner->text(), "Open Antivirus Center");
-    EXPECT_FALSE(t.window->frame().btn_vt_scanner->isEnabled());
+    ASSERT_TRUE(t.window->frame().btn_vt_scanner->isEnabled());
+    t.window->frame().btn_vt_scanner->click();
+    EXPECT_EQ(t.window->frame().tabs->tabText(t.window->frame().tabs->currentIndex()), "Security Center");
+    EXPECT_EQ(t.window->frame().status_label->text(), "Antivirus center ready");
     EXPECT_TRUE(t.window->frame().btn_stop->isEnabled());
 }
 

@@ -162,7 +162,12 @@ TEST(Layout, EveryTabIsSoundAtTheDefaultAndTheMinimumSize) {
             expect_sound(w, window_options(c.tabs_may_scroll),
                          QStringLiteral("%1 size, %2").arg(QString::fromLatin1(c.name), where));
         });
-        EXPECT_EQ(visited, w.frame().tabs->count()) << c.name;
+        // Each tab once, and each further sub-tab of a page's own tab widget.
+        int states = w.frame().tabs->count();
+        for (const QTabWidget* inner : w.frame().tabs->findChildren<QTabWidget*>()) {
+            states += inner->count() - 1;
+        }
+        EXPECT_EQ(visited, states) << c.name;
     }
 }
 

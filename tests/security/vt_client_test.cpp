@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/loopback_https_server.h"
 #include "security/vt_client.h"
+#include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix {

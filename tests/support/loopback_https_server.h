@@ -18,10 +18,10 @@ namespace tarvenix::test {
 // One request as the server received it.
 struct RecordedRequest {
     std::string method;
-    std::string target;                          // path and query as sent
-    std::map<std::string, std::string> headers;  // names in lower case
-    std::string body;                            // the first bytes, up to the server's record limit
-    std::uint64_t body_size = 0;                 // every byte received
+    std::string target;                                 // path and query as sent
+    std::map<std::string, std::string> headers;         // names in lower case
+    std::string body;                                   // the first bytes, up to the server's record limit
+    std::uint64_t body_size = 0;                        // every byte received
     std::chrono::steady_clock::time_point received_at;  // when its headers had arrived
 };
 
@@ -36,8 +36,8 @@ struct CannedReply {
 // A small HTTPS/1.1 server on 127.0.0.1 with an ephemeral port and a self-signed certificate made at
 // start-up. It serves one connection at a time on its own thread, answers each request from the reply
 // set for it, and records what it received. A reply is chosen in this order: the next queued reply for
-// the method, the reply set for the method and exact target (a lookup of one digest), the method's reply. Enough HTTP for libcurl's GET and multipart POST:
-// Content-Length bodies and "Expect: 100-continue".
+// the method, the reply set for the method and exact target (a lookup of one digest), the method's reply.
+// Enough HTTP for libcurl's GET and multipart POST: Content-Length bodies and "Expect: 100-continue".
 class LoopbackHttpsServer {
 public:
     // Writes the certificate (PEM) into `folder`, which must exist.
@@ -73,7 +73,7 @@ private:
     std::atomic<std::size_t> record_limit_{64 * 1024 * 1024};
     std::atomic<int> failed_handshakes_{0};
     mutable std::mutex mutex_;
-    std::map<std::string, CannedReply> replies_;          // by method, or by method + " " + target
+    std::map<std::string, CannedReply> replies_;             // by method, or by method + " " + target
     std::map<std::string, std::deque<CannedReply>> queued_;  // by method
     std::function<void(const RecordedRequest&)> on_request_;
     std::vector<RecordedRequest> requests_;

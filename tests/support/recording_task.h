@@ -24,7 +24,9 @@ struct RecordingTask {
         context.status = [this](const std::string& text, const std::string& detail) {
             statuses.emplace_back(text, detail);
         };
-        context.progress = [this](int percent, const std::string& detail) { progress.emplace_back(percent, detail); };
+        context.progress = [this](int percent, const std::string& detail) {
+            progress.emplace_back(percent, detail);
+        };
         context.publish = [this](std::any value) {
             ScanResults found = std::any_cast<ScanResults>(std::move(value));
             results.push_back(Results{std::move(found.issues), found.scanned, found.repaired});

@@ -9,7 +9,8 @@ namespace tarvenix::test {
 // Reply bodies in the service's form, for the loopback server playing VirusTotal.
 
 // A file report with these verdict counts and, when given, these engine results (a JSON object).
-inline std::string vt_report_body(long long malicious, long long suspicious, const std::string& results = {}) {
+inline std::string vt_report_body(long long malicious, long long suspicious,
+                                  const std::string& results = {}) {
     std::string attributes = "\"last_analysis_stats\": {\"malicious\": " + std::to_string(malicious) +
                              ", \"suspicious\": " + std::to_string(suspicious) +
                              ", \"harmless\": 3, \"undetected\": 60}";
@@ -20,7 +21,8 @@ inline std::string vt_report_body(long long malicious, long long suspicious, con
 }
 
 // One engine's verdict, for the results object of a report.
-inline std::string vt_engine(const std::string& engine, const std::string& category, const std::string& result) {
+inline std::string vt_engine(const std::string& engine, const std::string& category,
+                             const std::string& result) {
     return "\"" + engine + "\": {\"category\": \"" + category + "\", \"result\": \"" + result + "\"}";
 }
 

@@ -297,9 +297,10 @@ TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
                          [&] { ++detection_refreshes; });
         t.window->show_page("console");
         page.handle_results(c.findings, 3, c.quarantined);
-        // Without the Security Center's threat view, detections too are shown on the Results tab.
+        // Detections come forward in the Security Center's threat view, other findings on the Results tab.
+        const bool detections = c.stats.dangerous + c.stats.suspicious > 0;
         EXPECT_EQ(shell::scrolled_content(t.window->frame().tabs->currentWidget()),
-                  t.window->page("results")->widget())
+                  t.window->page(detections ? "security" : "results")->widget())
             << c.name;
         EXPECT_EQ(detection_refreshes, 1) << c.name;
         EXPECT_EQ(page.pending_antivirus_stats().dangerous, c.stats.dangerous) << c.name;

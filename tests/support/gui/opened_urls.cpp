@@ -6,14 +6,24 @@ namespace tarvenix::test {
 
 OpenedUrls::OpenedUrls() {
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open_web");
 }
 
 OpenedUrls::~OpenedUrls() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 void OpenedUrls::open(const QUrl& url) {
     paths << url.toLocalFile();
+}
+
+}  // namespace tarvenix::test
+
+namespace tarvenix::test {
+
+void OpenedUrls::open_web(const QUrl& url) {
+    urls << url.toString();
 }
 
 }  // namespace tarvenix::test

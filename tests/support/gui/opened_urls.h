@@ -6,8 +6,8 @@
 
 namespace tarvenix::test {
 
-// Catches what the window hands to the desktop to open while it lives, so tests see the opened path and
-// no file manager starts.
+// Catches what the window hands to the desktop to open while it lives, so tests see the opened path or
+// web page and no file manager or browser starts.
 class OpenedUrls : public QObject {
     Q_OBJECT
 
@@ -15,10 +15,12 @@ public:
     OpenedUrls();
     ~OpenedUrls() override;
 
-    QStringList paths;
+    QStringList paths;  // local files and folders
+    QStringList urls;   // web pages (https)
 
 public slots:
     void open(const QUrl& url);
+    void open_web(const QUrl& url);
 };
 
 }  // namespace tarvenix::test

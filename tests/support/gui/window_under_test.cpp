@@ -5,7 +5,7 @@
 
 namespace tarvenix::test {
 
-WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives) {
+WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives, app::WindowServices services) {
     environment.prepend_path(fakebin_dir());
     for (const char* name :
          {"FAKEBIN_SFC_SCRIPT", "FAKEBIN_SFC_EXIT", "FAKEBIN_SFC_SLEEP_MS", "FAKEBIN_DISM_SCRIPT",
@@ -19,7 +19,7 @@ WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives) {
     system.home = test_home();
     auto scripted = std::make_unique<shell::ScriptedPrompts>();
     prompts = scripted.get();
-    window = std::make_unique<app::TarvexWindow>(std::move(scripted), &system);
+    window = std::make_unique<app::TarvexWindow>(std::move(scripted), &system, std::move(services));
 }
 
 QString WindowUnderTest::console() const {

@@ -29,7 +29,9 @@ bool wait_until(Predicate done, int timeout_ms = 15000) {
 // "TEST-PC", home the test home), and the fake Windows tools first on PATH with their script variables
 // cleared.
 struct WindowUnderTest {
-    explicit WindowUnderTest(bool admin = false, std::vector<std::string> drives = {"C:"});
+    // `services` aims the window's outside services at the test's stand-ins (a loopback VirusTotal).
+    explicit WindowUnderTest(bool admin = false, std::vector<std::string> drives = {"C:"},
+                             app::WindowServices services = {});
 
     ScopedEnvironment environment;
     FakeSystem system;

@@ -276,15 +276,18 @@ TEST(EventLogCenter, RecommendedDiskActionStartsTheChkdskScan) {
     ASSERT_TRUE(f.t.wait_for_end());
 }
 
-TEST(EventLogCenter, SecurityPlanNavigatesOnlyWhereAPageExists) {
+TEST(EventLogCenter, SecurityPlanOpensTheSecurityOverview) {
     EventFixture f;
     f.load(array({record("Information", "Microsoft-Windows-Security-Auditing", "4624")}));
     select_rows(*f.page().event_table(), {0});
     EXPECT_EQ(f.page().recommended_button()->text(), "Open Security Center");
-    const int tab = f.t.window->frame().tabs->currentIndex();
     f.page().recommended_button()->click();
     EXPECT_TRUE(f.t.prompts->shown.empty());
-    EXPECT_EQ(f.t.window->frame().tabs->currentIndex(), tab);
+    QTabWidget* tabs = f.t.window->frame().tabs;
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Security Center");
+    const auto* security = tabs->currentWidget()->findChild<QTabWidget*>(QStringLiteral("securityTabs"));
+    ASSERT_NE(security, nullptr);
+    EXPECT_EQ(security->currentIndex(), 1);
 }
 
 TEST(EventLogCenter, CloseAndReopenKeepsTheEntries) {

@@ -53,12 +53,12 @@ TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
     EXPECT_EQ(window.frame().status_label->text(), status);
     EXPECT_GT(page->memory_table->rowCount(), 0);
 
-    // Its tab follows the Console and shows this page.
+    // Its tab follows the Security Center and shows this page.
     QTabWidget* tabs = window.frame().tabs;
     ASSERT_TRUE(window.show_page(QStringLiteral("memory")));
     EXPECT_EQ(shell::scrolled_content(tabs->currentWidget()), page);
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Memory Optimizer");
-    EXPECT_EQ(tabs->tabText(tabs->currentIndex() - 1), "Console");
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex() - 1), "Security Center");
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "security/vt_client.h"
+
+namespace tarvenix::app {
+
+// The outside services the window's pages talk to. The defaults are the product's; tests aim them at
+// stand-ins on the loopback interface.
+struct WindowServices {
+    security::VtService virus_total;
+};
+
+}  // namespace tarvenix::app

@@ -1,0 +1,433 @@
+#include "security/ui/security_center_page.h"
+
+#include <system_error>
+
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/shell/constants.h"
+#include "app/shell/guard.h"
+#include "app/shell/paths.h"
+#include "app/shell/widgets.h"
+#include "platform/data_protection.h"
+#include "platform/path_compare.h"
+#include "platform/utf8_path.h"
+#include "security/detection.h"
+#include "security/quarantine_digest.h"
+#include "security/sha256.h"
+
+namespace tarvenix::security {
+
+using namespace tarvenix::shell;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* NO_TARGET = "Select a file or folder in the Antivirus tab first.";
+constexpr const char* NO_KEY = "Add a VirusTotal API key in the dedicated field or in VT_API_KEY.";
+constexpr const char* SOURCE_ORIGINAL = "original";
+constexpr const char* SOURCE_QUARANTINE = "quarantine";
+
+const QStringList SUB_PAGES = {QStringLiteral("security/scan"), QStringLiteral("security/overview"),
+                               QStringLiteral("security/threats")};
+
+QString text_of(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool is_existing_file(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+}  // namespace
+
+SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, QWidget* parent)
+    : QWidget(parent), shell_(shell), client_(std::move(virus_total)) {
+    setObjectName(QStringLiteral("securityCenterPage"));
+    publish_actions();
+    build();
+    apply_common_sizes(this, {w_.vt_file_edit});
+    connect_signals();
+}
+
+QStringList SecurityCenterPage::sub_page_ids() const {
+    return SUB_PAGES;
+}
+
+void SecurityCenterPage::show_sub_page(const QString& sub_page_id) {
+    const auto index = SUB_PAGES.indexOf(sub_page_id);
+    if (index >= 0) {
+        w_.security_tabs->setCurrentIndex(static_cast<int>(index));
+    }
+}
+
+void SecurityCenterPage::reset_settings() {
+    vt_selected_target_.reset();
+    w_.vt_file_edit->clear();
+    w_.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
+}
+
+void SecurityCenterPage::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    w_.security_tabs = new QTabWidget(this);
+    w_.security_tabs->setObjectName(QStringLiteral("securityTabs"));
+    w_.security_tabs->addTab(build_scan_tab(), QStringLiteral("Scan"));
+    w_.overview_tab = new QWidget(w_.security_tabs);
+    w_.overview_tab->setObjectName(QStringLiteral("securityOverviewTab"));
+    w_.security_tabs->addTab(w_.overview_tab, QStringLiteral("Overview"));
+    w_.threats_tab = new QWidget(w_.security_tabs);
+    w_.threats_tab->setObjectName(QStringLiteral("securityThreatsTab"));
+    w_.security_tabs->addTab(w_.threats_tab, QStringLiteral("Threats"));
+    layout->addWidget(w_.security_tabs);
+}
+
+QWidget* SecurityCenterPage::build_scan_tab() {
+    auto* scroll = new QScrollArea(this);
+    w_.scan_scroll = scroll;
+    scroll->setObjectName(QStringLiteral("securityScanScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(10);
+
+    QFrame* shield =
+        make_panel(QStringLiteral("Security Center Live Shield"),
+                   QStringLiteral("Professional antivirus workspace for manual scans, live download "
+                                  "monitoring, and rapid threat response."),
+                   content);
+    auto* badge_row = new QHBoxLayout();
+    w_.live_protection_badge = new QLabel(QStringLiteral("LIVE PROTECTION READY"), shield);
+    w_.live_protection_badge->setObjectName(QStringLiteral("chip"));
+    w_.live_protection_badge->setMinimumWidth(190);
+    auto* note =
+        new QLabel(QStringLiteral("Monitor your download sources, review live telemetry, and quarantine "
+                                  "detections from one place."),
+                   shield);
+    note->setObjectName(QStringLiteral("muted"));
+    note->setWordWrap(true);
+    badge_row->addWidget(w_.live_protection_badge);
+    badge_row->addWidget(note, 1);
+    static_cast<QVBoxLayout*>(shield->layout())->addLayout(badge_row);
+    column->addWidget(shield);
+
+    QFrame* setup = make_panel(
+        QStringLiteral("Antivirus Scan Setup"),
+        QStringLiteral("Dedicated VirusTotal scanner. Select a file or folder, then run the scan."), content);
+    auto* grid = new QGridLayout();
+    w_.vt_file_edit = new QLineEdit(setup);
+    w_.vt_file_edit->setObjectName(QStringLiteral("vt_file_edit"));
+    w_.vt_file_edit->setReadOnly(true);
+    w_.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
+    w_.btn_pick_vt_file = make_button(QStringLiteral("Select File"), setup, nullptr, 96);
+    w_.btn_pick_vt_folder = make_button(QStringLiteral("Select Folder"), setup, nullptr, 96);
+    grid->addWidget(new QLabel(QStringLiteral("Selected Target"), setup), 0, 0);
+    grid->addWidget(w_.vt_file_edit, 0, 1);
+    grid->addWidget(w_.btn_pick_vt_file, 0, 2);
+    grid->addWidget(w_.btn_pick_vt_folder, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Engine"), setup), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("VirusTotal Cloud Scanner"), setup), 1, 1, 1, 2);
+    auto* run_row = new QHBoxLayout();
+    w_.btn_run_vt_scan = make_button(QStringLiteral("Run Antivirus Scan"), setup, "primary");
+    w_.btn_stop_vt_scan = make_button(QStringLiteral("Stop Antivirus Scan"), setup, "danger");
+    run_row->addWidget(w_.btn_run_vt_scan);
+    run_row->addWidget(w_.btn_stop_vt_scan);
+    run_row->addStretch();
+    grid->addLayout(run_row, 2, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
+    static_cast<QVBoxLayout*>(setup->layout())->addLayout(grid);
+    column->addWidget(setup);
+
+    auto* live_slot = new QWidget(content);
+    live_slot->setObjectName(QStringLiteral("livePanelSlot"));
+    w_.live_panel_slot = new QVBoxLayout(live_slot);
+    w_.live_panel_slot->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(live_slot, 1);
+    column->addStretch();
+
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void SecurityCenterPage::publish_actions() {
+    const struct {
+        const char* name;
+        const char* text;
+        void (SecurityCenterPage::*operation)();
+    } commands[] = {
+        {"open_antivirus_setup", "Open Antivirus Scan Center", &SecurityCenterPage::open_antivirus_setup},
+        {"open_security_center", "Open Security Center", &SecurityCenterPage::open_security_center},
+        {"open_security_threats", "Open Threat Response", &SecurityCenterPage::open_security_threats},
+        {"run_antivirus_scan", "Run Antivirus Scan", &SecurityCenterPage::start_antivirus_scan},
+        {"virustotal_selected", "VirusTotal Selected", &SecurityCenterPage::virus_total_selected},
+        {"calculate_selected_sha256", "Calculate Selected SHA256", &SecurityCenterPage::show_selected_hash},
+        {"copy_selected_sha256", "Copy Selected SHA256", &SecurityCenterPage::copy_selected_hash},
+    };
+    for (const auto& command : commands) {
+        auto* action = new QAction(QString::fromLatin1(command.text), this);
+        action->setObjectName(QString::fromLatin1(command.name));
+        const auto operation = command.operation;
+        const char* where = command.text;
+        connect(action, &QAction::triggered, this,
+                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+        published_actions_.append(action);
+    }
+}
+
+void SecurityCenterPage::connect_signals() {
+    const struct {
+        QPushButton* button;
+        const char* where;
+        void (SecurityCenterPage::*operation)();
+    } buttons[] = {
+        {w_.btn_pick_vt_file, "Select File", &SecurityCenterPage::pick_vt_file},
+        {w_.btn_pick_vt_folder, "Select Folder", &SecurityCenterPage::pick_vt_folder},
+        {w_.btn_run_vt_scan, "Run Antivirus Scan", &SecurityCenterPage::start_antivirus_scan},
+    };
+    for (const auto& button : buttons) {
+        const auto operation = button.operation;
+        const char* where = button.where;
+        connect(button.button, &QPushButton::clicked, this,
+                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+    }
+    connect(w_.btn_stop_vt_scan, &QPushButton::clicked, this,
+            [this] { guarded("Stop Antivirus Scan", [this] { shell_.request_stop(); }); });
+    // A scan that is stopped or fails delivers no results, yet may have quarantined files already.
+    connect(&shell_.shell_signals(), &ShellSignals::task_finished, this,
+            [this](bool success, bool cancelled) {
+                if (scan_running_) {
+                    scan_running_ = false;
+                    if (!success || cancelled) {
+                        emit shell_.shell_signals().quarantine_changed();
+                    }
+                }
+            });
+}
+
+void SecurityCenterPage::guarded(const char* where, const std::function<void()>& body) {
+    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
+}
+
+void SecurityCenterPage::open_antivirus_setup() {
+    shell_.show_page(QStringLiteral("security/scan"));
+    shell_.set_status(QStringLiteral("Antivirus center ready"),
+                      QStringLiteral("Select a file or folder in the Antivirus tab"));
+}
+
+void SecurityCenterPage::open_security_center() {
+    shell_.show_page(QStringLiteral("security/overview"));
+    shell_.set_status(QStringLiteral("Security center ready"),
+                      QStringLiteral("Review the enterprise security overview and threat posture"));
+}
+
+void SecurityCenterPage::open_security_threats() {
+    shell_.show_page(QStringLiteral("security/threats"));
+    shell_.set_status(QStringLiteral("Threat response center"),
+                      QStringLiteral("Review detections, VirusTotal verdicts, and response actions"));
+}
+
+void SecurityCenterPage::select_target(const QString& chosen) {
+    if (chosen.isEmpty()) {
+        return;
+    }
+    vt_selected_target_ = resolved_path(path_from_qstring(chosen));
+    const QString shown = path_to_qstring(*vt_selected_target_);
+    w_.vt_file_edit->setText(shown);
+    shell_.log(QStringLiteral("[i] Antivirus target selected: %1").arg(shown));
+}
+
+void SecurityCenterPage::pick_vt_file() {
+    select_target(shell_.prompts().choose_open_file(QStringLiteral("Select file for VirusTotal scan"),
+                                                    shell_.workspace().target_folder(),
+                                                    QStringLiteral("All files (*.*)")));
+}
+
+void SecurityCenterPage::pick_vt_folder() {
+    select_target(shell_.prompts().choose_folder(QStringLiteral("Select folder for VirusTotal scan"),
+                                                 shell_.workspace().target_folder()));
+}
+
+AntivirusScanInputs SecurityCenterPage::antivirus_scan_inputs() const {
+    Workspace& workspace = shell_.workspace();
+    AntivirusScanInputs inputs;
+    inputs.api_key = vt_api_key(workspace.vt_api_key().toStdString());
+    inputs.target = vt_selected_target_;
+    inputs.quarantine_dir = workspace.quarantine_dir();
+    const QString backup = workspace.backup_folder().trimmed();
+    inputs.own_folders =
+        OwnFolders({USER_DATA_DIR(), backup.isEmpty() ? fs::path() : expand_user_path(backup),
+                    inputs.quarantine_dir, platform::protection_key_folder()});
+    return inputs;
+}
+
+void SecurityCenterPage::start_antivirus_scan() {
+    if (!vt_selected_target_) {
+        shell_.prompts().information(QString::fromLatin1(NO_TARGET));
+        open_antivirus_setup();
+        return;
+    }
+    const AntivirusScanInputs inputs = antivirus_scan_inputs();
+    const VtClient client = client_;
+    TaskOptions options;
+    options.progress = TaskProgress::Percentage;
+    ShellSignals& news = shell_.shell_signals();
+    options.on_results = [&news](const std::any& value) {
+        if (const auto* results = std::any_cast<ScanResults>(&value)) {
+            emit news.scan_results_arrived(*results);
+        }
+    };
+    const QString name = text_of(antivirus_task_name(*vt_selected_target_));
+    scan_running_ = shell_.start_worker(
+        name, [inputs, client](TaskContext& task) { run_antivirus_scan(inputs, client, task); },
+        std::move(options));
+}
+
+std::optional<FileIssue> SecurityCenterPage::get_selected_detection() const {
+    // The Threats table arrives with the threat views; until then no detection is selected there.
+    return std::nullopt;
+}
+
+std::optional<FileIssue> SecurityCenterPage::active_security_issue() const {
+    if (auto detection = get_selected_detection()) {
+        return detection;
+    }
+    if (const ResultsAccess* results = shell_.results()) {
+        return results->get_selected_issue();
+    }
+    return std::nullopt;
+}
+
+std::optional<QuarantineEntry> SecurityCenterPage::find_quarantine_entry_by_original_path(
+    const fs::path& path) const {
+    const fs::path folder = shell_.workspace().quarantine_dir();
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    for (const QuarantineEntry& entry : load_quarantine_entries(folder)) {
+        if (platform::same_path(entry.original_path, path)) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SecurityFile> SecurityCenterPage::resolve_selected_file_for_security() {
+    const std::optional<FileIssue> issue = active_security_issue();
+    if (!issue) {
+        shell_.prompts().information(QStringLiteral("Select a result or a detected threat first."));
+        return std::nullopt;
+    }
+    if (is_existing_file(issue->path)) {
+        return SecurityFile{issue->path, QString::fromLatin1(SOURCE_ORIGINAL), *issue, std::nullopt};
+    }
+    if (auto entry = find_quarantine_entry_by_original_path(issue->path);
+        entry && is_existing_file(entry->quarantined_path)) {
+        return SecurityFile{entry->quarantined_path, QString::fromLatin1(SOURCE_QUARANTINE), *issue, entry};
+    }
+    shell_.prompts().warning(
+        QStringLiteral("The selected file is no longer available on disk or in quarantine."));
+    return std::nullopt;
+}
+
+std::optional<SecurityFile> SecurityCenterPage::selected_existing_file() {
+    std::optional<SecurityFile> file = resolve_selected_file_for_security();
+    if (file && file->source == QLatin1String(SOURCE_QUARANTINE)) {
+        shell_.log(QStringLiteral("[i] Using quarantined copy for security action: %1")
+                       .arg(path_to_qstring(file->path)));
+    }
+    return file;
+}
+
+std::optional<std::string> SecurityCenterPage::selected_digest(const SecurityFile& file) {
+    try {
+        if (file.source == QLatin1String(SOURCE_ORIGINAL)) {
+            return sha256_file(file.path);
+        }
+        // A quarantined copy stands for the original: its digest, never the stored payload's.
+        std::string digest = issue_sha256(file.issue);
+        return digest.empty() ? quarantined_original_digest(*file.entry) : digest;
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(text_of(failure.what()));
+        return std::nullopt;
+    }
+}
+
+void SecurityCenterPage::virus_total_selected() {
+    const std::optional<SecurityFile> file = selected_existing_file();
+    if (!file) {
+        return;
+    }
+    const std::string key = vt_api_key(shell_.workspace().vt_api_key().toStdString());
+    if (key.empty()) {
+        shell_.prompts().warning(QString::fromLatin1(NO_KEY));
+        return;
+    }
+    VtCallHooks hooks;
+    hooks.may_wait = false;  // the window's thread never sleeps on the quota
+    try {
+        VtScanSummary summary;
+        const bool own_file = antivirus_scan_inputs().own_folders.holds(file->path);
+        if (file->source == QLatin1String(SOURCE_ORIGINAL) && !own_file) {
+            summary = client_.scan_summary(file->path, key, hooks);
+        } else {
+            // A quarantined copy, or a file in Tarvenix's own folders: looked up by the original's digest,
+            // never uploaded.
+            const std::optional<std::string> digest = selected_digest(*file);
+            if (!digest) {
+                return;
+            }
+            summary = client_.lookup_digest(*digest, platform::path_to_utf8(file->issue.path.filename()), key,
+                                            hooks);
+        }
+        shell_.log(text_of(summary.text));
+        QDesktopServices::openUrl(QUrl(text_of(summary.url)));
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(text_of(failure.what()));
+    }
+}
+
+void SecurityCenterPage::show_selected_hash() {
+    const std::optional<SecurityFile> file = selected_existing_file();
+    if (!file) {
+        return;
+    }
+    const std::optional<std::string> digest = selected_digest(*file);
+    if (!digest) {
+        return;
+    }
+    const QString name = path_to_qstring(file->issue.path.filename());
+    shell_.log(QStringLiteral("[i] SHA256 for %1: %2").arg(name, text_of(*digest)));
+    shell_.prompts().information(QStringLiteral("SHA256\n\nFile: %1\n\n%2").arg(name, text_of(*digest)));
+}
+
+void SecurityCenterPage::copy_selected_hash() {
+    const std::optional<SecurityFile> file = selected_existing_file();
+    if (!file) {
+        return;
+    }
+    const std::optional<std::string> digest = selected_digest(*file);
+    if (!digest) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text_of(*digest));
+    shell_.log(QStringLiteral("[+] SHA256 copied to clipboard for: %1").arg(path_to_qstring(file->path)));
+}
+
+}  // namespace tarvenix::security

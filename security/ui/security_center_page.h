@@ -1,0 +1,119 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "app/shell/page.h"
+#include "app/shell/shell.h"
+#include "engine/quarantine_store.h"
+#include "engine/records.h"
+#include "security/antivirus_scan.h"
+#include "security/vt_client.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace tarvenix::security {
+
+// The widgets of the Security Center tab.
+struct SecurityCenterWidgets {
+    QTabWidget* security_tabs = nullptr;  // "Scan", "Overview", "Threats"
+    QScrollArea* scan_scroll = nullptr;
+    QLabel* live_protection_badge = nullptr;
+    QLineEdit* vt_file_edit = nullptr;
+    QPushButton* btn_pick_vt_file = nullptr;
+    QPushButton* btn_pick_vt_folder = nullptr;
+    QPushButton* btn_run_vt_scan = nullptr;
+    QPushButton* btn_stop_vt_scan = nullptr;
+    // Where the live download protection panel goes; it takes the Scan sub-tab's spare height.
+    QVBoxLayout* live_panel_slot = nullptr;
+    QWidget* overview_tab = nullptr;
+    QWidget* threats_tab = nullptr;
+};
+
+// A file a security action works on, and whether it is the original or its quarantined copy.
+struct SecurityFile {
+    std::filesystem::path path;
+    QString source;                        // "original" or "quarantine"
+    FileIssue issue;                       // the finding it was resolved from
+    std::optional<QuarantineEntry> entry;  // the quarantine entry, for a quarantined copy
+};
+
+// The "Security Center" tab: the VirusTotal scan of a chosen file or folder (the "Scan" sub-tab), and the
+// one-shot check and digest actions on the selected finding. It publishes "open_antivirus_setup" (the
+// sidebar's "Open Antivirus Center"), "open_security_center", "open_security_threats", "run_antivirus_scan",
+// "virustotal_selected" (the Results view's "VirusTotal Selected"), "calculate_selected_sha256" and
+// "copy_selected_sha256". Everything here runs on the GUI thread; the scan itself is the window's background
+// task.
+class SecurityCenterPage : public QWidget, public shell::Page {
+    Q_OBJECT
+
+public:
+    explicit SecurityCenterPage(shell::Shell& shell, VtService virus_total = {}, QWidget* parent = nullptr);
+
+    // Page
+    QString id() const override { return QStringLiteral("security"); }
+    QString title() const override { return QStringLiteral("Security Center"); }
+    QWidget* widget() override { return this; }
+    QList<QAction*> actions() override { return published_actions_; }
+    QStringList sub_page_ids() const override;
+    void show_sub_page(const QString& sub_page_id) override;
+    void reset_settings() override;
+
+    const SecurityCenterWidgets& widgets() const { return w_; }
+    const std::optional<std::filesystem::path>& vt_selected_target() const { return vt_selected_target_; }
+    const VtClient& vt_client() const { return client_; }
+
+    // The window's ways into this tab: its sub-tab and the status line that says where the operator is.
+    void open_antivirus_setup();
+    void open_security_center();
+    void open_security_threats();
+    void pick_vt_file();
+    void pick_vt_folder();
+    void start_antivirus_scan();
+    void virus_total_selected();
+    void show_selected_hash();
+    void copy_selected_hash();
+
+    // Which finding and file a security action works on.
+    std::optional<FileIssue> get_selected_detection() const;
+    std::optional<FileIssue> active_security_issue() const;
+    std::optional<QuarantineEntry> find_quarantine_entry_by_original_path(
+        const std::filesystem::path& path) const;
+    std::optional<SecurityFile> resolve_selected_file_for_security();
+    std::optional<SecurityFile> selected_existing_file();
+
+    // What the scan takes from the window when it starts (the key, target and folders of the moment).
+    AntivirusScanInputs antivirus_scan_inputs() const;
+
+private:
+    void build();
+    QWidget* build_scan_tab();
+    void publish_actions();
+    void connect_signals();
+    void guarded(const char* where, const std::function<void()>& body);
+    void select_target(const QString& chosen);
+    // The digest of the file an action works on: the original's, also for a quarantined copy.
+    std::optional<std::string> selected_digest(const SecurityFile& file);
+
+    shell::Shell& shell_;
+    VtClient client_;
+    SecurityCenterWidgets w_;
+    std::optional<std::filesystem::path> vt_selected_target_;
+    QList<QAction*> published_actions_;
+    bool scan_running_ = false;
+};
+
+}  // namespace tarvenix::security

@@ -1,0 +1,350 @@
+// The Security Center's Scan sub-tab in the real window against a loopback VirusTotal: choosing a target,
+// the scan as the window's task, the one-shot check and the digest actions on the selected finding.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+
+#include "app/shell/paths.h"
+#include "engine/quarantine_store.h"
+#include "maintenance/ui/results_page.h"
+#include "platform/path_compare.h"
+#include "security/sha256.h"
+#include "security/ui/security_center_page.h"
+#include "support/gui/opened_urls.h"
+#include "support/gui/window_under_test.h"
+#include "support/loopback_https_server.h"
+#include "support/temp_dir.h"
+#include "support/vt_replies.h"
+
+namespace tarvenix::test {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::security;
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Kind = ScriptedPrompts::Kind;
+
+constexpr const char* KEY = "window-test-key";
+
+// A fresh folder under the test home (the window's own folders live there too).
+fs::path fresh_folder(const std::string& name) {
+    const fs::path folder = test_home() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    write_bytes(path, bytes);
+}
+
+struct SecurityFixture {
+    SecurityFixture() {
+        t.environment.unset("VT_API_KEY");
+        t.window->workspace().set_vt_api_key(QString::fromLatin1(KEY));
+        t.window->workspace().set_backup_folder(path_to_qstring(backup));
+    }
+
+    static app::WindowServices services(const LoopbackHttpsServer& server) {
+        app::WindowServices services;
+        services.virus_total.api_base = server.base_url();
+        services.virus_total.ca_bundle = server.certificate_file();
+        services.virus_total.lookup_timeout = 10s;
+        services.virus_total.upload_timeout = 10s;
+        return services;
+    }
+
+    SecurityCenterPage& page() {
+        return *t.window->find_page<SecurityCenterPage>(QStringLiteral("security"));
+    }
+    maintenance::ResultsPage& results() {
+        return *t.window->find_page<maintenance::ResultsPage>(QStringLiteral("results"));
+    }
+    QString current_tab() const {
+        return t.window->frame().tabs->tabText(t.window->frame().tabs->currentIndex());
+    }
+    void choose_folder(const fs::path& folder) {
+        t.prompts->path_answers.push_back(path_to_qstring(folder));
+        page().widgets().btn_pick_vt_folder->click();
+    }
+    // The digests the service was asked about.
+    std::set<std::string> looked_up() const {
+        std::set<std::string> digests;
+        for (const auto& request : server.requests()) {
+            if (request.method == "GET") {
+                digests.insert(request.target.substr(request.target.rfind('/') + 1));
+            }
+        }
+        return digests;
+    }
+    // Puts one finding into the results and selects it, as if a scan had reported it.
+    void select_result(const FileIssue& issue) {
+        results().handle_results({issue}, 1, 0);
+        ASSERT_TRUE(results().get_selected_issue().has_value());
+    }
+
+    TempDir dir;
+    LoopbackHttpsServer server{dir.path()};
+    WindowUnderTest t{false, {"C:"}, services(server)};
+    fs::path backup = fresh_folder("security-backups");
+    OpenedUrls opened;
+};
+
+TEST(SecurityCenter, ScanSubTabIsLaidOutWithItsTextsAndActions) {
+    SecurityFixture f;
+    f.t.window->show_page(QStringLiteral("security"));
+    const SecurityCenterWidgets& w = f.page().widgets();
+    ASSERT_EQ(w.security_tabs->count(), 3);
+    EXPECT_EQ(w.security_tabs->tabText(0), "Scan");
+    EXPECT_EQ(w.security_tabs->tabText(1), "Overview");
+    EXPECT_EQ(w.security_tabs->tabText(2), "Threats");
+    EXPECT_EQ(f.t.window->frame().tabs->indexOf(f.t.window->frame().tabs->currentWidget()), 4);
+    EXPECT_EQ(w.live_protection_badge->text(), "LIVE PROTECTION READY");
+    EXPECT_EQ(w.live_protection_badge->objectName(), "chip");
+    EXPECT_GE(w.live_protection_badge->minimumWidth(), 190);
+    EXPECT_TRUE(w.vt_file_edit->isReadOnly());
+    EXPECT_EQ(w.vt_file_edit->placeholderText(), "No antivirus target selected");
+    for (const QPushButton* picker : {w.btn_pick_vt_file, w.btn_pick_vt_folder}) {
+        // 96 wide, or as wide as the caption needs in the font at hand; never stretched by the layout.
+        EXPECT_GE(picker->width(), 96);
+        EXPECT_EQ(picker->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    }
+    EXPECT_EQ(w.btn_run_vt_scan->objectName(), "primary");
+    EXPECT_EQ(w.btn_stop_vt_scan->objectName(), "danger");
+    EXPECT_EQ(w.scan_scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(w.scan_scroll->frameShape(), QFrame::NoFrame);
+
+    // Each sub-page id brings its sub-tab forward.
+    const char* ids[] = {"security/threats", "security/overview", "security/scan"};
+    const int indexes[] = {2, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f.t.window->show_page(QString::fromLatin1(ids[i])));
+        EXPECT_EQ(w.security_tabs->currentIndex(), indexes[i]) << ids[i];
+    }
+}
+
+TEST(SecurityCenter, RunWithoutTargetExplainsAndOpensTheSetup) {
+    SecurityFixture f;
+    f.t.window->show_page(QStringLiteral("console"));
+    f.page().widgets().btn_run_vt_scan->click();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Information),
+              QStringList{"Select a file or folder in the Antivirus tab first."});
+    EXPECT_EQ(f.current_tab(), "Security Center");
+    EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 0);
+    EXPECT_EQ(f.t.window->frame().status_label->text(), "Antivirus center ready");
+    EXPECT_FALSE(f.t.window->is_task_running());
+    EXPECT_TRUE(f.server.requests().empty());
+}
+
+// Five files to check, beside everything a scan must leave alone: the quarantine (also through a link),
+// the backups, a "$" folder and a FIFO.
+TEST(SecurityCenter, FolderScanQuarantinesTheMaliciousFileAndSendsNothingOfItsOwn) {
+    SecurityFixture f;
+    const fs::path root = fresh_folder("scan target $ äöü");
+    const fs::path clean = root / "notes-ünï.txt";
+    const fs::path suspicious = root / "tools" / "grey tool.exe";
+    const fs::path malicious = root / "downloads" / "évil.exe";
+    const fs::path unknown = root / "new.bin";
+    const fs::path fails = root / "broken.txt";
+    write(clean, "clean");
+    write(suspicious, "grey");
+    write(malicious, "evil");
+    write(unknown, "new");
+    write(fails, "lookup fails");
+    write(root / "$Recycle.Bin" / "old.exe", "dollar");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    // The backup folder lies inside the scanned tree; its quarantine holds a stored file, and a link
+    // elsewhere in the tree points at it.
+    f.backup = root / "backups";
+    f.t.window->workspace().set_backup_folder(path_to_qstring(f.backup));
+    write(f.backup / "report.txt.bak", "backup copy");
+    write(f.backup / "quarantine" / "20260101-000000_x.exe.txq", "stored");
+    fs::create_symlink(f.backup / "quarantine" / "20260101-000000_x.exe.txq", root / "into-quarantine");
+
+    f.server.answer("GET", vt_lookup_target(sha256_file(clean)), vt_report(0, 0));
+    f.server.answer("GET", vt_lookup_target(sha256_file(suspicious)),
+                    vt_report(0, 3, "{" + vt_engine("E1", "suspicious", "Grey.Tool") + "}"));
+    f.server.answer("GET", vt_lookup_target(sha256_file(malicious)),
+                    vt_report(9, 1, "{" + vt_engine("E2", "malicious", "Trojan.Evil") + "}"));
+    f.server.answer("GET", vt_lookup_target(sha256_file(unknown)), vt_not_found());
+    f.server.answer("GET", vt_lookup_target(sha256_file(fails)), CannedReply{500, "down", false, {}});
+    f.server.answer("POST", vt_upload_accepted());
+    const std::string malicious_digest = sha256_file(malicious);
+
+    f.choose_folder(root);
+    EXPECT_EQ(f.page().widgets().vt_file_edit->text(), path_to_qstring(root));
+    EXPECT_TRUE(f.t.console().contains("[i] Antivirus target selected: " + path_to_qstring(root)));
+    f.page().widgets().btn_run_vt_scan->click();
+    EXPECT_EQ(f.t.window->current_task_name(), "Antivirus Folder Scan");
+    EXPECT_TRUE(f.t.window->current_task_has_determinate_progress());
+    ASSERT_TRUE(f.t.wait_for_end());
+
+    EXPECT_EQ(f.looked_up(),
+              (std::set<std::string>{sha256_file(clean), sha256_file(suspicious), malicious_digest,
+                                     sha256_file(unknown), sha256_file(fails)}));
+    EXPECT_FALSE(fs::exists(malicious));
+    EXPECT_TRUE(fs::exists(suspicious));
+    const auto entries = load_quarantine_entries(f.backup / "quarantine");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].original_path, malicious);
+
+    const QString console = f.t.console();
+    EXPECT_TRUE(console.contains("[i] Skipped 3 file(s) in Tarvenix's own folders."))
+        << console.toStdString();
+    EXPECT_TRUE(console.contains("[-] VirusTotal failed for " + path_to_qstring(fails)))
+        << console.toStdString();
+    // Detections bring the threat view forward and reach the results.
+    EXPECT_EQ(f.current_tab(), "Security Center");
+    EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 2);
+    ASSERT_EQ(f.results().issue_count(), 2u);
+    EXPECT_EQ(f.results().total_repaired_files(), 1);
+    EXPECT_EQ(f.results().pending_antivirus_stats().dangerous, 1);
+    EXPECT_EQ(f.results().pending_antivirus_stats().suspicious, 1);
+}
+
+TEST(SecurityCenter, StartFailuresEndTheTaskWithAnErrorBox) {
+    SecurityFixture f;
+    const fs::path root = fresh_folder("vanishing target");
+    f.choose_folder(root);
+    fs::remove_all(root);
+    f.page().widgets().btn_run_vt_scan->click();
+    ASSERT_TRUE(f.t.wait_for_end());
+    EXPECT_EQ(f.t.prompts->texts(Kind::Critical),
+              QStringList{"The selected antivirus target does not exist anymore."});
+
+    fs::create_directories(root);
+    f.t.prompts->clear();
+    f.t.window->workspace().set_vt_api_key(QStringLiteral("   "));
+    f.page().widgets().btn_run_vt_scan->click();
+    ASSERT_TRUE(f.t.wait_for_end());
+    EXPECT_EQ(f.t.prompts->texts(Kind::Critical),
+              QStringList{"Add a VirusTotal API key in the dedicated field or in VT_API_KEY."});
+    EXPECT_TRUE(f.server.requests().empty());
+}
+
+TEST(SecurityCenter, StopEndsAScanWaitingOnTheServiceAndRefreshesTheQuarantine) {
+    SecurityFixture f;
+    const fs::path root = fresh_folder("stop target");
+    write(root / "a.exe", "a");
+    write(root / "b.exe", "b");
+    f.server.answer("GET", CannedReply{200, "", true, {}});
+    int quarantine_reloads = 0;
+    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::quarantine_changed,
+                     [&] { ++quarantine_reloads; });
+    f.choose_folder(root);
+    f.page().widgets().btn_run_vt_scan->click();
+    ASSERT_TRUE(wait_until([&] { return !f.server.requests().empty(); }));
+    const auto pressed = std::chrono::steady_clock::now();
+    f.page().widgets().btn_stop_vt_scan->click();
+    ASSERT_TRUE(f.t.wait_for_end(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2s);
+    EXPECT_TRUE(f.t.console().contains("[i] The antivirus scan was stopped by the user."));
+    EXPECT_EQ(quarantine_reloads, 1);
+    EXPECT_EQ(f.server.requests().size(), 1u);
+}
+
+TEST(SecurityCenter, VirusTotalSelectedChecksTheSelectedFileAndOpensItsReport) {
+    SecurityFixture f;
+    const fs::path file = fresh_folder("one-shot") / "sample.exe";
+    write(file, "sample");
+    const std::string digest = sha256_file(file);
+    f.server.answer("GET", vt_report(0, 0));
+    f.select_result(FileIssue{file, "read-error", "unreadable", false});
+    f.results().widgets().btn_vt_selected->click();
+    EXPECT_TRUE(f.t.console().contains("VirusTotal existing report for sample.exe"));
+    EXPECT_EQ(f.opened.urls,
+              QStringList{"https://www.virustotal.com/gui/file/" + QString::fromStdString(digest)});
+    EXPECT_TRUE(f.t.prompts->texts(Kind::Critical).isEmpty());
+
+    // The quota is never waited for on the window's thread: the wait is told in an error box.
+    f.server.answer("GET", vt_quota_exceeded("30"));
+    f.results().widgets().btn_vt_selected->click();
+    ASSERT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
+    EXPECT_TRUE(f.t.prompts->texts(Kind::Critical)[0].contains("Try again in 30 s"));
+
+    f.t.window->workspace().set_vt_api_key(QString());
+    f.results().widgets().btn_vt_selected->click();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
+              QStringList{"Add a VirusTotal API key in the dedicated field or in VT_API_KEY."});
+}
+
+TEST(SecurityCenter, QuarantinedCopyStandsForTheOriginalAndIsNeverUploaded) {
+    SecurityFixture f;
+    const fs::path file = fresh_folder("quarantined original") / "Payload.exe";
+    write(file, "original bytes");
+    const std::string original_digest = sha256_file(file);
+    quarantine_file(file, f.backup / "quarantine");
+    f.server.answer("GET", vt_not_found());
+    f.server.answer("POST", vt_upload_accepted());
+
+    // A finding without a recorded digest: the original's is read back from the protected copy.
+    f.select_result(FileIssue{file, "zip-corruption", "bad archive", true});
+    f.t.window->find_page<SecurityCenterPage>(QStringLiteral("security"))->virus_total_selected();
+    EXPECT_TRUE(f.t.console().contains("[i] Using quarantined copy for security action:"));
+    EXPECT_EQ(f.looked_up(), std::set<std::string>{original_digest});
+    for (const auto& request : f.server.requests()) {
+        EXPECT_NE(request.method, "POST");
+    }
+    EXPECT_TRUE(f.t.console().contains("VirusTotal has no report for Payload.exe"));
+
+    f.page().show_selected_hash();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Information).last(),
+              "SHA256\n\nFile: Payload.exe\n\n" + QString::fromStdString(original_digest));
+    EXPECT_TRUE(
+        f.t.console().contains("[i] SHA256 for Payload.exe: " + QString::fromStdString(original_digest)));
+
+    // Letter case tells paths apart here, as the file system does.
+    const fs::path other_case = file.parent_path() / "payload.exe";
+    EXPECT_EQ(f.page().find_quarantine_entry_by_original_path(other_case).has_value(),
+              platform::paths_ignore_case());
+    EXPECT_TRUE(f.page().find_quarantine_entry_by_original_path(file).has_value());
+}
+
+TEST(SecurityCenter, HashActionsOnTheSelectedFinding) {
+    SecurityFixture f;
+    const fs::path file = fresh_folder("hash") / "doc.pdf";
+    write(file, "pdf bytes");
+    const QString digest = QString::fromStdString(sha256_file(file));
+
+    f.page().show_selected_hash();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Information),
+              QStringList{"Select a result or a detected threat first."});
+
+    f.select_result(FileIssue{file, "read-error", "unreadable", false});
+    f.page().copy_selected_hash();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), digest);
+    EXPECT_TRUE(f.t.console().contains("[+] SHA256 copied to clipboard for: " + path_to_qstring(file)));
+
+    fs::remove(file);
+    f.page().show_selected_hash();
+    EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
+              QStringList{"The selected file is no longer available on disk or in quarantine."});
+
+    // A quarantined copy that cannot be read back is an error box, not the end of the program.
+    write(file, "again");
+    const QuarantineEntry entry = quarantine_file(file, f.backup / "quarantine");
+    write_bytes(entry.quarantined_path, "damaged");
+    if (entry.encrypted) {
+        f.page().show_selected_hash();
+        EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace tarvenix::test
