@@ -34,6 +34,7 @@
 #include "maintenance/ui/results_page.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
+#include "security/ui/security_center_page.h"
 #include "support/layout/layout_check.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
     // The main window after a long scan.
     {
         tarvenix::shell::ensure_user_data_dir();
-        tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>());
+        auto prompts = std::make_unique<tarvenix::shell::ScriptedPrompts>();
+        tarvenix::shell::ScriptedPrompts* scripted = prompts.get();
+        tarvenix::app::TarvexWindow window(std::move(prompts));
         tarvenix::shell::Workspace& s = window.workspace();
         s.set_target_folder(tarvenix::shell::path_to_qstring(folder));
         s.set_report_file(tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));
@@ -160,6 +163,11 @@ int main(int argc, char** argv) {
             }
         }
         shooter.shoot(window, QStringLiteral("main-1280x820-network-reset-loaded"));
+        // The Security Center's Scan sub-tab with a folder chosen as the antivirus target.
+        scripted->path_answers.push_back(tarvenix::shell::path_to_qstring(folder));
+        window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"))->pick_vt_folder();
+        window.show_page(QStringLiteral("security/scan"));
+        shooter.shoot(window, QStringLiteral("main-1280x820-security-scan-target"));
         options.tab_bars_may_scroll = true;
         shooter.set_options(options);
         window.resize(window.minimumSize());
