@@ -240,6 +240,24 @@ bool TarvexWindow::show_page(const QString& id) {
     return true;
 }
 
+QString TarvexWindow::console_text() const {
+    return console_page_ != nullptr ? console_page_->plain_text() : QString();
+}
+
+QJsonObject TarvexWindow::settings_payload() const {
+    QJsonObject settings{
+        {QStringLiteral("target_folder"), workspace_.target_folder().trimmed()},
+        {QStringLiteral("report_file"), workspace_.report_file().trimmed()},
+        {QStringLiteral("backup_folder"), workspace_.backup_folder().trimmed()},
+        {QStringLiteral("drive"), workspace_.drive().trimmed()},
+        {QStringLiteral("save_vt_key"), workspace_.include_vt_key()},
+    };
+    for (const auto& registered : pages_) {
+        registered->save_settings(settings);
+    }
+    return settings;
+}
+
 shell::ResultsAccess* TarvexWindow::results() {
     for (const auto& registered : pages_) {
         if (auto* access = dynamic_cast<shell::ResultsAccess*>(registered.get())) {

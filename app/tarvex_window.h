@@ -77,6 +77,8 @@ public:
     void fill_progress() override;
     void reset_task_view() override;
     void save_console_log() override;
+    QString console_text() const override;
+    QJsonObject settings_payload() const override;
     bool show_page(const QString& id) override;
     shell::ResultsAccess* results() override;
     QAction* page_action(const QString& name) override;

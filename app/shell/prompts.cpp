@@ -14,6 +14,8 @@ std::unique_ptr<QMessageBox> build_message_box(QWidget* parent, QMessageBox::Ico
                                                QMessageBox::StandardButtons buttons,
                                                QMessageBox::StandardButton default_button) {
     auto box = std::make_unique<QMessageBox>(icon, APP_TITLE, text, buttons, parent);
+    // Messages carry paths, detection names and service text: a "<b>" in them is shown as typed.
+    box->setTextFormat(Qt::PlainText);
     if (default_button != QMessageBox::NoButton) {
         box->setDefaultButton(default_button);
     }

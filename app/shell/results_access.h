@@ -1,11 +1,21 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <vector>
+
+#include <QString>
 
 #include "engine/records.h"
 
 namespace tarvenix::shell {
+
+// Dangerous, suspicious and quarantined counts of the last completed scan, for the threat alert.
+struct AntivirusStats {
+    long long dangerous = 0;
+    long long suspicious = 0;
+    long long quarantined = 0;
+};
 
 // What other pages may read of the window's current results. The page that holds the results provides
 // it; the others reach it through Shell::results(), never through that page itself.
@@ -17,6 +27,11 @@ public:
     virtual std::vector<FileIssue> issue_rows() const = 0;
     // The finding selected in the results view, or none.
     virtual std::optional<FileIssue> get_selected_issue() const = 0;
+    virtual const AntivirusStats& pending_antivirus_stats() const = 0;
+    // The text summary of the results, as the results view shows it.
+    virtual QString build_summary_text() const = 0;
+    // Removes every finding with this path and re-applies the results view's filters.
+    virtual void remove_issues_for_path(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace tarvenix::shell

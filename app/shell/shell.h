@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,8 @@ signals:
     void scan_results_arrived(const tarvenix::ScanResults& results);
     // The current result list changed (views of the findings follow it).
     void results_changed();
+    // New results hold a dangerous detection: the threat view raises its alert.
+    void threat_alert_requested();
     // Files were moved into or out of the quarantine store: views of it reload.
     void quarantine_changed();
     // The quarantine list was (re)loaded and holds `count` entries.
@@ -84,6 +87,10 @@ public:
     // The progress bar at 0 and the Task State card at "Standby".
     virtual void reset_task_view() = 0;
     virtual void save_console_log() = 0;
+    // The console's whole text.
+    virtual QString console_text() const = 0;
+    // The workspace settings the window would save now: the workspace's keys, then each page's.
+    virtual QJsonObject settings_payload() const = 0;
 
     // Brings the page (or sub-page, "security/threats") with this id to the front; false when no
     // registered page has it.

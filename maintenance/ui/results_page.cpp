@@ -349,6 +349,9 @@ void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long
     emit shell_.shell_signals().quarantine_changed();
     update_threat_panel();
     emit shell_.shell_signals().repaired_total_changed(total_repaired_files_);
+    if (stats.dangerous > 0) {
+        emit shell_.shell_signals().threat_alert_requested();
+    }
 
     // Detections are shown in the Security Center's threat view; without that page, here.
     if (!detections || !shell_.show_page(QStringLiteral("security/threats"))) {

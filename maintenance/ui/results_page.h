@@ -27,12 +27,7 @@ namespace tarvenix::maintenance {
 
 class ResultsTableModel;
 
-// Dangerous, suspicious and quarantined counts of the latest results, for the threat alert.
-struct AntivirusStats {
-    long long dangerous = 0;
-    long long suspicious = 0;
-    long long quarantined = 0;
-};
+using shell::AntivirusStats;
 
 // The widgets of the Results tab.
 struct ResultsWidgets {
@@ -93,7 +88,7 @@ public:
     std::vector<FileIssue> selected_issues() const;
     void update_selection_state();
     void update_threat_panel();
-    QString build_summary_text() const;
+    QString build_summary_text() const override;
     // The folder scan's checks applied to one file now; "missing-file" when it is no longer a regular file.
     static std::optional<FileIssue> inspect_issue_path(const std::filesystem::path& path);
 
@@ -109,7 +104,7 @@ public:
     void open_backup();
 
     // Removes every finding with this path and re-applies the filters (the detection views call it too).
-    void remove_issues_for_path(const std::filesystem::path& path);
+    void remove_issues_for_path(const std::filesystem::path& path) override;
 
     // The result list (`issue_rows`) and the visible list (`filtered_rows`), as copies.
     std::vector<FileIssue> issue_rows() const override { return list_.issues(); }
@@ -118,7 +113,7 @@ public:
     std::size_t visible_count() const;
     long long last_repaired_count() const { return last_repaired_count_; }
     long long total_repaired_files() const { return total_repaired_files_; }
-    const AntivirusStats& pending_antivirus_stats() const { return pending_antivirus_stats_; }
+    const AntivirusStats& pending_antivirus_stats() const override { return pending_antivirus_stats_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

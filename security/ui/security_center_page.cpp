@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -56,7 +58,10 @@ bool is_existing_file(const fs::path& path) {
 }  // namespace
 
 SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, QWidget* parent)
-    : QWidget(parent), shell_(shell), client_(std::move(virus_total)) {
+    : QWidget(parent), shell_(shell), client_(std::move(virus_total)), run_dialog_([this](QDialog& dialog) {
+          shell_.prompts().run_dialog(dialog);
+          return dialog.result();
+      }) {
     setObjectName(QStringLiteral("securityCenterPage"));
     publish_actions();
     build();
@@ -87,12 +92,8 @@ void SecurityCenterPage::build() {
     w_.security_tabs = new QTabWidget(this);
     w_.security_tabs->setObjectName(QStringLiteral("securityTabs"));
     w_.security_tabs->addTab(build_scan_tab(), QStringLiteral("Scan"));
-    w_.overview_tab = new QWidget(w_.security_tabs);
-    w_.overview_tab->setObjectName(QStringLiteral("securityOverviewTab"));
-    w_.security_tabs->addTab(w_.overview_tab, QStringLiteral("Overview"));
-    w_.threats_tab = new QWidget(w_.security_tabs);
-    w_.threats_tab->setObjectName(QStringLiteral("securityThreatsTab"));
-    w_.security_tabs->addTab(w_.threats_tab, QStringLiteral("Threats"));
+    w_.security_tabs->addTab(build_overview_tab(), QStringLiteral("Overview"));
+    w_.security_tabs->addTab(build_threats_tab(), QStringLiteral("Threats"));
     layout->addWidget(w_.security_tabs);
 }
 
@@ -179,6 +180,14 @@ void SecurityCenterPage::publish_actions() {
         {"virustotal_selected", "VirusTotal Selected", &SecurityCenterPage::virus_total_selected},
         {"calculate_selected_sha256", "Calculate Selected SHA256", &SecurityCenterPage::show_selected_hash},
         {"copy_selected_sha256", "Copy Selected SHA256", &SecurityCenterPage::copy_selected_hash},
+        {"open_virustotal_report", "Open VirusTotal Report",
+         &SecurityCenterPage::open_selected_detection_report},
+        {"quarantine_selected_threat", "Quarantine Selected Threat",
+         &SecurityCenterPage::quarantine_selected_detection},
+        {"delete_selected_threat", "Delete Selected Threat", &SecurityCenterPage::delete_selected_detection},
+        {"refresh_security_data", "Refresh Security Data", &SecurityCenterPage::refresh_detections_table},
+        {"export_security_summary", "Export Security Summary", &SecurityCenterPage::export_security_summary},
+        {"export_audit_bundle", "Export Audit Bundle", &SecurityCenterPage::export_audit_bundle},
     };
     for (const auto& command : commands) {
         auto* action = new QAction(QString::fromLatin1(command.text), this);
@@ -209,6 +218,35 @@ void SecurityCenterPage::connect_signals() {
     }
     connect(w_.btn_stop_vt_scan, &QPushButton::clicked, this,
             [this] { guarded("Stop Antivirus Scan", [this] { shell_.request_stop(); }); });
+    const struct {
+        QPushButton* button;
+        const char* where;
+        void (SecurityCenterPage::*operation)();
+    } threat_buttons[] = {
+        {w_.btn_open_threat, "Open Selected Threat", &SecurityCenterPage::open_selected_detection},
+        {w_.btn_quarantine_threat, "Quarantine Selected Threat",
+         &SecurityCenterPage::quarantine_selected_detection},
+        {w_.btn_delete_threat, "Delete Selected Threat", &SecurityCenterPage::delete_selected_detection},
+        {w_.btn_open_vt_report, "Open VirusTotal Report",
+         &SecurityCenterPage::open_selected_detection_report},
+    };
+    for (const auto& button : threat_buttons) {
+        const auto operation = button.operation;
+        const char* where = button.where;
+        connect(button.button, &QPushButton::clicked, this,
+                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+    }
+    connect(w_.antivirus_threats_table, &QTableWidget::cellDoubleClicked, this,
+            [this] { guarded("Open Selected Threat", [this] { open_selected_detection(); }); });
+    ShellSignals& news = shell_.shell_signals();
+    connect(&news, &ShellSignals::results_changed, this,
+            [this] { guarded("Detected Threats", [this] { refresh_detections_table(); }); });
+    connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
+        quarantine_count_ = static_cast<std::size_t>(count);
+        guarded("Detected Threats", [this] { refresh_detections_table(); });
+    });
+    connect(&news, &ShellSignals::threat_alert_requested, this,
+            [this] { guarded("Threat alert", [this] { show_antivirus_alert(); }); });
     // A scan that is stopped or fails delivers no results, yet may have quarantined files already.
     connect(&shell_.shell_signals(), &ShellSignals::task_finished, this,
             [this](bool success, bool cancelled) {
@@ -297,11 +335,6 @@ void SecurityCenterPage::start_antivirus_scan() {
     scan_running_ = shell_.start_worker(
         name, [inputs, client](TaskContext& task) { run_antivirus_scan(inputs, client, task); },
         std::move(options));
-}
-
-std::optional<FileIssue> SecurityCenterPage::get_selected_detection() const {
-    // The Threats table arrives with the threat views; until then no detection is selected there.
-    return std::nullopt;
 }
 
 std::optional<FileIssue> SecurityCenterPage::active_security_issue() const {

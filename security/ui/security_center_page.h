@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QList>
 #include <QString>
@@ -12,13 +13,17 @@
 
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
+#include "app/shell/widgets.h"
 #include "engine/quarantine_store.h"
 #include "engine/records.h"
 #include "security/antivirus_scan.h"
 #include "security/vt_client.h"
 
 class QAction;
+class QDialog;
 class QLabel;
+class QTableWidget;
+class QTextEdit;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -41,6 +46,18 @@ struct SecurityCenterWidgets {
     QVBoxLayout* live_panel_slot = nullptr;
     QWidget* overview_tab = nullptr;
     QWidget* threats_tab = nullptr;
+    // Overview
+    shell::Card dangerous_card;
+    shell::Card suspicious_card;
+    shell::Card quarantined_card;
+    QTextEdit* antivirus_overview_box = nullptr;
+    // Threats
+    QPushButton* btn_open_threat = nullptr;
+    QPushButton* btn_quarantine_threat = nullptr;
+    QPushButton* btn_delete_threat = nullptr;
+    QPushButton* btn_open_vt_report = nullptr;
+    QLabel* detections_counter = nullptr;
+    QTableWidget* antivirus_threats_table = nullptr;  // the window's `detections_table`
 };
 
 // A file a security action works on, and whether it is the original or its quarantined copy.
@@ -98,9 +115,32 @@ public:
     // What the scan takes from the window when it starts (the key, target and folders of the moment).
     AntivirusScanInputs antivirus_scan_inputs() const;
 
+    // The threat views: the detections of the current results, their actions and the exports.
+    void refresh_detections_table();
+    void show_antivirus_alert();
+    void open_selected_detection();
+    void open_selected_detection_report();
+    void quarantine_selected_detection();
+    void delete_selected_detection();
+    void export_security_summary();
+    void export_audit_bundle();
+    const std::vector<FileIssue>& detection_rows() const { return detection_rows_; }
+
+    // Runs a built modal dialog (the threat alert) and returns its result code. The default hands it to the
+    // prompt object (modal for the operator, recorded in tests); tests put in a runner that presses the
+    // dialog's own buttons.
+    using DialogRunner = std::function<int(QDialog&)>;
+    void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
+
 private:
     void build();
     QWidget* build_scan_tab();
+    QWidget* build_overview_tab();
+    QWidget* build_threats_tab();
+    // The selected detection, or an information box and none.
+    std::optional<FileIssue> require_selected_detection();
+    // The selected detection's file, when it is still a regular file on disk (else a warning box).
+    std::optional<std::filesystem::path> selected_detection_file();
     void publish_actions();
     void connect_signals();
     void guarded(const char* where, const std::function<void()>& body);
@@ -114,6 +154,9 @@ private:
     std::optional<std::filesystem::path> vt_selected_target_;
     QList<QAction*> published_actions_;
     bool scan_running_ = false;
+    std::vector<FileIssue> detection_rows_;
+    std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
+    DialogRunner run_dialog_;
 };
 
 }  // namespace tarvenix::security

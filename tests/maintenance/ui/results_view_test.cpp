@@ -293,8 +293,10 @@ TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
         WindowUnderTest t;
         ResultsPage& page = page_of(t);
         int detection_refreshes = 0;
+        int alerts = 0;
         QObject::connect(&t.window->shell_signals(), &ShellSignals::results_changed,
                          [&] { ++detection_refreshes; });
+        QObject::connect(&t.window->shell_signals(), &ShellSignals::threat_alert_requested, [&] { ++alerts; });
         t.window->show_page("console");
         page.handle_results(c.findings, 3, c.quarantined);
         // Detections come forward in the Security Center's threat view, other findings on the Results tab.
@@ -303,6 +305,7 @@ TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
                   t.window->page(detections ? "security" : "results")->widget())
             << c.name;
         EXPECT_EQ(detection_refreshes, 1) << c.name;
+        EXPECT_EQ(alerts, c.stats.dangerous > 0 ? 1 : 0) << c.name;
         EXPECT_EQ(page.pending_antivirus_stats().dangerous, c.stats.dangerous) << c.name;
         EXPECT_EQ(page.pending_antivirus_stats().suspicious, c.stats.suspicious) << c.name;
         EXPECT_EQ(page.pending_antivirus_stats().quarantined, c.stats.quarantined) << c.name;

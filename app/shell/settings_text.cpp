@@ -1,0 +1,86 @@
+#include "app/shell/settings_text.h"
+
+#include <array>
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <nlohmann/json.hpp>
+
+namespace tarvenix::shell {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The order in which the settings file lists its keys (QJsonObject itself keeps them by name).
+constexpr std::array<const char*, 12> KEY_ORDER = {
+    "target_folder",
+    "report_file",
+    "backup_folder",
+    "drive",
+    "save_vt_key",
+    "live_monitor_auto_start",
+    "live_monitor_roots",
+    "live_network_auto_start",
+    "live_network_allowlist",
+    "live_network_auto_block_enabled",
+    "live_network_auto_block_threshold",
+    "vt_api_key_protected",
+};
+
+Json to_json(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::Bool:
+            return value.toBool();
+        case QJsonValue::Double: {
+            const double number = value.toDouble();
+            const auto whole = static_cast<long long>(number);
+            if (static_cast<double>(whole) == number) {
+                return whole;
+            }
+            return number;
+        }
+        case QJsonValue::String:
+            return value.toString().toStdString();
+        case QJsonValue::Array: {
+            Json list = Json::array();
+            for (const QJsonValue& item : value.toArray()) {
+                list.push_back(to_json(item));
+            }
+            return list;
+        }
+        case QJsonValue::Object: {
+            Json object = Json::object();
+            const QJsonObject members = value.toObject();
+            for (auto it = members.begin(); it != members.end(); ++it) {
+                object[it.key().toStdString()] = to_json(it.value());
+            }
+            return object;
+        }
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string settings_file_text(const QJsonObject& settings) {
+    Json file = Json::object();
+    for (const char* key : KEY_ORDER) {
+        const QString name = QString::fromLatin1(key);
+        if (settings.contains(name)) {
+            file[key] = to_json(settings.value(name));
+        }
+    }
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        const std::string key = it.key().toStdString();
+        if (!file.contains(key)) {
+            file[key] = to_json(it.value());
+        }
+    }
+    return file.dump(2, ' ', true, Json::error_handler_t::replace);
+}
+
+}  // namespace tarvenix::shell

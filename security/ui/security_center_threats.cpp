@@ -1,0 +1,308 @@
+// The Security Center's Overview and Threats sub-tabs: the detections of the current results, the threat
+// alert and the actions on the selected detection.
+#include <algorithm>
+#include <system_error>
+
+#include <QBrush>
+#include <QColor>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/shell/paths.h"
+#include "app/shell/widgets.h"
+#include "engine/quarantine_store.h"
+#include "security/threat_classification.h"
+#include "security/threat_views.h"
+#include "security/ui/security_center_page.h"
+#include "security/ui/threat_alert_dialog.h"
+
+namespace tarvenix::security {
+
+using namespace tarvenix::shell;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* NO_DETECTION = "Select a detection first.";
+const QStringList THREAT_COLUMNS = {QStringLiteral("Path"),       QStringLiteral("Threat Type"),
+                                    QStringLiteral("Severity"),   QStringLiteral("Malicious"),
+                                    QStringLiteral("Suspicious"), QStringLiteral("Details")};
+
+QTableWidgetItem* cell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+bool is_hex(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// The 64 hexadecimal digits right after "sha256=" (either letter case), or an empty text.
+QString report_digest(const QString& message) {
+    const QString field = QStringLiteral("sha256=");
+    for (qsizetype at = message.indexOf(field); at >= 0; at = message.indexOf(field, at + 1)) {
+        const QString digits = message.mid(at + field.size(), 64);
+        if (digits.size() == 64 && std::all_of(digits.begin(), digits.end(), is_hex)) {
+            return digits;
+        }
+    }
+    return {};
+}
+
+bool exists_now(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+}  // namespace
+
+QWidget* SecurityCenterPage::build_overview_tab() {
+    auto* tab = new QWidget(this);
+    w_.overview_tab = tab;
+    tab->setObjectName(QStringLiteral("securityOverviewTab"));
+    auto* column = new QVBoxLayout(tab);
+    column->setSpacing(10);
+
+    QFrame* summary =
+        make_panel(QStringLiteral("Threat Summary"),
+                   QStringLiteral("Professional overview of the latest antivirus results."), tab);
+    auto* cards = new QHBoxLayout();
+    cards->setSpacing(10);
+    w_.dangerous_card = make_stat_card(QStringLiteral("Dangerous"), QStringLiteral("0"), summary);
+    w_.suspicious_card = make_stat_card(QStringLiteral("Suspicious"), QStringLiteral("0"), summary);
+    w_.quarantined_card = make_stat_card(QStringLiteral("Quarantined"), QStringLiteral("0"), summary);
+    for (const Card& card : {w_.dangerous_card, w_.suspicious_card, w_.quarantined_card}) {
+        cards->addWidget(card.frame);
+    }
+    static_cast<QVBoxLayout*>(summary->layout())->addLayout(cards);
+    column->addWidget(summary);
+
+    QFrame* overview = make_panel(
+        QStringLiteral("Antivirus Overview"),
+        QStringLiteral("Use this area for dedicated cloud reputation scanning and quick review."), tab);
+    w_.antivirus_overview_box = new QTextEdit(overview);
+    w_.antivirus_overview_box->setObjectName(QStringLiteral("detailBox"));
+    w_.antivirus_overview_box->setReadOnly(true);
+    w_.antivirus_overview_box->setPlainText(
+        QStringLiteral("How it works:\n"
+                       "1. Add or paste your VirusTotal API key in Scan Setup.\n"
+                       "2. Open Antivirus Center and choose a file or folder.\n"
+                       "3. Run the scan and review detections below.\n"
+                       "4. Dangerous detections are highlighted in red and can be quarantined immediately.\n"
+                       "\n"
+                       "This tab is intentionally separate from system repair actions."));
+    overview->layout()->addWidget(w_.antivirus_overview_box);
+    column->addWidget(overview);
+    column->addStretch();
+    return tab;
+}
+
+QWidget* SecurityCenterPage::build_threats_tab() {
+    auto* tab = new QWidget(this);
+    w_.threats_tab = tab;
+    tab->setObjectName(QStringLiteral("securityThreatsTab"));
+    auto* column = new QVBoxLayout(tab);
+    QFrame* panel =
+        make_panel(QStringLiteral("Detected Threats"),
+                   QStringLiteral("Latest antivirus detections for the current scan target."), tab);
+    auto* panel_layout = static_cast<QVBoxLayout*>(panel->layout());
+
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(8);
+    w_.btn_open_threat = make_button(QStringLiteral("Open Selected Threat"), panel);
+    w_.btn_quarantine_threat = make_button(QStringLiteral("Quarantine Selected Threat"), panel);
+    w_.btn_delete_threat = make_button(QStringLiteral("Delete Selected Threat"), panel, "danger");
+    w_.btn_open_vt_report = make_button(QStringLiteral("Open VirusTotal Report"), panel);
+    for (QPushButton* button :
+         {w_.btn_open_threat, w_.btn_quarantine_threat, w_.btn_delete_threat, w_.btn_open_vt_report}) {
+        actions->addWidget(button);
+    }
+    actions->addStretch();
+    w_.detections_counter = new QLabel(QStringLiteral("0 detected items"), panel);
+    w_.detections_counter->setObjectName(QStringLiteral("muted"));
+    actions->addWidget(w_.detections_counter);
+    panel_layout->addLayout(actions);
+
+    auto* table = new QTableWidget(0, static_cast<int>(THREAT_COLUMNS.size()), panel);
+    w_.antivirus_threats_table = table;
+    table->setObjectName(QStringLiteral("antivirus_threats_table"));
+    table->setHorizontalHeaderLabels(THREAT_COLUMNS);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->setDefaultSectionSize(28);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column_index = 1; column_index <= 4; ++column_index) {
+        header->setSectionResizeMode(column_index, QHeaderView::ResizeToContents);
+    }
+    header->setSectionResizeMode(5, QHeaderView::Stretch);
+    panel_layout->addWidget(table, 1);
+    column->addWidget(panel, 1);
+    return tab;
+}
+
+void SecurityCenterPage::refresh_detections_table() {
+    const ResultsAccess* results = shell_.results();
+    detection_rows_ =
+        security::detection_rows(results != nullptr ? results->issue_rows() : std::vector<FileIssue>{});
+    QTableWidget* table = w_.antivirus_threats_table;
+    table->setRowCount(static_cast<int>(detection_rows_.size()));
+    for (std::size_t i = 0; i < detection_rows_.size(); ++i) {
+        const FileIssue& issue = detection_rows_[i];
+        const DetectionCounts counts = issue_detection_counts(issue);
+        const QString severity = QString::fromStdString(issue_severity(issue));
+        const QString values[] = {path_to_qstring(issue.path),
+                                  QString::fromStdString(issue_threat_label(issue)),
+                                  severity,
+                                  QString::number(counts.malicious),
+                                  QString::number(counts.suspicious),
+                                  QString::fromStdString(issue.message)};
+        const bool dangerous = severity == QLatin1String(SEVERITY_DANGEROUS);
+        for (int column = 0; column < static_cast<int>(std::size(values)); ++column) {
+            QTableWidgetItem* item = cell(values[column]);
+            if (dangerous) {
+                item->setForeground(QBrush(QColor(QStringLiteral("#ffffff"))));
+                item->setBackground(QBrush(QColor(QStringLiteral("#b83b3b"))));
+            }
+            table->setItem(static_cast<int>(i), column, item);
+        }
+    }
+    w_.detections_counter->setText(QStringLiteral("%1 detected items").arg(detection_rows_.size()));
+    const DetectionTally tally = tally_detections(detection_rows_);
+    set_stat(w_.dangerous_card, QString::number(tally.dangerous));
+    set_stat(w_.suspicious_card, QString::number(tally.suspicious));
+    set_stat(w_.quarantined_card, QString::number(quarantine_count_));
+}
+
+std::optional<FileIssue> SecurityCenterPage::get_selected_detection() const {
+    const int row = w_.antivirus_threats_table->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= detection_rows_.size()) {
+        return std::nullopt;
+    }
+    return detection_rows_[static_cast<std::size_t>(row)];
+}
+
+void SecurityCenterPage::show_antivirus_alert() {
+    if (detection_rows_.empty()) {
+        return;
+    }
+    const ResultsAccess* results = shell_.results();
+    const AntivirusStats stats = results != nullptr ? results->pending_antivirus_stats() : AntivirusStats{};
+    ThreatAlertDialog dialog(window());
+    dialog.set_content(
+        threat_alert_content(detection_rows_, {stats.quarantined, stats.dangerous, stats.suspicious}));
+    connect(&dialog, &ThreatAlertDialog::open_threats_center, this,
+            [this] { shell_.show_page(QStringLiteral("security/threats")); });
+    run_dialog_(dialog);
+}
+
+std::optional<FileIssue> SecurityCenterPage::require_selected_detection() {
+    std::optional<FileIssue> detection = get_selected_detection();
+    if (!detection) {
+        shell_.prompts().information(QString::fromLatin1(NO_DETECTION));
+    }
+    return detection;
+}
+
+std::optional<fs::path> SecurityCenterPage::selected_detection_file() {
+    const std::optional<FileIssue> detection = require_selected_detection();
+    if (!detection) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(detection->path, error))) {
+        shell_.prompts().warning(QStringLiteral("The detected file no longer exists on disk."));
+        return std::nullopt;
+    }
+    return detection->path;
+}
+
+void SecurityCenterPage::open_selected_detection() {
+    const std::optional<FileIssue> detection = require_selected_detection();
+    if (!detection) {
+        return;
+    }
+    const fs::path folder =
+        exists_now(detection->path) ? detection->path.parent_path() : shell_.workspace().quarantine_dir();
+    if (folder.empty() || !exists_now(folder)) {
+        shell_.prompts().warning(QStringLiteral("The selected path no longer exists."));
+        return;
+    }
+    open_path(folder);
+}
+
+void SecurityCenterPage::open_selected_detection_report() {
+    const std::optional<FileIssue> detection = require_selected_detection();
+    if (!detection) {
+        return;
+    }
+    const QString digest = report_digest(QString::fromStdString(detection->message));
+    if (digest.isEmpty()) {
+        shell_.prompts().information(
+            QStringLiteral("No VirusTotal report link is available for this detection."));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(client_.report_url(digest.toStdString()))));
+}
+
+void SecurityCenterPage::quarantine_selected_detection() {
+    const std::optional<fs::path> path = selected_detection_file();
+    if (!path) {
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(
+            QStringLiteral("Move the detected file to quarantine?\n\n%1").arg(path_to_qstring(*path)))) {
+        return;
+    }
+    try {
+        const QuarantineEntry entry = quarantine_file(*path, shell_.workspace().quarantine_dir());
+        shell_.log(QStringLiteral("[+] Threat moved to quarantine: %1")
+                       .arg(path_to_qstring(entry.quarantined_path)));
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(QString::fromStdString(failure.what()));
+        return;
+    }
+    if (ResultsAccess* results = shell_.results()) {
+        results->remove_issues_for_path(*path);
+    }
+    refresh_detections_table();
+    emit shell_.shell_signals().quarantine_changed();
+}
+
+void SecurityCenterPage::delete_selected_detection() {
+    const std::optional<fs::path> path = selected_detection_file();
+    if (!path) {
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(
+            QStringLiteral("Permanently delete the detected file?\n\n%1").arg(path_to_qstring(*path)))) {
+        return;
+    }
+    try {
+        delete_file_permanently(*path);
+    } catch (const std::exception& failure) {
+        shell_.prompts().critical(QString::fromStdString(failure.what()));
+        return;
+    }
+    shell_.log(QStringLiteral("[+] Threat permanently deleted: %1").arg(path_to_qstring(*path)));
+    if (ResultsAccess* results = shell_.results()) {
+        results->remove_issues_for_path(*path);
+    }
+    refresh_detections_table();
+}
+
+}  // namespace tarvenix::security

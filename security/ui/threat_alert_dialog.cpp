@@ -1,0 +1,115 @@
+#include "security/ui/threat_alert_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace tarvenix::security {
+
+namespace {
+
+constexpr const char* ALERT_STYLE = R"(
+QDialog { background: #09131d; color: #eef5fb; }
+QFrame#alertHero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #551919, stop:0.55 #7a1d1d, stop:1 #b83b3b); border: 1px solid #cf5252; border-radius: 18px; }
+QLabel#alertTitle { font-size: 24px; font-weight: 700; color: #ffffff; background: transparent; }
+QLabel#alertSubtitle { font-size: 12px; color: #ffd7d7; background: transparent; }
+QFrame#alertCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
+QLabel#alertCardValue { font-size: 24px; font-weight: 700; color: #ff8a8a; background: transparent; border: none; }
+QLabel#alertCardCaption { font-size: 11px; color: #9fb3c5; background: transparent; border: none; }
+QLabel#alertBanner { background: #1a2938; border: 1px solid #314d63; border-radius: 12px; color: #eef5fb; padding: 10px 12px; font-size: 12px; font-weight: 600; }
+QTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; padding: 8px; }
+QPushButton { background: #173249; border: 1px solid #2f5673; border-radius: 10px; color: #ffffff; padding: 8px 14px; font-weight: 600; min-height: 30px; }
+QPushButton:hover { background: #214463; }
+QPushButton#alertPrimary { background: #b83b3b; border: 1px solid #cf5252; }
+QPushButton#alertPrimary:hover { background: #cf5252; }
+)";
+
+QLabel* plain_label(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+ThreatAlertDialog::ThreatAlertDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("threatAlertDialog"));
+    setWindowTitle(QStringLiteral("Tarvenix Threat Alert"));
+    setModal(true);
+    resize(680, 480);
+    setStyleSheet(QString::fromLatin1(ALERT_STYLE));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+
+    auto* hero = new QFrame(this);
+    hero->setObjectName(QStringLiteral("alertHero"));
+    auto* hero_layout = new QVBoxLayout(hero);
+    hero_layout->setContentsMargins(18, 16, 18, 16);
+    hero_layout->setSpacing(4);
+    hero_layout->addWidget(plain_label(QStringLiteral("Threats Detected"), "alertTitle", hero));
+    QLabel* subtitle = plain_label(
+        QStringLiteral("Tarvenix identified suspicious or dangerous files during the antivirus scan."),
+        "alertSubtitle", hero);
+    subtitle->setWordWrap(true);
+    hero_layout->addWidget(subtitle);
+    layout->addWidget(hero);
+
+    auto* cards = new QHBoxLayout();
+    cards->setSpacing(10);
+    const auto card = [&](const char* caption) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QStringLiteral("alertCard"));
+        auto* card_layout = new QVBoxLayout(frame);
+        card_layout->setContentsMargins(14, 12, 14, 12);
+        QLabel* value = plain_label(QStringLiteral("0"), "alertCardValue", frame);
+        card_layout->addWidget(value);
+        card_layout->addWidget(plain_label(QString::fromLatin1(caption), "alertCardCaption", frame));
+        cards->addWidget(frame);
+        return value;
+    };
+    detected_ = card("Detected");
+    dangerous_ = card("Dangerous");
+    suspicious_ = card("Suspicious");
+    layout->addLayout(cards);
+
+    banner_ = plain_label(QString(), "alertBanner", this);
+    banner_->setWordWrap(true);
+    layout->addWidget(banner_);
+
+    overview_ = new QTextEdit(this);
+    overview_->setObjectName(QStringLiteral("alertOverview"));
+    overview_->setReadOnly(true);
+    overview_->setAcceptRichText(false);
+    layout->addWidget(overview_, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    open_threats_ = buttons->addButton(QStringLiteral("Open Threats Center"), QDialogButtonBox::AcceptRole);
+    open_threats_->setObjectName(QStringLiteral("alertPrimary"));
+    open_threats_->setDefault(true);
+    close_ = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close_->setObjectName(QStringLiteral("alertClose"));
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        emit open_threats_center();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void ThreatAlertDialog::set_content(const ThreatAlertContent& content) {
+    detected_->setText(QString::number(content.detected));
+    dangerous_->setText(QString::number(content.dangerous));
+    suspicious_->setText(QString::number(content.suspicious));
+    banner_->setText(QString::fromStdString(content.banner));
+    overview_->setPlainText(QString::fromStdString(content.text));
+}
+
+}  // namespace tarvenix::security
