@@ -15,7 +15,25 @@ long long saturating_add(long long a, long long b) {
     return a > std::numeric_limits<long long>::max() - b ? std::numeric_limits<long long>::max() : a + b;
 }
 
+constexpr std::string_view DIGEST_FIELD = "sha256=";
+constexpr std::size_t DIGEST_DIGITS = 64;
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 }  // namespace
+
+std::string report_digest(std::string_view message) {
+    for (std::size_t at = message.find(DIGEST_FIELD); at != std::string_view::npos;
+         at = message.find(DIGEST_FIELD, at + 1)) {
+        const std::string_view digits = message.substr(at + DIGEST_FIELD.size(), DIGEST_DIGITS);
+        if (digits.size() == DIGEST_DIGITS && std::all_of(digits.begin(), digits.end(), is_hex)) {
+            return std::string(digits);
+        }
+    }
+    return {};
+}
 
 std::vector<FileIssue> detection_rows(const std::vector<FileIssue>& issues) {
     std::vector<FileIssue> rows;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/records.h"
@@ -40,6 +41,10 @@ struct ThreatAlertContent {
 // How many label groups the alert lists, and how many of them name the top families in the banner.
 inline constexpr std::size_t ALERT_GROUPS = 5;
 inline constexpr std::size_t ALERT_FAMILIES = 3;
+
+// The 64 hexadecimal digits (either letter case) that directly follow the first "sha256=" to have them, the
+// digest a detection's report page is opened for; an empty text when none does.
+std::string report_digest(std::string_view message);
 
 ThreatAlertContent threat_alert_content(const std::vector<FileIssue>& detections, const ScanTallies& tallies);
 

@@ -488,6 +488,8 @@ void ResultsPage::refresh_detections() {
 void ResultsPage::remove_issues_for_path(const std::filesystem::path& path) {
     list_.remove_path(path);
     apply_filters();
+    update_threat_panel();
+    refresh_detections();
 }
 
 }  // namespace tarvenix::maintenance

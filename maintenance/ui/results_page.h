@@ -103,7 +103,7 @@ public:
     void open_report();
     void open_backup();
 
-    // Removes every finding with this path and re-applies the filters (the detection views call it too).
+    // Removes every finding with this path, re-applies the filters and tells the views of the findings.
     void remove_issues_for_path(const std::filesystem::path& path) override;
 
     // The result list (`issue_rows`) and the visible list (`filtered_rows`), as copies.

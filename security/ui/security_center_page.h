@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "app/shell/page.h"
+#include "app/shell/selection_action.h"
 #include "app/shell/shell.h"
 #include "app/shell/widgets.h"
 #include "engine/quarantine_store.h"
@@ -68,11 +69,14 @@ struct SecurityFile {
     std::optional<QuarantineEntry> entry;  // the quarantine entry, for a quarantined copy
 };
 
-// The "Security Center" tab: the VirusTotal scan of a chosen file or folder (the "Scan" sub-tab), and the
-// one-shot check and digest actions on the selected finding. It publishes "open_antivirus_setup" (the
-// sidebar's "Open Antivirus Center"), "open_security_center", "open_security_threats", "run_antivirus_scan",
-// "virustotal_selected" (the Results view's "VirusTotal Selected"), "calculate_selected_sha256" and
-// "copy_selected_sha256". Everything here runs on the GUI thread; the scan itself is the window's background
+// The "Security Center" tab: the VirusTotal scan of a chosen file or folder (the "Scan" sub-tab), the
+// detections of the current results ("Overview", "Threats") with the threat alert and the actions on the
+// selected detection, the security exports, and the one-shot check and digest actions on the selected
+// finding. It publishes "open_antivirus_setup" (the sidebar's "Open Antivirus Center"),
+// "open_security_center", "open_security_threats", "run_antivirus_scan", "virustotal_selected" (the Results
+// view's "VirusTotal Selected"), "calculate_selected_sha256", "copy_selected_sha256",
+// "open_virustotal_report", "quarantine_selected_threat", "delete_selected_threat",
+// "refresh_security_data", "export_security_summary" and "export_audit_bundle". Everything here runs on the GUI thread; the scan itself is the window's background
 // task.
 class SecurityCenterPage : public QWidget, public shell::Page {
     Q_OBJECT
@@ -139,8 +143,10 @@ private:
     QWidget* build_threats_tab();
     // The selected detection, or an information box and none.
     std::optional<FileIssue> require_selected_detection();
-    // The selected detection's file, when it is still a regular file on disk (else a warning box).
-    std::optional<std::filesystem::path> selected_detection_file();
+    // Whether the detection's file is still a regular file on disk (else a warning box).
+    bool detection_file_on_disk(const FileIssue& detection);
+    // After a quarantine or deletion of detections: their results leave the views, or the failure is shown.
+    void forget_acted_on(const shell::SelectionOutcome<FileIssue>& outcome);
     void publish_actions();
     void connect_signals();
     void guarded(const char* where, const std::function<void()>& body);

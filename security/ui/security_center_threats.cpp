@@ -17,8 +17,10 @@
 #include <QVBoxLayout>
 
 #include "app/shell/paths.h"
+#include "app/shell/selection_action.h"
 #include "app/shell/widgets.h"
 #include "engine/quarantine_store.h"
+#include "platform/utf8_path.h"
 #include "security/threat_classification.h"
 #include "security/threat_views.h"
 #include "security/ui/security_center_page.h"
@@ -41,24 +43,6 @@ QTableWidgetItem* cell(const QString& text) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
-}
-
-bool is_hex(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-}
-
-// The 64 hexadecimal digits right after "sha256=" (either letter case), or an empty text.
-QString report_digest(const QString& message) {
-    const QString field = QStringLiteral("sha256=");
-    for (qsizetype at = message.indexOf(field); at >= 0; at = message.indexOf(field, at + 1)) {
-        const QString digits = message.mid(at + field.size(), 64);
-        if (digits.size() == 64 && std::all_of(digits.begin(), digits.end(), is_hex)) {
-            return digits;
-        }
-    }
-    return {};
 }
 
 bool exists_now(const fs::path& path) {
@@ -218,17 +202,13 @@ std::optional<FileIssue> SecurityCenterPage::require_selected_detection() {
     return detection;
 }
 
-std::optional<fs::path> SecurityCenterPage::selected_detection_file() {
-    const std::optional<FileIssue> detection = require_selected_detection();
-    if (!detection) {
-        return std::nullopt;
-    }
+bool SecurityCenterPage::detection_file_on_disk(const FileIssue& detection) {
     std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(detection->path, error))) {
+    if (!fs::is_regular_file(fs::symlink_status(detection.path, error))) {
         shell_.prompts().warning(QStringLiteral("The detected file no longer exists on disk."));
-        return std::nullopt;
+        return false;
     }
-    return detection->path;
+    return true;
 }
 
 void SecurityCenterPage::open_selected_detection() {
@@ -250,57 +230,80 @@ void SecurityCenterPage::open_selected_detection_report() {
     if (!detection) {
         return;
     }
-    const QString digest = report_digest(QString::fromStdString(detection->message));
-    if (digest.isEmpty()) {
+    const std::string digest = report_digest(detection->message);
+    if (digest.empty()) {
         shell_.prompts().information(
             QStringLiteral("No VirusTotal report link is available for this detection."));
         return;
     }
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(client_.report_url(digest.toStdString()))));
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(client_.report_url(digest))));
 }
 
 void SecurityCenterPage::quarantine_selected_detection() {
-    const std::optional<fs::path> path = selected_detection_file();
-    if (!path) {
-        return;
+    std::vector<FileIssue> selected;
+    if (std::optional<FileIssue> detection = get_selected_detection()) {
+        selected.push_back(std::move(*detection));
     }
-    if (!shell_.prompts().ask_yes_no(
-            QStringLiteral("Move the detected file to quarantine?\n\n%1").arg(path_to_qstring(*path)))) {
-        return;
-    }
-    try {
-        const QuarantineEntry entry = quarantine_file(*path, shell_.workspace().quarantine_dir());
-        shell_.log(QStringLiteral("[+] Threat moved to quarantine: %1")
-                       .arg(path_to_qstring(entry.quarantined_path)));
-    } catch (const std::exception& failure) {
-        shell_.prompts().critical(QString::fromStdString(failure.what()));
-        return;
-    }
-    if (ResultsAccess* results = shell_.results()) {
-        results->remove_issues_for_path(*path);
-    }
-    refresh_detections_table();
-    emit shell_.shell_signals().quarantine_changed();
+    SelectionAction<FileIssue> move;
+    move.task_name = QStringLiteral("Quarantine Selected Threat");
+    move.nothing_selected = QString::fromLatin1(NO_DETECTION);
+    move.confirm = [this](const std::vector<FileIssue>& chosen) {
+        if (!detection_file_on_disk(chosen.front())) {
+            return false;
+        }
+        // The quarantine lives under the backup folder; without one it would land under the current folder.
+        if (shell_.workspace().quarantine_dir().empty()) {
+            shell_.prompts().information(
+                QStringLiteral("Enter the backup folder that holds the quarantine."));
+            return false;
+        }
+        return shell_.prompts().ask_yes_no(QStringLiteral("Move the detected file to quarantine?\n\n") +
+                                           path_to_qstring(chosen.front().path));
+    };
+    move.act = [folder = shell_.workspace().quarantine_dir()](const FileIssue& detection, TaskContext& task) {
+        const QuarantineEntry entry = quarantine_file(detection.path, folder);
+        task.log("[+] Threat moved to quarantine: " + platform::path_to_utf8(entry.quarantined_path));
+    };
+    move.report = [this](const SelectionOutcome<FileIssue>& outcome) {
+        forget_acted_on(outcome);
+        if (!outcome.done.empty()) {
+            emit shell_.shell_signals().quarantine_changed();
+        }
+    };
+    run_selection_action(shell_, std::move(selected), std::move(move));
 }
 
 void SecurityCenterPage::delete_selected_detection() {
-    const std::optional<fs::path> path = selected_detection_file();
-    if (!path) {
+    std::vector<FileIssue> selected;
+    if (std::optional<FileIssue> detection = get_selected_detection()) {
+        selected.push_back(std::move(*detection));
+    }
+    SelectionAction<FileIssue> remove;
+    remove.task_name = QStringLiteral("Delete Selected Threat");
+    remove.nothing_selected = QString::fromLatin1(NO_DETECTION);
+    remove.confirm = [this](const std::vector<FileIssue>& chosen) {
+        return detection_file_on_disk(chosen.front()) &&
+               shell_.prompts().ask_yes_no(QStringLiteral("Permanently delete the detected file?\n\n") +
+                                           path_to_qstring(chosen.front().path));
+    };
+    remove.act = [](const FileIssue& detection, TaskContext& task) {
+        delete_file_permanently(detection.path);
+        task.log("[+] Threat permanently deleted: " + platform::path_to_utf8(detection.path));
+    };
+    remove.report = [this](const SelectionOutcome<FileIssue>& outcome) { forget_acted_on(outcome); };
+    run_selection_action(shell_, std::move(selected), std::move(remove));
+}
+
+void SecurityCenterPage::forget_acted_on(const SelectionOutcome<FileIssue>& outcome) {
+    // A failed move or deletion leaves the file where it was, so its results stay as they are.
+    if (outcome.failure) {
+        shell_.prompts().critical(QString::fromStdString(*outcome.failure));
         return;
     }
-    if (!shell_.prompts().ask_yes_no(
-            QStringLiteral("Permanently delete the detected file?\n\n%1").arg(path_to_qstring(*path)))) {
-        return;
-    }
-    try {
-        delete_file_permanently(*path);
-    } catch (const std::exception& failure) {
-        shell_.prompts().critical(QString::fromStdString(failure.what()));
-        return;
-    }
-    shell_.log(QStringLiteral("[+] Threat permanently deleted: %1").arg(path_to_qstring(*path)));
     if (ResultsAccess* results = shell_.results()) {
-        results->remove_issues_for_path(*path);
+        for (const FileIssue& detection : outcome.done) {
+            results->remove_issues_for_path(detection.path);
+        }
     }
     refresh_detections_table();
 }

@@ -42,7 +42,6 @@ ThreatAlertDialog::ThreatAlertDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Tarvenix Threat Alert"));
     setModal(true);
     resize(680, 480);
-    setStyleSheet(QString::fromLatin1(ALERT_STYLE));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
@@ -90,11 +89,13 @@ ThreatAlertDialog::ThreatAlertDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(overview_, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    open_threats_ = buttons->addButton(QStringLiteral("Open Threats Center"), QDialogButtonBox::AcceptRole);
+    open_threats_ = new QPushButton(QStringLiteral("Open Threats Center"), buttons);
     open_threats_->setObjectName(QStringLiteral("alertPrimary"));
     open_threats_->setDefault(true);
-    close_ = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    buttons->addButton(open_threats_, QDialogButtonBox::AcceptRole);
+    close_ = new QPushButton(QStringLiteral("Close"), buttons);
     close_->setObjectName(QStringLiteral("alertClose"));
+    buttons->addButton(close_, QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -102,6 +103,9 @@ ThreatAlertDialog::ThreatAlertDialog(QWidget* parent) : QDialog(parent) {
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Last, once every widget carries its object name: a widget is polished as it joins a parent with a
+    // sheet, and a name given after that would not pick up its own rule.
+    setStyleSheet(QString::fromLatin1(ALERT_STYLE));
 }
 
 void ThreatAlertDialog::set_content(const ThreatAlertContent& content) {

@@ -32,9 +32,12 @@
 #include "compact/compact_repair_app.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_page.h"
+#include "security/detection.h"
+#include "security/threat_views.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
+#include "security/ui/threat_alert_dialog.h"
 #include "support/layout/layout_check.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
@@ -165,9 +168,38 @@ int main(int argc, char** argv) {
         shooter.shoot(window, QStringLiteral("main-1280x820-network-reset-loaded"));
         // The Security Center's Scan sub-tab with a folder chosen as the antivirus target.
         scripted->path_answers.push_back(tarvenix::shell::path_to_qstring(folder));
-        window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"))->pick_vt_folder();
+        window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"))
+            ->pick_vt_folder();
         window.show_page(QStringLiteral("security/scan"));
         shooter.shoot(window, QStringLiteral("main-1280x820-security-scan-target"));
+        // The threat views after a scan with detections: a dangerous one (red), suspicious and informational.
+        {
+            const auto detection = [&](const char* name, const char* label, long long malicious,
+                                       long long suspicious) {
+                tarvenix::security::VtScanSummary summary;
+                summary.sha256 = std::string(64, 'c');
+                summary.malicious = malicious;
+                summary.suspicious = suspicious;
+                summary.threat_label = label;
+                return tarvenix::security::detection_issue(folder / name, summary);
+            };
+            const std::vector<FileIssue> detections = {
+                detection("invoice-viewer-setup.exe", "Trojan.GenericKD, Win32.Agent", 38, 2),
+                detection("free-converter.msi", "PUA.Bundler", 0, 3),
+                detection("driver-pack.zip", "Adware.Toolbar", 4, 0),
+                detection("macro-sheet.xlsm", "Known malicious or suspicious reputation", 0, 1)};
+            window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"))
+                ->handle_results(detections, 4, 1);
+            window.show_page(QStringLiteral("security/threats"));
+            shooter.shoot(window, QStringLiteral("main-1280x820-security-threats-detections"));
+            window.show_page(QStringLiteral("security/overview"));
+            shooter.shoot(window, QStringLiteral("main-1280x820-security-overview-detections"));
+            tarvenix::security::ThreatAlertDialog alert(&window);
+            alert.set_content(tarvenix::security::threat_alert_content(detections, {1, 2, 2}));
+            shooter.shoot(alert, QStringLiteral("dialog-threat-alert"));
+            window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"))
+                ->handle_results(findings(folder, 1000), 1000, 0);
+        }
         options.tab_bars_may_scroll = true;
         shooter.set_options(options);
         window.resize(window.minimumSize());

@@ -23,6 +23,7 @@
 #include "platform/path_compare.h"
 #include "security/sha256.h"
 #include "security/ui/security_center_page.h"
+#include "security_window_fixture.h"
 #include "support/gui/opened_urls.h"
 #include "support/gui/window_under_test.h"
 #include "support/loopback_https_server.h"
@@ -38,73 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Kind = ScriptedPrompts::Kind;
-
-constexpr const char* KEY = "window-test-key";
-
-// A fresh folder under the test home (the window's own folders live there too).
-fs::path fresh_folder(const std::string& name) {
-    const fs::path folder = test_home() / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-void write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    write_bytes(path, bytes);
-}
-
-struct SecurityFixture {
-    SecurityFixture() {
-        t.environment.unset("VT_API_KEY");
-        t.window->workspace().set_vt_api_key(QString::fromLatin1(KEY));
-        t.window->workspace().set_backup_folder(path_to_qstring(backup));
-    }
-
-    static app::WindowServices services(const LoopbackHttpsServer& server) {
-        app::WindowServices services;
-        services.virus_total.api_base = server.base_url();
-        services.virus_total.ca_bundle = server.certificate_file();
-        services.virus_total.lookup_timeout = 10s;
-        services.virus_total.upload_timeout = 10s;
-        return services;
-    }
-
-    SecurityCenterPage& page() {
-        return *t.window->find_page<SecurityCenterPage>(QStringLiteral("security"));
-    }
-    maintenance::ResultsPage& results() {
-        return *t.window->find_page<maintenance::ResultsPage>(QStringLiteral("results"));
-    }
-    QString current_tab() const {
-        return t.window->frame().tabs->tabText(t.window->frame().tabs->currentIndex());
-    }
-    void choose_folder(const fs::path& folder) {
-        t.prompts->path_answers.push_back(path_to_qstring(folder));
-        page().widgets().btn_pick_vt_folder->click();
-    }
-    // The digests the service was asked about.
-    std::set<std::string> looked_up() const {
-        std::set<std::string> digests;
-        for (const auto& request : server.requests()) {
-            if (request.method == "GET") {
-                digests.insert(request.target.substr(request.target.rfind('/') + 1));
-            }
-        }
-        return digests;
-    }
-    // Puts one finding into the results and selects it, as if a scan had reported it.
-    void select_result(const FileIssue& issue) {
-        results().handle_results({issue}, 1, 0);
-        ASSERT_TRUE(results().get_selected_issue().has_value());
-    }
-
-    TempDir dir;
-    LoopbackHttpsServer server{dir.path()};
-    WindowUnderTest t{false, {"C:"}, services(server)};
-    fs::path backup = fresh_folder("security-backups");
-    OpenedUrls opened;
-};
 
 TEST(SecurityCenter, ScanSubTabIsLaidOutWithItsTextsAndActions) {
     SecurityFixture f;

@@ -1,0 +1,95 @@
+#pragma once
+// The real window aimed at a loopback VirusTotal, with a backup folder (and so a quarantine) under the
+// test home: what the Security Center's tests share.
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QTabWidget>
+
+#include "app/shell/paths.h"
+#include "maintenance/ui/results_page.h"
+#include "security/ui/security_center_page.h"
+#include "support/gui/opened_urls.h"
+#include "support/gui/window_under_test.h"
+#include "support/loopback_https_server.h"
+#include "support/temp_dir.h"
+
+namespace tarvenix::test {
+
+using namespace tarvenix::shell;
+using namespace tarvenix::security;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+inline constexpr const char* KEY = "window-test-key";
+
+// A fresh folder under the test home (the window's own folders live there too).
+inline std::filesystem::path fresh_folder(const std::string& name) {
+    const fs::path folder = test_home() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+inline void write(const std::filesystem::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    write_bytes(path, bytes);
+}
+
+struct SecurityFixture {
+    SecurityFixture() {
+        t.environment.unset("VT_API_KEY");
+        t.window->workspace().set_vt_api_key(QString::fromLatin1(KEY));
+        t.window->workspace().set_backup_folder(path_to_qstring(backup));
+    }
+
+    static app::WindowServices services(const LoopbackHttpsServer& server) {
+        app::WindowServices services;
+        services.virus_total.api_base = server.base_url();
+        services.virus_total.ca_bundle = server.certificate_file();
+        services.virus_total.lookup_timeout = 10s;
+        services.virus_total.upload_timeout = 10s;
+        return services;
+    }
+
+    SecurityCenterPage& page() {
+        return *t.window->find_page<SecurityCenterPage>(QStringLiteral("security"));
+    }
+    maintenance::ResultsPage& results() {
+        return *t.window->find_page<maintenance::ResultsPage>(QStringLiteral("results"));
+    }
+    QString current_tab() const {
+        return t.window->frame().tabs->tabText(t.window->frame().tabs->currentIndex());
+    }
+    void choose_folder(const fs::path& folder) {
+        t.prompts->path_answers.push_back(path_to_qstring(folder));
+        page().widgets().btn_pick_vt_folder->click();
+    }
+    // The digests the service was asked about.
+    std::set<std::string> looked_up() const {
+        std::set<std::string> digests;
+        for (const auto& request : server.requests()) {
+            if (request.method == "GET") {
+                digests.insert(request.target.substr(request.target.rfind('/') + 1));
+            }
+        }
+        return digests;
+    }
+    // Puts one finding into the results and selects it, as if a scan had reported it.
+    void select_result(const FileIssue& issue) {
+        results().handle_results({issue}, 1, 0);
+        ASSERT_TRUE(results().get_selected_issue().has_value());
+    }
+
+    TempDir dir;
+    LoopbackHttpsServer server{dir.path()};
+    WindowUnderTest t{false, {"C:"}, services(server)};
+    fs::path backup = fresh_folder("security-backups");
+    OpenedUrls opened;
+};
+
+}  // namespace tarvenix::test
