@@ -49,6 +49,7 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
     setMinimumSize(1080, 720);
 
     build_ui();
+    settings_->load_settings(true);
     tarvenix::shell::apply_theme(*this);
     fit_minimum_size_to_layouts();
     refresh_identity_profile();
@@ -244,18 +245,8 @@ QString TarvexWindow::console_text() const {
     return console_page_ != nullptr ? console_page_->plain_text() : QString();
 }
 
-QJsonObject TarvexWindow::settings_payload() const {
-    QJsonObject settings{
-        {QStringLiteral("target_folder"), workspace_.target_folder().trimmed()},
-        {QStringLiteral("report_file"), workspace_.report_file().trimmed()},
-        {QStringLiteral("backup_folder"), workspace_.backup_folder().trimmed()},
-        {QStringLiteral("drive"), workspace_.drive().trimmed()},
-        {QStringLiteral("save_vt_key"), workspace_.include_vt_key()},
-    };
-    for (const auto& registered : pages_) {
-        registered->save_settings(settings);
-    }
-    return settings;
+QJsonObject TarvexWindow::settings_payload(bool protect_key) const {
+    return settings_->settings_payload(protect_key);
 }
 
 shell::ResultsAccess* TarvexWindow::results() {

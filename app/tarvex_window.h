@@ -12,6 +12,7 @@
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "app/window_services.h"
+#include "app/workspace_settings.h"
 
 class QAbstractButton;
 class QFrame;
@@ -78,7 +79,7 @@ public:
     void reset_task_view() override;
     void save_console_log() override;
     QString console_text() const override;
-    QJsonObject settings_payload() const override;
+    QJsonObject settings_payload(bool protect_key = true) const override;
     bool show_page(const QString& id) override;
     shell::ResultsAccess* results() override;
     QAction* page_action(const QString& name) override;
@@ -91,6 +92,7 @@ public:
     void show_workspace_dialog(const QString& title, const QString& subtitle, const QString& detail) override;
 
     FrameWidgets& frame() { return frame_; }
+    WorkspaceSettings& workspace_settings() { return *settings_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
     QString proposed_console_log_path() const;
@@ -135,6 +137,7 @@ private:
     QLayout* build_stat_cards();
     QWidget* build_status_line();
     void build_pages();
+    void build_workspace_settings();
     void bind_page_actions();
     void bind_action(QAbstractButton* button, QAction* action);
     // Puts the page's widget into its tab the first time the tab is shown.
@@ -185,6 +188,9 @@ private:
     // True from a task's start until its completed signal has been handled: a finished thread whose
     // completion is still queued must not let a second task start and then receive the first one's end.
     bool completion_pending_ = false;
+
+    // The workspace settings file; made once every page is registered.
+    std::unique_ptr<WorkspaceSettings> settings_;
 
     int close_wait_ms_ = CLOSE_WAIT_MS;
     std::function<void()> exit_now_;

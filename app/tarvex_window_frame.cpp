@@ -52,6 +52,7 @@ void TarvexWindow::build_ui() {
     // The frame's own commands exist before the pages, which may show them.
     connect_signals();
     build_pages();
+    build_workspace_settings();
     bind_page_actions();
 }
 
@@ -257,6 +258,24 @@ void TarvexWindow::build_pages() {
     }
     connect(frame_.tabs, &QTabWidget::currentChanged, this, [this](int index) { build_tab_page(index); });
     build_tab_page(frame_.tabs->currentIndex());
+}
+
+void TarvexWindow::build_workspace_settings() {
+    platform::DataProtection& protection = services_.data_protection != nullptr
+                                               ? *services_.data_protection
+                                               : platform::default_data_protection();
+    const auto pages = [this] {
+        std::vector<shell::Page*> list;
+        for (const auto& page : pages_) {
+            list.push_back(page.get());
+        }
+        return list;
+    };
+    settings_ =
+        std::make_unique<WorkspaceSettings>(*this, pages, protection, [this] { refresh_identity_profile(); });
+    for (QAction* action : settings_->actions()) {
+        page_actions_[action->objectName()] = action;
+    }
 }
 
 void TarvexWindow::build_tab_page(int tab_index) {

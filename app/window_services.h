@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data_protection.h"
 #include "security/vt_client.h"
 
 namespace tarvenix::app {
@@ -8,6 +9,8 @@ namespace tarvenix::app {
 // stand-ins on the loopback interface.
 struct WindowServices {
     security::VtService virus_total;
+    // How the saved VirusTotal key is protected; null means the current user's protection.
+    platform::DataProtection* data_protection = nullptr;
 };
 
 }  // namespace tarvenix::app

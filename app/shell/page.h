@@ -42,9 +42,12 @@ public:
     // show_sub_page with the page's own id (or the sub-page's), and the page opens its window.
     virtual bool has_tab() const { return true; }
 
-    // The settings keys the page owns, read from and written into the workspace settings object.
+    // The settings keys the page owns, read from and written into the workspace settings object. A load
+    // finds no saved file at all: settings_missing. "Reset Workspace to Defaults": reset_settings puts the
+    // page's part of the form back (it leaves the page's saved keys alone).
     virtual void load_settings(const QJsonObject& /*settings*/) {}
     virtual void save_settings(QJsonObject& /*settings*/) const {}
+    virtual void settings_missing() {}
     virtual void reset_settings() {}
 
     // The shell's 2000 ms metrics tick and its "runtime services ready" moment (after construction,

@@ -66,6 +66,25 @@ Json to_json(const QJsonValue& value) {
 
 }  // namespace
 
+bool settings_truth(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::Bool:
+            return value.toBool();
+        case QJsonValue::Double:
+            return value.toDouble() != 0.0;
+        case QJsonValue::String:
+            return !value.toString().isEmpty();
+        case QJsonValue::Array:
+            return !value.toArray().isEmpty();
+        case QJsonValue::Object:
+            return !value.toObject().isEmpty();
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            break;
+    }
+    return false;
+}
+
 std::string settings_file_text(const QJsonObject& settings) {
     Json file = Json::object();
     for (const char* key : KEY_ORDER) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QJsonObject>
+#include <QJsonValue>
 
 namespace tarvenix::shell {
 
@@ -10,5 +11,9 @@ namespace tarvenix::shell {
 // key after them, by name), indented by two spaces, non-ASCII characters as \uXXXX escapes, no line break
 // after the closing brace.
 std::string settings_file_text(const QJsonObject& settings);
+
+// A truth value as the settings file is read: false when absent, false, null, zero, or an empty text,
+// list or object; true for any other value.
+bool settings_truth(const QJsonValue& value);
 
 }  // namespace tarvenix::shell

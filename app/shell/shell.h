@@ -89,8 +89,10 @@ public:
     virtual void save_console_log() = 0;
     // The console's whole text.
     virtual QString console_text() const = 0;
-    // The workspace settings the window would save now: the workspace's keys, then each page's.
-    virtual QJsonObject settings_payload() const = 0;
+    // The workspace settings the window would save now: the workspace's keys, then each page's. Without
+    // `protect_key` it holds no VirusTotal key in any form; with it, and the key box ticked, the key
+    // protected for this user (which may throw).
+    virtual QJsonObject settings_payload(bool protect_key = true) const = 0;
 
     // Brings the page (or sub-page, "security/threats") with this id to the front; false when no
     // registered page has it.

@@ -59,6 +59,10 @@ public:
     // "run_folder_scan", "run_folder_repair", "run_system_scan", "run_system_repair", "run_disk_scan" and
     // "run_disk_repair": the six tasks as other pages start them (the fields checked here as for a press).
     QList<QAction*> actions() override { return published_actions_; }
+    // Loading, missing or resetting the workspace settings refreshes the drive list (the drive text stays).
+    void load_settings(const QJsonObject& /*settings*/) override { refresh_drive_options(); }
+    void settings_missing() override { refresh_drive_options(); }
+    void reset_settings() override { refresh_drive_options(); }
 
     const ScanSetupWidgets& widgets() const { return w_; }
 

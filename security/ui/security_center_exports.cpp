@@ -98,7 +98,7 @@ void SecurityCenterPage::export_audit_bundle() {
     if (copied) {
         settings = std::move(*copied);
     } else {
-        settings = settings_without_key(settings_file_text(shell_.settings_payload())).value_or("{}");
+        settings = settings_without_key(settings_file_text(shell_.settings_payload(false))).value_or("{}");
     }
 
     try {

@@ -89,8 +89,10 @@ TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
     EXPECT_EQ(f.identity_welcome_label->text(), "WELCOME");
     EXPECT_EQ(f.identity_pc_name_label->text(), "TEST-PC");
 
-    EXPECT_EQ(f.status_label->text(), "System ready");
-    EXPECT_EQ(f.detail_label->text(), "No active operation");
+    // The status line starts at "System ready"; the silent load of the saved workspace that follows finds
+    // no file under the test home and says so there.
+    EXPECT_EQ(f.status_label->text(), "Workspace settings");
+    EXPECT_EQ(f.detail_label->text(), "No saved settings file found yet");
     EXPECT_EQ(f.progress->minimum(), 0);
     EXPECT_EQ(f.progress->maximum(), 100);
     EXPECT_EQ(f.internet_status_label->text(), "Checking...");

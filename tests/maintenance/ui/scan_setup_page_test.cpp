@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 
 #include "app/shell/page_scroll.h"
+#include "app/shell/constants.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
 #include "maintenance/ui/scan_setup_page.h"
@@ -196,9 +198,14 @@ TEST_F(ScanSetup, ButtonsOfOtherPagesPressTheirActionsAndWaitForThem) {
                              "run_disk_scan", "run_disk_repair"}) {
         EXPECT_NE(w.page_action(name), nullptr) << name;
     }
-    // The workspace settings publish none yet: their buttons stay disabled rather than do nothing.
-    EXPECT_FALSE(s.btn_save_settings->isEnabled());
-    EXPECT_FALSE(s.btn_load_settings->isEnabled());
+    // "Save" and "Reload" press the workspace settings' actions.
+    EXPECT_TRUE(s.btn_save_settings->isEnabled());
+    EXPECT_TRUE(s.btn_load_settings->isEnabled());
+    int saves = 0;
+    QObject::connect(w.page_action("save_settings"), &QAction::triggered, [&] { ++saves; });
+    s.btn_save_settings->click();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(std::filesystem::remove(shell::SETTINGS_FILE()));
 }
 
 TEST_F(ScanSetup, DriveListKeepsTheOperatorsTextAndFallsBackToC) {
