@@ -24,6 +24,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
 #include "app/shell/widgets.h"
+#include "platform/elevation.h"
 #include "platform/file_io.h"
 
 namespace tarvenix::app {
@@ -37,6 +38,10 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
       system_(system != nullptr ? system : &platform::system_facilities()),
       services_(std::move(services)),
       exit_now_(&TarvexWindow::end_process_now) {
+    make_tray_ = services_.tray;
+    relaunch_ = services_.relaunch ? services_.relaunch : [](const std::string& arguments) {
+        return platform::relaunch_elevated(arguments);
+    };
     install_font_fallbacks();
     if (!prompts_) {
         prompts_ = std::make_unique<QtPrompts>(this);
@@ -159,24 +164,6 @@ void TarvexWindow::report_failure(const QString& message) {
     }
 }
 
-void TarvexWindow::closeEvent(QCloseEvent* event) {
-    // Until the tray exists there is no notification area to hide in, so closing the window ends the
-    // application (main told Qt not to quit on its own when the last window closes).
-    event->accept();
-    if (worker_ && worker_->isRunning()) {
-        // The task is asked to stop and given a bounded time to reach its next check. A task blocked in
-        // a tool or a system call may never get there: rather than leave an invisible process waiting
-        // for it, the process ends the way the compact window's does.
-        hide();
-        worker_->cancel();
-        if (!worker_->wait(QDeadlineTimer(close_wait_ms_))) {
-            exit_now_();
-            return;
-        }
-    }
-    QApplication::quit();
-}
-
 void TarvexWindow::end_process_now() {
     std::fprintf(stderr, "Tarvenix: the running task did not stop in time; ending the process.\n");
     std::cout.flush();
@@ -198,12 +185,6 @@ void TarvexWindow::fit_minimum_size_to_layouts() {
         needed.setHeight(std::max(needed.height(), chrome + central->totalMinimumHeightForWidth(width)));
     }
     setMinimumSize(minimumSize().expandedTo(needed));
-}
-
-void TarvexWindow::ensure_runtime_services_ready() {
-    for (const auto& page : pages_) {
-        page->runtime_services_ready();
-    }
 }
 
 shell::Page* TarvexWindow::page(const QString& id) const {

@@ -3,14 +3,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
 
+#include "app/menu_tables.h"
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
+#include "app/tray_icon.h"
 #include "app/window_services.h"
 #include "app/workspace_settings.h"
 
@@ -97,8 +101,26 @@ public:
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
     QString proposed_console_log_path() const;
 
-    // Started by main after construction: tells every page that the runtime services may start.
+    // Started by main after construction, once: the tray icon, then every page's runtime services.
     void ensure_runtime_services_ready();
+
+    // The notification area and the window's life in it.
+    void setup_tray_icon();
+    void on_tray_icon_activated(QSystemTrayIcon::ActivationReason reason);
+    void hide_to_tray();
+    void restore_from_tray();
+    // Stops the live services and every thread (bounded), removes the tray icon and ends the application.
+    void exit_application();
+    // Starts this program again with administrator rights; once it started, this instance exits.
+    void relaunch_as_admin();
+    // Brings the window back, then the page (or sub-page), then sets the status line.
+    void navigate(const QString& page_id, const QString& status, const QString& detail);
+    // Every security view refreshed at once.
+    void refresh_security_workspace();
+    TrayIcon* tray() const { return tray_.get(); }
+    bool tray_notice_shown() const { return tray_notice_shown_; }
+    // The argument an elevated relaunch starts with: it waits for this instance to leave.
+    static constexpr const char* ELEVATED_RELAUNCH_ARGUMENT = "--elevated-relaunch";
 
     // Background task state.
     const QString& current_task_name() const { return current_task_name_; }
@@ -116,8 +138,9 @@ public:
     // Builds the widgets of every tab's page now (a page is otherwise built when its tab is first shown).
     void build_every_page();
 
-    // How long closing the window waits for a running task to stop before the process ends without it.
-    static constexpr int CLOSE_WAIT_MS = 3000;
+    // How long Exit (or a real close) waits, in all, for the running threads to stop before the process
+    // ends without them.
+    static constexpr int CLOSE_WAIT_MS = 10000;
     // Tests shorten the wait and replace the ending of the process with a call they can observe.
     void set_close_wait_ms(int milliseconds) { close_wait_ms_ = milliseconds; }
     void set_exit_now(std::function<void()> exit_now) { exit_now_ = std::move(exit_now); }
@@ -128,6 +151,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void build_ui();
@@ -137,6 +161,13 @@ private:
     QLayout* build_stat_cards();
     QWidget* build_status_line();
     void build_pages();
+    void publish_window_actions();
+    void publish_navigation_actions();
+    void build_menu_bar();
+    // The menu's entry for a table row: its own text, pressing the owner's action (one per text and name).
+    QAction* menu_entry(const MenuEntry& entry);
+    void shut_down();
+    bool threads_running() const;
     void build_workspace_settings();
     void bind_page_actions();
     void bind_action(QAbstractButton* button, QAction* action);
@@ -188,6 +219,17 @@ private:
     // True from a task's start until its completed signal has been handled: a finished thread whose
     // completion is still queued must not let a second task start and then receive the first one's end.
     bool completion_pending_ = false;
+
+    // The notification area (start values: none yet, balloon not shown, closing hides).
+    TrayFactory make_tray_;
+    std::unique_ptr<TrayIcon> tray_;
+    QMenu* tray_menu_ = nullptr;
+    std::map<QString, QAction*> menu_entries_;
+    bool runtime_services_ready_ = false;
+    bool tray_notice_shown_ = false;
+    bool allow_real_close_ = false;
+    bool shut_down_ = false;
+    std::function<std::optional<std::string>(const std::string&)> relaunch_;
 
     // The workspace settings file; made once every page is registered.
     std::unique_ptr<WorkspaceSettings> settings_;

@@ -51,9 +51,12 @@ void TarvexWindow::build_ui() {
 
     // The frame's own commands exist before the pages, which may show them.
     connect_signals();
+    publish_window_actions();
     build_pages();
     build_workspace_settings();
+    publish_navigation_actions();
     bind_page_actions();
+    build_menu_bar();
 }
 
 QWidget* TarvexWindow::build_sidebar() {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/tray_icon.h"
 #include "platform/data_protection.h"
 #include "security/vt_client.h"
 
@@ -11,6 +16,11 @@ struct WindowServices {
     security::VtService virus_total;
     // How the saved VirusTotal key is protected; null means the current user's protection.
     platform::DataProtection* data_protection = nullptr;
+    // The notification area's icon; empty means the system's.
+    TrayFactory tray;
+    // Starts this program again with administrator rights (nothing when it started, else the reason);
+    // empty means the system's way.
+    std::function<std::optional<std::string>(const std::string& arguments)> relaunch;
 };
 
 }  // namespace tarvenix::app

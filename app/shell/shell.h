@@ -35,6 +35,8 @@ signals:
     void scan_results_arrived(const tarvenix::ScanResults& results);
     // The current result list changed (views of the findings follow it).
     void results_changed();
+    // "Refresh Security Data": every security view reloads what it shows.
+    void security_refresh_requested();
     // New results hold a dangerous detection: the threat view raises its alert.
     void threat_alert_requested();
     // Files were moved into or out of the quarantine store: views of it reload.

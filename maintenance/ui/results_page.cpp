@@ -61,6 +61,8 @@ ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell
     });
     connect(&news, &ShellSignals::task_finished, this,
             [this] { guarded("Live Insights", [this] { update_threat_panel(); }); });
+    connect(&news, &ShellSignals::security_refresh_requested, this,
+            [this] { guarded("Live Insights", [this] { update_threat_panel(); }); });
     update_selection_state();
 }
 
@@ -309,6 +311,9 @@ void ResultsPage::publish_actions() {
         {"export_csv", "Export CSV", &ResultsPage::export_csv},
         {"open_report", "Open Report", &ResultsPage::open_report},
         {"open_backup", "Open Backup", &ResultsPage::open_backup},
+        {"copy_summary", "Copy Operational Summary", &ResultsPage::copy_summary},
+        {"rescan_selected_issue", "Rescan Selected", &ResultsPage::rescan_selected_issue},
+        {"clear_results", "Clear Results", &ResultsPage::clear_results},
     };
     for (const auto& command : commands) {
         auto* action = new QAction(QString::fromLatin1(command.text), this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include <QAction>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,6 +53,24 @@ QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
     build();
     apply_common_sizes(this);
     connect_signals();
+    const struct {
+        const char* name;
+        const char* text;
+        void (QuarantinePage::*operation)();
+    } commands[] = {
+        {"restore_selected_quarantine", "Restore Selected Quarantine Item",
+         &QuarantinePage::restore_selected_quarantine},
+        {"open_quarantine_folder", "Open Quarantine Folder", &QuarantinePage::open_quarantine_folder},
+    };
+    for (const auto& command : commands) {
+        auto* action = new QAction(QString::fromLatin1(command.text), this);
+        action->setObjectName(QString::fromLatin1(command.name));
+        const auto operation = command.operation;
+        const char* where = command.text;
+        connect(action, &QAction::triggered, this,
+                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+        published_actions_.append(action);
+    }
 }
 
 void QuarantinePage::build() {
@@ -118,6 +137,8 @@ void QuarantinePage::connect_signals() {
             [this] { guarded("Open quarantine entry", [this] { open_selected_quarantine(); }); });
     connect(&shell_.shell_signals(), &ShellSignals::quarantine_changed, this,
             [this] { guarded("Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
+    connect(&shell_.shell_signals(), &ShellSignals::security_refresh_requested, this,
+            [this] { guarded("Refresh Security Data", [this] { refresh_quarantine_table(); }); });
 }
 
 void QuarantinePage::refresh_quarantine_table() {

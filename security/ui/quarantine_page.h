@@ -13,6 +13,7 @@
 #include "app/shell/shell.h"
 #include "engine/quarantine_store.h"
 
+class QAction;
 class QDialog;
 class QPushButton;
 class QTableWidget;
@@ -31,6 +32,8 @@ public:
     QString id() const override { return QStringLiteral("quarantine"); }
     QString title() const override { return QStringLiteral("Quarantine"); }
     QWidget* widget() override { return this; }
+    // "restore_selected_quarantine" and "open_quarantine_folder", for the menus.
+    QList<QAction*> actions() override { return published_actions_; }
 
     // Runs a built modal dialog and returns its result code. The default runs it with exec(); tests put
     // in a runner that presses the dialog's own buttons instead.
@@ -73,6 +76,7 @@ private:
     QPushButton* btn_open_folder_ = nullptr;
     std::vector<QuarantineEntry> quarantine_entries_;
     DialogRunner run_dialog_;
+    QList<QAction*> published_actions_;
 };
 
 }  // namespace tarvenix::security

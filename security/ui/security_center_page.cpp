@@ -185,7 +185,6 @@ void SecurityCenterPage::publish_actions() {
         {"quarantine_selected_threat", "Quarantine Selected Threat",
          &SecurityCenterPage::quarantine_selected_detection},
         {"delete_selected_threat", "Delete Selected Threat", &SecurityCenterPage::delete_selected_detection},
-        {"refresh_security_data", "Refresh Security Data", &SecurityCenterPage::refresh_detections_table},
         {"export_security_summary", "Export Security Summary", &SecurityCenterPage::export_security_summary},
         {"export_audit_bundle", "Export Audit Bundle", &SecurityCenterPage::export_audit_bundle},
     };
@@ -245,6 +244,8 @@ void SecurityCenterPage::connect_signals() {
         quarantine_count_ = static_cast<std::size_t>(count);
         guarded("Detected Threats", [this] { refresh_detections_table(); });
     });
+    connect(&news, &ShellSignals::security_refresh_requested, this,
+            [this] { guarded("Refresh Security Data", [this] { refresh_detections_table(); }); });
     connect(&news, &ShellSignals::threat_alert_requested, this,
             [this] { guarded("Threat alert", [this] { show_antivirus_alert(); }); });
     // A scan that is stopped or fails delivers no results, yet may have quarantined files already.

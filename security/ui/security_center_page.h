@@ -76,8 +76,8 @@ struct SecurityFile {
 // "open_security_center", "open_security_threats", "run_antivirus_scan", "virustotal_selected" (the Results
 // view's "VirusTotal Selected"), "calculate_selected_sha256", "copy_selected_sha256",
 // "open_virustotal_report", "quarantine_selected_threat", "delete_selected_threat",
-// "refresh_security_data", "export_security_summary" and "export_audit_bundle". Everything here runs on the GUI thread; the scan itself is the window's background
-// task.
+// "export_security_summary" and "export_audit_bundle". Everything here runs on the GUI thread; the scan
+// itself is the window's background task.
 class SecurityCenterPage : public QWidget, public shell::Page {
     Q_OBJECT
 

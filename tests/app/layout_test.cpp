@@ -223,9 +223,11 @@ TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
     w.resize(DEFAULT_SIZE);
     QApplication::processEvents();
-    // At the default size the eight action buttons share one row and the table shows its ten rows.
+    // At the default size the eight action buttons share one row; below the menu bar the table has all
+    // the height but the details panel's smallest, eight full rows.
     EXPECT_EQ(r.btn_copy_summary->y(), r.btn_open_selected->y());
-    EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
+    EXPECT_GE(rows_in_view(r.results), 8);
+    EXPECT_LE(splitter->sizes().at(1), ResultsPage::DETAILS_MIN_HEIGHT);
 
     QSplitterHandle* handle = splitter->handle(1);
     EXPECT_GE(handle->height(), 8);
