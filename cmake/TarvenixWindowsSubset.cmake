@@ -35,6 +35,9 @@ set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
     memory_optimizer
     memory_summary
     powershell_runner
+    restore_points
+    startup_backup
+    startup_items
 )
 set(TARVENIX_WINDOWS_SYSTOOLS_TESTS
     memory_optimizer_test
