@@ -42,6 +42,7 @@ set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
 set(TARVENIX_WINDOWS_SYSTOOLS_TESTS
     memory_optimizer_test
     powershell_text_test
+    restore_startup_text_test
 )
 
 # network/<name>.cpp and tests/network/<name>.cpp

@@ -87,8 +87,8 @@ bool RemovedStartupEntry::operator==(const RemovedStartupEntry& other) const {
 }
 
 std::vector<RemovedStartupEntry> load_removed_entries(const std::filesystem::path& file) {
-    std::error_code missing;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, missing)) && !missing) {
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(file, ignored).type() == std::filesystem::file_type::not_found) {
         return {};
     }
     std::string text;

@@ -16,6 +16,8 @@
 // Otherwise it prints what it is told:
 //   FAKEBIN_POWERSHELL_STDOUT_HEX / FAKEBIN_POWERSHELL_STDERR_HEX  bytes for each stream
 //   FAKEBIN_POWERSHELL_EXIT      exit code (default 0)
+//   FAKEBIN_POWERSHELL_CHECKPOINT_STDOUT_HEX, _STDERR_HEX, _EXIT  the same for a script that creates a
+//                                restore point (Checkpoint-Computer), when _EXIT is set
 //   FAKEBIN_POWERSHELL_SLEEP_MS  pause before printing
 // Exit codes of its own: 97 wrong arguments, 98 undecodable command, 96 script without the prelude,
 // 95 a literal that does not end where its statement does (an injection).
@@ -489,7 +491,12 @@ int main(int argc, char** argv) {
     if (!rules.empty()) {
         return play_firewall(script, rules);
     }
-    emit(stdout, from_hex(env("FAKEBIN_POWERSHELL_STDOUT_HEX")));
-    emit(stderr, from_hex(env("FAKEBIN_POWERSHELL_STDERR_HEX")));
-    return std::atoi(env("FAKEBIN_POWERSHELL_EXIT").c_str());
+    // A restore point creation has answers of its own, so the listing that follows it gets the others.
+    const std::string prefix = script.find("Checkpoint-Computer") != std::string::npos &&
+                                       !env("FAKEBIN_POWERSHELL_CHECKPOINT_EXIT").empty()
+                                   ? "FAKEBIN_POWERSHELL_CHECKPOINT_"
+                                   : "FAKEBIN_POWERSHELL_";
+    emit(stdout, from_hex(env(prefix + "STDOUT_HEX")));
+    emit(stderr, from_hex(env(prefix + "STDERR_HEX")));
+    return std::atoi(env(prefix + "EXIT").c_str());
 }
