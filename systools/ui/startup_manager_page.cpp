@@ -332,7 +332,7 @@ void StartupManagerPage::open_startup_folder() {
 
 std::optional<RemovedStartupEntry> StartupManagerPage::choose_removed_entry(
     const std::vector<RemovedStartupEntry>& entries) {
-    auto dialog = build_startup_restore_dialog(window(), entries);
+    auto dialog = build_startup_restore_dialog(shell_.window_widget(), entries);
     shell_.prompts().run_dialog(*dialog);
     if (dialog->result() != QDialog::Accepted) {
         return std::nullopt;
