@@ -36,6 +36,8 @@ QTableWidget* make_list_table(const QStringList& headers, const QList<int>& stre
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
+    // Rows keep their common height: long commands and key paths are cut with "...", never wrapped.
+    table->setWordWrap(false);
     return table;
 }
 

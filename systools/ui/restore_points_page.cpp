@@ -114,7 +114,7 @@ void RestorePointsPage::build() {
     connect(btn_protection_, &QPushButton::clicked, this, [this] { open_system_restore_settings(); });
 }
 
-bool RestorePointsPage::load_restore_points() {
+void RestorePointsPage::refresh_restore_points() {
     std::vector<RestorePoint> points;
     try {
         const BusyCursor busy;
@@ -122,8 +122,12 @@ bool RestorePointsPage::load_restore_points() {
     } catch (const std::exception& error) {
         shell_.prompts().warning(QStringLiteral("Restore points could not be loaded.\n\n") +
                                  QString::fromStdString(error.what()));
-        return false;
+        return;
     }
+    show_restore_points(std::move(points));
+}
+
+void RestorePointsPage::show_restore_points(std::vector<RestorePoint> points) {
     restore_points_ = std::move(points);
     std::vector<QStringList> rows;
     rows.reserve(restore_points_.size());
@@ -148,11 +152,6 @@ bool RestorePointsPage::load_restore_points() {
             .arg(latest));
     shell_.set_status(QStringLiteral("Restore points loaded"),
                       QStringLiteral("Windows restore point inventory was refreshed manually"));
-    return true;
-}
-
-void RestorePointsPage::refresh_restore_points() {
-    load_restore_points();
 }
 
 void RestorePointsPage::create_restore_point() {

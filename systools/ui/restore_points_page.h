@@ -34,6 +34,8 @@ public:
     QList<QAction*> actions() override;
 
     void refresh_restore_points();
+    // Shows the restore points of a successful load: table, cards, console box, status.
+    void show_restore_points(std::vector<RestorePoint> points);
     void create_restore_point();
     void open_system_restore_settings();
 
@@ -52,7 +54,6 @@ public:
 
 private:
     void build();
-    bool load_restore_points();
 
     shell::Shell& shell_;
     std::vector<RestorePoint> restore_points_;

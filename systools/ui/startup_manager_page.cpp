@@ -149,11 +149,13 @@ std::optional<std::vector<StartupItem>> StartupManagerPage::load_items() {
 }
 
 void StartupManagerPage::refresh_startup_items() {
-    auto items = load_items();
-    if (!items) {
-        return;
+    if (auto items = load_items()) {
+        show_startup_items(std::move(*items));
     }
-    startup_items_ = std::move(*items);
+}
+
+void StartupManagerPage::show_startup_items(std::vector<StartupItem> items) {
+    startup_items_ = std::move(items);
     std::vector<QStringList> rows;
     rows.reserve(startup_items_.size());
     int registry = 0;

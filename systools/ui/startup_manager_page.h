@@ -40,6 +40,8 @@ public:
     std::filesystem::path removed_entries_file() const;
 
     void refresh_startup_items();
+    // Shows the entries of a successful load: table, cards, console box, status.
+    void show_startup_items(std::vector<StartupItem> items);
     std::optional<StartupItem> selected_startup_item() const;
     void disable_selected_startup_item();
     void open_startup_folder();
