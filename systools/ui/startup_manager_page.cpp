@@ -195,10 +195,11 @@ void StartupManagerPage::disable_selected_startup_item() {
         shell_.prompts().information(QStringLiteral("Select a startup item first."));
         return;
     }
+    // The value keeps its name exactly as listed: a registry value may be named " x " beside another named
+    // "x", and only the listed one may go. White space alone is no name.
     StartupItem item = *selected;
-    item.name = trim_text(item.name);
     item.location = trim_text(item.location);
-    if (item.name.empty() || item.location.empty()) {
+    if (trim_text(item.name).empty() || item.location.empty()) {
         shell_.prompts().warning(
             QStringLiteral("The selected startup item does not contain enough information to disable it."));
         return;

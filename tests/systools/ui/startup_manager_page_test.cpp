@@ -304,16 +304,28 @@ TEST(StartupManagerPage, AValueNamedStarIsRemovedByItsLiteralNameAfterItsCopyIsS
     EXPECT_GT(console.indexOf("Value data: \"%ProgramFiles%\\Star\\star.exe\" --tray"), saved_line);
 }
 
-TEST(StartupManagerPage, NamesWithQuotesReachDeleteValueAsOneLiteral) {
-    StartupFixture f;
-    f.registry({{"CurrentUser", RUN, QUOTED_NAME, "String", "helper.exe"}, STANDARD[1]});
-    f.load();
-    f.disable(QString::fromStdString(QUOTED_NAME));
-    const auto scripts = f.scripts();
-    ASSERT_EQ(scripts.size(), 4u);
-    EXPECT_EQ(literal_after(scripts[2], "$valueName = "), QUOTED_NAME);
-    EXPECT_EQ(f.registry_now(), std::vector<Value>({STANDARD[1]}));
-    EXPECT_EQ(f.saved().size(), 1u);
+TEST(StartupManagerPage, AwkwardNamesReachDeleteValueExactlyAsOneLiteral) {
+    const struct {
+        std::string name;
+        std::string sibling;  // another value of the key that must stay
+    } cases[] = {
+        {QUOTED_NAME, "Tarvenix's Helper"},
+        {"Agent ", "Agent"},
+        {"C:\\Tools\\[x]?.exe", "C:\\Tools\\a.exe"},
+    };
+    for (const auto& c : cases) {
+        StartupFixture f;
+        const Value kept{"CurrentUser", RUN, c.sibling, "String", "kept.exe"};
+        f.registry({{"CurrentUser", RUN, c.name, "String", "helper.exe"}, kept});
+        f.load();
+        f.disable(QString::fromStdString(c.name));
+        const auto scripts = f.scripts();
+        ASSERT_EQ(scripts.size(), 4u) << c.name;
+        EXPECT_EQ(literal_after(scripts[2], "$valueName = "), c.name);
+        EXPECT_EQ(f.registry_now(), std::vector<Value>({kept})) << c.name;
+        ASSERT_EQ(f.saved().size(), 1u) << c.name;
+        EXPECT_EQ(f.saved()[0].value.name, c.name);
+    }
 }
 
 TEST(StartupManagerPage, ARemovalWindowsRefusesDropsTheCopyAndKeepsTheList) {
