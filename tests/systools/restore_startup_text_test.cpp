@@ -416,6 +416,9 @@ TEST(Autostart, UserEntriesStandForSystemOnesAndHiddenOnesAreLeftOut) {
 }
 
 TEST(Autostart, FoldersFollowTheXdgVariablesWhenAbsolute) {
+    if (!fs::path("/etc").is_absolute()) {
+        GTEST_SKIP() << "the XDG folders are POSIX paths";
+    }
     test::ScopedEnvironment environment;
     const fs::path home = "/home/operator";
     environment.unset("XDG_CONFIG_HOME");
