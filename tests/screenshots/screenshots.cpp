@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
                                   i == 0 ? "Tarvenix Manual Restore Point before the quarterly driver and "
                                            "firmware update of the finance workstations"
                                          : "Windows Update automatic restore point " + std::to_string(i),
-                                  "12/" + std::to_string(30 - i) + "/2026 09:15:02", "12", "100"});
+                                  "202612" + std::to_string(30 - i) + "091502.000000-000", "12", "100"});
             }
             window.find_page<tarvenix::systools::RestorePointsPage>(QStringLiteral("restore_points"))
                 ->show_restore_points(std::move(points));
