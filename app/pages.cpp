@@ -10,6 +10,8 @@
 #include "security/ui/security_center_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_optimizer_page.h"
+#include "systools/ui/restore_points_page.h"
+#include "systools/ui/startup_manager_page.h"
 
 namespace tarvenix::app {
 
@@ -36,6 +38,8 @@ std::vector<shell::PageFactory> registered_pages(const WindowServices& services)
         security_center,
         page<systools::MemoryOptimizerPage>(),
         page<network::NetworkResetPage>(),
+        page<systools::RestorePointsPage>(),
+        page<systools::StartupManagerPage>(),
         page<systools::EventLogPage>(),
     };
     // clang-format on

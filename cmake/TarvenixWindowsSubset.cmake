@@ -35,10 +35,14 @@ set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
     memory_optimizer
     memory_summary
     powershell_runner
+    restore_points
+    startup_backup
+    startup_items
 )
 set(TARVENIX_WINDOWS_SYSTOOLS_TESTS
     memory_optimizer_test
     powershell_text_test
+    restore_startup_text_test
 )
 
 # network/<name>.cpp and tests/network/<name>.cpp

@@ -6,12 +6,23 @@
 // answers the network overview query (a script reading Win32_NetworkAdapterConfiguration) with a
 // recording: "object" (one adapter, printed as one object), "array" (several, one without any address,
 // one with members missing, a name with an accent), "blank", "invalid" (not JSON) or "exit1" (an error
-// and exit code 1). Otherwise it prints what it is told:
+// and exit code 1). With FAKEBIN_POWERSHELL_REGISTRY naming a registry file (one value a line: hive,
+// key, name, kind and data, tab-separated, all but the hive and kind in hex), it plays the startup
+// scripts: the Win32_StartupCommand listing (one row per value, sorted by name, letter case ignored)
+// and the registry API's read, DeleteValue and SetValue, with the hive, key, name and data read from the
+// script's quoted literals; a script that names Remove-ItemProperty is refused (exit 92), and
+// FAKEBIN_POWERSHELL_DELETE_DENIED makes DeleteValue fail on standard error with exit code 1. With
+// FAKEBIN_POWERSHELL_WATCH naming a file, every run first logs "watch present" or "watch absent".
+// Otherwise it prints what it is told:
 //   FAKEBIN_POWERSHELL_STDOUT_HEX / FAKEBIN_POWERSHELL_STDERR_HEX  bytes for each stream
 //   FAKEBIN_POWERSHELL_EXIT      exit code (default 0)
+//   FAKEBIN_POWERSHELL_CHECKPOINT_STDOUT_HEX, _STDERR_HEX, _EXIT  the same for a script that creates a
+//                                restore point (Checkpoint-Computer), when _EXIT is set
 //   FAKEBIN_POWERSHELL_SLEEP_MS  pause before printing
 // Exit codes of its own: 97 wrong arguments, 98 undecodable command, 96 script without the prelude,
 // 95 a literal that does not end where its statement does (an injection).
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +295,167 @@ int play_overview(const std::string& script, const std::string& recording) {
     return 0;
 }
 
+struct RegistryValue {
+    std::string hive;  // "CurrentUser", "LocalMachine", "Users"
+    std::string key;
+    std::string name;
+    std::string kind;
+    std::string data;
+};
+
+std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) {
+            return fields;
+        }
+        start = tab + 1;
+    }
+}
+
+std::vector<RegistryValue> load_registry(const std::string& path) {
+    std::vector<RegistryValue> values;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        const auto f = split_tabs(line);
+        if (f.size() == 5) {
+            values.push_back({f[0], from_hex(f[1]), from_hex(f[2]), f[3], from_hex(f[4])});
+        }
+    }
+    return values;
+}
+
+void save_registry(const std::string& path, const std::vector<RegistryValue>& values) {
+    std::ofstream file(path, std::ios::trunc);
+    for (const auto& v : values) {
+        file << v.hive << '\t' << to_hex(v.key) << '\t' << to_hex(v.name) << '\t' << v.kind << '\t'
+             << to_hex(v.data) << '\n';
+    }
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// The word after `prefix` ("[Microsoft.Win32.RegistryHive]::"), or empty.
+std::string word_after(const std::string& script, const std::string& prefix) {
+    const std::size_t at = script.find(prefix);
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::size_t end = at + prefix.size();
+    while (end < script.size() && std::isalnum(static_cast<unsigned char>(script[end]))) {
+        ++end;
+    }
+    return script.substr(at + prefix.size(), end - at - prefix.size());
+}
+
+std::string location_of(const RegistryValue& v) {
+    const std::string prefix = v.hive == "LocalMachine" ? "HKLM\\" : v.hive == "Users" ? "HKU\\" : "HKCU\\";
+    return prefix + v.key;
+}
+
+int play_registry(const std::string& script, const std::string& path) {
+    if (script.compare(0, PRELUDE.size(), PRELUDE) != 0) {
+        return fail(96, "the script does not begin with the prelude");
+    }
+    if (script.find("Remove-ItemProperty") != std::string::npos) {
+        return fail(92, "Remove-ItemProperty reads wildcards in its path and name");
+    }
+    std::vector<RegistryValue> values = load_registry(path);
+    if (script.find("Win32_StartupCommand") != std::string::npos) {
+        std::vector<RegistryValue> sorted = values;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const RegistryValue& a, const RegistryValue& b) {
+            return lower(a.name) < lower(b.name);
+        });
+        std::vector<std::string> rows;
+        for (const auto& v : sorted) {
+            const std::string user = v.hive == "LocalMachine" ? "Public" : "TEST-PC\\operator";
+            rows.push_back("{\"name\":" + json_string(v.name) + ",\"command\":" + json_string(v.data) +
+                           ",\"location\":" + json_string(location_of(v)) + ",\"user\":" + json_string(user) +
+                           "}");
+        }
+        if (rows.size() == 1) {
+            emit(stdout, rows.front() + "\r\n");
+        } else if (rows.size() > 1) {
+            std::string all = "[";
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                all += (i > 0 ? "," : "") + rows[i];
+            }
+            emit(stdout, all + "]\r\n");
+        }
+        return 0;
+    }
+    const std::string hive = word_after(script, "[Microsoft.Win32.RegistryHive]::");
+    std::string key, name;
+    bool has_key = false, has_name = false;
+    if (!literal_after(script, "$keyPath = ", key, has_key) ||
+        !literal_after(script, "$valueName = ", name, has_name)) {
+        log_line("injection");
+        return fail(95, "a literal does not end with its statement");
+    }
+    if (hive.empty() || !has_key || !has_name ||
+        script.find("[Microsoft.Win32.RegistryView]::Registry64") == std::string::npos) {
+        return fail(94, "no hive, key or value name, or not the 64-bit view");
+    }
+    auto found = values.end();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it->hive == hive && lower(it->key) == lower(key) && lower(it->name) == lower(name)) {
+            found = it;
+        }
+    }
+    if (script.find("$key.DeleteValue($valueName)") != std::string::npos) {
+        log_line("delete " + to_hex(name));
+        if (found == values.end()) {
+            emit(stderr, "The registry value does not exist: " + name + "\r\n");
+            return 1;
+        }
+        emit(stdout, "Value data: " + found->data + "\r\n");
+        if (!env("FAKEBIN_POWERSHELL_DELETE_DENIED").empty()) {
+            emit(stderr,
+                 "Exception calling \"DeleteValue\" with \"1\" argument(s): \"Requested registry access is "
+                 "not allowed.\"\r\n");
+            return 1;
+        }
+        values.erase(found);
+        save_registry(path, values);
+        emit(stdout, "Deleted value " + name + "\r\n");
+        return 0;
+    }
+    if (script.find("$key.SetValue($valueName, $data, ") != std::string::npos) {
+        std::string data;
+        bool has_data = false;
+        if (!literal_after(script, "$data = ", data, has_data) || !has_data) {
+            return fail(91, "the fake writes only string data");
+        }
+        const std::string kind = word_after(script, "[Microsoft.Win32.RegistryValueKind]::");
+        log_line("set " + to_hex(name) + " " + kind);
+        if (found != values.end()) {
+            values.erase(found);
+        }
+        values.push_back({hive, key, name, kind, data});
+        save_registry(path, values);
+        emit(stdout, "Restored value " + name + "\r\n");
+        return 0;
+    }
+    if (script.find("GetValueKind($valueName)") != std::string::npos) {
+        if (found != values.end()) {
+            emit(stdout, "{\"name\":" + json_string(found->name) + ",\"kind\":" + json_string(found->kind) +
+                             ",\"data\":" + json_string(found->data) + ",\"strings\":\"[]\"}\r\n");
+        }
+        return 0;
+    }
+    return fail(90, "not a registry script the fake plays");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,7 +473,16 @@ int main(int argc, char** argv) {
     }
     log_line("script-hex " + to_hex(script));
 
+    const std::string watch = env("FAKEBIN_POWERSHELL_WATCH");
+    if (!watch.empty()) {
+        std::ifstream watched(watch);
+        log_line(watched.good() ? "watch present" : "watch absent");
+    }
     pause_for(env("FAKEBIN_POWERSHELL_SLEEP_MS"));
+    const std::string registry = env("FAKEBIN_POWERSHELL_REGISTRY");
+    if (!registry.empty()) {
+        return play_registry(script, registry);
+    }
     const std::string overview = env("FAKEBIN_POWERSHELL_OVERVIEW");
     if (!overview.empty() && script.find("Win32_NetworkAdapterConfiguration") != std::string::npos) {
         return play_overview(script, overview);
@@ -310,7 +491,12 @@ int main(int argc, char** argv) {
     if (!rules.empty()) {
         return play_firewall(script, rules);
     }
-    emit(stdout, from_hex(env("FAKEBIN_POWERSHELL_STDOUT_HEX")));
-    emit(stderr, from_hex(env("FAKEBIN_POWERSHELL_STDERR_HEX")));
-    return std::atoi(env("FAKEBIN_POWERSHELL_EXIT").c_str());
+    // A restore point creation has answers of its own, so the listing that follows it gets the others.
+    const std::string prefix = script.find("Checkpoint-Computer") != std::string::npos &&
+                                       !env("FAKEBIN_POWERSHELL_CHECKPOINT_EXIT").empty()
+                                   ? "FAKEBIN_POWERSHELL_CHECKPOINT_"
+                                   : "FAKEBIN_POWERSHELL_";
+    emit(stdout, from_hex(env(prefix + "STDOUT_HEX")));
+    emit(stderr, from_hex(env(prefix + "STDERR_HEX")));
+    return std::atoi(env(prefix + "EXIT").c_str());
 }

@@ -41,6 +41,9 @@
 #include "support/layout/layout_check.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
+#include "systools/ui/restore_points_page.h"
+#include "systools/ui/startup_manager_page.h"
+#include "systools/ui/startup_restore_dialog.h"
 
 namespace {
 
@@ -166,6 +169,60 @@ int main(int argc, char** argv) {
             }
         }
         shooter.shoot(window, QStringLiteral("main-1280x820-network-reset-loaded"));
+        // The Restore Points and Startup Manager tabs after a load, with long descriptions and commands.
+        {
+            std::vector<tarvenix::systools::RestorePoint> points;
+            for (int i = 0; i < 20; ++i) {
+                points.push_back({std::to_string(160 - i),
+                                  i == 0 ? "Tarvenix Manual Restore Point before the quarterly driver and "
+                                           "firmware update of the finance workstations"
+                                         : "Windows Update automatic restore point " + std::to_string(i),
+                                  "202612" + std::to_string(30 - i) + "091502.000000-000", "12", "100"});
+            }
+            window.find_page<tarvenix::systools::RestorePointsPage>(QStringLiteral("restore_points"))
+                ->show_restore_points(std::move(points));
+            window.show_page(QStringLiteral("restore_points"));
+            shooter.shoot(window, QStringLiteral("main-1280x820-restore-points-loaded"));
+            const std::string run = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+            std::vector<tarvenix::systools::StartupItem> items = {
+                {"OneDrive",
+                 "\"C:\\Users\\operator\\AppData\\Local\\Microsoft\\OneDrive\\OneDrive.exe\" /background",
+                 "HKU\\S-1-5-21-3623811015-3361044348-30300820-1013" + run, "TEST-PC\\operator"},
+                {"SecurityHealth", "%windir%\\system32\\SecurityHealthSystray.exe", "HKLM" + run, "Public"},
+                {"Send to OneNote", "Send to OneNote.lnk", "Startup", "TEST-PC\\operator"},
+                {"Teams",
+                 "\"C:\\Program Files\\Microsoft\\Teams\\current\\Teams.exe\" "
+                 "--process-start-reason=autostart --system-initiated",
+                 "HKCU" + run, "TEST-PC\\operator"},
+                {"VMware User Process", "\"C:\\Program Files\\VMware\\VMware Tools\\vmtoolsd.exe\" -n vmusr",
+                 "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", "Public"},
+                {"Zoom", "Zoom.lnk", "Common Startup", "<All Users>"},
+            };
+            auto* startup =
+                window.find_page<tarvenix::systools::StartupManagerPage>(QStringLiteral("startup_manager"));
+            startup->show_startup_items(items);
+            window.show_page(QStringLiteral("startup_manager"));
+            shooter.shoot(window, QStringLiteral("main-1280x820-startup-manager-loaded"));
+            std::vector<tarvenix::systools::RemovedStartupEntry> removed = {
+                {{"Teams",
+                  "ExpandString",
+                  "\"%LOCALAPPDATA%\\Microsoft\\Teams\\Update.exe\" --processStart \"Teams.exe\"",
+                  {}},
+                 "HKCU" + run,
+                 "HKEY_CURRENT_USER" + run,
+                 "",
+                 "TEST-PC\\operator",
+                 "2027-01-01 14:20:11"},
+                {{"*", "String", "C:\\Tools\\agent.exe", {}},
+                 "HKCU" + run,
+                 "HKEY_CURRENT_USER" + run,
+                 "",
+                 "TEST-PC\\operator",
+                 "2027-01-01 14:31:40"},
+            };
+            auto chooser = tarvenix::systools::build_startup_restore_dialog(&window, removed);
+            shooter.shoot(*chooser, QStringLiteral("dialog-startup-restore"));
+        }
         // The Security Center's Scan sub-tab with a folder chosen as the antivirus target.
         scripted->path_answers.push_back(tarvenix::shell::path_to_qstring(folder));
         window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"))

@@ -84,9 +84,9 @@ TEST(EventLogCenter, IsAPageWithoutATabThatPublishesItsMenuActions) {
         EXPECT_NE(f.t.window->page_action(name), nullptr) << name;
     }
     EXPECT_EQ(f.page().event_log_dialog(), nullptr);
-    // Nothing loads on its own, and Create Restore Point waits for its page.
+    // Nothing loads on its own; Create Restore Point is the Restore Points page's published command.
     EXPECT_EQ(f.card(f.page().health_card()), "Waiting");
-    EXPECT_FALSE(f.page().restore_point_button()->isEnabled());
+    EXPECT_TRUE(f.page().restore_point_button()->isEnabled());
     EXPECT_EQ(f.page().event_table()->verticalHeader()->defaultSectionSize(), 28);
     EXPECT_EQ(f.page().recommendation_box()->maximumHeight(), 110);
 }

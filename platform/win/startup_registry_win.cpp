@@ -1,0 +1,9 @@
+#include "platform/startup_registry.h"
+
+namespace tarvenix::platform {
+
+bool windows_startup_registry_available() {
+    return true;
+}
+
+}  // namespace tarvenix::platform

@@ -1,0 +1,434 @@
+#include "systools/ui/startup_manager_page.h"
+
+#include <system_error>
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/shell/constants.h"
+#include "app/shell/paths.h"
+#include "platform/file_io.h"
+#include "systools/clixml.h"
+#include "systools/ui/busy_cursor.h"
+#include "systools/ui/page_widgets.h"
+#include "systools/ui/startup_restore_dialog.h"
+
+namespace tarvenix::systools {
+
+using namespace tarvenix::shell;
+
+namespace {
+
+const QString START_TEXT = QStringLiteral(
+    "Startup Manager ready.\n"
+    "\n"
+    "Use 'Load Startup Items' to inspect startup entries.\n"
+    "Registry-based Run entries can be disabled directly from this panel.");
+
+const QString NOT_DISABLED = QStringLiteral("The startup item could not be disabled.");
+const QString NOT_RESTORED = QStringLiteral("The startup entry could not be restored.");
+
+QString with_reason(const QString& message, const std::string& reason) {
+    return message + QStringLiteral("\n\n") + qs(reason);
+}
+
+// The login name the XDG entries of the user's own folder belong to.
+QString login_name(const std::filesystem::path& home) {
+    for (const char* variable : {"USER", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty()) {
+            return name;
+        }
+    }
+    return path_to_qstring(home.filename());
+}
+
+}  // namespace
+
+StartupManagerPage::StartupManagerPage(Shell& shell, QWidget* parent)
+    : QWidget(parent), shell_(shell), source_(native_startup_source()) {
+    setObjectName(QStringLiteral("startupManagerPage"));
+    build();
+}
+
+void StartupManagerPage::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    QFrame* overview = make_panel(QStringLiteral("Startup Manager"),
+                                  QStringLiteral("Review and control startup entries manually to reduce risk "
+                                                 "and improve boot hygiene."),
+                                  this);
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(10);
+    entries_card_ = plain_stat_card(QStringLiteral("Startup Entries"), QStringLiteral("0"), overview);
+    registry_card_ = plain_stat_card(QStringLiteral("Registry Run Items"), QStringLiteral("0"), overview);
+    user_scope_card_ = plain_stat_card(QStringLiteral("User Scope Entries"), QStringLiteral("0"), overview);
+    for (const Card* card : {&entries_card_, &registry_card_, &user_scope_card_}) {
+        cards->addWidget(card->frame);
+    }
+    static_cast<QVBoxLayout*>(overview->layout())->addLayout(cards);
+    layout->addWidget(overview);
+
+    QFrame* actions_panel = make_panel(QStringLiteral("Startup Actions"),
+                                       QStringLiteral("Load startup entries on demand and disable supported "
+                                                      "registry-based items manually."),
+                                       this);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    btn_load_ = make_button(QStringLiteral("Load Startup Items"), actions_panel, "primary");
+    btn_disable_ = make_button(QStringLiteral("Disable Selected Startup"), actions_panel, "danger");
+    btn_folder_ = make_button(QStringLiteral("Open Startup Folder"), actions_panel);
+    btn_restore_ = make_button(QStringLiteral("Restore Removed Entry"), actions_panel);
+    for (QPushButton* button : {btn_load_, btn_disable_, btn_folder_, btn_restore_}) {
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(actions_panel->layout())->addLayout(row);
+    layout->addWidget(actions_panel);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    startup_table_ = make_list_table({QStringLiteral("Name"), QStringLiteral("User"),
+                                      QStringLiteral("Location"), QStringLiteral("Command")},
+                                     {2, 3}, splitter);
+    startup_table_->setObjectName(QStringLiteral("startup_table"));
+    QFrame* console_panel = make_panel(
+        QStringLiteral("Startup Console"),
+        QStringLiteral("Startup audit output and operator guidance for manual boot cleanup."), splitter);
+    console_ = make_console_box(START_TEXT, console_panel);
+    console_panel->layout()->addWidget(console_);
+    splitter->addWidget(startup_table_);
+    splitter->addWidget(console_panel);
+    splitter->setStretchFactor(0, 5);
+    splitter->setStretchFactor(1, 3);
+    layout->addWidget(splitter, 1);
+
+    apply_common_sizes(this);
+
+    connect(btn_load_, &QPushButton::clicked, this, [this] { refresh_startup_items(); });
+    connect(btn_disable_, &QPushButton::clicked, this, [this] { disable_selected_startup_item(); });
+    connect(btn_folder_, &QPushButton::clicked, this, [this] { open_startup_folder(); });
+    connect(btn_restore_, &QPushButton::clicked, this, [this] { restore_removed_startup_entry(); });
+}
+
+std::filesystem::path StartupManagerPage::removed_entries_file() const {
+    return USER_DATA_DIR() / STARTUP_REMOVED_FILE;
+}
+
+void StartupManagerPage::log_output(const std::string& output) {
+    const std::string text = trim_text(unix_line_ends(output));
+    if (text.empty()) {
+        return;
+    }
+    for (const QString& line : qs(text).split(QLatin1Char('\n'))) {
+        shell_.log(line);
+    }
+}
+
+std::optional<std::vector<StartupItem>> StartupManagerPage::load_items() {
+    try {
+        const BusyCursor busy;
+        if (source_ == StartupSource::xdg_autostart) {
+            const std::filesystem::path home = shell_.system().home_folder();
+            return autostart_inventory(autostart_folders(home), login_name(home).toStdString());
+        }
+        return startup_inventory();
+    } catch (const std::exception& error) {
+        shell_.prompts().warning(
+            with_reason(QStringLiteral("Startup items could not be loaded."), error.what()));
+        return std::nullopt;
+    }
+}
+
+void StartupManagerPage::refresh_startup_items() {
+    if (auto items = load_items()) {
+        show_startup_items(std::move(*items));
+    }
+}
+
+void StartupManagerPage::show_startup_items(std::vector<StartupItem> items) {
+    startup_items_ = std::move(items);
+    std::vector<QStringList> rows;
+    rows.reserve(startup_items_.size());
+    int registry = 0;
+    int user_scope = 0;
+    for (const StartupItem& item : startup_items_) {
+        rows.push_back({qs(item.name), qs(item.user), qs(item.location), qs(item.command)});
+        registry += is_registry_item(item);
+        user_scope += is_user_scope_item(item);
+    }
+    fill_list_table(startup_table_, rows);
+    const auto count = static_cast<qsizetype>(startup_items_.size());
+    set_stat(entries_card_, QString::number(count));
+    set_stat(registry_card_, QString::number(registry));
+    set_stat(user_scope_card_, QString::number(user_scope));
+    console_->setPlainText(
+        QStringLiteral("Loaded startup items: %1\nRegistry-backed Run entries: %2\nUser-scope "
+                       "entries: %3\n\nOnly registry-based Run items can be disabled directly "
+                       "from this panel.")
+            .arg(count)
+            .arg(registry)
+            .arg(user_scope));
+    shell_.set_status(QStringLiteral("Startup items loaded"),
+                      QStringLiteral("Manual startup inventory completed successfully"));
+}
+
+std::optional<StartupItem> StartupManagerPage::selected_startup_item() const {
+    const int row = startup_table_->currentRow();
+    if (row < 0 || row >= static_cast<int>(startup_items_.size())) {
+        return std::nullopt;
+    }
+    return startup_items_[static_cast<std::size_t>(row)];
+}
+
+void StartupManagerPage::disable_selected_startup_item() {
+    const auto selected = selected_startup_item();
+    if (!selected) {
+        shell_.prompts().information(QStringLiteral("Select a startup item first."));
+        return;
+    }
+    // The value keeps its name exactly as listed: a registry value may be named " x " beside another named
+    // "x", and only the listed one may go. White space alone is no name.
+    StartupItem item = *selected;
+    item.location = trim_text(item.location);
+    if (trim_text(item.name).empty() || item.location.empty()) {
+        shell_.prompts().warning(
+            QStringLiteral("The selected startup item does not contain enough information to disable it."));
+        return;
+    }
+    const auto key = registry_key_path(item.location);
+    if (!key) {
+        shell_.prompts().information(
+            QStringLiteral("This startup entry is not registry-backed. Open the Startup folder or Task "
+                           "Manager for this item."));
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(
+            QStringLiteral("Disable this startup item?\n\n%1\n%2").arg(qs(item.name), qs(item.location)))) {
+        return;
+    }
+    remove_value(item, *key);
+}
+
+void StartupManagerPage::remove_value(const StartupItem& item, const RegistryKeyPath& key) {
+    const QString name = qs(item.name);
+    const QString location = qs(item.location);
+    // First the value as it stands, kept where the operator can get it back; only then the removal.
+    std::optional<RegistryValue> value;
+    try {
+        const BusyCursor busy;
+        value = read_registry_value(key, item.name);
+    } catch (const std::exception& error) {
+        shell_.prompts().warning(with_reason(NOT_DISABLED, error.what()));
+        return;
+    }
+    if (!value) {
+        shell_.prompts().warning(
+            NOT_DISABLED +
+            QStringLiteral("\n\nThe value %1 no longer exists in %2.").arg(name, qs(registry_key_name(key))));
+        return;
+    }
+    if (!is_restorable_kind(value->kind)) {
+        shell_.prompts().warning(
+            NOT_DISABLED +
+            QStringLiteral("\n\nIts registry value of kind %1 could not be saved to be put back later, so it "
+                           "was left in place.")
+                .arg(qs(value->kind)));
+        return;
+    }
+    RemovedStartupEntry saved{*value,       item.location, registry_key_name(key),
+                              item.command, item.user,     removal_time_now()};
+    const std::filesystem::path file = removed_entries_file();
+    try {
+        const QString folder_error = ensure_user_data_dir();
+        if (!folder_error.isEmpty()) {
+            throw std::runtime_error(folder_error.toStdString());
+        }
+        save_removed_entry(file, saved);
+    } catch (const std::exception& error) {
+        shell_.prompts().warning(with_reason(
+            QStringLiteral("The startup item was not disabled: its copy could not be saved."), error.what()));
+        return;
+    }
+    shell_.log(QStringLiteral("[i] Saved startup value %1 (%2) from %3: %4")
+                   .arg(name, qs(value->kind), qs(saved.key), saved_data_text(*value)));
+    shell_.log(QStringLiteral("[>] Removing startup value %1 from %2").arg(name, qs(saved.key)));
+
+    platform::TimedRun run;
+    {
+        const BusyCursor busy;
+        run = run_powershell(registry_value_delete_script(key, item.name),
+                             std::chrono::seconds(STARTUP_CHANGE_TIMEOUT_S));
+    }
+    const auto drop_copy = [&] {
+        try {
+            drop_removed_entry(file, saved);
+        } catch (const std::exception& error) {
+            shell_.log(QStringLiteral("[-] The saved copy could not be dropped: ") + qs(error.what()));
+        }
+    };
+    if (run.outcome == platform::TimedRun::Outcome::could_not_start) {
+        drop_copy();
+        shell_.prompts().warning(with_reason(NOT_DISABLED, run.error));
+        return;
+    }
+    if (run.outcome == platform::TimedRun::Outcome::timed_out) {
+        // Whether the value went before the shell was ended is unknown: the copy stays.
+        shell_.prompts().warning(with_reason(NOT_DISABLED, run.error) +
+                                 QStringLiteral("\n\nIts saved copy is kept; 'Restore Removed Entry' can put "
+                                                "it back if Windows removed it."));
+        return;
+    }
+    log_output(run.output);
+    if (run.exit_code != 0) {
+        drop_copy();
+        const std::string error = trim_text(run.error_output);
+        shell_.log(QStringLiteral("[-] Startup value not removed: ") + name);
+        shell_.prompts().warning(error.empty() ? QStringLiteral("The startup entry could not be disabled.")
+                                               : qs(error));
+        return;
+    }
+    shell_.log(QStringLiteral("[+] Startup value removed: ") + name);
+    refresh_startup_items();
+    shell_.show_operation_success_dialog(
+        QStringLiteral("Startup Entry Disabled"),
+        QStringLiteral("The selected startup entry was removed from the Windows Run registry location."),
+        {QStringLiteral("Entry: ") + name, QStringLiteral("Location: ") + location});
+    shell_.set_status(QStringLiteral("Startup entry disabled"),
+                      QStringLiteral("Registry-backed startup item removed: ") + name);
+}
+
+void StartupManagerPage::open_startup_folder() {
+    std::filesystem::path folder;
+    if (source_ == StartupSource::xdg_autostart) {
+        folder = autostart_folders(shell_.system().home_folder()).user;
+    } else {
+        const QString app_data = qEnvironmentVariable("APPDATA");
+        const std::filesystem::path base = path_from_qstring(app_data);
+        if (app_data.isEmpty() || !base.is_absolute()) {
+            shell_.prompts().warning(QStringLiteral(
+                "The startup folder is not available: APPDATA does not name a full folder path."));
+            return;
+        }
+        folder = base / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Startup";
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        shell_.prompts().warning(QStringLiteral("The startup folder could not be created.\n\n") +
+                                 qs(platform::describe_error(error)) + QStringLiteral(": ") +
+                                 path_to_qstring(folder));
+        return;
+    }
+    open_path(folder);
+    shell_.set_status(QStringLiteral("Startup folder opened"),
+                      QStringLiteral("User startup folder opened: ") + path_to_qstring(folder));
+}
+
+std::optional<RemovedStartupEntry> StartupManagerPage::choose_removed_entry(
+    const std::vector<RemovedStartupEntry>& entries) {
+    auto dialog = build_startup_restore_dialog(shell_.window_widget(), entries);
+    shell_.prompts().run_dialog(*dialog);
+    if (dialog->result() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("startup_restore_table"));
+    const int row = table ? table->currentRow() : -1;
+    if (row < 0 || row >= static_cast<int>(entries.size())) {
+        return std::nullopt;
+    }
+    return entries[static_cast<std::size_t>(row)];
+}
+
+void StartupManagerPage::restore_removed_startup_entry() {
+    std::vector<RemovedStartupEntry> entries;
+    try {
+        entries = load_removed_entries(removed_entries_file());
+    } catch (const std::exception& error) {
+        shell_.prompts().warning(
+            with_reason(QStringLiteral("The saved startup entries could not be read."), error.what()));
+        return;
+    }
+    if (entries.empty()) {
+        shell_.prompts().information(QStringLiteral("No removed startup entries are saved."));
+        return;
+    }
+    const auto entry = choose_removed_entry(entries);
+    if (!entry) {
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(QStringLiteral("Put this startup entry back?\n\n%1\n%2")
+                                         .arg(qs(entry->value.name), qs(entry->location)))) {
+        return;
+    }
+    write_back(*entry);
+}
+
+void StartupManagerPage::write_back(const RemovedStartupEntry& entry) {
+    const QString name = qs(entry.value.name);
+    const auto key = registry_key_path(entry.location);
+    if (!key) {
+        shell_.prompts().warning(NOT_RESTORED +
+                                 QStringLiteral("\n\nIts saved location is not a registry key: ") +
+                                 qs(entry.location));
+        return;
+    }
+    std::string script;
+    std::optional<RegistryValue> present;
+    try {
+        script = registry_value_write_script(*key, entry.value);
+        const BusyCursor busy;
+        present = read_registry_value(*key, entry.value.name);
+    } catch (const std::exception& error) {
+        shell_.prompts().warning(with_reason(NOT_RESTORED, error.what()));
+        return;
+    }
+    if (present &&
+        !shell_.prompts().ask_yes_no(QStringLiteral("A value named %1 already exists in %2.\n\nReplace "
+                                                    "it with the saved copy?")
+                                         .arg(name, qs(registry_key_name(*key))))) {
+        return;
+    }
+    shell_.log(
+        QStringLiteral("[>] Writing startup value %1 back to %2").arg(name, qs(registry_key_name(*key))));
+    platform::TimedRun run;
+    {
+        const BusyCursor busy;
+        run = run_powershell(script, std::chrono::seconds(STARTUP_CHANGE_TIMEOUT_S));
+    }
+    if (run.outcome != platform::TimedRun::Outcome::finished) {
+        shell_.prompts().warning(with_reason(NOT_RESTORED, run.error));
+        return;
+    }
+    log_output(run.output);
+    if (run.exit_code != 0) {
+        const std::string error = trim_text(run.error_output);
+        shell_.prompts().warning(error.empty() ? NOT_RESTORED : qs(error));
+        return;
+    }
+    shell_.log(QStringLiteral("[+] Startup value restored: ") + name);
+    try {
+        drop_removed_entry(removed_entries_file(), entry);
+    } catch (const std::exception& error) {
+        shell_.prompts().warning(with_reason(
+            QStringLiteral("The startup entry was put back, but its saved copy could not be removed."),
+            error.what()));
+    }
+    refresh_startup_items();
+    shell_.show_operation_success_dialog(
+        QStringLiteral("Startup Entry Restored"),
+        QStringLiteral("The saved startup entry was written back to its Windows Run registry location."),
+        {QStringLiteral("Entry: ") + name, QStringLiteral("Location: ") + qs(entry.location)});
+    shell_.set_status(QStringLiteral("Startup entry restored"),
+                      QStringLiteral("Startup entry put back: ") + name);
+}
+
+}  // namespace tarvenix::systools

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "app/shell/page.h"
+#include "app/shell/shell.h"
+#include "systools/startup_backup.h"
+#include "systools/startup_items.h"
+
+class QPushButton;
+class QTableWidget;
+class QTextEdit;
+
+namespace tarvenix::systools {
+
+// The "Startup Manager" tab: what starts at logon, and the removal of a registry Run value with a saved
+// copy that "Restore Removed Entry" writes back. Nothing is loaded until the operator asks. Every run of
+// the scripting shell happens on the GUI thread within its time limit (30 s for the list, 25 s for each
+// registry read, removal or write). Where Windows' startup registry does not exist the list comes from
+// the XDG autostart folders and is read only.
+class StartupManagerPage : public QWidget, public shell::Page {
+    Q_OBJECT
+
+public:
+    explicit StartupManagerPage(shell::Shell& shell, QWidget* parent = nullptr);
+
+    // Page
+    QString id() const override { return QStringLiteral("startup_manager"); }
+    QString title() const override { return QStringLiteral("Startup Manager"); }
+    QWidget* widget() override { return this; }
+
+    // Where entries come from; the running system's source unless a test chooses.
+    void set_startup_source(StartupSource source) { source_ = source; }
+    // The file of saved removed entries: "startup_removed.json" in the workspace data folder.
+    std::filesystem::path removed_entries_file() const;
+
+    void refresh_startup_items();
+    // Shows the entries of a successful load: table, cards, console box, status.
+    void show_startup_items(std::vector<StartupItem> items);
+    std::optional<StartupItem> selected_startup_item() const;
+    void disable_selected_startup_item();
+    void open_startup_folder();
+    void restore_removed_startup_entry();
+
+    // The list of the last successful load; row n of the table shows entry n.
+    const std::vector<StartupItem>& startup_items() const { return startup_items_; }
+
+    QTableWidget* startup_table() const { return startup_table_; }
+    QTextEdit* console() const { return console_; }
+    QPushButton* load_button() const { return btn_load_; }
+    QPushButton* disable_button() const { return btn_disable_; }
+    QPushButton* folder_button() const { return btn_folder_; }
+    QPushButton* restore_button() const { return btn_restore_; }
+    const shell::Card& entries_card() const { return entries_card_; }
+    const shell::Card& registry_card() const { return registry_card_; }
+    const shell::Card& user_scope_card() const { return user_scope_card_; }
+
+private:
+    void build();
+    std::optional<std::vector<StartupItem>> load_items();
+    void remove_value(const StartupItem& item, const RegistryKeyPath& key);
+    std::optional<RemovedStartupEntry> choose_removed_entry(const std::vector<RemovedStartupEntry>& entries);
+    void write_back(const RemovedStartupEntry& entry);
+    // The shell's output lines into the window console, unmarked.
+    void log_output(const std::string& output);
+
+    shell::Shell& shell_;
+    StartupSource source_;
+    std::vector<StartupItem> startup_items_;
+    shell::Card entries_card_;
+    shell::Card registry_card_;
+    shell::Card user_scope_card_;
+    QPushButton* btn_load_ = nullptr;
+    QPushButton* btn_disable_ = nullptr;
+    QPushButton* btn_folder_ = nullptr;
+    QPushButton* btn_restore_ = nullptr;
+    QTableWidget* startup_table_ = nullptr;
+    QTextEdit* console_ = nullptr;
+};
+
+}  // namespace tarvenix::systools
