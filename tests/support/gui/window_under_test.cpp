@@ -2,6 +2,7 @@
 
 #include "app/console_page.h"
 #include "platform/system_facilities.h"
+#include "support/gui/recording_tray.h"
 
 namespace tarvenix::test {
 
@@ -17,6 +18,11 @@ WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives, ap
     system.drives = std::move(drives);
     system.encoding = platform::system_facilities().console_encoding();
     system.home = test_home();
+    // The offscreen platform has no notification area: a recording one stands in, made when the runtime
+    // services start.
+    if (!services.tray) {
+        services.tray = [] { return std::make_unique<RecordingTray>(); };
+    }
     auto scripted = std::make_unique<shell::ScriptedPrompts>();
     prompts = scripted.get();
     window = std::make_unique<app::TarvexWindow>(std::move(scripted), &system, std::move(services));
@@ -24,6 +30,10 @@ WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives, ap
 
 QString WindowUnderTest::console() const {
     return window->console_page()->plain_text();
+}
+
+RecordingTray* WindowUnderTest::tray() const {
+    return dynamic_cast<RecordingTray*>(window->tray());
 }
 
 bool WindowUnderTest::wait_for_end(int timeout_ms) const {

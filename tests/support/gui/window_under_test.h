@@ -14,6 +14,8 @@
 
 namespace tarvenix::test {
 
+class RecordingTray;
+
 // The temporary home folder every GUI suite runs under (HOME and USERPROFILE point here for the whole
 // run, so the workspace data folder and "~" paths never touch the real one).
 const std::filesystem::path& test_home();
@@ -40,6 +42,8 @@ struct WindowUnderTest {
 
     // The console text with every waiting line included.
     QString console() const;
+    // The recording tray, once the runtime services made it (null before, or with another tray handed in).
+    RecordingTray* tray() const;
     // Waits until the window has handled the end of the running task.
     bool wait_for_end(int timeout_ms = 15000) const;
 };
