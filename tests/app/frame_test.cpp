@@ -30,22 +30,22 @@ using Kind = ScriptedPrompts::Kind;
 TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     WindowUnderTest t;
     // The pages built so far, in their place among the ten; a feature not built yet has no tab.
-    const QStringList expected = {"Scan Setup",      "Results",          "Quarantine",   "Console",
-                                  "Security Center", "Memory Optimizer", "Network Reset"};
+    const QStringList expected = {"Scan Setup",      "Results",          "Quarantine",    "Console",
+                                  "Security Center", "Memory Optimizer", "Network Reset", "Live Network"};
     QTabWidget* tabs = t.window->frame().tabs;
     ASSERT_EQ(tabs->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(tabs->tabText(i), expected[i]) << "tab " << i;
     }
     // Navigation is by page id; an id no page has changes nothing.
-    for (const char* id :
-         {"scan_setup", "results", "quarantine", "console", "security", "memory", "network_reset"}) {
+    for (const char* id : {"scan_setup", "results", "quarantine", "console", "security", "memory",
+                           "network_reset", "live_network"}) {
         ASSERT_TRUE(t.window->show_page(id)) << id;
         EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page(id)->widget()) << id;
     }
-    EXPECT_FALSE(t.window->show_page("live_network"));
+    EXPECT_FALSE(t.window->show_page("restore_points"));
     EXPECT_FALSE(t.window->show_page("results/threats"));
-    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("network_reset")->widget());
+    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("live_network")->widget());
     // The console tab holds the console, the only place log writes to.
     EXPECT_TRUE(t.window->page("console")->widget()->isAncestorOf(t.window->frame().console));
     EXPECT_EQ(t.window->frame().console->objectName(), "console");
