@@ -66,8 +66,6 @@ LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary
     setWindowIcon(shell::create_app_icon());
     setModal(true);
     resize(720, 520);
-    setStyleSheet(live_network_alert_style_sheet());
-
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 18, 18, 18);
     outer->setSpacing(12);
@@ -119,6 +117,8 @@ LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary
     });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(buttons);
+    // Set once every widget carries its object name, so each is styled by it.
+    setStyleSheet(live_network_alert_style_sheet());
 }
 
 }  // namespace tarvenix::network

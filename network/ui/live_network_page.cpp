@@ -67,6 +67,7 @@ const QString FEED_START = QStringLiteral(
     "concentration, and unusual connection bursts.");
 
 constexpr int FEED_PANEL_NARROW_WIDTH = 240;
+constexpr int ALLOWLIST_BOX_MAX_HEIGHT = 120;
 
 QLabel* plain_label(const QString& text, QWidget* parent, const char* name = nullptr) {
     auto* label = new QLabel(text, parent);
@@ -257,17 +258,16 @@ QWidget* LiveNetworkPage::build_control_panel() {
         {"Open Firewall Rules", nullptr, [this] { open_windows_firewall_console(); }},
     };
     // The twelve buttons keep their order and wrap onto further rows when the window is narrow.
-    auto* row_holder = new QWidget(panel);
-    auto* flow = new FlowLayout(row_holder, 8, 8);
+    auto* flow = new FlowLayout(nullptr, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto& each : buttons) {
-        QPushButton* button = make_button(QString::fromLatin1(each.text), row_holder, each.style);
+        QPushButton* button = make_button(QString::fromLatin1(each.text), panel, each.style);
         const char* where = each.text;
         connect(button, &QPushButton::clicked, this, [this, where, run = each.run] { guarded(where, run); });
         flow->addWidget(button);
         w_.buttons.append(button);
     }
-    panel_layout->addWidget(row_holder);
+    panel_layout->addLayout(flow);
     return panel;
 }
 
@@ -357,6 +357,8 @@ QWidget* LiveNetworkPage::build_policy_panel() {
     grid->addWidget(w_.threshold_combo, 0, 3);
     grid->addWidget(plain_label(QStringLiteral("Trusted Hosts"), panel), 1, 0);
     w_.allowlist_box = detail_box(QStringLiteral("No trusted hosts configured."), 84, panel);
+    // A few lines of hosts; the spare height of the tab goes to the table and the feed.
+    w_.allowlist_box->setMaximumHeight(ALLOWLIST_BOX_MAX_HEIGHT);
     grid->addWidget(w_.allowlist_box, 2, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     static_cast<QVBoxLayout*>(panel->layout())->addLayout(grid);
