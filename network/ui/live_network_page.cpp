@@ -553,6 +553,10 @@ void LiveNetworkPage::apply_live_network_filters() {
     const std::size_t shown = std::min(kept.size(), LIVE_NETWORK_TABLE_LIMIT);
     QTableWidget* table = w_.live_network_table;
     table->setUpdatesEnabled(false);
+    // Columns sized to their contents would be measured again at every cell: measured once, at the end.
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    header->setSectionResizeMode(3, QHeaderView::Interactive);
     table->clearContents();
     table->setRowCount(static_cast<int>(shown));
     for (std::size_t i = 0; i < shown; ++i) {
@@ -575,6 +579,8 @@ void LiveNetworkPage::apply_live_network_filters() {
             table->setItem(static_cast<int>(i), column++, item);
         }
     }
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     table->setUpdatesEnabled(true);
     w_.visible_count_label->setText(qt(visible_connections_text(kept.size(), shown)));
     w_.summary_box->setPlainText(build_live_network_summary_text());
