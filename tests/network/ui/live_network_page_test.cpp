@@ -874,15 +874,17 @@ TEST(LiveNetworkPage, TheMachinesOwnSocketsWithASearchForTheListenerPort) {
     EXPECT_GE(f.page().live_network_rows().size(), 60u);
     const QString port = QString::number(loopback.pairs().front().server_port);
     f.w().search_edit->setText(port);
-    std::set<QString> locals;
+    std::set<std::pair<QString, QString>> shown;
     QTableWidget* table = f.w().live_network_table;
     for (int row = 0; row < table->rowCount(); ++row) {
-        locals.insert(table->item(row, 1)->text());
+        shown.insert({table->item(row, 1)->text(), table->item(row, 2)->text()});
     }
     for (const auto& pair : loopback.pairs()) {
-        // Both ends: the connecting one and the accepted one on the listener's port.
-        EXPECT_TRUE(locals.count(QStringLiteral("127.0.0.1:%1").arg(pair.client_port)) == 1)
-            << pair.client_port;
+        // Both ends: the connecting one, and the one the listener accepted on its port.
+        const QString client = QStringLiteral("127.0.0.1:%1").arg(pair.client_port);
+        const QString server = QStringLiteral("127.0.0.1:%1").arg(pair.server_port);
+        EXPECT_EQ(shown.count({client, server}), 1u) << pair.client_port;
+        EXPECT_EQ(shown.count({server, client}), 1u) << pair.client_port;
     }
     EXPECT_GE(table->rowCount(), 60);
     EXPECT_TRUE(f.w().visible_count_label->text().startsWith(QString::number(table->rowCount())));
