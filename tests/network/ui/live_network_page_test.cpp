@@ -35,6 +35,7 @@
 #include "platform/loopback_connections.h"
 #include "support/gui/table_selection.h"
 #include "support/gui/window_under_test.h"
+#include "support/layout/layout_check.h"
 #include "support/powershell_fake.h"
 #include "support/temp_dir.h"
 
@@ -329,6 +330,38 @@ TEST(LiveNetworkPage, SnapshotsDuringTheAlertNeitherRaiseAnotherNorTakeOverItsEn
     EXPECT_TRUE(f.detail().endsWith("Source: 203.0.113.9"));
     EXPECT_EQ(f.w().live_connections.value->text(), "0");  // the cards show the newest snapshot
     f.page().stop_live_network_monitoring();
+}
+
+TEST(LiveNetworkPage, AlertAndManagerAreSoundWithLongContent) {
+    LiveNetworkFixture f;
+    NetworkRiskSummary summary;
+    summary.total = 123456;
+    summary.established = 98765;
+    summary.syn_sent = 45678;
+    summary.growth = -123456;
+    summary.severity = "Critical";
+    summary.top_remote_host = "2001:db8:85a3:1234:5678:8a2e:370:7334";
+    summary.top_remote_count = 99999;
+    summary.summary =
+        "Potential flood or DDoS-style network pressure detected. Immediate review is recommended.";
+    summary.reason = std::string(400, 'r');
+    LiveNetworkAlertDialog alert(summary, "2027-01-01 10:00:00", {}, f.t.window.get());
+    alert.show();
+    EXPECT_EQ(check_layout(alert), QStringList{});
+
+    BlockedHostsDialog manager(f.t.window.get());
+    std::vector<BlockedHostRecord> records;
+    for (int i = 0; i < 40; ++i) {
+        const std::string host = "2001:db8:85a3:1234:5678:8a2e:370:" + std::to_string(7000 + i);
+        records.push_back({host, "1, 2", "4", "1", "0",
+                           "Tarvenix-Block-" + host + "\nTarvenix-Block-" + host + "-Outbound"});
+    }
+    manager.show_records(records);
+    manager.show();
+    EXPECT_EQ(check_layout(manager), QStringList{});
+    EXPECT_EQ(manager.counter()->text(), "40 blocked host(s)");
+    // The summary lists the first twelve.
+    EXPECT_EQ(manager.summary_box()->toPlainText().count(QStringLiteral("\n- ")), 12);
 }
 
 TEST(LiveNetworkPage, OpenLiveNetworkInTheAlertShowsTheTab) {
