@@ -2,6 +2,7 @@
 // the settings it owns. The defence actions are in live_network_defense.cpp.
 #include "network/ui/live_network_page.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include <QAction>
