@@ -5,6 +5,7 @@
 #include "app/console_page.h"
 #include "maintenance/ui/results_page.h"
 #include "maintenance/ui/scan_setup_page.h"
+#include "network/ui/live_network_page.h"
 #include "network/ui/network_reset_page.h"
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
@@ -41,6 +42,7 @@ std::vector<shell::PageFactory> registered_pages(const WindowServices& services)
         page<systools::RestorePointsPage>(),
         page<systools::StartupManagerPage>(),
         page<systools::EventLogPage>(),
+        page<network::LiveNetworkPage>(),
     };
     // clang-format on
 }

@@ -50,6 +50,8 @@ set(TARVENIX_WINDOWS_NETWORK_PARTS
     connection_source
     connection_table
     firewall_rules
+    live_network_policy
+    live_network_text
     network_commands
     network_overview
     network_risk
@@ -58,6 +60,8 @@ set(TARVENIX_WINDOWS_NETWORK_PARTS
 set(TARVENIX_WINDOWS_NETWORK_TESTS
     connection_table_test
     firewall_scripts_test
+    live_network_policy_test
+    live_network_text_test
     network_reset_text_test
     network_risk_test
     remote_host_test

@@ -64,6 +64,8 @@ QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, cons
     if (name != nullptr) {
         label->setObjectName(QString::fromLatin1(name));
     }
+    // Lines carry outside text (hosts, paths, tool messages): never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     layout->addWidget(label);
     return label;

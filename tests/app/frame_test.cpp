@@ -30,9 +30,9 @@ using Kind = ScriptedPrompts::Kind;
 TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     WindowUnderTest t;
     // The pages built so far, in their place among the ten; a feature not built yet has no tab.
-    const QStringList expected = {"Scan Setup",    "Results",         "Quarantine",
-                                  "Console",       "Security Center", "Memory Optimizer",
-                                  "Network Reset", "Restore Points",  "Startup Manager"};
+    const QStringList expected = {"Scan Setup",      "Results",          "Quarantine",    "Console",
+                                  "Security Center", "Memory Optimizer", "Network Reset", "Restore Points",
+                                  "Startup Manager", "Live Network"};
     QTabWidget* tabs = t.window->frame().tabs;
     ASSERT_EQ(tabs->count(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
@@ -40,13 +40,13 @@ TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
     }
     // Navigation is by page id; an id no page has changes nothing.
     for (const char* id : {"scan_setup", "results", "quarantine", "console", "security", "memory",
-                           "network_reset", "restore_points", "startup_manager"}) {
+                           "network_reset", "restore_points", "startup_manager", "live_network"}) {
         ASSERT_TRUE(t.window->show_page(id)) << id;
         EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page(id)->widget()) << id;
     }
-    EXPECT_FALSE(t.window->show_page("live_network"));
+    EXPECT_FALSE(t.window->show_page("restore_points"));
     EXPECT_FALSE(t.window->show_page("results/threats"));
-    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("startup_manager")->widget());
+    EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("live_network")->widget());
     // The console tab holds the console, the only place log writes to.
     EXPECT_TRUE(t.window->page("console")->widget()->isAncestorOf(t.window->frame().console));
     EXPECT_EQ(t.window->frame().console->objectName(), "console");

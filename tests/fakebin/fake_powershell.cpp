@@ -2,7 +2,9 @@
 // "-NonInteractive", "-EncodedCommand" and Base64 of UTF-16LE), decodes the script and logs it in hex
 // ("script-hex ...") to FAKEBIN_LOG. Then, with FAKEBIN_POWERSHELL_RULES naming a rule file, it plays the
 // firewall cmdlets of the block-rule scripts from the quoted literals it reads in the script (create,
-// remove, remove the group, list as ConvertTo-Json -Compress does). With FAKEBIN_POWERSHELL_OVERVIEW it
+// remove, remove the group, list as ConvertTo-Json -Compress does); a creation for the remote address named
+// by FAKEBIN_POWERSHELL_REFUSE_REMOTE fails as a refused cmdlet does (an error with markup, exit code 1).
+// With FAKEBIN_POWERSHELL_OVERVIEW it
 // answers the network overview query (a script reading Win32_NetworkAdapterConfiguration) with a
 // recording: "object" (one adapter, printed as one object), "array" (several, one without any address,
 // one with members missing, a name with an accent), "blank", "invalid" (not JSON) or "exit1" (an error
@@ -253,6 +255,12 @@ int play_firewall(const std::string& script, const std::string& rules_path) {
     if (script.find("New-NetFirewallRule") != std::string::npos) {
         if (!has_remote) {
             return fail(94, "no remote address in the script");
+        }
+        if (!remote.empty() && remote == env("FAKEBIN_POWERSHELL_REFUSE_REMOTE")) {
+            // What the cmdlet prints when the firewall refuses a rule; the markup must reach the operator as
+            // text.
+            emit(stderr, "New-NetFirewallRule : <b>Access is denied</b> for " + remote + "\r\n");
+            return 1;
         }
         const std::string group = script.find("-Group 'Tarvenix'") != std::string::npos ? "Tarvenix" : "";
         kept.push_back({name, "1", remote, group});

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -32,6 +34,11 @@
 #include "compact/compact_repair_app.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_page.h"
+#include "network/live_network_text.h"
+#include "network/ui/blocked_hosts_dialog.h"
+#include "network/ui/live_network_alert_dialog.h"
+#include "network/ui/live_network_page.h"
+#include "platform/connection_list.h"
 #include "security/detection.h"
 #include "security/threat_views.h"
 #include "security/ui/quarantine_confirm_dialog.h"
@@ -59,6 +66,26 @@ fs::path long_folder(const fs::path& home) {
     }
     return folder;
 }
+
+// A connection list under attack: a SYN flood from one host beside ordinary web traffic.
+class FloodConnections : public tarvenix::platform::ConnectionList {
+public:
+    std::optional<std::vector<tarvenix::platform::SocketConnection>> tcp_connections() const override {
+        std::vector<tarvenix::platform::SocketConnection> rows;
+        int port = 49152;
+        auto add = [&](const std::string& remote, const char* state, int count) {
+            for (int i = 0; i < count; ++i) {
+                rows.push_back({"TCP", "192.168.1.20:" + std::to_string(port++), remote, state});
+            }
+        };
+        add("203.0.113.77:8081", "SYN_SENT", 26);
+        add("[2001:db8:4f::1a]:443", "ESTABLISHED", 9);
+        add("151.101.1.69:443", "ESTABLISHED", 6);
+        add("142.250.186.78:443", "TIME_WAIT", 5);
+        add("192.168.1.1:53", "TIME_WAIT", 2);
+        return rows;
+    }
+};
 
 std::vector<FileIssue> findings(const fs::path& folder, int count) {
     static const char* const kinds[] = {"read-error", "zip-corruption", "image-corruption",
@@ -256,6 +283,37 @@ int main(int argc, char** argv) {
             shooter.shoot(alert, QStringLiteral("dialog-threat-alert"));
             window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"))
                 ->handle_results(findings(folder, 1000), 1000, 0);
+        }
+        {
+            // The Live Network tab after a critical snapshot, its alert and the blocked hosts manager.
+            auto* live = window.find_page<tarvenix::network::LiveNetworkPage>(QStringLiteral("live_network"));
+            static const FloodConnections flood;
+            live->set_connection_source(flood);
+            live->set_dialog_runner([](QDialog&) { return 0; });
+            live->load_settings(
+                QJsonObject{{QStringLiteral("live_network_allowlist"),
+                             QJsonArray{QStringLiteral("151.101.1.69"), QStringLiteral("8.8.8.8")}},
+                            {QStringLiteral("live_network_auto_block_enabled"), true}});
+            live->refresh_live_network_snapshot(true);
+            window.show_page(QStringLiteral("live_network"));
+            shooter.shoot(window, QStringLiteral("main-1280x820-live-network-critical"));
+            // The whole tab, below the fold too.
+            shooter.shoot(*live, QStringLiteral("main-1280x820-live-network-critical-whole-tab"));
+            tarvenix::network::LiveNetworkAlertDialog alert(*live->live_network_summary_data(),
+                                                            "2027-01-01 09:41:05", live->live_network_rows(),
+                                                            &window);
+            shooter.shoot(alert, QStringLiteral("dialog-live-network-alert"));
+            tarvenix::network::BlockedHostsDialog manager(&window);
+            manager.show_records(
+                {{"203.0.113.77", "1, 2", "4", "1", "0",
+                  "Tarvenix-Block-203.0.113.77\nTarvenix-Block-203.0.113.77-Outbound"},
+                 {"2001:db8:4f::1a", "1, 2", "4", "1", "0",
+                  "Tarvenix-Block-2001:db8:4f::1a\nTarvenix-Block-2001:db8:4f::1a-Outbound"}});
+            manager.table()->selectRow(0);
+            shooter.shoot(manager, QStringLiteral("dialog-blocked-hosts-manager"));
+            tarvenix::network::BlockedHostsDialog empty_manager(&window);
+            empty_manager.show_records({});
+            shooter.shoot(empty_manager, QStringLiteral("dialog-blocked-hosts-manager-empty"));
         }
         options.tab_bars_may_scroll = true;
         shooter.set_options(options);

@@ -1,0 +1,124 @@
+#include "network/ui/live_network_alert_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/shell/theme.h"
+#include "network/live_network_text.h"
+
+namespace tarvenix::network {
+
+namespace {
+
+QLabel* plain_label(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QLabel* add_card(QHBoxLayout* row, const QString& value, const QString& caption, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("alertCard"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 12, 14, 12);
+    QLabel* value_label = plain_label(value, "alertCardValue", card);
+    layout->addWidget(value_label);
+    layout->addWidget(plain_label(caption, "alertCardCaption", card));
+    row->addWidget(card);
+    return value_label;
+}
+
+}  // namespace
+
+QString live_network_alert_style_sheet() {
+    return QStringLiteral(
+        "QDialog { background: #09131d; color: #eef5fb; }"
+        "QFrame#alertHero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #4f1616, "
+        "stop:0.58 #7f1f1f, stop:1 #b83b3b); border: 1px solid #cf5252; border-radius: 18px; }"
+        "QLabel#alertTitle { font-size: 24px; font-weight: 700; color: #ffffff; background: transparent; "
+        "border: none; }"
+        "QLabel#alertSubtitle { font-size: 12px; color: #ffd7d7; background: transparent; border: none; }"
+        "QFrame#alertCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }"
+        "QLabel#alertCardValue { font-size: 24px; font-weight: 700; color: #ffb0b0; border: none; }"
+        "QLabel#alertCardCaption { font-size: 11px; color: #b9c9d6; border: none; }"
+        "QLabel#alertBanner { background: #1a2938; border: 1px solid #314d63; border-radius: 12px; "
+        "font-size: 12px; font-weight: 600; padding: 10px; }"
+        "QTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; }"
+        "QPushButton { background: #173249; border: 1px solid #2f5673; border-radius: 10px; color: #eef5fb; "
+        "padding: 8px 16px; }"
+        "QPushButton:hover { background: #214463; }"
+        "QPushButton#alertPrimary { background: #b83b3b; border: 1px solid #cf5252; }"
+        "QPushButton#alertPrimary:hover { background: #cf5252; }");
+}
+
+LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary,
+                                               const std::string& last_updated,
+                                               const std::vector<ConnectionRow>& rows, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("liveNetworkAlert"));
+    setWindowTitle(QStringLiteral("Tarvenix Network Threat Alert"));
+    setWindowIcon(shell::create_app_icon());
+    setModal(true);
+    resize(720, 520);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(18, 18, 18, 18);
+    outer->setSpacing(12);
+
+    auto* hero = new QFrame(this);
+    hero->setObjectName(QStringLiteral("alertHero"));
+    auto* hero_layout = new QVBoxLayout(hero);
+    hero_layout->setContentsMargins(18, 16, 18, 16);
+    hero_layout->addWidget(
+        plain_label(QStringLiteral("Potential Network Attack Detected"), "alertTitle", hero));
+    QLabel* subtitle = plain_label(
+        QStringLiteral("Tarvenix detected a critical live-network pattern that can indicate aggressive "
+                       "connection bursts, flood behavior, or abnormal socket pressure."),
+        "alertSubtitle", hero);
+    subtitle->setWordWrap(true);
+    hero_layout->addWidget(subtitle);
+    outer->addWidget(hero);
+
+    auto* cards = new QHBoxLayout();
+    cards->setSpacing(12);
+    connections_ = add_card(cards, QString::number(summary.total), QStringLiteral("Connections"), this);
+    established_ = add_card(cards, QString::number(summary.established), QStringLiteral("Established"), this);
+    syn_sent_ = add_card(cards, QString::number(summary.syn_sent), QStringLiteral("SYN Sent"), this);
+    growth_ = add_card(cards, QString::number(summary.growth), QStringLiteral("Burst Growth"), this);
+    outer->addLayout(cards);
+
+    banner_ = plain_label(
+        QStringLiteral("Severity: %1. Top remote host: %2 (%3 connections).")
+            .arg(QString::fromStdString(summary.severity), QString::fromStdString(summary.top_remote_host))
+            .arg(summary.top_remote_count),
+        "alertBanner", this);
+    banner_->setWordWrap(true);
+    outer->addWidget(banner_);
+
+    details_ = new QTextEdit(this);
+    details_->setReadOnly(true);
+    details_->setAcceptRichText(false);
+    details_->setPlainText(QString::fromStdString(live_network_alert_details(summary, last_updated, rows)));
+    outer->addWidget(details_, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    open_ = buttons->addButton(QStringLiteral("Open Live Network"), QDialogButtonBox::AcceptRole);
+    open_->setObjectName(QStringLiteral("alertPrimary"));
+    open_->setDefault(true);
+    close_ = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    connect(open_, &QPushButton::clicked, this, [this] {
+        emit open_live_network();
+        accept();
+    });
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    outer->addWidget(buttons);
+    // Set once every widget carries its object name, so each is styled by it.
+    setStyleSheet(live_network_alert_style_sheet());
+}
+
+}  // namespace tarvenix::network

@@ -1,0 +1,397 @@
+// The operator's defence actions on the Live Network tab and the blocked hosts manager. Every host they
+// act on is one remote unicast address in its canonical form; every firewall change asks for
+// administrator rights and the operator's Yes first (trusting a host needs no rights).
+#include <QApplication>
+#include <QLabel>
+#include <QStringList>
+#include <QTableWidget>
+
+#include "network/connection_table.h"
+#include "network/remote_host.h"
+#include "network/ui/blocked_hosts_dialog.h"
+#include "network/ui/live_network_page.h"
+#include "platform/management_console.h"
+#include "systools/powershell_runner.h"
+
+namespace tarvenix::network {
+
+using namespace tarvenix::shell;
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+const QString SELECT_ROW_FIRST =
+    QStringLiteral("Select a live network row with a valid external remote host first.");
+
+// The window waits for each firewall script; the cursor says so while it does.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// The host of an address text ("[2001:db8::5]:443", "203.0.113.9"), when it is one remote unicast address.
+std::optional<std::string> host_of(const std::string& text) {
+    const std::string host = extract_remote_host(text);
+    if (!is_public_remote_host(host)) {
+        return std::nullopt;
+    }
+    return canonical_remote_host(host);
+}
+
+}  // namespace
+
+bool LiveNetworkPage::ensure_admin_for_network_defense() {
+    if (shell_.system().is_admin()) {
+        return true;
+    }
+    shell_.prompts().warning(QStringLiteral(
+        "Administrator rights are required for network defense actions.\n\nUse Tools > Relaunch "
+        "as Administrator and try again."));
+    return false;
+}
+
+std::optional<std::string> LiveNetworkPage::selected_live_network_host() const {
+    const QTableWidget* table = w_.live_network_table;
+    const int row = table->currentRow();
+    if (row < 0) {
+        return std::nullopt;
+    }
+    const QTableWidgetItem* remote = table->item(row, 2);
+    if (remote == nullptr) {
+        return std::nullopt;
+    }
+    return host_of(remote->text().toStdString());
+}
+
+void LiveNetworkPage::block_live_network_remote_host(const std::string& text, const QString& source_label) {
+    const auto canonical = canonical_remote_host(text);
+    if (!canonical || !is_public_remote_host(*canonical)) {
+        shell_.prompts().information(QStringLiteral("Select a valid external remote host first."));
+        return;
+    }
+    const std::string host = *canonical;
+    const QString shown = qt(host);
+    if (host_is_allowlisted(host)) {
+        shell_.prompts().information(
+            QStringLiteral("%1 is currently trusted in the Tarvenix allowlist.").arg(shown));
+        return;
+    }
+    if (!ensure_admin_for_network_defense()) {
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(
+            QStringLiteral("Block remote host %1 in Windows Firewall?\n\nSource: %2\n\n"
+                           "This will create inbound and outbound block rules for that "
+                           "remote address.")
+                .arg(shown, source_label))) {
+        return;
+    }
+    FirewallResult result;
+    {
+        const BusyCursor busy;
+        result = create_firewall_block_rule_for_host(host);
+    }
+    if (!result.first) {
+        shell_.prompts().warning(
+            QStringLiteral("The remote host could not be blocked.\n\n%1").arg(qt(result.second)));
+        append_live_network_event(
+            QStringLiteral("warning"),
+            QStringLiteral("Failed to block remote host %1: %2").arg(shown, qt(result.second)));
+        return;
+    }
+    append_live_network_event(QStringLiteral("critical"),
+                              QStringLiteral("Remote host blocked in Windows Firewall: %1").arg(shown));
+    remember_blocked_host(live_network_last_blocked_hosts_, host);
+    shell_.set_status(QStringLiteral("Remote host blocked"),
+                      QStringLiteral("Windows Firewall now blocks traffic for %1").arg(shown));
+    shell_.show_operation_success_dialog(
+        QStringLiteral("Remote Host Blocked"),
+        QStringLiteral("Tarvenix created Windows Firewall rules to block the selected remote host."),
+        {QStringLiteral("Remote host: %1").arg(shown), QStringLiteral("Rule name: %1").arg(qt(result.second)),
+         QStringLiteral("Source: %1").arg(source_label)});
+}
+
+void LiveNetworkPage::block_selected_live_network_remote() {
+    const auto host = selected_live_network_host();
+    if (!host) {
+        shell_.prompts().information(SELECT_ROW_FIRST);
+        return;
+    }
+    block_live_network_remote_host(*host, QStringLiteral("Selected live network row"));
+}
+
+void LiveNetworkPage::block_top_live_network_remote() {
+    const auto peers = top_live_network_peers(live_network_rows_, 1);
+    if (peers.empty()) {
+        shell_.prompts().information(
+            QStringLiteral("No external remote host concentration is available yet."));
+        return;
+    }
+    // The peer list keeps an IPv6 peer's brackets; the firewall takes the bare address.
+    const std::string host = canonical_remote_host(peers.front().first).value_or(peers.front().first);
+    block_live_network_remote_host(
+        host, QStringLiteral("Top remote peer with %1 connection(s)").arg(peers.front().second));
+}
+
+void LiveNetworkPage::allowlist_selected_live_network_remote() {
+    const auto host = selected_live_network_host();
+    if (!host) {
+        shell_.prompts().information(SELECT_ROW_FIRST);
+        return;
+    }
+    const QString shown = qt(*host);
+    if (host_is_allowlisted(*host)) {
+        shell_.prompts().information(
+            QStringLiteral("%1 is already present in the trusted host list.").arg(shown));
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(
+            QStringLiteral("Add remote host %1 to the trusted allowlist?\n\nTrusted hosts "
+                           "are excluded from Tarvenix auto-block actions.")
+                .arg(shown))) {
+        return;
+    }
+    auto entries = live_network_allowlist_;
+    entries.push_back(*host);
+    live_network_allowlist_ = normalized_allowlist(entries);
+    refresh_live_network_allowlist_box();
+    append_live_network_event(QStringLiteral("info"),
+                              QStringLiteral("Trusted host added to allowlist: %1").arg(shown));
+    shell_.set_status(QStringLiteral("Trusted host added"),
+                      QStringLiteral("Auto-block defense will ignore %1").arg(shown));
+}
+
+void LiveNetworkPage::unblock_live_network_remote() {
+    auto host = selected_live_network_host();
+    if (!host) {
+        host = host_of(w_.top_remote_host.value->text().toStdString());
+    }
+    if (!host) {
+        shell_.prompts().information(SELECT_ROW_FIRST);
+        return;
+    }
+    const QString shown = qt(*host);
+    if (!ensure_admin_for_network_defense()) {
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(
+            QStringLiteral("Remove Tarvenix firewall block rules for %1?").arg(shown))) {
+        return;
+    }
+    FirewallResult result;
+    {
+        const BusyCursor busy;
+        result = remove_firewall_block_rule_for_host(*host);
+    }
+    if (!result.first) {
+        shell_.prompts().warning(
+            QStringLiteral("The remote host could not be unblocked.\n\n%1").arg(qt(result.second)));
+        return;
+    }
+    forget_blocked_host(live_network_last_blocked_hosts_, *host);
+    append_live_network_event(QStringLiteral("info"),
+                              QStringLiteral("Remote host unblocked in Windows Firewall: %1").arg(shown));
+    shell_.set_status(QStringLiteral("Remote host unblocked"),
+                      QStringLiteral("Tarvenix firewall rules were removed for %1").arg(shown));
+    shell_.show_operation_success_dialog(
+        QStringLiteral("Remote Host Unblocked"),
+        QStringLiteral("Tarvenix removed the firewall defense rules for the selected remote host."),
+        {QStringLiteral("Remote host: %1").arg(shown),
+         QStringLiteral("Rule base name: %1").arg(qt(result.second))});
+}
+
+void LiveNetworkPage::run_live_network_emergency_lockdown() {
+    // Taken now: snapshots keep arriving while the question is open.
+    const std::vector<LockdownCandidate> candidates = lockdown_candidates(
+        top_live_network_peers(live_network_rows_, LOCKDOWN_CANDIDATES), live_network_allowlist_, adapters());
+    if (candidates.empty()) {
+        shell_.prompts().information(
+            QStringLiteral("No suspicious external peers are available for emergency lockdown outside the "
+                           "trusted allowlist."));
+        return;
+    }
+    if (!ensure_admin_for_network_defense()) {
+        return;
+    }
+    QStringList question = {
+        QStringLiteral("Run emergency network lockdown for the current top remote peers?"), QString(),
+        QStringLiteral(
+            "This creates Windows Firewall block rules for the most concentrated external hosts in the "
+            "current snapshot."),
+        QString()};
+    for (const auto& candidate : candidates) {
+        question << QStringLiteral("- %1 (%2 connection(s))").arg(qt(candidate.host)).arg(candidate.count);
+    }
+    if (!shell_.prompts().ask_yes_no(question.join(QLatin1Char('\n')))) {
+        return;
+    }
+    QStringList blocked;
+    QStringList failed;
+    {
+        const BusyCursor busy;
+        for (const auto& candidate : candidates) {
+            const FirewallResult result = create_firewall_block_rule_for_host(candidate.host);
+            if (result.first) {
+                blocked << QStringLiteral("%1 (%2)").arg(qt(candidate.host), qt(result.second));
+            } else {
+                failed << QStringLiteral("%1: %2").arg(qt(candidate.host), qt(result.second));
+            }
+        }
+    }
+    if (!blocked.isEmpty()) {
+        append_live_network_event(
+            QStringLiteral("critical"),
+            QStringLiteral("Emergency lockdown applied to %1 remote host(s).").arg(blocked.size()));
+    }
+    if (!failed.isEmpty()) {
+        append_live_network_event(QStringLiteral("warning"),
+                                  QStringLiteral("Emergency lockdown had %1 failure(s).").arg(failed.size()));
+    }
+    shell_.set_status(
+        QStringLiteral("Emergency lockdown completed"),
+        QStringLiteral("Blocked %1 host(s) with %2 failure(s)").arg(blocked.size()).arg(failed.size()));
+    QStringList lines = {QStringLiteral("Blocked remote hosts: %1").arg(blocked.size()),
+                         QStringLiteral("Failed block actions: %1").arg(failed.size())};
+    if (!blocked.isEmpty()) {
+        lines << QStringLiteral("Successful rules:") << blocked.mid(0, 12);
+    }
+    if (!failed.isEmpty()) {
+        lines << QStringLiteral("Failed rules:") << failed.mid(0, 12);
+    }
+    shell_.show_operation_success_dialog(
+        QStringLiteral("Emergency Lockdown Completed"),
+        QStringLiteral("Tarvenix completed the current network defense lockdown "
+                       "sequence."),
+        lines);
+}
+
+void LiveNetworkPage::open_windows_firewall_console() {
+    if (const auto failure = platform::start_management_console("WF.msc")) {
+        shell_.prompts().warning(
+            QStringLiteral("Windows Firewall could not be opened.\n\n%1").arg(qt(*failure)));
+        return;
+    }
+    shell_.set_status(QStringLiteral("Windows Firewall opened"),
+                      QStringLiteral("Advanced Firewall console was opened for manual review"));
+}
+
+// --- The blocked hosts manager ---
+
+void LiveNetworkPage::show_blocked_hosts_manager() {
+    if (manager_ != nullptr) {
+        manager_->raise();
+        manager_->activateWindow();
+        return;
+    }
+    BlockedHostsDialog dialog(shell_.window_widget());
+    manager_ = &dialog;
+    connect(&dialog, &BlockedHostsDialog::refresh_requested, this,
+            [this] { guarded("Refresh", [this] { populate_blocked_hosts_table(); }); });
+    connect(&dialog, &BlockedHostsDialog::unblock_requested, this,
+            [this] { guarded("Unblock Selected Host", [this] { unblock_selected_blocked_host(); }); });
+    connect(&dialog, &BlockedHostsDialog::unblock_all_requested, this,
+            [this] { guarded("Unblock All Hosts", [this] { unblock_all_blocked_hosts(); }); });
+    connect(&dialog, &BlockedHostsDialog::firewall_requested, this,
+            [this] { guarded("Open Firewall Rules", [this] { open_windows_firewall_console(); }); });
+    populate_blocked_hosts_table();
+    run_dialog(dialog);
+    manager_ = nullptr;
+    blocked_hosts_rows_.clear();
+}
+
+void LiveNetworkPage::populate_blocked_hosts_table() {
+    if (manager_ == nullptr) {
+        return;
+    }
+    std::vector<BlockedHostRecord> records;
+    try {
+        const BusyCursor busy;
+        records = list_tarvex_blocked_hosts();
+    } catch (const std::exception& failure) {
+        // The table keeps the last listing.
+        shell_.prompts().warning(QStringLiteral("Blocked hosts could not be loaded.\n\n%1")
+                                     .arg(QString::fromStdString(failure.what())));
+        return;
+    }
+    blocked_hosts_rows_ = std::move(records);
+    manager_->show_records(blocked_hosts_rows_);
+}
+
+std::optional<std::string> LiveNetworkPage::selected_blocked_host() const {
+    if (manager_ == nullptr) {
+        return std::nullopt;
+    }
+    const int row = manager_->table()->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= blocked_hosts_rows_.size()) {
+        return std::nullopt;
+    }
+    QString host = qt(blocked_hosts_rows_[static_cast<std::size_t>(row)].host).trimmed();
+    if (host.isEmpty()) {
+        return std::nullopt;
+    }
+    return host.toStdString();
+}
+
+void LiveNetworkPage::unblock_selected_blocked_host() {
+    const auto host = selected_blocked_host();
+    if (!host) {
+        shell_.prompts().information(QStringLiteral("Select a blocked host first."));
+        return;
+    }
+    const QString shown = qt(*host);
+    if (!ensure_admin_for_network_defense()) {
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(
+            QStringLiteral("Remove Tarvenix firewall rules for blocked host %1?").arg(shown))) {
+        return;
+    }
+    FirewallResult result;
+    {
+        const BusyCursor busy;
+        result = remove_firewall_block_rule_for_host(*host);
+    }
+    if (!result.first) {
+        shell_.prompts().warning(
+            QStringLiteral("The blocked host could not be removed.\n\n%1").arg(qt(result.second)));
+        return;
+    }
+    forget_blocked_host(live_network_last_blocked_hosts_, canonical_remote_host(*host).value_or(*host));
+    populate_blocked_hosts_table();
+    append_live_network_event(
+        QStringLiteral("info"),
+        QStringLiteral("Blocked host manager removed firewall rules for: %1").arg(shown));
+    shell_.set_status(QStringLiteral("Blocked host removed"),
+                      QStringLiteral("Firewall rules removed for %1").arg(shown));
+}
+
+void LiveNetworkPage::unblock_all_blocked_hosts() {
+    if (!ensure_admin_for_network_defense()) {
+        return;
+    }
+    if (!shell_.prompts().ask_yes_no(QStringLiteral("Remove every Tarvenix firewall block rule?"))) {
+        return;
+    }
+    FirewallResult result;
+    {
+        const BusyCursor busy;
+        result = remove_all_firewall_block_rules();
+    }
+    if (!result.first) {
+        shell_.prompts().warning(
+            QStringLiteral("The blocked hosts could not be removed.\n\n%1").arg(qt(result.second)));
+        return;
+    }
+    live_network_last_blocked_hosts_.clear();
+    populate_blocked_hosts_table();
+    append_live_network_event(QStringLiteral("info"),
+                              QStringLiteral("Blocked host manager removed all Tarvenix firewall rules."));
+}
+
+}  // namespace tarvenix::network

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "app/shell/page.h"
+#include "app/shell/shell.h"
+#include "network/connection_table.h"
+#include "network/firewall_rules.h"
+#include "network/live_network_policy.h"
+#include "network/network_risk.h"
+#include "platform/connection_list.h"
+#include "platform/network_adapters.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+
+namespace tarvenix::network {
+
+class BlockedHostsDialog;
+
+// The tab's widgets, for the page and for tests.
+struct LiveNetworkWidgets {
+    QLabel* badge = nullptr;
+    QLabel* header_label = nullptr;
+    QLabel* status_label = nullptr;
+    QCheckBox* auto_start_check = nullptr;
+    QList<QPushButton*> buttons;  // the twelve, in their order
+    shell::Card live_connections;
+    shell::Card established;
+    shell::Card syn_sent;
+    shell::Card time_wait;
+    shell::Card external_peers;
+    shell::Card top_remote_host;
+    shell::Card burst_growth;
+    shell::Card listening;
+    shell::Card risk_level;
+    shell::Card last_snapshot;
+    QComboBox* state_combo = nullptr;
+    QLineEdit* search_edit = nullptr;
+    QLabel* visible_count_label = nullptr;
+    QCheckBox* auto_block_check = nullptr;
+    QComboBox* threshold_combo = nullptr;
+    QTextEdit* allowlist_box = nullptr;
+    QTableWidget* live_network_table = nullptr;
+    QTextEdit* feed = nullptr;
+    QTextEdit* summary_box = nullptr;
+};
+
+// The "Live Network" tab: snapshots of the machine's sockets (every LIVE_NETWORK_POLL_MS while monitoring
+// runs, or one by hand) scored into cards, the connection table, the feed and an executive summary; the
+// threat alert on the first critical snapshot of a run; automatic blocking by policy; the operator's
+// defence actions (block, trust, unblock, lockdown, the blocked hosts manager, the firewall console); the
+// clipboard and incident reports. Everything runs on the GUI thread; the connection list and the
+// firewall scripts are short, time-limited calls.
+class LiveNetworkPage : public QWidget, public shell::Page {
+    Q_OBJECT
+
+public:
+    explicit LiveNetworkPage(shell::Shell& shell, QWidget* parent = nullptr);
+    ~LiveNetworkPage() override;
+
+    // Page
+    QString id() const override { return QStringLiteral("live_network"); }
+    QString title() const override { return QStringLiteral("Live Network"); }
+    QWidget* widget() override { return this; }
+    QList<QAction*> actions() override { return published_actions_; }
+    // live_network_auto_start, live_network_allowlist, live_network_auto_block_enabled and
+    // live_network_auto_block_threshold. Absent keys give the start values (what a missing settings file
+    // gives); an allowlist that is present but not a list leaves the list as it is.
+    void load_settings(const QJsonObject& settings) override;
+    void save_settings(QJsonObject& settings) const override;
+    // Starts monitoring on the event loop's next turn when the auto-start box is ticked.
+    void runtime_services_ready() override;
+
+    // Where the snapshots and the protected addresses come from (tests hand in their own; both must
+    // outlive the page).
+    void set_connection_source(const platform::ConnectionList& list) { connections_ = &list; }
+    void set_adapter_source(const platform::NetworkAdapterSource& adapters) { adapters_ = &adapters; }
+    // Runs the alert and the blocked hosts manager modally and returns the result code. The default hands
+    // the dialog to the prompt object; tests put in a runner that looks at the dialog and presses its
+    // buttons.
+    using DialogRunner = std::function<int(QDialog&)>;
+    void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
+
+    // Monitoring.
+    void start_live_network_monitoring();
+    void stop_live_network_monitoring();
+    void refresh_live_network_snapshot(bool announce_status = false);
+    void apply_live_network_filters();
+    QString build_live_network_summary_text() const;
+    void update_live_network_status(const QString& text, const QString& detail = QString());
+    void append_live_network_event(const QString& level, const QString& message);
+    void show_live_network_threat_alert(const NetworkRiskSummary& summary);
+    void refresh_live_network_allowlist_box();
+    void update_live_network_policy_from_controls();
+    bool host_is_allowlisted(const std::string& host) const;
+    void copy_live_network_report();
+    void export_live_network_incident_report();
+    void open_live_network_center();
+
+    // Defence actions.
+    std::optional<std::string> selected_live_network_host() const;
+    void block_live_network_remote_host(const std::string& host, const QString& source_label);
+    void block_selected_live_network_remote();
+    void block_top_live_network_remote();
+    void allowlist_selected_live_network_remote();
+    void unblock_live_network_remote();
+    void run_live_network_emergency_lockdown();
+    void open_windows_firewall_console();
+    bool ensure_admin_for_network_defense();
+    // The manager; its table and buttons exist while it is shown (blocked_hosts_manager()).
+    void show_blocked_hosts_manager();
+    void populate_blocked_hosts_table();
+    std::optional<std::string> selected_blocked_host() const;
+    void unblock_selected_blocked_host();
+    void unblock_all_blocked_hosts();
+    BlockedHostsDialog* blocked_hosts_manager() const { return manager_; }
+
+    // State, for tests.
+    const LiveNetworkWidgets& widgets() const { return w_; }
+    bool live_network_running() const { return live_network_running_; }
+    QTimer* live_network_timer() const { return live_network_timer_; }
+    const std::vector<ConnectionRow>& live_network_rows() const { return live_network_rows_; }
+    const std::optional<NetworkRiskSummary>& live_network_summary_data() const {
+        return live_network_summary_data_;
+    }
+    const std::vector<std::string>& live_network_allowlist() const { return live_network_allowlist_; }
+    bool live_network_auto_block_enabled() const { return live_network_auto_block_enabled_; }
+    int live_network_auto_block_threshold() const { return live_network_auto_block_threshold_; }
+    bool live_network_alert_active() const { return live_network_alert_active_; }
+    int critical_hits(const std::string& host) const { return live_network_critical_hits_.count(host); }
+    const std::vector<std::string>& live_network_last_blocked_hosts() const {
+        return live_network_last_blocked_hosts_;
+    }
+    const std::vector<BlockedHostRecord>& blocked_hosts_rows() const { return blocked_hosts_rows_; }
+
+signals:
+    // A critical snapshot: the tray shows this balloon (warning icon, 4000 ms) when there is a tray.
+    void tray_message_requested(const QString& title, const QString& message);
+
+private:
+    void build();
+    QWidget* build_header_panel();
+    QWidget* build_control_panel();
+    QWidget* build_metrics_panel();
+    QWidget* build_filter_panel();
+    QWidget* build_policy_panel();
+    QWidget* build_table_and_feed();
+    void publish_actions();
+    void guarded(const char* where, const std::function<void()>& body);
+    void set_cards(const NetworkRiskSummary& summary);
+    // Step 7.3 of a critical snapshot: the hit and, by policy, the automatic block.
+    void count_critical_hit(const NetworkRiskSummary& summary);
+    int run_dialog(QDialog& dialog);
+    std::vector<platform::NetworkAdapter> adapters() const;
+
+    shell::Shell& shell_;
+    LiveNetworkWidgets w_;
+    QList<QAction*> published_actions_;
+    const platform::ConnectionList* connections_;
+    const platform::NetworkAdapterSource* adapters_;
+    DialogRunner run_dialog_;
+
+    QTimer* live_network_timer_ = nullptr;
+    bool live_network_running_ = false;
+    std::optional<long long> live_network_previous_total_;
+    std::vector<ConnectionRow> live_network_rows_;
+    std::optional<NetworkRiskSummary> live_network_summary_data_;
+    std::string live_network_last_updated_ = "-";
+    bool live_network_alert_active_ = false;
+    std::vector<std::string> live_network_allowlist_;
+    bool live_network_auto_block_enabled_ = false;
+    int live_network_auto_block_threshold_ = 2;
+    CriticalHits live_network_critical_hits_;
+    std::vector<std::string> live_network_last_blocked_hosts_;
+
+    BlockedHostsDialog* manager_ = nullptr;
+    std::vector<BlockedHostRecord> blocked_hosts_rows_;
+};
+
+}  // namespace tarvenix::network
