@@ -172,6 +172,12 @@ void TarvexWindow::setup_tray_icon() {
     });
     tray->show();
     tray_ = std::move(tray);
+    connect(&signals_, &ShellSignals::tray_message_requested, this,
+            [this](const QString& title, const QString& text) {
+                if (tray_) {
+                    tray_->show_message(title, text, QSystemTrayIcon::Warning, 4000);
+                }
+            });
 }
 
 void TarvexWindow::on_tray_icon_activated(QSystemTrayIcon::ActivationReason reason) {
@@ -193,7 +199,7 @@ void TarvexWindow::hide_to_tray() {
             QStringLiteral("Tarvenix"),
             QStringLiteral("Tarvenix was minimized to the notification area and remains available "
                            "for monitoring, alerts, and quick actions."),
-            3500);
+            QSystemTrayIcon::Information, 3500);
         tray_notice_shown_ = true;
     }
 }

@@ -17,8 +17,9 @@ public:
     void show() override { icon_.show(); }
     void hide() override { icon_.hide(); }
     bool is_visible() const override { return icon_.isVisible(); }
-    void show_message(const QString& title, const QString& text, int milliseconds) override {
-        icon_.showMessage(title, text, QSystemTrayIcon::Information, milliseconds);
+    void show_message(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
+                      int milliseconds) override {
+        icon_.showMessage(title, text, icon, milliseconds);
     }
 
 private:

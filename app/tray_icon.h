@@ -28,8 +28,9 @@ public:
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual bool is_visible() const = 0;
-    // A balloon message with the information icon, shown for `milliseconds`.
-    virtual void show_message(const QString& title, const QString& text, int milliseconds) = 0;
+    // A balloon message with this icon, shown for `milliseconds`.
+    virtual void show_message(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
+                              int milliseconds) = 0;
 
 signals:
     // A click on the icon, of this kind.

@@ -37,6 +37,8 @@ signals:
     void results_changed();
     // "Refresh Security Data": every security view reloads what it shows.
     void security_refresh_requested();
+    // A danger worth a balloon: the tray shows it (warning icon, 4000 ms) when the window has a tray.
+    void tray_message_requested(const QString& title, const QString& message);
     // New results hold a dangerous detection: the threat view raises its alert.
     void threat_alert_requested();
     // Files were moved into or out of the quarantine store: views of it reload.

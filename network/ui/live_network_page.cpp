@@ -34,6 +34,7 @@
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/settings_text.h"
 #include "network/connection_source.h"
 #include "network/live_network_text.h"
 #include "network/remote_host.h"
@@ -490,7 +491,7 @@ void LiveNetworkPage::refresh_live_network_snapshot(bool announce_status) {
 
     if (summary.severity == "Critical") {
         append_live_network_event(QStringLiteral("critical"), qt(live_network_source_line(summary)));
-        emit tray_message_requested(QStringLiteral("Tarvenix"), qt(summary.summary));
+        emit shell_.shell_signals().tray_message_requested(QStringLiteral("Tarvenix"), qt(summary.summary));
         count_critical_hit(summary);
         if (!live_network_alert_active_) {
             live_network_alert_active_ = true;
@@ -615,8 +616,15 @@ void LiveNetworkPage::show_live_network_threat_alert(const NetworkRiskSummary& s
     }
     LiveNetworkAlertDialog dialog(summary, live_network_last_updated_, live_network_rows_,
                                   shell_.window_widget());
-    connect(&dialog, &LiveNetworkAlertDialog::open_live_network, this,
-            [this] { open_live_network_center(); });
+    connect(&dialog, &LiveNetworkAlertDialog::open_live_network, this, [this] {
+        // The window's navigation (back from the tray, the tab, its status) when it has one.
+        QAction* navigation = shell_.page_action(QStringLiteral("open_live_network_center"));
+        if (navigation != nullptr && !published_actions_.contains(navigation)) {
+            navigation->trigger();
+        } else {
+            open_live_network_center();
+        }
+    });
     run_dialog(dialog);
 }
 
@@ -714,7 +722,8 @@ void LiveNetworkPage::export_live_network_incident_report() {
 // --- Settings ---
 
 void LiveNetworkPage::load_settings(const QJsonObject& settings) {
-    w_.auto_start_check->setChecked(settings.value(QStringLiteral("live_network_auto_start")).toBool(false));
+    w_.auto_start_check->setChecked(
+        settings_truth(settings.value(QStringLiteral("live_network_auto_start"))));
     const QJsonValue allowlist = settings.value(QStringLiteral("live_network_allowlist"));
     if (allowlist.isUndefined() || allowlist.isArray()) {
         std::vector<std::string> entries;
@@ -724,7 +733,7 @@ void LiveNetworkPage::load_settings(const QJsonObject& settings) {
         live_network_allowlist_ = normalized_allowlist(entries);
     }
     live_network_auto_block_enabled_ =
-        settings.value(QStringLiteral("live_network_auto_block_enabled")).toBool(false);
+        settings_truth(settings.value(QStringLiteral("live_network_auto_block_enabled")));
     live_network_auto_block_threshold_ =
         threshold_from_json(settings.value(QStringLiteral("live_network_auto_block_threshold")));
     {

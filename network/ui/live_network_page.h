@@ -83,6 +83,8 @@ public:
     // live_network_auto_block_threshold. Absent keys give the start values (what a missing settings file
     // gives); an allowlist that is present but not a list leaves the list as it is.
     void load_settings(const QJsonObject& settings) override;
+    // No saved file: the four keys' own start values (the same as a file without them).
+    void settings_missing() override { load_settings(QJsonObject{}); }
     void save_settings(QJsonObject& settings) const override;
     // Starts monitoring on the event loop's next turn when the auto-start box is ticked.
     void runtime_services_ready() override;
@@ -148,10 +150,6 @@ public:
         return live_network_last_blocked_hosts_;
     }
     const std::vector<BlockedHostRecord>& blocked_hosts_rows() const { return blocked_hosts_rows_; }
-
-signals:
-    // A critical snapshot: the tray shows this balloon (warning icon, 4000 ms) when there is a tray.
-    void tray_message_requested(const QString& title, const QString& message);
 
 private:
     void build();

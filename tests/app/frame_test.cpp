@@ -44,7 +44,7 @@ TEST(Frame, TabsHoldTheRegisteredPagesInTheirOrder) {
         ASSERT_TRUE(t.window->show_page(id)) << id;
         EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page(id)->widget()) << id;
     }
-    EXPECT_FALSE(t.window->show_page("restore_points"));
+    EXPECT_FALSE(t.window->show_page("no_such_page"));
     EXPECT_FALSE(t.window->show_page("results/threats"));
     EXPECT_EQ(scrolled_content(tabs->currentWidget()), t.window->page("live_network")->widget());
     // The console tab holds the console, the only place log writes to.

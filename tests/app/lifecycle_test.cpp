@@ -227,7 +227,7 @@ TEST(Tray, HidingShowsTheBalloonOnceAndClosingOrMinimisingHides) {
     ASSERT_EQ(tray->messages.size(), 1);
     EXPECT_EQ(tray->messages[0],
               "Tarvenix|Tarvenix was minimized to the notification area and remains available "
-              "for monitoring, alerts, and quick actions.|3500");
+              "for monitoring, alerts, and quick actions.|information|3500");
 
     // Minimising hides too, once the state change was handled; no second balloon.
     w.restore_from_tray();

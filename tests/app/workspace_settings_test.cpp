@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "app/shell/paths.h"
 #include "app/workspace_settings.h"
 #include "maintenance/ui/scan_setup_page.h"
+#include "network/ui/live_network_page.h"
 #include "platform/data_protection.h"
 #include "security/ui/security_center_page.h"
 #include "support/gui/opened_urls.h"
@@ -104,7 +106,9 @@ TEST(WorkspaceSettings, SaveWritesTheExactFormAndSaysWhere) {
     ASSERT_TRUE(f.settings().save_settings(false));
     EXPECT_EQ(f.saved(),
               "{\n  \"target_folder\": \"/data/scan \\u00fc\",\n  \"report_file\": \"~/reports/r.txt\",\n"
-              "  \"backup_folder\": \"/backups\",\n  \"drive\": \"D:\",\n  \"save_vt_key\": false\n}");
+              "  \"backup_folder\": \"/backups\",\n  \"drive\": \"D:\",\n  \"save_vt_key\": false,\n"
+              "  \"live_network_auto_start\": false,\n  \"live_network_allowlist\": [],\n"
+              "  \"live_network_auto_block_enabled\": false,\n  \"live_network_auto_block_threshold\": 2\n}");
     EXPECT_TRUE(f.t->console().contains("[+] Workspace saved to: " + path_to_qstring(SETTINGS_FILE())));
     EXPECT_EQ(f.t->window->frame().status_label->text(), "Workspace saved");
     EXPECT_EQ(f.t->window->frame().detail_label->text(), "Configuration stored in tarvenix_settings.json");
@@ -176,6 +180,22 @@ TEST(WorkspaceSettings, LoadReadsEachKeyByItsRules) {
         EXPECT_TRUE(f.t->console().contains("[+] Workspace loaded from: ")) << c.name;
         EXPECT_EQ(f.t->window->frame().status_label->text(), "Workspace loaded") << c.name;
     }
+}
+
+// The pages' keys reach them through the window's load, and no file at all gives their start values.
+TEST(WorkspaceSettings, PagesReadTheirOwnKeys) {
+    SettingsFixture f(
+        std::string(R"({"live_network_auto_start": "yes", "live_network_allowlist": [" b ", "a", "", "a"],
+        "live_network_auto_block_enabled": 1, "live_network_auto_block_threshold": 3.7})"));
+    auto* live = f.t->window->find_page<network::LiveNetworkPage>(QStringLiteral("live_network"));
+    EXPECT_EQ(live->live_network_allowlist(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(live->live_network_auto_block_threshold(), 3);
+    EXPECT_TRUE(live->widgets().auto_start_check->isChecked());
+    SettingsFixture::clean();
+    f.settings().load_settings(false);
+    EXPECT_TRUE(live->live_network_allowlist().empty());
+    EXPECT_EQ(live->live_network_auto_block_threshold(), 2);
+    EXPECT_FALSE(live->widgets().auto_start_check->isChecked());
 }
 
 TEST(WorkspaceSettings, AnyDriveTextLoadsButChkdskRefusesANonDrive) {

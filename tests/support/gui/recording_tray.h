@@ -22,8 +22,12 @@ public:
     void show() override { visible = true; }
     void hide() override { visible = false; }
     bool is_visible() const override { return visible; }
-    void show_message(const QString& title, const QString& text, int milliseconds) override {
-        messages << title + QLatin1Char('|') + text + QLatin1Char('|') + QString::number(milliseconds);
+    void show_message(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
+                      int milliseconds) override {
+        messages << title + QLatin1Char('|') + text + QLatin1Char('|') +
+                        (icon == QSystemTrayIcon::Warning ? QStringLiteral("warning|")
+                                                          : QStringLiteral("information|")) +
+                        QString::number(milliseconds);
     }
     void click(QSystemTrayIcon::ActivationReason reason) { emit activated(reason); }
 
@@ -31,7 +35,7 @@ public:
     bool visible = false;
     QString tooltip;
     QMenu* menu = nullptr;
-    QStringList messages;  // "title|text|milliseconds"
+    QStringList messages;  // "title|text|information or warning|milliseconds"
 
 private:
     bool available_;
