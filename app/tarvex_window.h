@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace tarvenix::app {
 
 class ConsolePage;
+class Dashboard;
 
 // The frame's own widgets: the window's, never a page's. Tests read them.
 struct FrameWidgets {
@@ -91,6 +92,8 @@ public:
     void show_workspace_dialog(const QString& title, const QString& subtitle, const QString& detail) override;
 
     FrameWidgets& frame() { return frame_; }
+    // The CPU and repaired-files cards, the Operations Hub and the internet indicator.
+    Dashboard& dashboard() { return *dashboard_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
     QString proposed_console_log_path() const;
@@ -190,6 +193,10 @@ private:
     std::function<void()> exit_now_;
 
     QTimer metrics_timer_;
+    QTimer internet_timer_;
+    // Last: it follows the shell's signals and writes the frame, so it goes first, waiting for a running
+    // internet check.
+    std::unique_ptr<Dashboard> dashboard_;
 };
 
 }  // namespace tarvenix::app

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "app/connectivity.h"
+#include "platform/cpu_times.h"
 #include "security/vt_client.h"
 
 namespace tarvenix::app {
@@ -8,6 +12,11 @@ namespace tarvenix::app {
 // stand-ins on the loopback interface.
 struct WindowServices {
     security::VtService virus_total;
+    // What the header's internet check tries to reach, in order.
+    std::vector<ReachabilityTarget> internet_targets = app::internet_targets();
+    // Where the CPU card's processor times come from; the running system's when null. One handed in must
+    // outlive the window.
+    const platform::CpuTimes* cpu_times = nullptr;
 };
 
 }  // namespace tarvenix::app

@@ -17,6 +17,11 @@ WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives, ap
     system.drives = std::move(drives);
     system.encoding = platform::system_facilities().console_encoding();
     system.home = test_home();
+    // No test reaches outside: unless the test aims it at its own listeners, the header's internet check
+    // has nothing to try and answers "No internet access detected" at once.
+    if (services.internet_targets == app::internet_targets()) {
+        services.internet_targets.clear();
+    }
     auto scripted = std::make_unique<shell::ScriptedPrompts>();
     prompts = scripted.get();
     window = std::make_unique<app::TarvexWindow>(std::move(scripted), &system, std::move(services));
