@@ -1,5 +1,9 @@
 #include "app/dashboard.h"
 
+#include <algorithm>
+
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QTextEdit>
@@ -11,6 +15,48 @@
 namespace tarvenix::app {
 
 using namespace tarvenix::shell;
+
+namespace {
+
+// Keeps a label at least as wide as the widest of the texts it shows, in whatever font the style sheet
+// gives it, so a new text never waits for a later layout pass to fit, and the card around it keeps its
+// width.
+class WidestTextWidth : public QObject {
+public:
+    WidestTextWidth(QLabel* label, QStringList texts)
+        : QObject(label), label_(label), texts_(std::move(texts)) {
+        label->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && (event->type() == QEvent::FontChange ||
+                                  event->type() == QEvent::StyleChange || event->type() == QEvent::Polish)) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        const QFontMetrics metrics(label_->font());
+        int widest = 0;
+        for (const QString& text : texts_) {
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+        const QMargins margins = label_->contentsMargins();
+        // One pixel for the rounding of fractional glyph advances.
+        const int width = widest + margins.left() + margins.right() + 2 * label_->margin() + 1;
+        if (label_->minimumWidth() != width) {
+            label_->setMinimumWidth(width);
+        }
+    }
+
+    QLabel* label_;
+    const QStringList texts_;
+};
+
+}  // namespace
 
 const QString Dashboard::CONNECTED_DOT_STYLE =
     QStringLiteral("background: #22c79a; border: 1px solid #9af0cf; border-radius: 6px;");
@@ -31,6 +77,11 @@ Dashboard::Dashboard(Shell& shell, DashboardWidgets widgets, const platform::Cpu
       timeout_(timeout) {
     if (widgets_.internet_status_card != nullptr) {
         widgets_.internet_status_card->setToolTip(internet_status_detail_);
+    }
+    if (widgets_.internet_status_label != nullptr) {
+        new WidestTextWidth(widgets_.internet_status_label,
+                            {widgets_.internet_status_label->text(), QStringLiteral("Connected"),
+                             QStringLiteral("Disconnected")});
     }
     ShellSignals& news = shell_.shell_signals();
     connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "app/dashboard.h"
 #include "gui_test_support.h"
 #include "loopback_listeners.h"
+#include "support/layout/layout_check.h"
 
 namespace tarvenix::test {
 namespace {
@@ -196,6 +198,20 @@ TEST(InternetIndicator, ASilentTargetNeitherBlocksTheWindowNorStartsASecondCheck
     EXPECT_EQ(second_starts, 0);
     EXPECT_EQ(t.window->frame().internet_status_label->text(), "Disconnected");
     EXPECT_EQ(t.window->frame().internet_status_card->toolTip(), "Disconnected: Socket operation timed out");
+}
+
+TEST(InternetIndicator, EachAnswerFitsTheHeaderAtOnce) {
+    WindowUnderTest t;
+    t.window->show();
+    QApplication::processEvents();
+    LayoutCheckOptions options;
+    options.own_background_names = {QStringLiteral("internetStatusDot")};
+    // Checked straight after the text changes, before any later layout pass could widen the card.
+    for (const bool connected : {false, true, false}) {
+        t.window->dashboard().update_internet_status_indicator(connected, QStringLiteral("detail"));
+        const QStringList problems = check_layout(*t.window->frame().internet_status_card, options);
+        EXPECT_TRUE(problems.isEmpty()) << connected << ": " << problems.join('\n').toStdString();
+    }
 }
 
 TEST(InternetIndicator, ClosingTheWindowWaitsForARunningCheck) {

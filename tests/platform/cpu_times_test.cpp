@@ -12,6 +12,8 @@ TEST(CpuTimes, TheSystemsTimesAreReadAndOnlyGrow) {
     const std::optional<CpuTimesSample> first = cpu_times().sample();
     ASSERT_TRUE(first.has_value());
     EXPECT_GT(first->kernel + first->user, 0u);
+    // The kernel time includes the idle time.
+    EXPECT_GE(first->kernel, first->idle);
     // Burn a little processor time so the counters have something to count.
     volatile std::uint64_t sink = 0;
     for (std::uint64_t i = 0; i < 20'000'000; ++i) {
