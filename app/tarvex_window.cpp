@@ -17,6 +17,7 @@
 #include <QTextEdit>
 
 #include "app/console_page.h"
+#include "app/dashboard.h"
 #include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
@@ -72,18 +73,26 @@ TarvexWindow::~TarvexWindow() {
 }
 
 void TarvexWindow::start_timers() {
-    const auto tick = [this] {
-        run_guarded("Dashboard refresh", [this] {
-            for (const auto& page : pages_) {
-                page->metrics_tick();
-            }
-        });
+    const auto reporter = [this](const QString& message) { report_failure(message); };
+    const auto tick = [this, reporter] {
+        run_guarded(
+            "Dashboard refresh", [this] { dashboard_->refresh_dashboard_metrics(); }, reporter);
     };
     // The first tick runs while the window is built, so the figures it feeds are filled before it shows.
     tick();
     metrics_timer_.setInterval(2000);
     connect(&metrics_timer_, &QTimer::timeout, this, tick);
     metrics_timer_.start();
+
+    const auto check = [this, reporter] {
+        run_guarded(
+            "Internet status", [this] { dashboard_->request_internet_status_refresh(); }, reporter);
+    };
+    internet_timer_.setInterval(INTERNET_STATUS_POLL_MS);
+    connect(&internet_timer_, &QTimer::timeout, this, check);
+    internet_timer_.start();
+    // The first check runs shortly after the event loop starts rather than a whole period later.
+    QTimer::singleShot(150, this, check);
 }
 
 void TarvexWindow::log(const QString& message) {
@@ -93,6 +102,9 @@ void TarvexWindow::log(const QString& message) {
 void TarvexWindow::set_status(const QString& text, const QString& detail) {
     frame_.status_label->setText(text);
     frame_.detail_label->setText(detail);
+    if (dashboard_) {
+        dashboard_->update_operations_hub();
+    }
 }
 
 void TarvexWindow::set_insights_text(const QString& text) {

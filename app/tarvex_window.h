@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace tarvenix::app {
 
 class ConsolePage;
+class Dashboard;
 
 // The frame's own widgets: the window's, never a page's. Tests read them.
 struct FrameWidgets {
@@ -97,6 +98,8 @@ public:
 
     FrameWidgets& frame() { return frame_; }
     WorkspaceSettings& workspace_settings() { return *settings_; }
+    // The CPU and repaired-files cards, the Operations Hub and the internet indicator.
+    Dashboard& dashboard() { return *dashboard_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
     QString proposed_console_log_path() const;
@@ -238,6 +241,10 @@ private:
     std::function<void()> exit_now_;
 
     QTimer metrics_timer_;
+    QTimer internet_timer_;
+    // Last: it follows the shell's signals and writes the frame, so it goes first, waiting for a running
+    // internet check.
+    std::unique_ptr<Dashboard> dashboard_;
 };
 
 }  // namespace tarvenix::app

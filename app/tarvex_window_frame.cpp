@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/console_page.h"
+#include "app/dashboard.h"
 #include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
@@ -340,8 +341,19 @@ void TarvexWindow::connect_signals() {
     });
     page_actions_[stop->objectName()] = stop;
     connect(frame_.btn_stop, &QPushButton::clicked, stop, &QAction::trigger);
-    connect(&signals_, &shell::ShellSignals::repaired_total_changed, this,
-            [this](qlonglong total) { set_stat(frame_.stat_repaired, QString::number(total)); });
+    // Before the pages, so it hears the counts they send while they are built.
+    dashboard_ = std::make_unique<Dashboard>(
+        *this,
+        DashboardWidgets{frame_.stat_scanned, frame_.stat_repaired, frame_.ops_card,
+                         frame_.internet_status_card, frame_.internet_status_dot,
+                         frame_.internet_status_label, frame_.status_label, frame_.detail_label},
+        services_.cpu_times != nullptr ? *services_.cpu_times : platform::cpu_times(),
+        [this] {
+            for (const auto& page : pages_) {
+                page->metrics_tick();
+            }
+        },
+        services_.internet_targets);
     connect(&signals_, &shell::ShellSignals::memory_load_changed, this,
             [this](int percent) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(percent)); });
 }

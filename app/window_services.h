@@ -3,8 +3,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/connectivity.h"
 #include "app/tray_icon.h"
+#include "platform/cpu_times.h"
 #include "platform/data_protection.h"
 #include "security/vt_client.h"
 
@@ -21,6 +24,11 @@ struct WindowServices {
     // Starts this program again with administrator rights (nothing when it started, else the reason);
     // empty means the system's way.
     std::function<std::optional<std::string>(const std::string& arguments)> relaunch;
+    // What the header's internet check tries to reach, in order.
+    std::vector<ReachabilityTarget> internet_targets = app::internet_targets();
+    // Where the CPU card's processor times come from; the running system's when null. One handed in must
+    // outlive the window.
+    const platform::CpuTimes* cpu_times = nullptr;
 };
 
 }  // namespace tarvenix::app

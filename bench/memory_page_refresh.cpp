@@ -21,7 +21,10 @@ int time_memory_page_refresh(int argc, char** argv, int runs) {
     QApplication app(argc, argv);
     // The real window is the page's shell; the page itself stands apart, so the window's own two-second
     // tick never lands inside a timed lap.
-    app::TarvexWindow window(std::make_unique<shell::ScriptedPrompts>());
+    // The header's internet check has nothing to try: a benchmark reaches nothing outside.
+    app::WindowServices services;
+    services.internet_targets.clear();
+    app::TarvexWindow window(std::make_unique<shell::ScriptedPrompts>(), nullptr, services);
     systools::MemoryOptimizerPage page(window, platform::memory_facility());
     page.resize(1100, 640);
     page.show();

@@ -69,7 +69,11 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::vector<FileIssue> findings = make_findings(count, 5);
 
-    tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>());
+    // The header's internet check has nothing to try: a benchmark reaches nothing outside.
+    tarvenix::app::WindowServices services;
+    services.internet_targets.clear();
+    tarvenix::app::TarvexWindow window(std::make_unique<tarvenix::shell::ScriptedPrompts>(), nullptr,
+                                       services);
     window.show();
     QApplication::processEvents();
     tarvenix::maintenance::ResultsPage& page =

@@ -13,9 +13,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -23,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTcpServer>
 
 #include "app/shell/constants.h"
 #include "app/shell/operator_dialogs.h"
@@ -162,7 +166,20 @@ int main(int argc, char** argv) {
         tarvenix::shell::ensure_user_data_dir();
         auto prompts = std::make_unique<tarvenix::shell::ScriptedPrompts>();
         tarvenix::shell::ScriptedPrompts* scripted = prompts.get();
-        tarvenix::app::TarvexWindow window(std::move(prompts));
+        // The header's internet check answers from a listener of this program's own, so the dot is
+        // green and nothing outside is reached.
+        QTcpServer reachable;
+        reachable.listen(QHostAddress::LocalHost);
+        tarvenix::app::WindowServices services;
+        services.internet_targets = {
+            {QStringLiteral("127.0.0.1"), reachable.serverPort(), QStringLiteral("Loopback")}};
+        tarvenix::app::TarvexWindow window(std::move(prompts), nullptr, services);
+        QElapsedTimer waited;
+        waited.start();
+        while (window.frame().internet_status_label->text() != QStringLiteral("Connected") &&
+               waited.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         tarvenix::shell::Workspace& s = window.workspace();
         s.set_target_folder(tarvenix::shell::path_to_qstring(folder));
         s.set_report_file(tarvenix::shell::path_to_qstring(folder / "tarvex_report.txt"));

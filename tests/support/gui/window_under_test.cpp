@@ -23,6 +23,11 @@ WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives, ap
     if (!services.tray) {
         services.tray = [] { return std::make_unique<RecordingTray>(); };
     }
+    // No test reaches outside: unless the test aims it at its own listeners, the header's internet check
+    // has nothing to try and answers "No internet access detected" at once.
+    if (services.internet_targets == app::internet_targets()) {
+        services.internet_targets.clear();
+    }
     auto scripted = std::make_unique<shell::ScriptedPrompts>();
     prompts = scripted.get();
     window = std::make_unique<app::TarvexWindow>(std::move(scripted), &system, std::move(services));
