@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include "app/dashboard.h"
 #include "app/menu_tables.h"
 #include "app/shell/guard.h"
 #include "app/shell/theme.h"
@@ -278,7 +279,8 @@ void TarvexWindow::shut_down() {
 }
 
 bool TarvexWindow::threads_running() const {
-    return worker_ && worker_->isRunning();
+    const ConnectivityWorker* check = dashboard_ ? dashboard_->internet_status_worker() : nullptr;
+    return (worker_ && worker_->isRunning()) || (check != nullptr && check->isRunning());
 }
 
 void TarvexWindow::relaunch_as_admin() {
