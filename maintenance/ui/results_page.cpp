@@ -61,6 +61,12 @@ ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell
     });
     connect(&news, &ShellSignals::task_finished, this,
             [this] { guarded("Live Insights", [this] { update_threat_panel(); }); });
+    connect(&news, &ShellSignals::live_counts_changed, this,
+            [this](qlonglong scanned, qlonglong /*detected*/, qlonglong quarantined) {
+                live_scanned_ = scanned;
+                live_blocked_ = quarantined;
+                guarded("Live Insights", [this] { update_threat_panel(); });
+            });
     update_selection_state();
 }
 
@@ -464,7 +470,8 @@ void ResultsPage::update_threat_panel() {
     facts.visible = visible_count();
     facts.last_repaired = last_repaired_count_;
     facts.quarantine_items = quarantine_items();
-    // Live protection's counts join these when it is built; until then they are 0.
+    facts.live_scanned = live_scanned_;
+    facts.live_blocked = live_blocked_;
     shell_.set_insights_text(live_insights_text(list_, facts));
     w_.summary_box->setPlainText(build_summary_text());
 }
@@ -488,6 +495,12 @@ void ResultsPage::refresh_detections() {
 void ResultsPage::remove_issues_for_path(const std::filesystem::path& path) {
     list_.remove_path(path);
     apply_filters();
+}
+
+void ResultsPage::append_issue(const FileIssue& issue) {
+    list_.append(issue);
+    apply_filters();
+    refresh_detections();
 }
 
 }  // namespace tarvenix::maintenance

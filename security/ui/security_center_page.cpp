@@ -29,6 +29,7 @@
 #include "security/detection.h"
 #include "security/quarantine_digest.h"
 #include "security/sha256.h"
+#include "security/ui/live_protection.h"
 
 namespace tarvenix::security {
 
@@ -65,6 +66,7 @@ SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, QWid
     setObjectName(QStringLiteral("securityCenterPage"));
     publish_actions();
     build();
+    build_live_protection();
     apply_common_sizes(this, {w_.vt_file_edit});
     connect_signals();
 }
@@ -81,6 +83,7 @@ void SecurityCenterPage::show_sub_page(const QString& sub_page_id) {
 }
 
 void SecurityCenterPage::reset_settings() {
+    live_->reset_settings();
     vt_selected_target_.reset();
     w_.vt_file_edit->clear();
     w_.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -31,6 +33,10 @@ class QTabWidget;
 class QVBoxLayout;
 
 namespace tarvenix::security {
+
+class LiveProtection;
+class ThreatAlertDialog;
+struct ScanTallies;
 
 // The widgets of the Security Center tab.
 struct SecurityCenterWidgets {
@@ -79,6 +85,7 @@ class SecurityCenterPage : public QWidget, public shell::Page {
 
 public:
     explicit SecurityCenterPage(shell::Shell& shell, VtService virus_total = {}, QWidget* parent = nullptr);
+    ~SecurityCenterPage() override;
 
     // Page
     QString id() const override { return QStringLiteral("security"); }
@@ -88,6 +95,9 @@ public:
     QStringList sub_page_ids() const override;
     void show_sub_page(const QString& sub_page_id) override;
     void reset_settings() override;
+    void load_settings(const QJsonObject& settings) override;
+    void save_settings(QJsonObject& settings) const override;
+    void runtime_services_ready() override;
 
     const SecurityCenterWidgets& widgets() const { return w_; }
     const std::optional<std::filesystem::path>& vt_selected_target() const { return vt_selected_target_; }
@@ -126,6 +136,12 @@ public:
     void export_audit_bundle();
     const std::vector<FileIssue>& detection_rows() const { return detection_rows_; }
 
+    // Live protection: its panel in the Scan sub-tab, and the one non-modal alert its detections raise and
+    // refresh (the scan's alert stays modal).
+    LiveProtection& live_protection() const { return *live_; }
+    void show_live_alert(const ScanTallies& tallies);
+    ThreatAlertDialog* live_alert() const;
+
     // Runs a built modal dialog (the threat alert) and returns its result code. The default hands it to the
     // prompt object (modal for the operator, recorded in tests); tests put in a runner that presses the
     // dialog's own buttons.
@@ -147,6 +163,7 @@ private:
     void select_target(const QString& chosen);
     // The digest of the file an action works on: the original's, also for a quarantined copy.
     std::optional<std::string> selected_digest(const SecurityFile& file);
+    void build_live_protection();
 
     shell::Shell& shell_;
     VtClient client_;
@@ -157,6 +174,8 @@ private:
     std::vector<FileIssue> detection_rows_;
     std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     DialogRunner run_dialog_;
+    std::unique_ptr<LiveProtection> live_;
+    QPointer<ThreatAlertDialog> live_alert_;
 };
 
 }  // namespace tarvenix::security
