@@ -28,7 +28,9 @@ LiveMonitorCallbacks LiveMonitorWorker::callbacks() {
     callbacks.event = [this](const std::string& level, const std::string& text) {
         emit monitor_event(text_of(level), text_of(text));
     };
-    callbacks.detection = [this](const FileIssue& issue, bool quarantined) { emit detection(issue, quarantined); };
+    callbacks.detection = [this](const FileIssue& issue, bool quarantined) {
+        emit detection(issue, quarantined);
+    };
     callbacks.status = [this](const std::string& text, const std::string& detail) {
         emit status(text_of(text), text_of(detail));
     };
@@ -43,7 +45,8 @@ void LiveMonitorWorker::run() {
     try {
         monitor_.run();
     } catch (const std::exception& failure) {
-        emit log(QStringLiteral("[-] Live protection stopped after an error: %1").arg(text_of(failure.what())));
+        emit log(
+            QStringLiteral("[-] Live protection stopped after an error: %1").arg(text_of(failure.what())));
         emit status(QStringLiteral("Live protection stopped"), text_of(failure.what()));
     } catch (...) {
         emit status(QStringLiteral("Live protection stopped"), QStringLiteral("Unexpected error"));

@@ -96,9 +96,10 @@ void LiveProtection::build(QWidget* parent) {
     heading_font.setWeight(QFont::Bold);
     heading->setFont(heading_font);
     grid->addWidget(heading, 0, 0, 1, 2);
-    auto* note = new QLabel(QStringLiteral("Enable automatic live monitoring for new downloads and review the "
-                                           "current watch state below."),
-                            control);
+    auto* note =
+        new QLabel(QStringLiteral("Enable automatic live monitoring for new downloads and review the "
+                                  "current watch state below."),
+                   control);
     note->setObjectName(QStringLiteral("muted"));
     note->setWordWrap(true);
     grid->addWidget(note, 1, 0, 1, 2);
@@ -149,7 +150,8 @@ void LiveProtection::build(QWidget* parent) {
     cards->setSpacing(10);
     w_.live_scanned_card = make_stat_card(QStringLiteral("Live Scanned"), QStringLiteral("0"), w_.panel);
     w_.live_threats_card = make_stat_card(QStringLiteral("Live Threats"), QStringLiteral("0"), w_.panel);
-    w_.live_quarantined_card = make_stat_card(QStringLiteral("Live Quarantined"), QStringLiteral("0"), w_.panel);
+    w_.live_quarantined_card =
+        make_stat_card(QStringLiteral("Live Quarantined"), QStringLiteral("0"), w_.panel);
     for (const Card& card : {w_.live_scanned_card, w_.live_threats_card, w_.live_quarantined_card}) {
         cards->addWidget(card.frame);
     }
@@ -177,7 +179,8 @@ void LiveProtection::connect_buttons() {
         {w_.btn_start_live_monitor, "Start Live Protection", &LiveProtection::start_live_protection},
         {w_.btn_stop_live_monitor, "Stop Live Protection", &LiveProtection::stop_live_protection},
         {w_.btn_add_live_monitor_folder, "Add Folder", &LiveProtection::add_live_monitor_folder},
-        {w_.btn_reset_live_monitor_folders, "Reset Watch Folders", &LiveProtection::reset_live_monitor_folders},
+        {w_.btn_reset_live_monitor_folders, "Reset Watch Folders",
+         &LiveProtection::reset_live_monitor_folders},
     };
     for (const auto& button : buttons) {
         const auto operation = button.operation;
@@ -242,24 +245,28 @@ void LiveProtection::start_live_protection() {
     live_monitor_worker_ = std::make_unique<LiveMonitorWorker>(std::move(config), client_);
     LiveMonitorWorker* worker = live_monitor_worker_.get();
     connect(worker, &LiveMonitorWorker::log, this, [this](const QString& text) { shell_.log(text); });
-    connect(worker, &LiveMonitorWorker::monitor_event, this, [this](const QString& level, const QString& text) {
-        guarded("Live protection", [&] { on_live_monitor_event(level, text); });
-    });
+    connect(worker, &LiveMonitorWorker::monitor_event, this,
+            [this](const QString& level, const QString& text) {
+                guarded("Live protection", [&] { on_live_monitor_event(level, text); });
+            });
     connect(worker, &LiveMonitorWorker::detection, this, [this](const FileIssue& issue, bool quarantined) {
         guarded("Live protection", [&] { on_live_monitor_detection(issue, quarantined); });
     });
     connect(worker, &LiveMonitorWorker::status, this, [this](const QString& text, const QString& detail) {
         guarded("Live protection", [&] { update_live_monitor_status(text, detail); });
     });
-    connect(worker, &LiveMonitorWorker::stats, this, [this](qlonglong scanned, qlonglong found, qlonglong kept) {
-        guarded("Live protection", [&] { update_live_monitor_counts(scanned, found, kept); });
-    });
+    connect(worker, &LiveMonitorWorker::stats, this,
+            [this](qlonglong scanned, qlonglong found, qlonglong kept) {
+                guarded("Live protection", [&] { update_live_monitor_counts(scanned, found, kept); });
+            });
     connect(
         worker, &QThread::finished, this, [this, worker] { worker_finished(worker); }, Qt::QueuedConnection);
     worker->start();
-    update_live_monitor_status(QStringLiteral("Starting"),
-                               QStringLiteral("Preparing live protection for new downloads in monitored folders"));
-    append_live_monitor_event(QStringLiteral("info"), QStringLiteral("Live download protection was enabled."));
+    update_live_monitor_status(
+        QStringLiteral("Starting"),
+        QStringLiteral("Preparing live protection for new downloads in monitored folders"));
+    append_live_monitor_event(QStringLiteral("info"),
+                              QStringLiteral("Live download protection was enabled."));
 }
 
 void LiveProtection::worker_finished(LiveMonitorWorker* worker) {
@@ -276,20 +283,22 @@ void LiveProtection::stop_live_protection() {
     }
     live_monitor_worker_->stop();
     live_monitor_worker_->wait(QDeadlineTimer(STOP_WAIT_MS));
-    append_live_monitor_event(QStringLiteral("info"), QStringLiteral("Live download protection was stopped."));
+    append_live_monitor_event(QStringLiteral("info"),
+                              QStringLiteral("Live download protection was stopped."));
     update_live_monitor_status(INACTIVE, NOT_RUNNING);
 }
 
 void LiveProtection::add_live_monitor_folder() {
     const fs::path downloads = downloads_folder(home());
-    const QString chosen =
-        shell_.prompts().choose_folder(QStringLiteral("Choose a folder to monitor"), path_to_qstring(downloads));
+    const QString chosen = shell_.prompts().choose_folder(QStringLiteral("Choose a folder to monitor"),
+                                                          path_to_qstring(downloads));
     if (chosen.isEmpty()) {
         return;
     }
     const std::vector<fs::path> allowed = sanitize_live_monitor_roots({path_from_qstring(chosen)});
     if (allowed.empty()) {
-        shell_.prompts().information(QStringLiteral("Live protection can monitor only Downloads and its subfolders."));
+        shell_.prompts().information(
+            QStringLiteral("Live protection can monitor only Downloads and its subfolders."));
         return;
     }
     const fs::path folder = allowed.front();
@@ -312,8 +321,9 @@ void LiveProtection::reset_live_monitor_folders() {
     live_monitor_roots_ = default_live_monitor_roots();
     refresh_live_monitor_folder_box();
     save_workspace();
-    append_live_monitor_event(QStringLiteral("info"),
-                              QStringLiteral("Live protection folders were reset to default download locations."));
+    append_live_monitor_event(
+        QStringLiteral("info"),
+        QStringLiteral("Live protection folders were reset to default download locations."));
 }
 
 void LiveProtection::refresh_live_monitor_folder_box() {
@@ -333,8 +343,8 @@ void LiveProtection::refresh_live_monitor_stats() {
 
 void LiveProtection::append_live_monitor_event(const QString& level, const QString& text) {
     const QTime now = QTime::currentTime();
-    const std::string line = live_feed_line(now.hour(), now.minute(), now.second(), level.toStdString(),
-                                            text.toStdString());
+    const std::string line =
+        live_feed_line(now.hour(), now.minute(), now.second(), level.toStdString(), text.toStdString());
     QTextEdit* feed = w_.live_monitor_feed;
     QTextCursor cursor(feed->document());
     cursor.movePosition(QTextCursor::End);
@@ -380,7 +390,8 @@ void LiveProtection::update_live_monitor_status(const QString& text, const QStri
     shell_.set_status(text, detail);
 }
 
-void LiveProtection::update_live_monitor_counts(long long scanned, long long detected, long long quarantined) {
+void LiveProtection::update_live_monitor_counts(long long scanned, long long detected,
+                                                long long quarantined) {
     counts_ = merge_live_counts(counts_, {scanned, detected, quarantined});
     refresh_live_monitor_stats();
 }
@@ -420,7 +431,8 @@ void LiveProtection::reset_settings() {
 
 void LiveProtection::runtime_services_ready() {
     if (w_.live_monitor_auto_start_check->isChecked()) {
-        QTimer::singleShot(0, this, [this] { guarded("Live protection", [this] { start_live_protection(); }); });
+        QTimer::singleShot(0, this,
+                           [this] { guarded("Live protection", [this] { start_live_protection(); }); });
     }
 }
 

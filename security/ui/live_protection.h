@@ -45,8 +45,8 @@ struct LiveProtectionWidgets {
 
 // What live protection asks of the Security Center page that holds it.
 struct LiveProtectionHost {
-    QLabel* badge = nullptr;                       // the header's live protection badge
-    std::function<OwnFolders()> own_folders;       // never sent
+    QLabel* badge = nullptr;                        // the header's live protection badge
+    std::function<OwnFolders()> own_folders;        // never sent
     std::function<void(const ScanTallies&)> alert;  // the non-modal live threat alert
 };
 
