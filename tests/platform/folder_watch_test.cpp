@@ -61,47 +61,65 @@ protected:
     std::unique_ptr<platform::FolderWatch> watch = platform::make_folder_watch();
 };
 
-TEST_F(FolderWatchTest, TellsNewWrittenRenamedAndRemovedFilesAtAnyDepth) {
-    EXPECT_TRUE(watch->wait(50ms).empty());
-    const struct {
-        const char* what;
-        std::function<fs::path(const fs::path&)> change;
-    } cases[] = {
-        {"a new file",
-         [](const fs::path& r) {
-             test::write_bytes(r / "new.txt", "x");
-             return r / "new.txt";
-         }},
-        {"a file in a folder that existed",
-         [](const fs::path& r) {
-             test::write_bytes(r / "existing" / "in.bin", "y");
-             return r / "existing" / "in.bin";
-         }},
-        {"a rename",
-         [](const fs::path& r) {
-             test::write_bytes(r / "setup.exe.crdownload", "z");
-             fs::rename(r / "setup.exe.crdownload", r / "setup.exe");
-             return r / "setup.exe";
-         }},
-        {"a removal",
-         [](const fs::path& r) {
-             fs::remove(r / "new.txt");
-             return r / "new.txt";
-         }},
-        {"a file below a folder made after the start",
-         [](const fs::path& r) {
-             fs::create_directories(r / "later");
-             // The folder's own news comes first; a file written at once may precede its watch, so the
-             // folder is told too and its reader lists it.
-             test::write_bytes(r / "later" / "deep.txt", "w");
-             return r / "later";
-         }},
-    };
-    for (const auto& each : cases) {
+struct Change {
+    const char* what;
+    std::function<fs::path(const fs::path&)> change;  // makes the change, returns what must be told
+};
+
+void expect_told(platform::FolderWatch& watch, const fs::path& root, const std::vector<Change>& changes) {
+    for (const auto& each : changes) {
         const fs::path expected = each.change(root);
-        const auto news = gather(*watch, [&](const auto& all) { return tells(all, root, expected); });
+        const auto news = gather(watch, [&](const auto& all) { return tells(all, root, expected); });
         EXPECT_TRUE(tells(news, root, expected)) << each.what;
     }
+}
+
+TEST_F(FolderWatchTest, TellsNewWrittenRenamedAndRemovedFiles) {
+    EXPECT_TRUE(watch->wait(50ms).empty());
+    expect_told(*watch, root,
+                {
+                    {"a new file",
+                     [](const fs::path& r) {
+                         test::write_bytes(r / "new.txt", "x");
+                         return r / "new.txt";
+                     }},
+                    {"a rename",
+                     [](const fs::path& r) {
+                         test::write_bytes(r / "setup.exe.crdownload", "z");
+                         fs::rename(r / "setup.exe.crdownload", r / "setup.exe");
+                         return r / "setup.exe";
+                     }},
+                    {"a removal",
+                     [](const fs::path& r) {
+                         fs::remove(r / "new.txt");
+                         return r / "new.txt";
+                     }},
+                    {"a folder made after the start",
+                     [](const fs::path& r) {
+                         fs::create_directories(r / "later");
+                         return r / "later";
+                     }},
+                });
+}
+
+TEST_F(FolderWatchTest, TellsFilesBelowSubfolders) {
+    TARVENIX_SKIP_UNDER_WINE("a subtree watch tells nothing of changes inside its subfolders");
+    expect_told(*watch, root,
+                {
+                    {"a file in a folder that existed",
+                     [](const fs::path& r) {
+                         test::write_bytes(r / "existing" / "in.bin", "y");
+                         return r / "existing" / "in.bin";
+                     }},
+                    {"a file below a folder made after the start",
+                     [](const fs::path& r) {
+                         fs::create_directories(r / "later");
+                         // A file written at once may precede the new folder's watch: the folder is told
+                         // too, and its reader lists it.
+                         test::write_bytes(r / "later" / "deep.txt", "w");
+                         return r / "later" / "deep.txt";
+                     }},
+                });
     // Once its folder is watched, a later write in it is told by name.
     test::write_bytes(root / "later" / "second.txt", "v");
     const auto news =

@@ -14,13 +14,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
 
 #include "app/shell/constants.h"
 #include "app/shell/operator_dialogs.h"
@@ -32,6 +36,7 @@
 #include "compact/compact_repair_app.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_page.h"
+#include "security/ui/live_protection.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
@@ -165,9 +170,41 @@ int main(int argc, char** argv) {
         shooter.shoot(window, QStringLiteral("main-1280x820-network-reset-loaded"));
         // The Security Center's Scan sub-tab with a folder chosen as the antivirus target.
         scripted->path_answers.push_back(tarvenix::shell::path_to_qstring(folder));
-        window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"))->pick_vt_folder();
+        window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"))
+            ->pick_vt_folder();
         window.show_page(QStringLiteral("security/scan"));
         shooter.shoot(window, QStringLiteral("main-1280x820-security-scan-target"));
+        // Live protection running over the home's Downloads, its feed after a few events.
+        {
+            fs::create_directories(home / "Downloads");
+            s.set_vt_api_key(QStringLiteral("screenshot-key"));
+            auto* security =
+                window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"));
+            tarvenix::security::LiveProtection& live = security->live_protection();
+            live.start_live_protection();
+            for (int i = 0; i < 200 && live.widgets().live_monitor_status_label->text() !=
+                                           QStringLiteral("Live protection active");
+                 ++i) {
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThread::msleep(10);
+            }
+            const QString downloads = tarvenix::shell::path_to_qstring(home / "Downloads");
+            live.on_live_monitor_event(QStringLiteral("info"),
+                                       QStringLiteral("Scanning new file: ") + downloads + "/setup-2026.exe");
+            live.on_live_monitor_event(QStringLiteral("clean"),
+                                       QStringLiteral("Clean download: setup-2026.exe"));
+            live.on_live_monitor_event(QStringLiteral("danger"),
+                                       QStringLiteral("Threat blocked and quarantined: invoice.pdf.exe"));
+            live.update_live_monitor_counts(2, 1, 1);
+            window.show_page(QStringLiteral("security/scan"));
+            security->widgets().scan_scroll->ensureWidgetVisible(live.panel(), 0, 0);
+            security->widgets().scan_scroll->verticalScrollBar()->setValue(
+                security->widgets().scan_scroll->verticalScrollBar()->maximum());
+            shooter.shoot(window, QStringLiteral("main-1280x820-security-live-running"));
+            live.stop_live_protection();
+            QApplication::processEvents();
+            s.set_vt_api_key(QString());
+        }
         options.tab_bars_may_scroll = true;
         shooter.set_options(options);
         window.resize(window.minimumSize());
