@@ -61,6 +61,33 @@ public:
     }
 };
 
+// A watch that tells only what the test hands it: files that change untold stay unseen until dropped news
+// or a lost root makes the watcher list again.
+class ScriptedWatch : public platform::FolderWatch {
+public:
+    explicit ScriptedWatch(std::shared_ptr<std::vector<platform::FolderNews>> queue,
+                           std::shared_ptr<std::mutex> mutex)
+        : queue_(std::move(queue)), mutex_(std::move(mutex)) {}
+    bool add_root(const fs::path&, std::error_code& error) override {
+        error.clear();
+        return true;
+    }
+    platform::FolderNews wait(std::chrono::milliseconds timeout) override {
+        std::this_thread::sleep_for(timeout);
+        std::lock_guard lock(*mutex_);
+        if (queue_->empty()) {
+            return {};
+        }
+        platform::FolderNews news = queue_->front();
+        queue_->erase(queue_->begin());
+        return news;
+    }
+
+private:
+    std::shared_ptr<std::vector<platform::FolderNews>> queue_;
+    std::shared_ptr<std::mutex> mutex_;
+};
+
 // What the watcher told, from its own thread.
 struct Told {
     mutable std::mutex mutex;
@@ -381,6 +408,78 @@ TEST_P(LiveMonitorTest, StopEndsARequestTheServiceNeverAnswers) {
         EXPECT_NE(level, "warning") << text;
     }
     EXPECT_EQ(monitor->scanned_count(), 0);
+}
+
+class LiveMonitorNews : public LiveMonitorTest {
+protected:
+    void tell(platform::FolderNews news) {
+        std::lock_guard lock(*news_mutex);
+        news_queue->push_back(std::move(news));
+    }
+    LiveMonitorConfig scripted() const {
+        LiveMonitorConfig scripted = config(true);
+        scripted.folder_watch = [queue = news_queue, mutex = news_mutex] {
+            return std::make_unique<ScriptedWatch>(queue, mutex);
+        };
+        return scripted;
+    }
+
+    std::shared_ptr<std::vector<platform::FolderNews>> news_queue =
+        std::make_shared<std::vector<platform::FolderNews>>();
+    std::shared_ptr<std::mutex> news_mutex = std::make_shared<std::mutex>();
+};
+
+TEST_F(LiveMonitorNews, OnlyToldPathsAreExaminedUntilNewsIsDroppedOrARootIsLost) {
+    server.answer("GET", test::vt_report(0, 0));
+    start(scripted());
+    const fs::path root = resolved_path(downloads);
+    const fs::path told_file = write("told.txt", "told");
+    write("untold.txt", "untold");
+    tell({{told_file}, false, {}});
+    ASSERT_TRUE(eventually([&] { return told.has_event("clean", "Clean download: told.txt"); }));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_THAT(looked_up(), ElementsAre(sha256_bytes("told")));
+
+    const struct {
+        const char* what;
+        platform::FolderNews news;
+        const char* file;
+    } cases[] = {
+        {"dropped news", {{}, true, {}}, "after-overflow.txt"},
+        {"a lost root", {{}, false, {root}}, "after-lost-root.txt"},
+    };
+    for (const auto& each : cases) {
+        write(each.file, each.file);
+        std::this_thread::sleep_for(300ms);
+        tell(each.news);
+        EXPECT_TRUE(eventually([&] {
+            return told.has_event("clean", std::string("Clean download: ") + each.file);
+        })) << each.what;
+    }
+    // The untold file was found by the first full listing; nothing was checked twice.
+    std::this_thread::sleep_for(400ms);
+    EXPECT_THAT(looked_up(), ::testing::UnorderedElementsAre(sha256_bytes("told"), sha256_bytes("untold"),
+                                                             sha256_bytes("after-overflow.txt"),
+                                                             sha256_bytes("after-lost-root.txt")));
+}
+
+TEST_F(LiveMonitorNews, PendingVerdictEndsWhenTheFileChanges) {
+    server.queue("GET", test::vt_not_found());
+    server.answer("POST", test::vt_upload_accepted());
+    server.answer("GET", test::vt_report(0, 0));
+    start(scripted());
+    const fs::path file = write("draft.docx", "first version");
+    tell({{file}, false, {}});
+    ASSERT_TRUE(eventually([&] { return monitor->pending_verdicts() == 1; }));
+    write("draft.docx", "second, edited version");
+    tell({{file}, false, {}});
+    ASSERT_TRUE(eventually([&] { return told.has_event("clean", "Clean download: draft.docx"); }));
+    std::this_thread::sleep_for(1200ms);  // past every re-check of the first version
+    EXPECT_EQ(monitor->pending_verdicts(), 0u);
+    EXPECT_THAT(looked_up(),
+                ElementsAre(sha256_bytes("first version"), sha256_bytes("second, edited version")));
+    EXPECT_FALSE(
+        told.has_event("warning", "No VirusTotal verdict yet for draft.docx; open its report later."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Watching, LiveMonitorTest, ::testing::Values(true, false),
