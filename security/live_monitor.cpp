@@ -60,6 +60,25 @@ bool is_real_folder(const fs::path& path) {
     return fs::is_directory(fs::symlink_status(path, error));
 }
 
+// Whether `path` lies below one of `roots` through real folders only: a change told inside a linked folder
+// (a junction on Windows) never leads the watcher outside the watched trees.
+bool reached_without_links(const fs::path& path, const std::vector<fs::path>& roots) {
+    for (const fs::path& root : roots) {
+        if (!platform::path_is_within(path, root)) {
+            continue;
+        }
+        for (fs::path folder = path.parent_path(); !platform::same_path(folder, root);
+             folder = folder.parent_path()) {
+            std::error_code error;
+            if (!fs::is_directory(fs::symlink_status(folder, error)) || !folder.has_relative_path()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
 bool has_verdicts(const VtScanSummary& summary) {
     return summary.malicious > 0 || summary.suspicious > 0 || summary.harmless > 0 || summary.undetected > 0;
 }
@@ -432,6 +451,9 @@ void LiveMonitor::run() {
                 full = true;
             }
             for (const fs::path& path : news.paths) {
+                if (!reached_without_links(path, watched)) {
+                    continue;
+                }
                 if (is_real_folder(path)) {
                     FileSnapshot below;
                     walk(path, below);

@@ -33,6 +33,17 @@ void SecurityCenterPage::build_live_protection() {
         {"start_live_protection", "Start Live Protection", &LiveProtection::start_live_protection},
         {"stop_live_protection", "Stop Live Protection", &LiveProtection::stop_live_protection},
     };
+    // "Refresh Security Data" also refreshes the watch list and the live counts.
+    for (QAction* action : published_actions_) {
+        if (action->objectName() == QLatin1String("refresh_security_data")) {
+            connect(action, &QAction::triggered, this, [this] {
+                guarded("Refresh Security Data", [this] {
+                    live_->refresh_live_monitor_folder_box();
+                    live_->refresh_live_monitor_stats();
+                });
+            });
+        }
+    }
     for (const auto& command : commands) {
         auto* action = new QAction(QString::fromLatin1(command.text), this);
         action->setObjectName(QString::fromLatin1(command.name));

@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -461,6 +459,23 @@ TEST_F(LiveMonitorNews, OnlyToldPathsAreExaminedUntilNewsIsDroppedOrARootIsLost)
     EXPECT_THAT(looked_up(), ::testing::UnorderedElementsAre(sha256_bytes("told"), sha256_bytes("untold"),
                                                              sha256_bytes("after-overflow.txt"),
                                                              sha256_bytes("after-lost-root.txt")));
+}
+
+TEST_F(LiveMonitorNews, AChangeToldInsideALinkedFolderIsNotChecked) {
+    // As a system whose subtree watch reports inside a junction would tell it.
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    test::write_bytes(outside / "far.exe", "outside the watched tree");
+    server.answer("GET", test::vt_report(0, 0));
+    start(scripted());
+    const fs::path root = resolved_path(downloads);
+    fs::create_directory_symlink(outside, root / "junction");
+    tell({{root / "junction" / "far.exe", root / "junction"}, false, {}});
+    const fs::path near = write("near.txt", "near");
+    tell({{near}, false, {}});
+    ASSERT_TRUE(eventually([&] { return told.has_event("clean", "Clean download: near.txt"); }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_THAT(looked_up(), ElementsAre(sha256_bytes("near")));
 }
 
 TEST_F(LiveMonitorNews, PendingVerdictEndsWhenTheFileChanges) {
