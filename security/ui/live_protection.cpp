@@ -244,6 +244,9 @@ void LiveProtection::start_live_protection() {
     live_monitor_worker_.reset();  // a finished watcher of an earlier start
     live_monitor_worker_ = std::make_unique<LiveMonitorWorker>(std::move(config), client_);
     LiveMonitorWorker* worker = live_monitor_worker_.get();
+    // Status, counts and the end of an earlier watcher that were still queued when this one started are
+    // dropped; its console lines, events and detections (a file it quarantined) are not.
+    const std::uint64_t run = ++run_;
     connect(worker, &LiveMonitorWorker::log, this, [this](const QString& text) { shell_.log(text); });
     connect(worker, &LiveMonitorWorker::monitor_event, this,
             [this](const QString& level, const QString& text) {
@@ -252,28 +255,32 @@ void LiveProtection::start_live_protection() {
     connect(worker, &LiveMonitorWorker::detection, this, [this](const FileIssue& issue, bool quarantined) {
         guarded("Live protection", [&] { on_live_monitor_detection(issue, quarantined); });
     });
-    connect(worker, &LiveMonitorWorker::status, this, [this](const QString& text, const QString& detail) {
-        guarded("Live protection", [&] { update_live_monitor_status(text, detail); });
-    });
+    connect(worker, &LiveMonitorWorker::status, this,
+            [this, run](const QString& text, const QString& detail) {
+                if (run == run_) {
+                    guarded("Live protection", [&] { update_live_monitor_status(text, detail); });
+                }
+            });
     connect(worker, &LiveMonitorWorker::stats, this,
-            [this](qlonglong scanned, qlonglong found, qlonglong kept) {
-                guarded("Live protection", [&] { update_live_monitor_counts(scanned, found, kept); });
+            [this, run](qlonglong scanned, qlonglong found, qlonglong kept) {
+                if (run == run_) {
+                    guarded("Live protection", [&] { update_live_monitor_counts(scanned, found, kept); });
+                }
             });
     connect(
-        worker, &QThread::finished, this, [this, worker] { worker_finished(worker); }, Qt::QueuedConnection);
+        worker, &QThread::finished, this,
+        [this, run] {
+            if (run == run_) {
+                update_live_monitor_status(INACTIVE, NOT_RUNNING);
+            }
+        },
+        Qt::QueuedConnection);
     worker->start();
     update_live_monitor_status(
         QStringLiteral("Starting"),
         QStringLiteral("Preparing live protection for new downloads in monitored folders"));
     append_live_monitor_event(QStringLiteral("info"),
                               QStringLiteral("Live download protection was enabled."));
-}
-
-void LiveProtection::worker_finished(LiveMonitorWorker* worker) {
-    if (worker != live_monitor_worker_.get()) {
-        return;
-    }
-    update_live_monitor_status(INACTIVE, NOT_RUNNING);
 }
 
 void LiveProtection::stop_live_protection() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -104,7 +105,6 @@ private:
     void guarded(const char* where, const std::function<void()>& body);
     void save_workspace();
     std::filesystem::path home() const;
-    void worker_finished(LiveMonitorWorker* worker);
 
     shell::Shell& shell_;
     VtClient client_;
@@ -112,6 +112,7 @@ private:
     LiveProtectionWidgets w_;
     std::vector<std::filesystem::path> live_monitor_roots_;
     std::unique_ptr<LiveMonitorWorker> live_monitor_worker_;
+    std::uint64_t run_ = 0;  // which start the current watcher belongs to
     LiveCounts counts_;
     ScanTallies live_tallies_;  // what live detections added up to, for the live alert
     LiveMonitorTimings timings_;

@@ -194,6 +194,12 @@ TEST(LiveProtection, DetectionsReachEveryViewAndShareOneAlert) {
     EXPECT_TRUE(fs::exists(resolved_path(f.downloads) / "grey-tool.zip"));
     EXPECT_EQ(f.w().live_quarantined_card.value->text(), "1");
     EXPECT_EQ(f.w().live_scanned_card.value->text(), "3");  // the file present at the start was left alone
+    f.t.window->show_page(QStringLiteral("results"));
+    alert->open_threats_button()->click();
+    EXPECT_EQ(f.t.window->frame().tabs->currentIndex(), 4);
+    EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 2);
+    EXPECT_EQ(f.page().widgets().antivirus_threats_table->rowCount(), 3);
+    EXPECT_TRUE(wait_until([&] { return f.page().live_alert() == nullptr; }));  // closed and gone
 
     f.w().btn_stop_live_monitor->click();
     EXPECT_EQ(f.page().widgets().live_protection_badge->text(), "LIVE PROTECTION READY");
