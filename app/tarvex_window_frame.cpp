@@ -280,6 +280,9 @@ void TarvexWindow::build_workspace_settings() {
     for (QAction* action : settings_->actions()) {
         page_actions_[action->objectName()] = action;
     }
+    // A page that changed settings it owns (live protection's watch folders) saves without a dialog.
+    connect(&signals_, &ShellSignals::workspace_save_requested, this,
+            [this] { run_guarded("Save Workspace", [this] { settings_->save_settings(true); }); });
 }
 
 void TarvexWindow::build_tab_page(int tab_index) {

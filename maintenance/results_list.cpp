@@ -70,6 +70,12 @@ void ResultList::assign(const std::vector<FileIssue>& issues) {
     rank_paths();
 }
 
+void ResultList::append(const FileIssue& issue) {
+    issues_.push_back(issue);
+    append_keys(issue);
+    rank_paths();
+}
+
 void ResultList::clear() {
     issues_.clear();
     lower_paths_.clear();

@@ -38,6 +38,8 @@ enum class ResultSort { Path, IssueType, Repairability };
 class ResultList {
 public:
     void assign(const std::vector<FileIssue>& issues);
+    // Adds one finding at the end.
+    void append(const FileIssue& issue);
     void clear();
     // Removes every finding with this path; the number removed.
     std::size_t remove_path(const std::filesystem::path& path);

@@ -32,6 +32,8 @@ public:
     virtual QString build_summary_text() const = 0;
     // Removes every finding with this path and re-applies the results view's filters.
     virtual void remove_issues_for_path(const std::filesystem::path& path) = 0;
+    // Adds one finding at the end of the results (a live detection) and refreshes every view of them.
+    virtual void append_issue(const FileIssue& issue) = 0;
 };
 
 }  // namespace tarvenix::shell

@@ -51,6 +51,10 @@ signals:
     void task_finished(bool success, bool cancelled);
     // A page measured the share of physical memory in use (percent); the frame's "Memory Load" card shows it.
     void memory_load_changed(int percent);
+    // Live protection's counts since the window opened (scanned: of the current run).
+    void live_counts_changed(qlonglong scanned, qlonglong detected, qlonglong quarantined);
+    // A page changed settings it owns and asks for the workspace to be saved without a dialog.
+    void workspace_save_requested();
 };
 
 // What a page says about the task it starts.

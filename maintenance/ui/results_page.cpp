@@ -63,6 +63,12 @@ ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell
             [this] { guarded("Live Insights", [this] { update_threat_panel(); }); });
     connect(&news, &ShellSignals::security_refresh_requested, this,
             [this] { guarded("Live Insights", [this] { update_threat_panel(); }); });
+    connect(&news, &ShellSignals::live_counts_changed, this,
+            [this](qlonglong scanned, qlonglong /*detected*/, qlonglong quarantined) {
+                live_scanned_ = scanned;
+                live_blocked_ = quarantined;
+                guarded("Live Insights", [this] { update_threat_panel(); });
+            });
     update_selection_state();
 }
 
@@ -469,7 +475,8 @@ void ResultsPage::update_threat_panel() {
     facts.visible = visible_count();
     facts.last_repaired = last_repaired_count_;
     facts.quarantine_items = quarantine_items();
-    // Live protection's counts join these when it is built; until then they are 0.
+    facts.live_scanned = live_scanned_;
+    facts.live_blocked = live_blocked_;
     shell_.set_insights_text(live_insights_text(list_, facts));
     w_.summary_box->setPlainText(build_summary_text());
 }
@@ -494,6 +501,12 @@ void ResultsPage::remove_issues_for_path(const std::filesystem::path& path) {
     list_.remove_path(path);
     apply_filters();
     update_threat_panel();
+    refresh_detections();
+}
+
+void ResultsPage::append_issue(const FileIssue& issue) {
+    list_.append(issue);
+    apply_filters();
     refresh_detections();
 }
 

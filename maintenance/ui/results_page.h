@@ -105,6 +105,8 @@ public:
 
     // Removes every finding with this path, re-applies the filters and tells the views of the findings.
     void remove_issues_for_path(const std::filesystem::path& path) override;
+    // Adds a live detection at the end, re-applies the filters and tells the detection views.
+    void append_issue(const FileIssue& issue) override;
 
     // The result list (`issue_rows`) and the visible list (`filtered_rows`), as copies.
     std::vector<FileIssue> issue_rows() const override { return list_.issues(); }
@@ -143,6 +145,8 @@ private:
     long long last_repaired_count_ = 0;
     long long total_repaired_files_ = 0;
     AntivirusStats pending_antivirus_stats_;
+    long long live_scanned_ = 0;  // live protection's counts, as it last told them
+    long long live_blocked_ = 0;
     QList<QAction*> published_actions_;
 };
 

@@ -29,6 +29,7 @@
 #include "security/detection.h"
 #include "security/quarantine_digest.h"
 #include "security/sha256.h"
+#include "security/ui/live_protection.h"
 
 namespace tarvenix::security {
 
@@ -65,6 +66,7 @@ SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, QWid
     setObjectName(QStringLiteral("securityCenterPage"));
     publish_actions();
     build();
+    build_live_protection();
     apply_common_sizes(this, {w_.vt_file_edit});
     connect_signals();
 }
@@ -80,7 +82,13 @@ void SecurityCenterPage::show_sub_page(const QString& sub_page_id) {
     }
 }
 
+void SecurityCenterPage::settings_missing() {
+    live_->refresh_live_monitor_folder_box();
+    live_->refresh_live_monitor_stats();
+}
+
 void SecurityCenterPage::reset_settings() {
+    // The form's antivirus target; live protection's folders and auto start stay as they are.
     vt_selected_target_.reset();
     w_.vt_file_edit->clear();
     w_.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
@@ -244,8 +252,13 @@ void SecurityCenterPage::connect_signals() {
         quarantine_count_ = static_cast<std::size_t>(count);
         guarded("Detected Threats", [this] { refresh_detections_table(); });
     });
-    connect(&news, &ShellSignals::security_refresh_requested, this,
-            [this] { guarded("Refresh Security Data", [this] { refresh_detections_table(); }); });
+    connect(&news, &ShellSignals::security_refresh_requested, this, [this] {
+        guarded("Refresh Security Data", [this] {
+            refresh_detections_table();
+            live_->refresh_live_monitor_folder_box();
+            live_->refresh_live_monitor_stats();
+        });
+    });
     connect(&news, &ShellSignals::threat_alert_requested, this,
             [this] { guarded("Threat alert", [this] { show_antivirus_alert(); }); });
     // A scan that is stopped or fails delivers no results, yet may have quarantined files already.

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -32,6 +34,10 @@ class QTabWidget;
 class QVBoxLayout;
 
 namespace tarvenix::security {
+
+class LiveProtection;
+class ThreatAlertDialog;
+struct ScanTallies;
 
 // The widgets of the Security Center tab.
 struct SecurityCenterWidgets {
@@ -83,6 +89,7 @@ class SecurityCenterPage : public QWidget, public shell::Page {
 
 public:
     explicit SecurityCenterPage(shell::Shell& shell, VtService virus_total = {}, QWidget* parent = nullptr);
+    ~SecurityCenterPage() override;
 
     // Page
     QString id() const override { return QStringLiteral("security"); }
@@ -92,6 +99,11 @@ public:
     QStringList sub_page_ids() const override;
     void show_sub_page(const QString& sub_page_id) override;
     void reset_settings() override;
+    void load_settings(const QJsonObject& settings) override;
+    // No saved file: live protection's folders and box stay; its views are refreshed.
+    void settings_missing() override;
+    void save_settings(QJsonObject& settings) const override;
+    void runtime_services_ready() override;
 
     const SecurityCenterWidgets& widgets() const { return w_; }
     const std::optional<std::filesystem::path>& vt_selected_target() const { return vt_selected_target_; }
@@ -130,6 +142,12 @@ public:
     void export_audit_bundle();
     const std::vector<FileIssue>& detection_rows() const { return detection_rows_; }
 
+    // Live protection: its panel in the Scan sub-tab, and the one non-modal alert its detections raise and
+    // refresh (the scan's alert stays modal).
+    LiveProtection& live_protection() const { return *live_; }
+    void show_live_alert(const ScanTallies& tallies);
+    ThreatAlertDialog* live_alert() const;
+
     // Runs a built modal dialog (the threat alert) and returns its result code. The default hands it to the
     // prompt object (modal for the operator, recorded in tests); tests put in a runner that presses the
     // dialog's own buttons.
@@ -153,6 +171,7 @@ private:
     void select_target(const QString& chosen);
     // The digest of the file an action works on: the original's, also for a quarantined copy.
     std::optional<std::string> selected_digest(const SecurityFile& file);
+    void build_live_protection();
 
     shell::Shell& shell_;
     VtClient client_;
@@ -163,6 +182,8 @@ private:
     std::vector<FileIssue> detection_rows_;
     std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     DialogRunner run_dialog_;
+    std::unique_ptr<LiveProtection> live_;
+    QPointer<ThreatAlertDialog> live_alert_;
 };
 
 }  // namespace tarvenix::security

@@ -23,6 +23,7 @@
 #include "maintenance/ui/scan_setup_page.h"
 #include "network/ui/live_network_page.h"
 #include "platform/data_protection.h"
+#include "security/ui/live_protection.h"
 #include "security/ui/security_center_page.h"
 #include "support/gui/opened_urls.h"
 #include "support/gui/window_under_test.h"
@@ -104,11 +105,15 @@ TEST(WorkspaceSettings, SaveWritesTheExactFormAndSaysWhere) {
     f.workspace().set_backup_folder(QStringLiteral("/backups"));
     f.workspace().set_drive(QStringLiteral("D:"));
     ASSERT_TRUE(f.settings().save_settings(false));
-    EXPECT_EQ(f.saved(),
-              "{\n  \"target_folder\": \"/data/scan \\u00fc\",\n  \"report_file\": \"~/reports/r.txt\",\n"
-              "  \"backup_folder\": \"/backups\",\n  \"drive\": \"D:\",\n  \"save_vt_key\": false,\n"
-              "  \"live_network_auto_start\": false,\n  \"live_network_allowlist\": [],\n"
-              "  \"live_network_auto_block_enabled\": false,\n  \"live_network_auto_block_threshold\": 2\n}");
+    EXPECT_EQ(
+        f.saved(),
+        "{\n  \"target_folder\": \"/data/scan \\u00fc\",\n  \"report_file\": \"~/reports/r.txt\",\n"
+        "  \"backup_folder\": \"/backups\",\n  \"drive\": \"D:\",\n  \"save_vt_key\": false,\n"
+        "  \"live_monitor_auto_start\": false,\n  \"live_monitor_roots\": [\n    \"" +
+            test_home().string() + "/Downloads\",\n    \"" + test_home().string() +
+            "/Downloads/Telegram Desktop\"\n  ],\n"
+            "  \"live_network_auto_start\": false,\n  \"live_network_allowlist\": [],\n"
+            "  \"live_network_auto_block_enabled\": false,\n  \"live_network_auto_block_threshold\": 2\n}");
     EXPECT_TRUE(f.t->console().contains("[+] Workspace saved to: " + path_to_qstring(SETTINGS_FILE())));
     EXPECT_EQ(f.t->window->frame().status_label->text(), "Workspace saved");
     EXPECT_EQ(f.t->window->frame().detail_label->text(), "Configuration stored in tarvenix_settings.json");
@@ -196,6 +201,24 @@ TEST(WorkspaceSettings, PagesReadTheirOwnKeys) {
     EXPECT_TRUE(live->live_network_allowlist().empty());
     EXPECT_EQ(live->live_network_auto_block_threshold(), 2);
     EXPECT_FALSE(live->widgets().auto_start_check->isChecked());
+}
+
+TEST(WorkspaceSettings, WatchFoldersKeepToDownloads) {
+    const fs::path downloads = test_home() / "Downloads";
+    fs::create_directories(downloads / "inner");
+    const auto roots_after = [&](const std::string& file) {
+        SettingsFixture f(file);
+        return f.t->window->find_page<security::SecurityCenterPage>(QStringLiteral("security"))
+            ->live_protection()
+            .live_monitor_roots();
+    };
+    const std::vector<fs::path> defaults = roots_after("{}");
+    ASSERT_FALSE(defaults.empty());
+    EXPECT_EQ(roots_after(R"({"live_monitor_roots": ["/etc", "~/DownloadsX"]})"), defaults);
+    EXPECT_EQ(roots_after(R"({"live_monitor_roots": ["~/Downloads/inner", "~/Downloads/inner"]})"),
+              std::vector<fs::path>{downloads / "inner"});
+    // A text is no list: the folders stay as they were (the defaults of a new window).
+    EXPECT_EQ(roots_after(R"({"live_monitor_roots": "~/Downloads/inner"})"), defaults);
 }
 
 TEST(WorkspaceSettings, AnyDriveTextLoadsButChkdskRefusesANonDrive) {

@@ -68,6 +68,21 @@ TEST(ResultList, SortsByPathKindAndRepairability) {
     }
 }
 
+TEST(ResultList, AnAppendedFindingIsFilteredSearchedAndSortedLikeTheOthers) {
+    ResultList list = sample();
+    // A live detection: a new kind's rank and its path's rank among the rest.
+    list.append({"/a/Download.exe", "antivirus-detection", "VirusTotal detection: source=live", false});
+    list.append({"/0/first.log", "log-warning", "a kind of its own", false});
+    ASSERT_EQ(list.size(), 7u);
+    EXPECT_EQ(list.select(ResultFilter::AntivirusDetections, ""), (std::vector<std::size_t>{3, 5}));
+    EXPECT_EQ(list.select(ResultFilter::All, lower_utf8("SOURCE=LIVE")), (std::vector<std::size_t>{5}));
+    std::vector<std::size_t> rows = list.select(ResultFilter::All, "");
+    list.sort(rows, ResultSort::Path);
+    EXPECT_EQ(rows, (std::vector<std::size_t>{6, 5, 1, 3, 0, 2, 4}));
+    list.sort(rows, ResultSort::IssueType);
+    EXPECT_EQ(rows, (std::vector<std::size_t>{5, 3, 1, 6, 4, 2, 0}));
+}
+
 TEST(ResultList, RemovalsAndReplacementsTakeEveryFindingOfThePath) {
     ResultList list = sample();
     list.assign({{"/x/a.zip", "zip-corruption", "CRC", true},

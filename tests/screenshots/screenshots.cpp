@@ -24,9 +24,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QThread>
 
 #include "app/shell/constants.h"
 #include "app/shell/operator_dialogs.h"
@@ -45,6 +48,7 @@
 #include "platform/connection_list.h"
 #include "security/detection.h"
 #include "security/threat_views.h"
+#include "security/ui/live_protection.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
@@ -331,6 +335,37 @@ int main(int argc, char** argv) {
             tarvenix::network::BlockedHostsDialog empty_manager(&window);
             empty_manager.show_records({});
             shooter.shoot(empty_manager, QStringLiteral("dialog-blocked-hosts-manager-empty"));
+        }
+        // Live protection running over the home's Downloads, its feed after a few events.
+        {
+            fs::create_directories(home / "Downloads");
+            s.set_vt_api_key(QStringLiteral("screenshot-key"));
+            auto* security =
+                window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"));
+            tarvenix::security::LiveProtection& live = security->live_protection();
+            live.start_live_protection();
+            for (int i = 0; i < 200 && live.widgets().live_monitor_status_label->text() !=
+                                           QStringLiteral("Live protection active");
+                 ++i) {
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+                QThread::msleep(10);
+            }
+            const QString downloads = tarvenix::shell::path_to_qstring(home / "Downloads");
+            live.on_live_monitor_event(QStringLiteral("info"),
+                                       QStringLiteral("Scanning new file: ") + downloads + "/setup-2026.exe");
+            live.on_live_monitor_event(QStringLiteral("clean"),
+                                       QStringLiteral("Clean download: setup-2026.exe"));
+            live.on_live_monitor_event(QStringLiteral("danger"),
+                                       QStringLiteral("Threat blocked and quarantined: invoice.pdf.exe"));
+            live.update_live_monitor_counts(2, 1, 1);
+            window.show_page(QStringLiteral("security/scan"));
+            security->widgets().scan_scroll->ensureWidgetVisible(live.panel(), 0, 0);
+            security->widgets().scan_scroll->verticalScrollBar()->setValue(
+                security->widgets().scan_scroll->verticalScrollBar()->maximum());
+            shooter.shoot(window, QStringLiteral("main-1280x820-security-live-running"));
+            live.stop_live_protection();
+            QApplication::processEvents();
+            s.set_vt_api_key(QString());
         }
         options.tab_bars_may_scroll = true;
         shooter.set_options(options);

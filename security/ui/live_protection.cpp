@@ -1,0 +1,443 @@
+#include "security/ui/live_protection.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/shell/guard.h"
+#include "app/shell/paths.h"
+#include "app/shell/settings_text.h"
+#include "platform/path_compare.h"
+#include "security/antivirus_scan.h"
+#include "security/threat_classification.h"
+#include "security/ui/live_monitor_worker.h"
+
+namespace tarvenix::security {
+
+using namespace tarvenix::shell;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString FEED_START = QStringLiteral(
+    "Live download protection ready.\n\n"
+    "This module watches your download folders and scans new files after the transfer finishes.");
+const QString NO_FOLDERS = QStringLiteral("No monitored folders configured.");
+const QString INACTIVE = QStringLiteral("Inactive");
+const QString NOT_RUNNING = QStringLiteral("Live protection is not running");
+
+QFrame* inner_frame(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("panel"));
+    return frame;
+}
+
+QTextEdit* plain_box(QWidget* parent) {
+    auto* box = new QTextEdit(parent);
+    box->setObjectName(QStringLiteral("detailBox"));
+    box->setReadOnly(true);
+    box->setAcceptRichText(false);
+    return box;
+}
+
+}  // namespace
+
+LiveProtection::LiveProtection(Shell& shell, VtClient client, LiveProtectionHost host, QWidget* panel_parent)
+    : shell_(shell), client_(std::move(client)), host_(std::move(host)) {
+    live_monitor_roots_ = default_live_monitor_roots();
+    build(panel_parent);
+    connect_buttons();
+    refresh_live_monitor_folder_box();
+    refresh_live_monitor_stats();
+}
+
+LiveProtection::~LiveProtection() {
+    if (live_monitor_worker_ && live_monitor_worker_->isRunning()) {
+        live_monitor_worker_->disconnect(this);
+        live_monitor_worker_->stop();
+        if (!live_monitor_worker_->wait(QDeadlineTimer(SHUTDOWN_WAIT_MS))) {
+            // Still in a step that cannot be cut short: it ends on its own, and is never freed under it.
+            (void)live_monitor_worker_.release();
+        }
+    }
+}
+
+void LiveProtection::build(QWidget* parent) {
+    w_.panel = make_panel(QStringLiteral("Live Download Protection"),
+                          QStringLiteral("Monitors common download folders and scans new files automatically "
+                                         "using VirusTotal."),
+                          parent);
+    w_.panel->setObjectName(QStringLiteral("panel"));
+    auto* column = new QVBoxLayout();
+    column->setSpacing(12);
+    static_cast<QVBoxLayout*>(w_.panel->layout())->addLayout(column, 1);
+
+    QFrame* control = inner_frame(w_.panel);
+    auto* grid = new QGridLayout(control);
+    grid->setContentsMargins(12, 10, 12, 10);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    auto* heading = new QLabel(QStringLiteral("Live Protection Control"), control);
+    QFont heading_font(QStringLiteral("Segoe UI"), 10);
+    heading_font.setWeight(QFont::Bold);
+    heading->setFont(heading_font);
+    grid->addWidget(heading, 0, 0, 1, 2);
+    auto* note =
+        new QLabel(QStringLiteral("Enable automatic live monitoring for new downloads and review the "
+                                  "current watch state below."),
+                   control);
+    note->setObjectName(QStringLiteral("muted"));
+    note->setWordWrap(true);
+    grid->addWidget(note, 1, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Watch Status"), control), 2, 0);
+    auto* status_box = new QFrame(control);
+    status_box->setObjectName(QStringLiteral("detailCard"));
+    auto* status_row = new QHBoxLayout(status_box);
+    status_row->setContentsMargins(12, 8, 12, 8);
+    w_.live_monitor_status_label = new QLabel(INACTIVE, status_box);
+    w_.live_monitor_status_label->setObjectName(QStringLiteral("status"));
+    w_.live_monitor_status_label->setMinimumWidth(180);
+    w_.live_monitor_status_label->setTextFormat(Qt::PlainText);
+    status_row->addWidget(w_.live_monitor_status_label);
+    status_row->addStretch();
+    grid->addWidget(status_box, 2, 1);
+    w_.live_monitor_auto_start_check =
+        new QCheckBox(QStringLiteral("Start live protection automatically when the app opens"), control);
+    w_.live_monitor_auto_start_check->setObjectName(QStringLiteral("live_monitor_auto_start_check"));
+    grid->addWidget(w_.live_monitor_auto_start_check, 3, 0, 1, 2);
+    column->addWidget(control);
+
+    QFrame* folders = inner_frame(w_.panel);
+    auto* folder_column = new QVBoxLayout(folders);
+    folder_column->setContentsMargins(12, 10, 12, 10);
+    folder_column->setSpacing(8);
+    folder_column->addWidget(new QLabel(QStringLiteral("Watched Folders"), folders));
+    w_.live_monitor_folder_box = plain_box(folders);
+    w_.live_monitor_folder_box->setObjectName(QStringLiteral("detailBox"));
+    w_.live_monitor_folder_box->setMinimumHeight(96);
+    w_.live_monitor_folder_box->setMaximumHeight(120);
+    w_.live_monitor_folder_box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    folder_column->addWidget(w_.live_monitor_folder_box);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    w_.btn_start_live_monitor = make_button(QStringLiteral("Start Live Protection"), folders, "primary");
+    w_.btn_stop_live_monitor = make_button(QStringLiteral("Stop Live Protection"), folders, "danger");
+    w_.btn_add_live_monitor_folder = make_button(QStringLiteral("Add Folder"), folders);
+    w_.btn_reset_live_monitor_folders = make_button(QStringLiteral("Reset Watch Folders"), folders);
+    for (QPushButton* button : {w_.btn_start_live_monitor, w_.btn_stop_live_monitor,
+                                w_.btn_add_live_monitor_folder, w_.btn_reset_live_monitor_folders}) {
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    folder_column->addLayout(buttons);
+    column->addWidget(folders);
+
+    auto* cards = new QHBoxLayout();
+    cards->setSpacing(10);
+    w_.live_scanned_card = make_stat_card(QStringLiteral("Live Scanned"), QStringLiteral("0"), w_.panel);
+    w_.live_threats_card = make_stat_card(QStringLiteral("Live Threats"), QStringLiteral("0"), w_.panel);
+    w_.live_quarantined_card =
+        make_stat_card(QStringLiteral("Live Quarantined"), QStringLiteral("0"), w_.panel);
+    for (const Card& card : {w_.live_scanned_card, w_.live_threats_card, w_.live_quarantined_card}) {
+        cards->addWidget(card.frame);
+    }
+    column->addLayout(cards);
+
+    QFrame* feed = inner_frame(w_.panel);
+    auto* feed_column = new QVBoxLayout(feed);
+    feed_column->setContentsMargins(12, 10, 12, 10);
+    feed_column->setSpacing(8);
+    feed_column->addWidget(new QLabel(QStringLiteral("Live Activity Feed"), feed));
+    w_.live_monitor_feed = plain_box(feed);
+    w_.live_monitor_feed->setObjectName(QStringLiteral("detailBox"));
+    w_.live_monitor_feed->setMinimumHeight(230);
+    w_.live_monitor_feed->setPlainText(FEED_START);
+    feed_column->addWidget(w_.live_monitor_feed, 1);
+    column->addWidget(feed, 1);
+}
+
+void LiveProtection::connect_buttons() {
+    const struct {
+        QPushButton* button;
+        const char* where;
+        void (LiveProtection::*operation)();
+    } buttons[] = {
+        {w_.btn_start_live_monitor, "Start Live Protection", &LiveProtection::start_live_protection},
+        {w_.btn_stop_live_monitor, "Stop Live Protection", &LiveProtection::stop_live_protection},
+        {w_.btn_add_live_monitor_folder, "Add Folder", &LiveProtection::add_live_monitor_folder},
+        {w_.btn_reset_live_monitor_folders, "Reset Watch Folders",
+         &LiveProtection::reset_live_monitor_folders},
+    };
+    for (const auto& button : buttons) {
+        const auto operation = button.operation;
+        const char* where = button.where;
+        connect(button.button, &QPushButton::clicked, this,
+                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+    }
+}
+
+void LiveProtection::guarded(const char* where, const std::function<void()>& body) {
+    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
+}
+
+fs::path LiveProtection::home() const {
+    return shell_.system().home_folder();
+}
+
+std::vector<fs::path> LiveProtection::default_live_monitor_roots() const {
+    return security::default_live_monitor_roots(home());
+}
+
+std::vector<fs::path> LiveProtection::sanitize_live_monitor_roots(const std::vector<fs::path>& roots) const {
+    return security::sanitize_live_monitor_roots(roots, home());
+}
+
+void LiveProtection::save_workspace() {
+    emit shell_.shell_signals().workspace_save_requested();
+}
+
+bool LiveProtection::is_running() const {
+    return live_monitor_worker_ && live_monitor_worker_->isRunning();
+}
+
+void LiveProtection::start_live_protection() {
+    if (is_running()) {
+        shell_.prompts().information(QStringLiteral("Live protection is already running."));
+        return;
+    }
+    const std::string key = vt_api_key(shell_.workspace().vt_api_key().toStdString());
+    if (key.empty()) {
+        shell_.prompts().warning(QStringLiteral("Add a VirusTotal API key before enabling live protection."));
+        if (QAction* setup = shell_.page_action(QStringLiteral("open_antivirus_setup"))) {
+            setup->trigger();
+        }
+        return;
+    }
+    const std::vector<fs::path> allowed = sanitize_live_monitor_roots(live_monitor_roots_);
+    if (allowed != live_monitor_roots_) {
+        live_monitor_roots_ = allowed.empty() ? default_live_monitor_roots() : allowed;
+        refresh_live_monitor_folder_box();
+        save_workspace();
+    }
+
+    LiveMonitorConfig config;
+    config.roots = live_monitor_roots_;
+    config.api_key = key;
+    config.quarantine_dir = shell_.workspace().quarantine_dir();
+    config.own_folders = host_.own_folders ? host_.own_folders() : OwnFolders();
+    config.timings = timings_;
+    config.folder_watch = folder_watch_;
+    live_monitor_worker_.reset();  // a finished watcher of an earlier start
+    live_monitor_worker_ = std::make_unique<LiveMonitorWorker>(std::move(config), client_);
+    LiveMonitorWorker* worker = live_monitor_worker_.get();
+    // Status, counts and the end of an earlier watcher that were still queued when this one started are
+    // dropped; its console lines, events and detections (a file it quarantined) are not.
+    const std::uint64_t run = ++run_;
+    connect(worker, &LiveMonitorWorker::log, this, [this](const QString& text) { shell_.log(text); });
+    connect(worker, &LiveMonitorWorker::monitor_event, this,
+            [this](const QString& level, const QString& text) {
+                guarded("Live protection", [&] { on_live_monitor_event(level, text); });
+            });
+    connect(worker, &LiveMonitorWorker::detection, this, [this](const FileIssue& issue, bool quarantined) {
+        guarded("Live protection", [&] { on_live_monitor_detection(issue, quarantined); });
+    });
+    connect(worker, &LiveMonitorWorker::status, this,
+            [this, run](const QString& text, const QString& detail) {
+                if (run == run_) {
+                    guarded("Live protection", [&] { update_live_monitor_status(text, detail); });
+                }
+            });
+    connect(worker, &LiveMonitorWorker::stats, this,
+            [this, run](qlonglong scanned, qlonglong found, qlonglong kept) {
+                if (run == run_) {
+                    guarded("Live protection", [&] { update_live_monitor_counts(scanned, found, kept); });
+                }
+            });
+    connect(
+        worker, &QThread::finished, this,
+        [this, run] {
+            if (run == run_) {
+                update_live_monitor_status(INACTIVE, NOT_RUNNING);
+            }
+        },
+        Qt::QueuedConnection);
+    worker->start();
+    update_live_monitor_status(
+        QStringLiteral("Starting"),
+        QStringLiteral("Preparing live protection for new downloads in monitored folders"));
+    append_live_monitor_event(QStringLiteral("info"),
+                              QStringLiteral("Live download protection was enabled."));
+}
+
+void LiveProtection::stop_live_protection() {
+    if (!is_running()) {
+        update_live_monitor_status(INACTIVE, NOT_RUNNING);
+        return;
+    }
+    live_monitor_worker_->stop();
+    live_monitor_worker_->wait(QDeadlineTimer(STOP_WAIT_MS));
+    append_live_monitor_event(QStringLiteral("info"),
+                              QStringLiteral("Live download protection was stopped."));
+    update_live_monitor_status(INACTIVE, NOT_RUNNING);
+}
+
+void LiveProtection::add_live_monitor_folder() {
+    const fs::path downloads = downloads_folder(home());
+    const QString chosen = shell_.prompts().choose_folder(QStringLiteral("Choose a folder to monitor"),
+                                                          path_to_qstring(downloads));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::vector<fs::path> allowed = sanitize_live_monitor_roots({path_from_qstring(chosen)});
+    if (allowed.empty()) {
+        shell_.prompts().information(
+            QStringLiteral("Live protection can monitor only Downloads and its subfolders."));
+        return;
+    }
+    const fs::path folder = allowed.front();
+    for (const fs::path& watched : live_monitor_roots_) {
+        if (platform::same_path(watched, folder)) {
+            shell_.prompts().information(
+                QStringLiteral("That folder is already in the live protection watch list."));
+            return;
+        }
+    }
+    live_monitor_roots_.push_back(folder);
+    live_monitor_roots_ = sanitize_live_monitor_roots(live_monitor_roots_);
+    refresh_live_monitor_folder_box();
+    save_workspace();
+    append_live_monitor_event(QStringLiteral("info"),
+                              QStringLiteral("Added watch folder: %1").arg(path_to_qstring(folder)));
+}
+
+void LiveProtection::reset_live_monitor_folders() {
+    live_monitor_roots_ = default_live_monitor_roots();
+    refresh_live_monitor_folder_box();
+    save_workspace();
+    append_live_monitor_event(
+        QStringLiteral("info"),
+        QStringLiteral("Live protection folders were reset to default download locations."));
+}
+
+void LiveProtection::refresh_live_monitor_folder_box() {
+    QStringList lines;
+    for (const fs::path& root : live_monitor_roots_) {
+        lines << path_to_qstring(root);
+    }
+    w_.live_monitor_folder_box->setPlainText(lines.isEmpty() ? NO_FOLDERS : lines.join(QLatin1Char('\n')));
+}
+
+void LiveProtection::refresh_live_monitor_stats() {
+    set_stat(w_.live_scanned_card, QString::number(counts_.scanned));
+    set_stat(w_.live_threats_card, QString::number(counts_.detected));
+    set_stat(w_.live_quarantined_card, QString::number(counts_.quarantined));
+    emit shell_.shell_signals().live_counts_changed(counts_.scanned, counts_.detected, counts_.quarantined);
+}
+
+void LiveProtection::append_live_monitor_event(const QString& level, const QString& text) {
+    const QTime now = QTime::currentTime();
+    const std::string line =
+        live_feed_line(now.hour(), now.minute(), now.second(), level.toStdString(), text.toStdString());
+    QTextEdit* feed = w_.live_monitor_feed;
+    QTextCursor cursor(feed->document());
+    cursor.movePosition(QTextCursor::End);
+    // Plain text: file names and service texts never become markup.
+    cursor.insertText(QStringLiteral("\n") + QString::fromStdString(line));
+    feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
+}
+
+void LiveProtection::on_live_monitor_event(const QString& level, const QString& text) {
+    append_live_monitor_event(level, text);
+    if (level == QLatin1String("danger")) {
+        emit shell_.shell_signals().tray_message_requested(QStringLiteral("Tarvenix"), text);
+        shell_.set_status(QStringLiteral("Live threat detected"), text);
+    } else if (level == QLatin1String("warning")) {
+        shell_.set_status(QStringLiteral("Live protection warning"), text);
+    }
+}
+
+void LiveProtection::on_live_monitor_detection(const FileIssue& issue, bool quarantined) {
+    if (ResultsAccess* results = shell_.results()) {
+        results->append_issue(issue);
+    }
+    const std::string severity = issue_severity(issue);
+    live_tallies_.dangerous += severity == SEVERITY_DANGEROUS ? 1 : 0;
+    live_tallies_.suspicious += severity == SEVERITY_WARNING ? 1 : 0;
+    if (quarantined) {
+        ++counts_.quarantined;
+        ++live_tallies_.quarantined;
+        emit shell_.shell_signals().quarantine_changed();
+    }
+    ++counts_.detected;
+    refresh_live_monitor_stats();
+    if (host_.alert) {
+        host_.alert(live_tallies_);
+    }
+}
+
+void LiveProtection::update_live_monitor_status(const QString& text, const QString& detail) {
+    w_.live_monitor_status_label->setText(text);
+    if (host_.badge != nullptr) {
+        host_.badge->setText(QString::fromStdString(live_protection_badge(text.toStdString())));
+    }
+    shell_.set_status(text, detail);
+}
+
+void LiveProtection::update_live_monitor_counts(long long scanned, long long detected,
+                                                long long quarantined) {
+    counts_ = merge_live_counts(counts_, {scanned, detected, quarantined});
+    refresh_live_monitor_stats();
+}
+
+void LiveProtection::load_settings(const QJsonObject& settings) {
+    w_.live_monitor_auto_start_check->setChecked(
+        settings_truth(settings.value(QStringLiteral("live_monitor_auto_start"))));
+    // Absent or a list: the allowed folders of it, else the default ones; any other value leaves them.
+    const QJsonValue roots = settings.value(QStringLiteral("live_monitor_roots"));
+    if (roots.isUndefined() || roots.isArray()) {
+        std::vector<fs::path> saved;
+        for (const QJsonValue& entry : roots.toArray()) {
+            const QString text = entry.toString().trimmed();
+            if (!text.isEmpty()) {
+                saved.push_back(expand_user_path(text));
+            }
+        }
+        const std::vector<fs::path> allowed = sanitize_live_monitor_roots(saved);
+        live_monitor_roots_ = allowed.empty() ? default_live_monitor_roots() : allowed;
+    }
+    refresh_live_monitor_folder_box();
+    refresh_live_monitor_stats();
+}
+
+void LiveProtection::save_settings(QJsonObject& settings) const {
+    settings.insert(QStringLiteral("live_monitor_auto_start"), w_.live_monitor_auto_start_check->isChecked());
+    QJsonArray roots;
+    for (const fs::path& root : live_monitor_roots_) {
+        roots.append(path_to_qstring(root));
+    }
+    settings.insert(QStringLiteral("live_monitor_roots"), roots);
+}
+
+void LiveProtection::runtime_services_ready() {
+    if (w_.live_monitor_auto_start_check->isChecked()) {
+        QTimer::singleShot(0, this,
+                           [this] { guarded("Live protection", [this] { start_live_protection(); }); });
+    }
+}
+
+}  // namespace tarvenix::security

@@ -1,0 +1,96 @@
+// The Security Center's live protection: its panel in the Scan sub-tab's slot, its actions and settings, and
+// the live threat alert.
+#include <QAction>
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include "app/shell/constants.h"
+#include "app/shell/paths.h"
+#include "platform/data_protection.h"
+#include "security/threat_views.h"
+#include "security/ui/live_protection.h"
+#include "security/ui/security_center_page.h"
+#include "security/ui/threat_alert_dialog.h"
+
+namespace tarvenix::security {
+
+using namespace tarvenix::shell;
+
+void SecurityCenterPage::build_live_protection() {
+    LiveProtectionHost host;
+    host.badge = w_.live_protection_badge;
+    host.own_folders = [this] { return antivirus_scan_inputs().own_folders; };
+    host.alert = [this](const ScanTallies& tallies) { show_live_alert(tallies); };
+    // The watcher shares the window's client, and so its request quota, with the scans.
+    live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host), this);
+    w_.live_panel_slot->addWidget(live_->panel(), 1);
+
+    const struct {
+        const char* name;
+        const char* text;
+        void (LiveProtection::*operation)();
+    } commands[] = {
+        {"start_live_protection", "Start Live Protection", &LiveProtection::start_live_protection},
+        {"stop_live_protection", "Stop Live Protection", &LiveProtection::stop_live_protection},
+    };
+    // "Refresh Security Data" also refreshes the watch list and the live counts.
+    for (QAction* action : published_actions_) {
+        if (action->objectName() == QLatin1String("refresh_security_data")) {
+            connect(action, &QAction::triggered, this, [this] {
+                guarded("Refresh Security Data", [this] {
+                    live_->refresh_live_monitor_folder_box();
+                    live_->refresh_live_monitor_stats();
+                });
+            });
+        }
+    }
+    for (const auto& command : commands) {
+        auto* action = new QAction(QString::fromLatin1(command.text), this);
+        action->setObjectName(QString::fromLatin1(command.name));
+        const auto operation = command.operation;
+        const char* where = command.text;
+        connect(action, &QAction::triggered, this,
+                [this, operation, where] { guarded(where, [this, operation] { ((*live_).*operation)(); }); });
+        published_actions_.append(action);
+    }
+}
+
+SecurityCenterPage::~SecurityCenterPage() = default;
+
+void SecurityCenterPage::load_settings(const QJsonObject& settings) {
+    live_->load_settings(settings);
+}
+
+void SecurityCenterPage::save_settings(QJsonObject& settings) const {
+    live_->save_settings(settings);
+}
+
+void SecurityCenterPage::runtime_services_ready() {
+    live_->runtime_services_ready();
+}
+
+ThreatAlertDialog* SecurityCenterPage::live_alert() const {
+    return live_alert_.data();
+}
+
+void SecurityCenterPage::show_live_alert(const ScanTallies& tallies) {
+    if (detection_rows_.empty()) {
+        return;
+    }
+    // One alert for every live detection, refreshed and raised on each: a burst of downloads never stacks
+    // modal dialogs over each other.
+    if (live_alert_.isNull()) {
+        live_alert_ = new ThreatAlertDialog(window());
+        live_alert_->setObjectName(QStringLiteral("liveThreatAlert"));
+        live_alert_->setAttribute(Qt::WA_DeleteOnClose);
+        live_alert_->setModal(false);
+        connect(live_alert_.data(), &ThreatAlertDialog::open_threats_center, this,
+                [this] { shell_.show_page(QStringLiteral("security/threats")); });
+    }
+    live_alert_->set_content(threat_alert_content(detection_rows_, tallies));
+    live_alert_->show();
+    live_alert_->raise();
+    live_alert_->activateWindow();
+}
+
+}  // namespace tarvenix::security
