@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/help_center.h"
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "app/window_services.h"
@@ -93,6 +94,7 @@ public:
 
     FrameWidgets& frame() { return frame_; }
     WorkspaceSettings& workspace_settings() { return *settings_; }
+    HelpCenter& help_center() { return *help_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
     QString proposed_console_log_path() const;
@@ -138,6 +140,7 @@ private:
     QWidget* build_status_line();
     void build_pages();
     void build_workspace_settings();
+    void build_help_center();
     void bind_page_actions();
     void bind_action(QAbstractButton* button, QAction* action);
     // Puts the page's widget into its tab the first time the tab is shown.
@@ -191,6 +194,8 @@ private:
 
     // The workspace settings file; made once every page is registered.
     std::unique_ptr<WorkspaceSettings> settings_;
+    // The Help menu's commands and dialogs.
+    std::unique_ptr<HelpCenter> help_;
 
     int close_wait_ms_ = CLOSE_WAIT_MS;
     std::function<void()> exit_now_;

@@ -53,6 +53,7 @@ void TarvexWindow::build_ui() {
     connect_signals();
     build_pages();
     build_workspace_settings();
+    build_help_center();
     bind_page_actions();
 }
 
@@ -274,6 +275,13 @@ void TarvexWindow::build_workspace_settings() {
     settings_ =
         std::make_unique<WorkspaceSettings>(*this, pages, protection, [this] { refresh_identity_profile(); });
     for (QAction* action : settings_->actions()) {
+        page_actions_[action->objectName()] = action;
+    }
+}
+
+void TarvexWindow::build_help_center() {
+    help_ = std::make_unique<HelpCenter>(*this);
+    for (QAction* action : help_->actions()) {
         page_actions_[action->objectName()] = action;
     }
 }
