@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/menu_tables.h"
+#include "app/help_center.h"
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "app/tray_icon.h"
@@ -100,6 +101,7 @@ public:
     WorkspaceSettings& workspace_settings() { return *settings_; }
     // The CPU and repaired-files cards, the Operations Hub and the internet indicator.
     Dashboard& dashboard() { return *dashboard_; }
+    HelpCenter& help_center() { return *help_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
     QString proposed_console_log_path() const;
@@ -172,6 +174,7 @@ private:
     void shut_down();
     bool threads_running() const;
     void build_workspace_settings();
+    void build_help_center();
     void bind_page_actions();
     void bind_action(QAbstractButton* button, QAction* action);
     // Puts the page's widget into its tab the first time the tab is shown.
@@ -236,6 +239,8 @@ private:
 
     // The workspace settings file; made once every page is registered.
     std::unique_ptr<WorkspaceSettings> settings_;
+    // The Help menu's commands and dialogs.
+    std::unique_ptr<HelpCenter> help_;
 
     int close_wait_ms_ = CLOSE_WAIT_MS;
     std::function<void()> exit_now_;

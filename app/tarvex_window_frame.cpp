@@ -55,6 +55,7 @@ void TarvexWindow::build_ui() {
     publish_window_actions();
     build_pages();
     build_workspace_settings();
+    build_help_center();
     publish_navigation_actions();
     bind_page_actions();
     build_menu_bar();
@@ -283,6 +284,13 @@ void TarvexWindow::build_workspace_settings() {
     // A page that changed settings it owns (live protection's watch folders) saves without a dialog.
     connect(&signals_, &ShellSignals::workspace_save_requested, this,
             [this] { run_guarded("Save Workspace", [this] { settings_->save_settings(true); }); });
+}
+
+void TarvexWindow::build_help_center() {
+    help_ = std::make_unique<HelpCenter>(*this);
+    for (QAction* action : help_->actions()) {
+        page_actions_[action->objectName()] = action;
+    }
 }
 
 void TarvexWindow::build_tab_page(int tab_index) {

@@ -155,11 +155,13 @@ void apply_style_sheet(QWidget& widget, const QString& sheet) {
     widget.style()->polish(&widget);
 }
 
-QIcon create_app_icon() {
-    QPixmap image(96, 96);
+QImage draw_app_icon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn in the 96-pixel design's coordinates and scaled, so every size is painted, not resampled.
+    painter.scale(size / 96.0, size / 96.0);
     painter.setPen(Qt::NoPen);
 
     painter.setBrush(QColor(QStringLiteral("#0f2234")));
@@ -186,7 +188,11 @@ QIcon create_app_icon() {
     painter.drawLine(QPointF(40, 49), QPointF(47, 56));
     painter.drawLine(QPointF(47, 56), QPointF(60, 40));
     painter.end();
-    return QIcon(image);
+    return image;
+}
+
+QIcon create_app_icon() {
+    return QIcon(QPixmap::fromImage(draw_app_icon(APP_ICON_SIZE)));
 }
 
 }  // namespace tarvenix::shell

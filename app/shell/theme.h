@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 class QWidget;
@@ -30,5 +31,11 @@ void apply_style_sheet(QWidget& widget, const QString& sheet);
 // The application's icon, drawn in code (a teal shield with a check mark on a dark rounded square), so no
 // image file is shipped. Each call draws a new 96 by 96 pixel image.
 QIcon create_app_icon();
+
+// The size the icon is designed at.
+inline constexpr int APP_ICON_SIZE = 96;
+// The same drawing painted at `size` by `size` pixels (the installed icons of every size are painted
+// from it at build time).
+QImage draw_app_icon(int size);
 
 }  // namespace tarvenix::shell

@@ -77,5 +77,26 @@ TEST(Theme, IconIsTheDrawnShield) {
     EXPECT_EQ(rgb(image, 47, 55), 0x97e4ffu);  // the check mark's corner
 }
 
+// The installed icons are painted at each size from the same drawing: the same marks at the same places,
+// scaled, and nothing drawn outside the rounded square.
+TEST(Theme, IconIsPaintedAtEverySizeFromTheSameDrawing) {
+    for (const int size : {16, 24, 32, 48, 96, 256, 512}) {
+        SCOPED_TRACE(size);
+        const QImage image = draw_app_icon(size).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        const auto at = [&](double x, double y) {
+            return rgb(image, static_cast<int>(x * size / 96), static_cast<int>(y * size / 96));
+        };
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(size - 1, size - 1)), 0);
+        if (size >= 32) {  // below that, anti-aliasing blends the thin bands
+            EXPECT_EQ(at(12, 48), 0x0f2234u);
+            EXPECT_EQ(at(48, 24), 0x22c79au);
+            EXPECT_EQ(at(48, 34), 0x0b1720u);
+        }
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
+}
+
 }  // namespace
 }  // namespace tarvenix::test

@@ -31,6 +31,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include "app/help_dialogs.h"
 #include "app/shell/constants.h"
 #include "app/shell/operator_dialogs.h"
 #include "app/shell/paths.h"
@@ -405,6 +406,11 @@ int main(int argc, char** argv) {
              QStringLiteral("Estimated RAM returned to Windows: 0.2 GB"),
              QStringLiteral("Current memory pressure: 61%")});
         shooter.shoot(*memory, QStringLiteral("dialog-memory-optimized"));
+        const tarvenix::app::HelpContacts contacts = window.help_center().contacts();
+        auto support = tarvenix::app::build_support_info_dialog(&window, contacts, {});
+        shooter.shoot(*support, QStringLiteral("dialog-support-information"));
+        auto about = tarvenix::app::build_about_dialog(&window, contacts, {});
+        shooter.shoot(*about, QStringLiteral("dialog-about"));
         {
             // The Event Log Center with a loaded System log and one entry selected.
             auto* events = window.find_page<tarvenix::systools::EventLogPage>(QStringLiteral("event_log"));

@@ -17,10 +17,12 @@ public:
 
     QStringList paths;  // local files and folders
     QStringList urls;   // web pages (https)
+    QStringList mails;  // e-mails to write (mailto)
 
 public slots:
     void open(const QUrl& url);
     void open_web(const QUrl& url);
+    void open_mail(const QUrl& url);
 };
 
 }  // namespace tarvenix::test
