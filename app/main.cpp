@@ -1,11 +1,32 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include "app/shell/constants.h"
+#include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/theme.h"
+#include "app/single_instance.h"
 #include "app/tarvex_window.h"
+#include "platform/termination_signals.h"
+
+namespace {
+
+// An elevated relaunch waits this long for the instance that started it to leave.
+constexpr int RELAUNCH_WAIT_MS = 15000;
+
+void say_already_running() {
+    const QString text = QStringLiteral("Tarvenix is already running, but it did not answer.");
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QMessageBox box(QMessageBox::Warning, tarvenix::shell::APP_TITLE, text);
+    QTimer::singleShot(8000, &box, &QMessageBox::close);
+    box.exec();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // The workspace data folder exists before anything else runs. If it cannot be made, the window still
@@ -18,6 +39,20 @@ int main(int argc, char* argv[]) {
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(tarvenix::shell::create_app_icon());
 
+    // One instance per user, decided before any window is built or setting read.
+    const bool relaunched = app.arguments().contains(
+        QString::fromLatin1(tarvenix::app::TarvexWindow::ELEVATED_RELAUNCH_ARGUMENT));
+    tarvenix::app::SingleInstance instance(tarvenix::shell::USER_DATA_DIR());
+    switch (instance.acquire(relaunched ? RELAUNCH_WAIT_MS : 0)) {
+        case tarvenix::app::SingleInstance::Outcome::HandedOver:
+            return 0;
+        case tarvenix::app::SingleInstance::Outcome::OtherNotAnswering:
+            say_already_running();
+            return 1;
+        case tarvenix::app::SingleInstance::Outcome::First:
+            break;
+    }
+
     tarvenix::app::TarvexWindow window;
     if (!data_dir_error.isEmpty()) {
         const QString message =
@@ -26,6 +61,22 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         window.log(message);
     }
+    QObject::connect(&instance, &tarvenix::app::SingleInstance::restore_requested, &window, [&window] {
+        tarvenix::shell::run_guarded("Second launch", [&window] { window.restore_from_tray(); });
+    });
+    instance.listen();
+
+    // A termination request (SIGTERM, the console closing) ends the application as Exit does.
+    tarvenix::platform::TerminationSignals termination;
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (termination.descriptor() >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(termination.descriptor(), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &window, [&] {
+            termination.drain();
+            tarvenix::shell::run_guarded("Termination request", [&window] { window.exit_application(); });
+        });
+    }
+
     window.ensure_runtime_services_ready();
     window.show();
     return app.exec();
