@@ -20,6 +20,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -54,6 +56,7 @@
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
 #include "security/ui/threat_alert_dialog.h"
+#include "support/gui/recording_tray.h"
 #include "support/layout/layout_check.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
@@ -178,7 +181,15 @@ int main(int argc, char** argv) {
         tarvenix::app::WindowServices services;
         services.internet_targets = {
             {QStringLiteral("127.0.0.1"), reachable.serverPort(), QStringLiteral("Loopback")}};
+        // The notification area records what it is given, so its menu can be shown here.
+        tarvenix::test::RecordingTray* tray = nullptr;
+        services.tray = [&tray] {
+            auto made = std::make_unique<tarvenix::test::RecordingTray>();
+            tray = made.get();
+            return made;
+        };
         tarvenix::app::TarvexWindow window(std::move(prompts), nullptr, services);
+        window.ensure_runtime_services_ready();
         QElapsedTimer waited;
         waited.start();
         while (window.frame().internet_status_label->text() != QStringLiteral("Connected") &&
@@ -387,6 +398,20 @@ int main(int argc, char** argv) {
             QStringLiteral("The workspace settings were written."),
             tarvenix::shell::path_to_qstring(home / "Tarvenix" / "tarvenix_settings.json"));
         shooter.shoot(*workspace, QStringLiteral("dialog-workspace"));
+        // Each menu of the menu bar, and the tray icon's menu, as they open.
+        const auto shoot_menu = [&](QMenu* menu, const QString& name) {
+            menu->popup(window.mapToGlobal(QPoint(40, 40)));
+            shooter.shoot(*menu, name);
+            menu->hide();
+        };
+        for (QAction* title : window.menuBar()->actions()) {
+            QString name =
+                title->text().remove(QLatin1Char('&')).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+            shoot_menu(title->menu(), QStringLiteral("menu-") + name);
+        }
+        if (tray != nullptr && tray->menu != nullptr) {
+            shoot_menu(tray->menu, QStringLiteral("menu-tray"));
+        }
         QStringList items;
         for (int i = 0; i < 15; ++i) {
             items << long_path;
