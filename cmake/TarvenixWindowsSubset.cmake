@@ -35,10 +35,12 @@ set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
     memory_optimizer
     memory_summary
     powershell_runner
+    privacy_cleanup
 )
 set(TARVENIX_WINDOWS_SYSTOOLS_TESTS
     memory_optimizer_test
     powershell_text_test
+    registry_cleanup_test
 )
 
 # network/<name>.cpp and tests/network/<name>.cpp
