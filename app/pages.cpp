@@ -8,6 +8,7 @@
 #include "network/ui/network_reset_page.h"
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
+#include "systools/ui/cleanup_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_optimizer_page.h"
 
@@ -37,6 +38,7 @@ std::vector<shell::PageFactory> registered_pages(const WindowServices& services)
         page<systools::MemoryOptimizerPage>(),
         page<network::NetworkResetPage>(),
         page<systools::EventLogPage>(),
+        page<systools::CleanupPage>(),
     };
     // clang-format on
 }
