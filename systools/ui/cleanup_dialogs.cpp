@@ -112,7 +112,6 @@ CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, 
                                          const QString& warning_text, QSize size)
     : QDialog(parent) {
     setObjectName(QStringLiteral("cleanupActionDialog"));
-    setStyleSheet(cleanup_dialog_style_sheet());
     QVBoxLayout* outer = start_dialog(this, title, size);
     add_hero(outer, this, title, subtitle);
 
@@ -140,6 +139,8 @@ CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, 
     connect(action_button_, &QPushButton::clicked, this, [this] { press_action(); });
     connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(buttons);
+    // Set once every widget has its object name, so the named rules apply.
+    setStyleSheet(cleanup_dialog_style_sheet());
 }
 
 QCheckBox* CleanupActionDialog::add_option(const QString& text, bool checked, const QString& object_name) {
@@ -170,7 +171,6 @@ std::unique_ptr<QDialog> build_cleanup_results_dialog(QWidget* parent, const QSt
                                                       const QString& details) {
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setObjectName(QStringLiteral("cleanupResultsDialog"));
-    dialog->setStyleSheet(cleanup_results_style_sheet());
     QVBoxLayout* outer = start_dialog(dialog.get(), title, QSize(760, 560));
     add_hero(outer, dialog.get(), title, subtitle);
 
@@ -194,6 +194,7 @@ std::unique_ptr<QDialog> build_cleanup_results_dialog(QWidget* parent, const QSt
     close->setObjectName(QStringLiteral("cleanupClose"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     outer->addWidget(buttons);
+    dialog->setStyleSheet(cleanup_results_style_sheet());
     return dialog;
 }
 

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/cleanup_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
 
@@ -165,7 +168,8 @@ int main(int argc, char** argv) {
         shooter.shoot(window, QStringLiteral("main-1280x820-network-reset-loaded"));
         // The Security Center's Scan sub-tab with a folder chosen as the antivirus target.
         scripted->path_answers.push_back(tarvenix::shell::path_to_qstring(folder));
-        window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"))->pick_vt_folder();
+        window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"))
+            ->pick_vt_folder();
         window.show_page(QStringLiteral("security/scan"));
         shooter.shoot(window, QStringLiteral("main-1280x820-security-scan-target"));
         options.tab_bars_may_scroll = true;
@@ -206,6 +210,46 @@ int main(int argc, char** argv) {
              QStringLiteral("Estimated RAM returned to Windows: 0.2 GB"),
              QStringLiteral("Current memory pressure: 61%")});
         shooter.shoot(*memory, QStringLiteral("dialog-memory-optimized"));
+        {
+            // The temporary files cleanup: its preview of a small temporary folder (one root refused), then
+            // the result of the run.
+            const fs::path temp = home / "AppData" / "Local" / "Temp";
+            for (int i = 0; i < 6; ++i) {
+                fs::create_directories(temp / ("setup-" + std::to_string(i)));
+                std::ofstream(temp / ("setup-" + std::to_string(i)) / "payload.cab")
+                    << std::string(static_cast<std::size_t>(40000 * (i + 1)), 'x');
+            }
+            std::ofstream(temp / "~DF3A1.tmp") << std::string(900, 't');
+            auto* cleanup =
+                window.find_page<tarvenix::systools::CleanupPage>(QStringLiteral("privacy_cleanup"));
+            tarvenix::systools::CleanupEnvironment environment = cleanup->cleanup_environment();
+            environment.shared_temp.clear();
+            const std::string temp_text = temp.string();
+            environment.variable = [temp_text](const std::string& name) -> std::optional<std::string> {
+                if (name == "TEMP") {
+                    return temp_text;
+                }
+                if (name == "TMP") {
+                    return std::string("/");
+                }
+                return std::nullopt;
+            };
+            cleanup->set_cleanup_environment(environment);
+            scripted->on_shown = [&](const tarvenix::shell::ScriptedPrompts::Shown& shown) {
+                if (shown.kind != tarvenix::shell::ScriptedPrompts::Kind::Dialog) {
+                    return;
+                }
+                auto* dialog = window.findChild<QDialog*>(shown.text);
+                if (shown.text == QStringLiteral("cleanupActionDialog")) {
+                    shooter.shoot(*dialog, QStringLiteral("dialog-temp-cleanup-preview"));
+                    dialog->findChild<QPushButton*>(QStringLiteral("cleanupAction"))->click();
+                } else {
+                    shooter.shoot(*dialog, QStringLiteral("dialog-temp-cleanup-result"));
+                }
+            };
+            cleanup->open_temp_cleanup_dialog();
+            scripted->on_shown = nullptr;
+        }
         {
             // The Event Log Center with a loaded System log and one entry selected.
             auto* events = window.find_page<tarvenix::systools::EventLogPage>(QStringLiteral("event_log"));
