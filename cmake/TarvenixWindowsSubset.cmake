@@ -35,7 +35,7 @@ set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
     memory_optimizer
     memory_summary
     powershell_runner
-    privacy_cleanup
+    registry_history
 )
 set(TARVENIX_WINDOWS_SYSTOOLS_TESTS
     memory_optimizer_test

@@ -1,6 +1,7 @@
 #include "systools/cleanup_report.h"
 
 #include "platform/utf8_path.h"
+#include "systools/cookie_store.h"
 
 namespace tarvenix::systools {
 
@@ -209,15 +210,27 @@ std::vector<std::string> temp_preview_lines(const TempCleanupPlan& plan, bool in
 }
 
 std::vector<std::string> browser_preview_lines(const BrowserCleanupPlan& plan, bool include_cookies,
-                                               bool include_history) {
+                                               bool include_history,
+                                               const std::vector<std::string>& keep_sites) {
     std::vector<std::string> lines;
     for (const BrowserTarget& target : plan.targets) {
         if ((target.cookies && !include_cookies) || (!target.cookies && !include_history)) {
             continue;
         }
+        if (!keep_sites.empty() && target.cookie_journal) {
+            continue;
+        }
         if (target.browser_running) {
             lines.push_back(target.browser + ": " + platform::path_for_display(target.path) +
                             " - in use by the running browser; stays");
+        } else if (!keep_sites.empty() && target.cookie_database) {
+            const CookieStoreOutcome counted = count_cookies_outside(
+                target.path, target.firefox ? CookieStoreKind::firefox : CookieStoreKind::chromium,
+                keep_sites);
+            lines.push_back(target.browser + ": " + platform::path_for_display(target.path) + " - " +
+                            (counted.ok ? std::to_string(counted.removed) + " cookie(s) of other sites, " +
+                                              std::to_string(counted.kept) + " of kept sites stay"
+                                        : "cannot be read: " + counted.error));
         } else {
             lines.push_back(target.browser + ": " + plan_line(target.path, target.plan));
         }

@@ -9,6 +9,7 @@
 #include "platform/path_compare.h"
 #include "platform/system_folders.h"
 #include "platform/utf8_path.h"
+#include "systools/cookie_store.h"
 
 namespace tarvenix::systools {
 
@@ -391,6 +392,10 @@ BrowserCleanupPlan plan_browser_cleanup(const CleanupEnvironment& environment, b
             target.cookies = cookies;
             target.path = path;
             target.browser_running = running;
+            const std::string name = platform::path_to_utf8(path.filename());
+            target.firefox = browser == FIREFOX_NAME;
+            target.cookie_database = cookies && (name == "Cookies" || name == "cookies.sqlite");
+            target.cookie_journal = cookies && !target.cookie_database;
             if (!running) {
                 target.plan = platform::plan_tree_removal(path);
             }
@@ -435,7 +440,8 @@ BrowserCleanupPlan plan_browser_cleanup(const CleanupEnvironment& environment, b
 }
 
 BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bool include_cookies,
-                                              bool include_history) {
+                                              bool include_history,
+                                              const std::vector<std::string>& keep_sites) {
     BrowserCleanupResult result;
     std::set<std::string> detected, touched, locked;
     for (const BrowserTarget& target : plan.targets) {
@@ -443,12 +449,28 @@ BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bo
             continue;
         }
         detected.insert(target.browser);
+        if (!keep_sites.empty() && target.cookie_journal) {
+            continue;  // stays with its database
+        }
         if (target.browser_running) {
             locked.insert(target.browser);
             result.locked_items.push_back(
                 platform::path_for_display(target.path) + ": " +
                 platform::make_error_code(platform::RemovalError::in_use).message() +
                 " (the browser is running)");
+            continue;
+        }
+        if (!keep_sites.empty() && target.cookie_database) {
+            const CookieStoreOutcome edited = remove_cookies_outside(
+                target.path, target.firefox ? CookieStoreKind::firefox : CookieStoreKind::chromium,
+                keep_sites);
+            if (edited.ok) {
+                touched.insert(target.browser);
+            } else {
+                locked.insert(target.browser);
+                result.locked_items.push_back(platform::path_for_display(target.path) + ": " +
+                                              (edited.busy ? "in use by the browser" : edited.error));
+            }
             continue;
         }
         const platform::TreeRemovalResult removed = platform::remove_planned_tree(target.plan);
@@ -473,100 +495,7 @@ BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bo
 BrowserCleanupResult clean_browser_cookie_files(const CleanupEnvironment& environment, bool include_cookies,
                                                 bool include_history) {
     return run_browser_cleanup_plan(plan_browser_cleanup(environment, include_cookies, include_history),
-                                    include_cookies, include_history);
-}
-
-// ---- Registry history ----
-
-std::uint64_t _delete_registry_tree(const platform::UserRegistry& registry, const std::string& subkey) {
-    std::error_code error;
-    const std::vector<std::string> names = registry.subkey_names(subkey, error);
-    if (error) {
-        if (platform::is_missing_key(error)) {
-            return 0;
-        }
-        throw std::system_error(error);
-    }
-    std::uint64_t deleted = 0;
-    for (const std::string& name : names) {
-        deleted += _delete_registry_tree(registry, subkey + "\\" + name);
-    }
-    registry.delete_key(subkey, error);
-    if (error) {
-        if (platform::is_missing_key(error)) {
-            return deleted;
-        }
-        throw std::system_error(error);
-    }
-    return deleted + 1;
-}
-
-namespace {
-
-std::uint64_t count_subkeys(const platform::UserRegistry& registry, const std::string& key,
-                            std::error_code& error) {
-    std::uint64_t count = 0;
-    for (const std::string& name : registry.subkey_names(key, error)) {
-        count += 1 + count_subkeys(registry, key + "\\" + name, error);
-    }
-    return count;
-}
-
-const std::string REGISTRY_UNAVAILABLE = "Registry access is not available on this platform.";
-
-}  // namespace
-
-std::vector<RegistryKeyPreview> preview_registry_history(const platform::UserRegistry& registry) {
-    std::vector<RegistryKeyPreview> previews;
-    for (const std::string& key : REGISTRY_HISTORY_TARGETS) {
-        RegistryKeyPreview preview;
-        preview.key = key;
-        if (!platform::UserRegistry::available()) {
-            preview.error = REGISTRY_UNAVAILABLE;
-        } else {
-            std::error_code error;
-            preview.values = registry.value_count(key, error);
-            if (!error) {
-                preview.exists = true;
-                preview.subkeys = count_subkeys(registry, key, error);
-            }
-            if (error && !platform::is_missing_key(error)) {
-                preview.error = error.message();
-            }
-        }
-        previews.push_back(std::move(preview));
-    }
-    return previews;
-}
-
-RegistryCleanupResult clean_registry_history(const platform::UserRegistry& registry) {
-    RegistryCleanupResult result;
-    if (!platform::UserRegistry::available()) {
-        result.failed_items.push_back(REGISTRY_UNAVAILABLE);
-        return result;
-    }
-    for (const std::string& key : REGISTRY_HISTORY_TARGETS) {
-        std::error_code error;
-        const std::uint64_t values = registry.value_count(key, error);
-        if (error && !platform::is_missing_key(error)) {
-            result.failed_items.push_back(key + ": " + error.message());
-            continue;
-        }
-        const std::uint64_t found_values = error ? 0 : values;
-        try {
-            const std::uint64_t keys = _delete_registry_tree(registry, key);
-            result.values_removed += found_values;
-            result.keys_reset += keys;
-        } catch (const std::system_error& failure) {
-            result.failed_items.push_back(key + ": " + failure.code().message());
-            continue;
-        }
-        registry.create_key(key, error);
-        if (error) {
-            result.failed_items.push_back(key + ": " + error.message());
-        }
-    }
-    return result;
+                                    include_cookies, include_history, environment.cookie_keep_sites);
 }
 
 }  // namespace tarvenix::systools

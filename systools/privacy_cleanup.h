@@ -57,6 +57,8 @@ struct CleanupEnvironment {
     std::function<bool(const std::filesystem::path&)> browser_running = platform::browser_lock_held;
     // Files held open by some process (empty: asked of the system).
     std::function<platform::OpenFiles()> open_files = platform::OpenFiles::of_all_processes;
+    // Sites whose cookies stay (see cookie_keep_list.h); empty: cookie databases are deleted whole.
+    std::vector<std::string> cookie_keep_sites;
 };
 
 // The real system: its environment, home folder and system folders, and Tarvenix's own folders.
@@ -135,6 +137,11 @@ struct BrowserTarget {
     std::filesystem::path path;
     bool browser_running = false;  // its profile is locked by the running browser
     platform::TreePlan plan;
+    // A cookie database itself ("Cookies", "cookies.sqlite"), whose rows a keep-list edits, or one of its
+    // journal files, which then stay with it.
+    bool cookie_database = false;
+    bool cookie_journal = false;
+    bool firefox = false;
 };
 
 struct BrowserCleanupPlan {
@@ -144,8 +151,11 @@ struct BrowserCleanupPlan {
 
 BrowserCleanupPlan plan_browser_cleanup(const CleanupEnvironment& environment, bool include_cookies = true,
                                         bool include_history = true);
+// With `keep_sites`, cookie databases are not deleted: the rows of other sites go, in one transaction,
+// while the browser is closed, and their journal files stay.
 BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bool include_cookies,
-                                              bool include_history);
+                                              bool include_history,
+                                              const std::vector<std::string>& keep_sites = {});
 BrowserCleanupResult clean_browser_cookie_files(const CleanupEnvironment& environment,
                                                 bool include_cookies = true, bool include_history = true);
 

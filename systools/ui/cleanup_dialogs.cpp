@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -21,7 +22,7 @@ QWidget { color: #eef5fb; }
 QLabel { background: transparent; }
 QFrame#cleanupCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
 QFrame#cleanupMetric { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; }
+QTextEdit, QPlainTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; }
 QPushButton {
     background: #17334a; border: 1px solid #284a64; border-radius: 10px; padding: 8px 14px; color: #eef5fb;
 }
@@ -151,6 +152,21 @@ QCheckBox* CleanupActionDialog::add_option(const QString& text, bool checked, co
     const int preview_at = card_layout_->indexOf(preview_box_);
     card_layout_->insertWidget(preview_at + 1 + option_count_++, box);
     return box;
+}
+
+QPlainTextEdit* CleanupActionDialog::add_editor(const QString& label, const QString& text,
+                                                const QString& object_name) {
+    const int at = card_layout_->indexOf(preview_box_) + 1 + option_count_;
+    auto* caption = new QLabel(label, this);
+    caption->setTextFormat(Qt::PlainText);
+    auto* editor = new QPlainTextEdit(this);
+    editor->setObjectName(object_name);
+    editor->setPlainText(text);
+    editor->setMaximumHeight(90);
+    card_layout_->insertWidget(at, caption);
+    card_layout_->insertWidget(at + 1, editor);
+    option_count_ += 2;
+    return editor;
 }
 
 void CleanupActionDialog::set_preview_lines(const QStringList& lines) {

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 class QVBoxLayout;
@@ -28,6 +29,8 @@ public:
 
     // A check box below the preview, before the warning.
     QCheckBox* add_option(const QString& text, bool checked, const QString& object_name);
+    // A labelled editor below the options (the cookie keep-list).
+    QPlainTextEdit* add_editor(const QString& label, const QString& text, const QString& object_name);
     void set_preview_lines(const QStringList& lines);
     // Asked when the action is pressed; false keeps the dialog open.
     void set_validator(std::function<bool()> validator) { validator_ = std::move(validator); }

@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
+#include "systools/cookie_keep_list.h"
 #include "systools/ui/cleanup_dialogs.h"
 
 namespace tarvenix::systools {
@@ -179,6 +181,16 @@ void CleanupPage::open_temp_cleanup_dialog() {
 }
 
 void CleanupPage::open_browser_cookie_cleanup_dialog() {
+    const std::filesystem::path keep_file = USER_DATA_DIR() / COOKIE_KEEP_LIST_FILE;
+    std::vector<std::string> saved_sites;
+    try {
+        saved_sites = load_cookie_keep_list(keep_file);
+    } catch (const std::exception& error) {
+        // Without its keep-list the run could delete cookies the operator chose to keep.
+        shell_.prompts().warning(
+            QStringLiteral("The cookie keep-list could not be read: %1").arg(text(error.what())));
+        return;
+    }
     const CleanupEnvironment environment = cleanup_environment();
     const BrowserCleanupPlan plan = plan_browser_cleanup(environment, true, true);
     CleanupActionDialog dialog(
@@ -194,13 +206,20 @@ void CleanupPage::open_browser_cookie_cleanup_dialog() {
         dialog.add_option(QStringLiteral("Clean Cookies"), true, QStringLiteral("cleanCookies"));
     QCheckBox* history =
         dialog.add_option(QStringLiteral("Clean History"), true, QStringLiteral("cleanHistory"));
+    QPlainTextEdit* keep = dialog.add_editor(
+        QStringLiteral(
+            "Sites whose cookies stay, one per line (the other sites' cookies are removed from the "
+            "browsers' databases while the browsers are closed):"),
+        text(cookie_keep_list_text(saved_sites)), QStringLiteral("cookieKeepList"));
+    const auto sites = [keep] { return parse_cookie_keep_list(keep->toPlainText().toStdString()); };
     const auto preview = [&] {
         dialog.set_preview_lines(
-            lines(browser_preview_lines(plan, cookies->isChecked(), history->isChecked())));
+            lines(browser_preview_lines(plan, cookies->isChecked(), history->isChecked(), sites())));
     };
     preview();
     connect(cookies, &QCheckBox::toggled, &dialog, preview);
     connect(history, &QCheckBox::toggled, &dialog, preview);
+    connect(keep, &QPlainTextEdit::textChanged, &dialog, preview);
     dialog.set_validator([&] {
         if (!cookies->isChecked() && !history->isChecked()) {
             shell_.prompts().information(QStringLiteral("Select at least one browser cleanup option first."));
@@ -209,9 +228,23 @@ void CleanupPage::open_browser_cookie_cleanup_dialog() {
         return true;
     });
     shell_.prompts().run_dialog(dialog);
-    if (dialog.action_chosen()) {
-        run_browser_plan(plan, cookies->isChecked(), history->isChecked());
+    if (!dialog.action_chosen()) {
+        return;
     }
+    const std::vector<std::string> chosen_sites = sites();
+    if (chosen_sites != saved_sites) {
+        try {
+            const QString made = ensure_user_data_dir();
+            if (!made.isEmpty()) {
+                throw std::runtime_error(made.toStdString());
+            }
+            save_cookie_keep_list(keep_file, chosen_sites);
+        } catch (const std::exception& error) {
+            shell_.prompts().warning(
+                QStringLiteral("The cookie keep-list could not be saved: %1").arg(text(error.what())));
+        }
+    }
+    run_browser_plan(plan, cookies->isChecked(), history->isChecked(), chosen_sites);
 }
 
 void CleanupPage::run_registry_cleanup() {
@@ -224,8 +257,16 @@ void CleanupPage::run_temp_cleanup(bool include_windows_temp) {
 }
 
 void CleanupPage::run_browser_cookie_cleanup(bool include_cookies, bool include_history) {
+    std::vector<std::string> sites;
+    try {
+        sites = load_cookie_keep_list(USER_DATA_DIR() / COOKIE_KEEP_LIST_FILE);
+    } catch (const std::exception& error) {
+        shell_.prompts().warning(
+            QStringLiteral("The cookie keep-list could not be read: %1").arg(text(error.what())));
+        return;
+    }
     run_browser_plan(plan_browser_cleanup(cleanup_environment(), include_cookies, include_history),
-                     include_cookies, include_history);
+                     include_cookies, include_history, sites);
 }
 
 void CleanupPage::run_temp_plan(const TempCleanupPlan& plan, bool include_windows_temp,
@@ -234,10 +275,11 @@ void CleanupPage::run_temp_plan(const TempCleanupPlan& plan, bool include_window
                                include_windows_temp));
 }
 
-void CleanupPage::run_browser_plan(const BrowserCleanupPlan& plan, bool include_cookies,
-                                   bool include_history) {
-    report(browser_cleanup_report(run_browser_cleanup_plan(plan, include_cookies, include_history),
-                                  include_cookies, include_history));
+void CleanupPage::run_browser_plan(const BrowserCleanupPlan& plan, bool include_cookies, bool include_history,
+                                   const std::vector<std::string>& keep_sites) {
+    report(
+        browser_cleanup_report(run_browser_cleanup_plan(plan, include_cookies, include_history, keep_sites),
+                               include_cookies, include_history));
 }
 
 void CleanupPage::report(const CleanupReport& report) {

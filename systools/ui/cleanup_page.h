@@ -22,6 +22,7 @@ namespace tarvenix::systools {
 // The privacy cleanup: three confirmation dialogs that preview every target, the runs on the window's
 // thread and the result dialog. No tab of its own: the menus reach it through its actions
 // ("open_registry_cleanup_dialog", "open_temp_cleanup_dialog", "open_browser_cookie_cleanup_dialog").
+// The browser dialog edits the cookie keep-list, saved in Tarvenix's data folder.
 class CleanupPage : public QObject, public shell::Page {
     Q_OBJECT
 
@@ -59,7 +60,8 @@ private:
     // The runs of a previewed plan: exactly what the dialog listed.
     void run_temp_plan(const TempCleanupPlan& plan, bool include_windows_temp,
                        const CleanupEnvironment& environment);
-    void run_browser_plan(const BrowserCleanupPlan& plan, bool include_cookies, bool include_history);
+    void run_browser_plan(const BrowserCleanupPlan& plan, bool include_cookies, bool include_history,
+                          const std::vector<std::string>& keep_sites);
     void report(const CleanupReport& report);
 
     shell::Shell& shell_;

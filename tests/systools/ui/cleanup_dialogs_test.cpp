@@ -5,11 +5,16 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <sqlite3.h>
+
+#include "app/shell/constants.h"
 #include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
+#include "systools/cookie_keep_list.h"
 #include "systools/ui/cleanup_dialogs.h"
 #include "systools/ui/cleanup_page.h"
 
@@ -229,6 +234,85 @@ TEST_F(CleanupDialogs, BrowserDialogStaysOpenWithoutAnOptionAndRunsTheChosenScop
     EXPECT_EQ(seen_dialogs[1].metric_captions,
               (QStringList{"Files Removed", "Folders Removed", "Browsers Detected", "Browsers Cleaned",
                            "Space Recovered"}));
+}
+
+std::vector<std::string> cookie_hosts(const fs::path& database) {
+    std::vector<std::string> hosts;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT host_key FROM cookies ORDER BY host_key", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        hosts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return hosts;
+}
+
+TEST_F(CleanupDialogs, KeepListEditedInTheBrowserDialogIsSavedAndKeepsThoseCookies) {
+    const fs::path chrome = dir / "home/.config/google-chrome/Default";
+    fs::create_directories(chrome);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((chrome / "Cookies").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE cookies (host_key TEXT, name TEXT);"
+                           "INSERT INTO cookies VALUES ('.example.com', 'a'), ('.tracker.test', 'b');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const fs::path keep_file = shell::USER_DATA_DIR() / COOKIE_KEEP_LIST_FILE;
+    fs::remove(keep_file);
+    QString preview_after_edit;
+    on_confirmation([&](QDialog& dialog) {
+        tick(dialog, "cleanHistory", false);
+        dialog.findChild<QPlainTextEdit*>("cookieKeepList")->setPlainText("https://www.Example.com/login\n");
+        preview_after_edit = dialog.findChild<QTextEdit*>("cleanupPreview")->toPlainText();
+        click(dialog, "cleanupAction");
+    });
+
+    page().open_browser_cookie_cleanup_dialog();
+
+    EXPECT_EQ(preview_after_edit,
+              QString::fromStdString("Google Chrome: " + (chrome / "Cookies").string() +
+                                     " - 2 cookie(s) of other sites, 0 of kept sites stay"));
+    EXPECT_EQ(read_bytes(keep_file), "www.example.com\n");
+    EXPECT_EQ(cookie_hosts(chrome / "Cookies"),
+              std::vector<std::string>{});  // www.example.com keeps only itself
+    fs::remove(keep_file);
+}
+
+TEST_F(CleanupDialogs, KeepListKeepsItsSitesCookiesThroughTheRun) {
+    const fs::path chrome = dir / "home/.config/google-chrome/Default";
+    fs::create_directories(chrome);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((chrome / "Cookies").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE cookies (host_key TEXT, name TEXT);"
+                           "INSERT INTO cookies VALUES ('.example.com', 'a'), ('.tracker.test', 'b');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const fs::path keep_file = shell::USER_DATA_DIR() / COOKIE_KEEP_LIST_FILE;
+    fs::create_directories(keep_file.parent_path());
+    write_bytes(keep_file, "example.com\n");
+    on_confirmation([](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QPlainTextEdit*>("cookieKeepList")->toPlainText(), "example.com\n");
+        click(dialog, "cleanupAction");
+    });
+    page().open_browser_cookie_cleanup_dialog();
+    EXPECT_EQ(cookie_hosts(chrome / "Cookies"), std::vector<std::string>{".example.com"});
+    EXPECT_TRUE(lines().last().contains("cleaned=Google Chrome"));
+
+    // A keep-list that cannot be read stops the cleanup before anything is shown.
+    fs::remove(keep_file);
+    fs::create_directory(keep_file);
+    seen_dialogs.clear();
+    page().open_browser_cookie_cleanup_dialog();
+    EXPECT_TRUE(seen_dialogs.empty());
+    ASSERT_EQ(t.prompts->texts(Kind::Warning).size(), 1);
+    EXPECT_TRUE(t.prompts->texts(Kind::Warning)[0].startsWith("The cookie keep-list could not be read: "));
+    fs::remove(keep_file);
 }
 
 TEST_F(CleanupDialogs, RegistryRunReportsItsWarnings) {
