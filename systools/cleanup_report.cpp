@@ -160,6 +160,10 @@ CleanupReport browser_cleanup_report(const BrowserCleanupResult& result, bool in
         "Files removed: " + files,
         "Folders removed: " + folders,
         "Estimated space recovered: " + size};
+    if (!result.notes.empty()) {
+        report.details.insert(report.details.end(), {"", "Not searched:"});
+        add_items(report.details, result.notes, CLEANUP_DETAIL_ITEMS);
+    }
     if (!result.locked_items.empty()) {
         report.details.insert(
             report.details.end(),

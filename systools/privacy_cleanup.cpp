@@ -486,6 +486,7 @@ BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bo
             }
         }
     }
+    result.notes = plan.notes;
     result.browsers_detected.assign(detected.begin(), detected.end());
     result.browsers_touched.assign(touched.begin(), touched.end());
     result.browsers_locked.assign(locked.begin(), locked.end());

@@ -103,6 +103,8 @@ struct BrowserCleanupResult {
     std::vector<std::string> browsers_detected;
     std::vector<std::string> browsers_locked;
     std::vector<std::string> locked_items;
+    // Profile folders that could not be formed (a variable missing or relative), so were not searched.
+    std::vector<std::string> notes;
 };
 
 // One temporary root as the preview shows it and the run removes it.

@@ -109,6 +109,11 @@ TEST(CleanupReport, BrowserScopeAndNames) {
               "No browser files could be cleaned because the detected data is currently locked");
     EXPECT_TRUE(has_line(report, "Browsers cleaned: No browser profile could be cleaned"));
 
+    // Folders that could not be formed are named.
+    result.notes = {"APPDATA is not set: its browser folders were skipped."};
+    report = browser_cleanup_report(result, true, true);
+    EXPECT_TRUE(has_line(report, "- APPDATA is not set: its browser folders were skipped."));
+
     // Nothing found at all has its own wording.
     report = browser_cleanup_report(BrowserCleanupResult{}, true, true);
     EXPECT_TRUE(has_line(report, "Browsers detected: No supported browser profiles detected"));
