@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <winioctl.h>
 #else
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -40,6 +42,55 @@ bool make_folder_link(const fs::path& target, const fs::path& link) {
     return !error;
 #endif
 }
+
+#ifdef _WIN32
+// Makes a folder junction (a mount point reparse point) at `link` leading to `target`; false when the
+// system refuses.
+std::string junction_failure;
+bool make_junction(const fs::path& target, const fs::path& link) {
+    if (!::CreateDirectoryW(link.c_str(), nullptr)) {
+        junction_failure = "mkdir " + std::to_string(::GetLastError());
+        return false;
+    }
+    HANDLE handle = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        junction_failure = "open " + std::to_string(::GetLastError());
+        return false;
+    }
+    const std::wstring substitute = L"\\??\\" + fs::absolute(target).wstring();
+    const std::wstring print = fs::absolute(target).wstring();
+    struct {
+        DWORD tag;
+        WORD data_length;
+        WORD reserved;
+        WORD substitute_offset;
+        WORD substitute_length;
+        WORD print_offset;
+        WORD print_length;
+        WCHAR path[1024];
+    } buffer{};
+    buffer.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    buffer.substitute_offset = 0;
+    buffer.substitute_length = static_cast<WORD>(substitute.size() * sizeof(WCHAR));
+    buffer.print_offset = static_cast<WORD>(buffer.substitute_length + sizeof(WCHAR));
+    buffer.print_length = static_cast<WORD>(print.size() * sizeof(WCHAR));
+    substitute.copy(buffer.path, substitute.size());
+    print.copy(buffer.path + substitute.size() + 1, print.size());
+    buffer.data_length =
+        static_cast<WORD>(4 * sizeof(WORD) + buffer.print_offset + buffer.print_length + sizeof(WCHAR));
+    DWORD returned = 0;
+    const BOOL made = ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, &buffer, buffer.data_length + 8,
+                                        nullptr, 0, &returned, nullptr);
+    junction_failure = made ? "" : "set error " + std::to_string(::GetLastError());
+    ::CloseHandle(handle);
+    const DWORD attributes = ::GetFileAttributesW(link.c_str());
+    if (made && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
+        junction_failure = "no reparse point afterwards";
+    }
+    return made && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+#endif
 
 // A folder of sentinel files outside the tree under removal; every test checks they all survive.
 struct Sentinels {
@@ -233,6 +284,46 @@ TEST(TreeRemoval, FailuresAreClassedByTheirCode) {
         EXPECT_EQ(classify_failure(c.error), c.expected) << c.error.message();
     }
 }
+
+#ifdef _WIN32
+
+TEST(TreeRemoval, JunctionsGoAsLinksAndAJunctionGivenAsThePathIsRefused) {
+    TempDir dir;
+    Sentinels sentinels(dir / "outside");
+    write_bytes(dir / "tree/deep/file.txt", "x");
+    if (!make_junction(sentinels.folder, dir / "tree/deep/junction") ||
+        !make_junction(sentinels.folder, dir / "given-junction")) {
+        GTEST_SKIP() << "this system makes no folder junctions here: " << junction_failure;
+    }
+    const TreePlan given = plan_tree_removal(dir / "given-junction");
+    ASSERT_EQ(given.left.size(), 1u);
+    EXPECT_EQ(given.left[0].error, make_error_code(RemovalError::junction));
+    EXPECT_TRUE(remove_planned_tree(given).left.size() == 1u);
+
+    const TreeRemovalResult result = remove_planned_tree(plan_tree_removal(dir / "tree"));
+    EXPECT_TRUE(result.left.empty());
+    EXPECT_EQ(result.removed.files, 2u);  // the file and the junction
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+    EXPECT_TRUE(sentinels.intact());
+}
+
+TEST(TreeRemoval, FolderSwappedForAJunctionAfterThePlanGoesAsALink) {
+    TempDir dir;
+    Sentinels sentinels(dir / "outside");
+    write_bytes(dir / "tree/a/file.txt", "x");
+    const TreePlan plan = plan_tree_removal(dir / "tree");
+    fs::rename(dir / "tree/a", dir / "moved-away");
+    if (!make_junction(sentinels.folder, dir / "tree/a")) {
+        GTEST_SKIP() << "this system makes no folder junctions here: " << junction_failure;
+    }
+    const TreeRemovalResult result = remove_planned_tree(plan);
+    EXPECT_TRUE(sentinels.intact());
+    EXPECT_TRUE(fs::exists(dir / "moved-away/file.txt"));
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+    EXPECT_TRUE(result.left.empty());
+}
+
+#endif
 
 #ifndef _WIN32
 
