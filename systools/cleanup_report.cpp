@@ -236,7 +236,10 @@ std::vector<std::string> browser_preview_lines(const BrowserCleanupPlan& plan, b
                                               std::to_string(counted.kept) + " of kept sites stay"
                                         : "cannot be read: " + counted.error));
         } else {
-            lines.push_back(target.browser + ": " + plan_line(target.path, target.plan));
+            // Firefox keeps its bookmarks in its history database.
+            const bool bookmarks = target.firefox && target.path.filename() == "places.sqlite";
+            lines.push_back(target.browser + ": " + plan_line(target.path, target.plan) +
+                            (bookmarks ? " (its bookmarks go with it)" : ""));
         }
     }
     if (lines.empty()) {

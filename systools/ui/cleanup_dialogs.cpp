@@ -47,7 +47,8 @@ QTextEdit* add_text_box(QVBoxLayout* layout, QWidget* owner, const QString& text
     box->setReadOnly(true);
     box->setAcceptRichText(false);
     box->setPlainText(text);
-    layout->addWidget(box);
+    box->setMinimumHeight(48);
+    layout->addWidget(box, 1);
     return box;
 }
 
@@ -121,10 +122,18 @@ CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, 
     card_layout_ = new QVBoxLayout(card);
     card_layout_->setContentsMargins(16, 14, 16, 14);
     card_layout_->setSpacing(10);
-    body_box_ = add_text_box(card_layout_, card, body, "cleanupBody");
-    add_label(card_layout_, card, QStringLiteral("What this run removes:"), "cleanupPreviewTitle", false);
-    preview_box_ = add_text_box(card_layout_, card, QString(), "cleanupPreview");
-    preview_box_->setLineWrapMode(QTextEdit::NoWrap);
+    // The body and, beside it, the preview of what the run removes.
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    auto* body_column = new QVBoxLayout();
+    body_box_ = add_text_box(body_column, card, body, "cleanupBody");
+    auto* preview_column = new QVBoxLayout();
+    preview_column->setSpacing(4);
+    add_label(preview_column, card, QStringLiteral("What this run removes:"), "cleanupPreviewTitle", false);
+    preview_box_ = add_text_box(preview_column, card, QString(), "cleanupPreview");
+    row->addLayout(body_column, 2);
+    row->addLayout(preview_column, 3);
+    card_layout_->addLayout(row, 1);
     if (!warning_text.isEmpty()) {
         warning_label_ = add_label(card_layout_, card, warning_text, "cleanupWarning", true);
     }
@@ -149,20 +158,20 @@ QCheckBox* CleanupActionDialog::add_option(const QString& text, bool checked, co
     box->setObjectName(object_name);
     box->setChecked(checked);
     // Options sit below the body and the preview, before the warning.
-    const int preview_at = card_layout_->indexOf(preview_box_);
-    card_layout_->insertWidget(preview_at + 1 + option_count_++, box);
+    card_layout_->insertWidget(1 + option_count_++, box);
     return box;
 }
 
 QPlainTextEdit* CleanupActionDialog::add_editor(const QString& label, const QString& text,
                                                 const QString& object_name) {
-    const int at = card_layout_->indexOf(preview_box_) + 1 + option_count_;
+    const int at = 1 + option_count_;
     auto* caption = new QLabel(label, this);
     caption->setTextFormat(Qt::PlainText);
+    caption->setWordWrap(true);
     auto* editor = new QPlainTextEdit(this);
     editor->setObjectName(object_name);
     editor->setPlainText(text);
-    editor->setMaximumHeight(90);
+    editor->setMaximumHeight(52);
     card_layout_->insertWidget(at, caption);
     card_layout_->insertWidget(at + 1, editor);
     option_count_ += 2;

@@ -206,11 +206,10 @@ void CleanupPage::open_browser_cookie_cleanup_dialog() {
         dialog.add_option(QStringLiteral("Clean Cookies"), true, QStringLiteral("cleanCookies"));
     QCheckBox* history =
         dialog.add_option(QStringLiteral("Clean History"), true, QStringLiteral("cleanHistory"));
-    QPlainTextEdit* keep = dialog.add_editor(
-        QStringLiteral(
-            "Sites whose cookies stay, one per line (the other sites' cookies are removed from the "
-            "browsers' databases while the browsers are closed):"),
-        text(cookie_keep_list_text(saved_sites)), QStringLiteral("cookieKeepList"));
+    QPlainTextEdit* keep =
+        dialog.add_editor(QStringLiteral("Sites whose cookies stay, one per line (with any listed, only "
+                                         "other sites' cookies are removed):"),
+                          text(cookie_keep_list_text(saved_sites)), QStringLiteral("cookieKeepList"));
     const auto sites = [keep] { return parse_cookie_keep_list(keep->toPlainText().toStdString()); };
     const auto preview = [&] {
         dialog.set_preview_lines(

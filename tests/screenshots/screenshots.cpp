@@ -248,6 +248,21 @@ int main(int argc, char** argv) {
                 }
             };
             cleanup->open_temp_cleanup_dialog();
+            // The browser dialog with a profile of each kind and a keep-list (closed without a run).
+            const fs::path chrome = home / ".config" / "google-chrome" / "Default";
+            fs::create_directories(chrome / "Network");
+            std::ofstream(chrome / "Network" / "Cookies") << std::string(20480, 'c');
+            std::ofstream(chrome / "History") << std::string(131072, 'h');
+            const fs::path firefox = home / ".mozilla" / "firefox" / "q1w2e3.default-release";
+            fs::create_directories(firefox);
+            std::ofstream(firefox / "places.sqlite") << std::string(5242880, 'p');
+            scripted->on_shown = [&](const tarvenix::shell::ScriptedPrompts::Shown& shown) {
+                if (shown.kind == tarvenix::shell::ScriptedPrompts::Kind::Dialog) {
+                    shooter.shoot(*window.findChild<QDialog*>(shown.text),
+                                  QStringLiteral("dialog-browser-cleanup"));
+                }
+            };
+            cleanup->open_browser_cookie_cleanup_dialog();
             scripted->on_shown = nullptr;
         }
         {
