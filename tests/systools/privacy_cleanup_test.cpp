@@ -27,6 +27,36 @@ TEST(FormatBytesSize, UnitsAndOneDecimal) {
     }
 }
 
+TEST(RemovePathSafely, CountsWhatWentByKind) {
+    TempDir dir;
+    write_bytes(dir / "file.bin", "12345");
+    write_bytes(dir / "folder/a.txt", "12");
+    write_bytes(dir / "folder/sub/b.txt", "123");
+    write_bytes(dir / "target/keep.txt", "k");
+    fs::create_directory_symlink(dir / "target", dir / "link");
+    struct Case {
+        const char* name;
+        std::uint64_t files, folders, bytes;
+    };
+    const Case cases[] = {
+        {"file.bin", 1, 0, 5},
+        {"folder", 2, 2, 5},  // two files; sub and the folder itself
+        {"missing", 0, 0, 0},
+        {"link", 1, 0, 0},  // the link itself, never what it leads to
+    };
+    for (const Case& c : cases) {
+        const RemovalCounts counts = remove_path_safely(dir / c.name);
+        EXPECT_EQ(counts.files, c.files) << c.name;
+        EXPECT_EQ(counts.folders, c.folders) << c.name;
+        if (std::string(c.name) != "link") {
+            EXPECT_EQ(counts.bytes, c.bytes) << c.name;
+        }
+        EXPECT_TRUE(counts.left.empty()) << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / c.name))) << c.name;
+    }
+    EXPECT_EQ(test::read_bytes(dir / "target/keep.txt"), "k");
+}
+
 // A home with a data folder, temporary folders and a folder of sentinels outside every target.
 class CleanupFixture : public ::testing::Test {
 protected:
