@@ -94,16 +94,12 @@ std::filesystem::path planned_entry_path(const TreePlan& plan, std::uint32_t ind
 
 bool OpenFiles::holds(const EntryStamp& stamp) const {
     const std::pair<std::uint64_t, std::uint64_t> key{stamp.volume, stamp.id};
-    if (sorted_) {
-        return std::binary_search(ids_.begin(), ids_.end(), key);
-    }
-    return std::find(ids_.begin(), ids_.end(), key) != ids_.end();
+    return std::binary_search(ids_.begin(), ids_.end(), key);
 }
 
 void OpenFiles::add(const EntryStamp& stamp) {
-    ids_.emplace_back(stamp.volume, stamp.id);
-    std::sort(ids_.begin(), ids_.end());
-    sorted_ = true;
+    const std::pair<std::uint64_t, std::uint64_t> key{stamp.volume, stamp.id};
+    ids_.insert(std::lower_bound(ids_.begin(), ids_.end(), key), key);
 }
 
 }  // namespace tarvenix::platform

@@ -76,8 +76,7 @@ public:
     void add(const EntryStamp& stamp);
 
 private:
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ids_;  // sorted after of_all_processes
-    bool sorted_ = true;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ids_;  // sorted
 };
 
 struct TreeRemovalOptions {
