@@ -9,6 +9,7 @@
 #include "network/ui/network_reset_page.h"
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
+#include "systools/ui/cleanup_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_optimizer_page.h"
 #include "systools/ui/restore_points_page.h"
@@ -43,6 +44,7 @@ std::vector<shell::PageFactory> registered_pages(const WindowServices& services)
         page<systools::StartupManagerPage>(),
         page<systools::EventLogPage>(),
         page<network::LiveNetworkPage>(),
+        page<systools::CleanupPage>(),
     };
     // clang-format on
 }

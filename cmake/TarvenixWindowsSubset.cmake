@@ -38,11 +38,13 @@ set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
     restore_points
     startup_backup
     startup_items
+    registry_history
 )
 set(TARVENIX_WINDOWS_SYSTOOLS_TESTS
     memory_optimizer_test
     powershell_text_test
     restore_startup_text_test
+    registry_cleanup_test
 )
 
 # network/<name>.cpp and tests/network/<name>.cpp

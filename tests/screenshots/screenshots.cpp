@@ -8,10 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -58,6 +60,7 @@
 #include "security/ui/threat_alert_dialog.h"
 #include "support/gui/recording_tray.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/cleanup_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
 #include "systools/ui/restore_points_page.h"
@@ -436,6 +439,61 @@ int main(int argc, char** argv) {
         shooter.shoot(*support, QStringLiteral("dialog-support-information"));
         auto about = tarvenix::app::build_about_dialog(&window, contacts, {});
         shooter.shoot(*about, QStringLiteral("dialog-about"));
+        {
+            // The temporary files cleanup: its preview of a small temporary folder (one root refused), then
+            // the result of the run.
+            const fs::path temp = home / "AppData" / "Local" / "Temp";
+            for (int i = 0; i < 6; ++i) {
+                fs::create_directories(temp / ("setup-" + std::to_string(i)));
+                std::ofstream(temp / ("setup-" + std::to_string(i)) / "payload.cab")
+                    << std::string(static_cast<std::size_t>(40000 * (i + 1)), 'x');
+            }
+            std::ofstream(temp / "~DF3A1.tmp") << std::string(900, 't');
+            auto* cleanup =
+                window.find_page<tarvenix::systools::CleanupPage>(QStringLiteral("privacy_cleanup"));
+            tarvenix::systools::CleanupEnvironment environment = cleanup->cleanup_environment();
+            environment.shared_temp.clear();
+            const std::string temp_text = temp.string();
+            environment.variable = [temp_text](const std::string& name) -> std::optional<std::string> {
+                if (name == "TEMP") {
+                    return temp_text;
+                }
+                if (name == "TMP") {
+                    return std::string("/");
+                }
+                return std::nullopt;
+            };
+            cleanup->set_cleanup_environment(environment);
+            scripted->on_shown = [&](const tarvenix::shell::ScriptedPrompts::Shown& shown) {
+                if (shown.kind != tarvenix::shell::ScriptedPrompts::Kind::Dialog) {
+                    return;
+                }
+                auto* dialog = window.findChild<QDialog*>(shown.text);
+                if (shown.text == QStringLiteral("cleanupActionDialog")) {
+                    shooter.shoot(*dialog, QStringLiteral("dialog-temp-cleanup-preview"));
+                    dialog->findChild<QPushButton*>(QStringLiteral("cleanupAction"))->click();
+                } else {
+                    shooter.shoot(*dialog, QStringLiteral("dialog-temp-cleanup-result"));
+                }
+            };
+            cleanup->open_temp_cleanup_dialog();
+            // The browser dialog with a profile of each kind and a keep-list (closed without a run).
+            const fs::path chrome = home / ".config" / "google-chrome" / "Default";
+            fs::create_directories(chrome / "Network");
+            std::ofstream(chrome / "Network" / "Cookies") << std::string(20480, 'c');
+            std::ofstream(chrome / "History") << std::string(131072, 'h');
+            const fs::path firefox = home / ".mozilla" / "firefox" / "q1w2e3.default-release";
+            fs::create_directories(firefox);
+            std::ofstream(firefox / "places.sqlite") << std::string(5242880, 'p');
+            scripted->on_shown = [&](const tarvenix::shell::ScriptedPrompts::Shown& shown) {
+                if (shown.kind == tarvenix::shell::ScriptedPrompts::Kind::Dialog) {
+                    shooter.shoot(*window.findChild<QDialog*>(shown.text),
+                                  QStringLiteral("dialog-browser-cleanup"));
+                }
+            };
+            cleanup->open_browser_cookie_cleanup_dialog();
+            scripted->on_shown = nullptr;
+        }
         {
             // The Event Log Center with a loaded System log and one entry selected.
             auto* events = window.find_page<tarvenix::systools::EventLogPage>(QStringLiteral("event_log"));

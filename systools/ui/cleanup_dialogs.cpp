@@ -1,0 +1,226 @@
+#include "systools/ui/cleanup_dialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/shell/theme.h"
+
+namespace tarvenix::systools {
+
+namespace {
+
+const char* const COMMON_STYLE = R"(
+QDialog { background: #09131d; color: #eef5fb; }
+QWidget { color: #eef5fb; }
+QLabel { background: transparent; }
+QFrame#cleanupCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
+QFrame#cleanupMetric { background: #102131; border: 1px solid #284056; border-radius: 14px; }
+QTextEdit, QPlainTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; }
+QPushButton {
+    background: #17334a; border: 1px solid #284a64; border-radius: 10px; padding: 8px 14px; color: #eef5fb;
+}
+QPushButton:hover { background: #224662; }
+QPushButton#cleanupAction { background: #22c79a; color: #081019; border: 1px solid #1eb58d; font-weight: 700; }
+QPushButton#cleanupAction:hover { background: #2bd7aa; }
+)";
+
+QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name, bool wrap) {
+    auto* label = new QLabel(text, owner);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(wrap);
+    // Paths and names from the system are shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    return label;
+}
+
+QTextEdit* add_text_box(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name) {
+    auto* box = new QTextEdit(owner);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setAcceptRichText(false);
+    box->setPlainText(text);
+    box->setMinimumHeight(48);
+    layout->addWidget(box, 1);
+    return box;
+}
+
+QFrame* add_hero(QVBoxLayout* outer, QWidget* owner, const QString& title, const QString& subtitle) {
+    auto* hero = new QFrame(owner);
+    hero->setObjectName(QStringLiteral("cleanupHero"));
+    auto* layout = new QVBoxLayout(hero);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(4);
+    add_label(layout, hero, title, "cleanupTitle", false);
+    add_label(layout, hero, subtitle, "cleanupSubtitle", true);
+    outer->addWidget(hero);
+    return hero;
+}
+
+QVBoxLayout* start_dialog(QDialog* dialog, const QString& title, QSize size) {
+    dialog->setWindowTitle(title);
+    dialog->setWindowIcon(shell::create_app_icon());
+    dialog->setModal(true);
+    dialog->resize(size);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(18, 18, 18, 18);
+    outer->setSpacing(12);
+    return outer;
+}
+
+}  // namespace
+
+QString cleanup_dialog_style_sheet() {
+    return QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
+QFrame#cleanupHero {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10304a, stop:1 #1d5b82);
+    border: 1px solid #2d6e98; border-radius: 18px;
+}
+QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: #ffffff; }
+QLabel#cleanupSubtitle { font-size: 12px; color: #c0dcec; }
+QLabel#cleanupWarning {
+    background: #1d2d3c; border: 1px solid #32546f; border-radius: 12px; padding: 10px 12px;
+    font-size: 12px; font-weight: 600;
+}
+QLabel#cleanupPreviewTitle { font-weight: 600; color: #97e4ff; }
+QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; }
+QCheckBox::indicator:unchecked { background: #0b1823; border: 1px solid #517089; }
+QCheckBox::indicator:checked { background: #22c79a; border: 1px solid #1eb58d; }
+)");
+}
+
+QString cleanup_results_style_sheet() {
+    return QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
+QFrame#cleanupHero {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10293d, stop:1 #154b69);
+    border: 1px solid #2f6280; border-radius: 18px;
+}
+QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: #ffffff; }
+QLabel#cleanupSubtitle { font-size: 12px; color: #c0dcec; }
+QLabel#metricValue { font-size: 22px; font-weight: 700; color: #97e4ff; }
+QLabel#metricCaption { font-size: 11px; color: #9fb3c5; }
+)");
+}
+
+CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, const QString& subtitle,
+                                         const QString& body, const QString& action_label,
+                                         const QString& warning_text, QSize size)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("cleanupActionDialog"));
+    QVBoxLayout* outer = start_dialog(this, title, size);
+    add_hero(outer, this, title, subtitle);
+
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("cleanupCard"));
+    card_layout_ = new QVBoxLayout(card);
+    card_layout_->setContentsMargins(16, 14, 16, 14);
+    card_layout_->setSpacing(10);
+    // The body and, beside it, the preview of what the run removes.
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    auto* body_column = new QVBoxLayout();
+    body_box_ = add_text_box(body_column, card, body, "cleanupBody");
+    auto* preview_column = new QVBoxLayout();
+    preview_column->setSpacing(4);
+    add_label(preview_column, card, QStringLiteral("What this run removes:"), "cleanupPreviewTitle", false);
+    preview_box_ = add_text_box(preview_column, card, QString(), "cleanupPreview");
+    row->addLayout(body_column, 2);
+    row->addLayout(preview_column, 3);
+    card_layout_->addLayout(row, 1);
+    if (!warning_text.isEmpty()) {
+        warning_label_ = add_label(card_layout_, card, warning_text, "cleanupWarning", true);
+    }
+    outer->addWidget(card, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    action_button_ = buttons->addButton(action_label, QDialogButtonBox::AcceptRole);
+    action_button_->setObjectName(QStringLiteral("cleanupAction"));
+    action_button_->setDefault(true);
+    close_button_ = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    close_button_->setObjectName(QStringLiteral("cleanupClose"));
+    // The buttons' own clicks decide, so the action can be refused while the dialog stays open.
+    connect(action_button_, &QPushButton::clicked, this, [this] { press_action(); });
+    connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
+    outer->addWidget(buttons);
+    // Set once every widget has its object name, so the named rules apply.
+    setStyleSheet(cleanup_dialog_style_sheet());
+}
+
+QCheckBox* CleanupActionDialog::add_option(const QString& text, bool checked, const QString& object_name) {
+    auto* box = new QCheckBox(text, this);
+    box->setObjectName(object_name);
+    box->setChecked(checked);
+    // Options sit below the body and the preview, before the warning.
+    card_layout_->insertWidget(1 + option_count_++, box);
+    return box;
+}
+
+QPlainTextEdit* CleanupActionDialog::add_editor(const QString& label, const QString& text,
+                                                const QString& object_name) {
+    const int at = 1 + option_count_;
+    auto* caption = new QLabel(label, this);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setWordWrap(true);
+    auto* editor = new QPlainTextEdit(this);
+    editor->setObjectName(object_name);
+    editor->setPlainText(text);
+    editor->setMaximumHeight(52);
+    card_layout_->insertWidget(at, caption);
+    card_layout_->insertWidget(at + 1, editor);
+    option_count_ += 2;
+    return editor;
+}
+
+void CleanupActionDialog::set_preview_lines(const QStringList& lines) {
+    preview_box_->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void CleanupActionDialog::press_action() {
+    if (validator_ && !validator_()) {
+        return;
+    }
+    chosen_ = true;
+    accept();
+}
+
+std::unique_ptr<QDialog> build_cleanup_results_dialog(QWidget* parent, const QString& title,
+                                                      const QString& subtitle,
+                                                      const std::vector<std::pair<QString, QString>>& metrics,
+                                                      const QString& details) {
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setObjectName(QStringLiteral("cleanupResultsDialog"));
+    QVBoxLayout* outer = start_dialog(dialog.get(), title, QSize(760, 560));
+    add_hero(outer, dialog.get(), title, subtitle);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    for (const auto& [value, caption] : metrics) {
+        auto* card = new QFrame(dialog.get());
+        card->setObjectName(QStringLiteral("cleanupMetric"));
+        auto* layout = new QVBoxLayout(card);
+        layout->setContentsMargins(14, 12, 14, 12);
+        add_label(layout, card, value, "metricValue", false);
+        add_label(layout, card, caption, "metricCaption", false);
+        row->addWidget(card);
+    }
+    outer->addLayout(row);
+    add_text_box(outer, dialog.get(), details, "cleanupDetails");
+    outer->setStretch(outer->count() - 1, 1);
+
+    auto* buttons = new QDialogButtonBox(dialog.get());
+    QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::AcceptRole);
+    close->setObjectName(QStringLiteral("cleanupClose"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    outer->addWidget(buttons);
+    dialog->setStyleSheet(cleanup_results_style_sheet());
+    return dialog;
+}
+
+}  // namespace tarvenix::systools
