@@ -8,6 +8,7 @@
 
 #include "app/shell/guard.h"
 #include "app/shell/prompts.h"
+#include "app/shell/published_action.h"
 
 namespace tarvenix::app {
 
@@ -31,12 +32,10 @@ void HelpCenter::publish_actions() {
         {"show_about", "About Tarvenix", &HelpCenter::show_about},
     };
     for (const auto& command : commands) {
-        auto* action = new QAction(QString::fromLatin1(command.text), this);
-        action->setObjectName(QString::fromLatin1(command.name));
-        connect(action, &QAction::triggered, this, [this, where = command.text, run = command.run] {
-            guarded(where, [this, run] { (this->*run)(); });
-        });
-        actions_.append(action);
+        const auto run = command.run;
+        actions_.append(shell::make_published_action(
+            this, command.name, command.text, [this, run] { (this->*run)(); },
+            [this](const QString& message) { shell_.log(message); }));
     }
 }
 

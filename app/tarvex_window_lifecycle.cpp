@@ -14,6 +14,7 @@
 #include "app/dashboard.h"
 #include "app/menu_tables.h"
 #include "app/shell/guard.h"
+#include "app/shell/published_action.h"
 #include "app/shell/theme.h"
 #include "app/tarvex_window.h"
 #include "platform/elevation.h"
@@ -65,12 +66,8 @@ void TarvexWindow::publish_window_actions() {
         {"refresh_security_workspace", "Refresh Security Data", [this] { refresh_security_workspace(); }},
     };
     for (const auto& command : commands) {
-        auto* action = new QAction(QString::fromLatin1(command.text), this);
-        action->setObjectName(QString::fromLatin1(command.name));
-        const char* where = command.text;
-        connect(action, &QAction::triggered, this, [this, where, run = command.run] {
-            run_guarded(where, run, [this](const QString& message) { report_failure(message); });
-        });
+        QAction* action = make_published_action(this, command.name, command.text, command.run,
+                                                [this](const QString& message) { report_failure(message); });
         page_actions_[action->objectName()] = action;
     }
 }

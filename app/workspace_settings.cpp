@@ -13,6 +13,7 @@
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/published_action.h"
 #include "app/shell/settings_text.h"
 #include "app/shell/widgets.h"
 #include "engine/file_read.h"
@@ -173,13 +174,8 @@ void WorkspaceSettings::publish_actions() {
          [this] { open_workspace_settings_file(); }},
     };
     for (const auto& command : commands) {
-        auto* action = new QAction(QString::fromLatin1(command.text), this);
-        action->setObjectName(QString::fromLatin1(command.name));
-        const char* where = command.text;
-        connect(action, &QAction::triggered, this, [this, where, run = command.run] {
-            run_guarded(where, run, [this](const QString& message) { shell_.log(message); });
-        });
-        actions_.append(action);
+        actions_.append(make_published_action(this, command.name, command.text, command.run,
+                                              [this](const QString& message) { shell_.log(message); }));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/published_action.h"
 #include "maintenance/ui/results_summary.h"
 #include "maintenance/ui/results_table_model.h"
 #include "security/threat_classification.h"
@@ -322,13 +323,10 @@ void ResultsPage::publish_actions() {
         {"clear_results", "Clear Results", &ResultsPage::clear_results},
     };
     for (const auto& command : commands) {
-        auto* action = new QAction(QString::fromLatin1(command.text), this);
-        action->setObjectName(QString::fromLatin1(command.name));
         const auto operation = command.operation;
-        const char* where = command.text;
-        connect(action, &QAction::triggered, this,
-                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
-        published_actions_.append(action);
+        published_actions_.append(make_published_action(
+            this, command.name, command.text, [this, operation] { (this->*operation)(); },
+            [this](const QString& message) { shell_.log(message); }));
     }
 }
 

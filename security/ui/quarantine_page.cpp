@@ -15,6 +15,7 @@
 
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/published_action.h"
 #include "app/shell/selection_action.h"
 #include "platform/utf8_path.h"
 #include "security/ui/quarantine_confirm_dialog.h"
@@ -63,13 +64,10 @@ QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
         {"open_quarantine_folder", "Open Quarantine Folder", &QuarantinePage::open_quarantine_folder},
     };
     for (const auto& command : commands) {
-        auto* action = new QAction(QString::fromLatin1(command.text), this);
-        action->setObjectName(QString::fromLatin1(command.name));
         const auto operation = command.operation;
-        const char* where = command.text;
-        connect(action, &QAction::triggered, this,
-                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
-        published_actions_.append(action);
+        published_actions_.append(make_published_action(
+            this, command.name, command.text, [this, operation] { (this->*operation)(); },
+            [this](const QString& message) { shell_.log(message); }));
     }
 }
 

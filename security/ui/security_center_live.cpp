@@ -6,6 +6,7 @@
 
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
+#include "app/shell/published_action.h"
 #include "platform/data_protection.h"
 #include "security/threat_views.h"
 #include "security/ui/live_protection.h"
@@ -45,13 +46,10 @@ void SecurityCenterPage::build_live_protection() {
         }
     }
     for (const auto& command : commands) {
-        auto* action = new QAction(QString::fromLatin1(command.text), this);
-        action->setObjectName(QString::fromLatin1(command.name));
         const auto operation = command.operation;
-        const char* where = command.text;
-        connect(action, &QAction::triggered, this,
-                [this, operation, where] { guarded(where, [this, operation] { ((*live_).*operation)(); }); });
-        published_actions_.append(action);
+        published_actions_.append(make_published_action(
+            this, command.name, command.text, [this, operation] { ((*live_).*operation)(); },
+            [this](const QString& message) { shell_.log(message); }));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/published_action.h"
 #include "app/shell/widgets.h"
 #include "platform/data_protection.h"
 #include "platform/path_compare.h"
@@ -197,13 +198,10 @@ void SecurityCenterPage::publish_actions() {
         {"export_audit_bundle", "Export Audit Bundle", &SecurityCenterPage::export_audit_bundle},
     };
     for (const auto& command : commands) {
-        auto* action = new QAction(QString::fromLatin1(command.text), this);
-        action->setObjectName(QString::fromLatin1(command.name));
         const auto operation = command.operation;
-        const char* where = command.text;
-        connect(action, &QAction::triggered, this,
-                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
-        published_actions_.append(action);
+        published_actions_.append(make_published_action(
+            this, command.name, command.text, [this, operation] { (this->*operation)(); },
+            [this](const QString& message) { shell_.log(message); }));
     }
 }
 
