@@ -475,14 +475,14 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
         case 0:
             return read_stored(entry, local.data_offset, sink);
         case 8: {
-            // Small entries whose headers agree go to the whole-buffer decoder; a declared size of 0, a
-            // data descriptor or sizes that differ between the two headers are streamed, and so is
-            // anything the whole-buffer decoder did not finish exactly.
+            // Small entries whose headers agree, when only checked, go to the whole-buffer decoder; a
+            // declared size of 0, a data descriptor or sizes that differ between the two headers are
+            // streamed, and so is anything the whole-buffer decoder did not finish exactly.
             ZipEntryResult result;
-            if (local.agrees && entry.uncompressed_size > 0 &&
+            if (!sink && local.agrees && entry.uncompressed_size > 0 &&
                 entry.uncompressed_size <= WHOLE_INFLATE_LIMIT &&
                 entry.compressed_size <= WHOLE_INFLATE_LIMIT && !cancelled() &&
-                inflate_whole(entry, local.data_offset, sink, result)) {
+                inflate_whole(entry, local.data_offset, result)) {
                 return result;
             }
             return read_deflated(entry, local.data_offset, sink);
@@ -533,8 +533,7 @@ struct WholeInflateState {
 
 }  // namespace
 
-bool ZipReader::inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink,
-                              ZipEntryResult& result) {
+bool ZipReader::inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offset, ZipEntryResult& result) {
     thread_local WholeInflateState state;
     if (!state.decompressor) {
         return false;
@@ -553,15 +552,6 @@ bool ZipReader::inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offs
         return false;
     }
     result = {};
-    if (sink) {
-        for (std::size_t at = 0; at < size; at += block_size_) {
-            const std::size_t piece = std::min(block_size_, size - at);
-            if (!sink(output + at, piece)) {
-                result = other("Cannot write the data of entry " + entry.display_name);
-                break;
-            }
-        }
-    }
     return true;
 }
 

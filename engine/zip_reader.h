@@ -100,8 +100,7 @@ private:
     // The whole-buffer decoder for small Deflate entries of an archive in memory: true when it decoded the
     // entry exactly (the declared size and CRC-32); anything else goes to the streaming decoder, which has
     // the last word on damage.
-    bool inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink,
-                       ZipEntryResult& result);
+    bool inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offset, ZipEntryResult& result);
     ZipEntryResult read_stored(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
     ZipEntryResult read_deflated(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
     ZipEntryResult read_lzma(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
