@@ -49,6 +49,10 @@ FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::p
     std::error_code error;
     bool wants_more = static_cast<bool>(block);
     bool first = true;
+    // A short read that reaches the size the file had when it was opened is its end: the read that would
+    // only say so is saved (most files take one read).
+    const std::uint64_t size_at_open = file.size_at_open();
+    std::uint64_t total = 0;
     for (;;) {
         if (cancel && cancel()) {
             outcome.cancelled = true;
@@ -78,6 +82,10 @@ FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::p
         }
         if (wants_more) {
             wants_more = block(buffer.get(), got);
+        }
+        total += got;
+        if (got < READ_BLOCK_SIZE && total == size_at_open) {
+            return outcome;
         }
     }
 }

@@ -176,6 +176,7 @@ struct FileJob {
     string_type path;  // native
     std::size_t name_at = 0;
     std::shared_ptr<platform::FolderHandle> folder;
+    bool first_of_folder = false;  // the first in flight that holds `folder`
     std::error_code folder_error;
     Inspection result;
     std::exception_ptr failure;
@@ -511,6 +512,8 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
         announced = true;
     };
     const auto keep_waiting = [&] { return !cancelled(); };
+    std::size_t folders_in_flight = 0;  // an upper bound: a folder counts until its first file is reported
+    const platform::FolderHandle* last_folder = nullptr;
     const auto report_oldest = [&] {
         announce();
         FileJob job;
@@ -518,6 +521,7 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
             halt();
         }
         announced = false;
+        folders_in_flight -= job.first_of_folder ? 1 : 0;
         if (job.failure) {
             std::rethrow_exception(job.failure);
         }
@@ -531,16 +535,19 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
         if (cancelled()) {
             halt();  // no further file is started
         }
-        if (pool.full()) {
-            report_oldest();
-        }
         FileJob job;
         job.path.assign(file.path);
         job.name_at = file.path.size() - file.name.size();
         job.folder_error = file.folder_error;
         if (!file.folder_error) {
             job.folder = walker.current_folder();
+            job.first_of_folder = job.folder.get() != last_folder;
+            last_folder = job.folder.get();
         }
+        while (pool.full() || (job.first_of_folder && folders_in_flight >= SCAN_FOLDERS_IN_FLIGHT)) {
+            report_oldest();
+        }
+        folders_in_flight += job.first_of_folder ? 1 : 0;
         pool.submit(std::move(job));
         announce();
     }

@@ -76,9 +76,13 @@ struct ScanOptions {
 inline constexpr const char* SCAN_WORKERS_VARIABLE = "TARVENIX_SCAN_WORKERS";
 inline constexpr unsigned DEFAULT_SCAN_WORKERS_CAP = 8;
 inline constexpr unsigned MAX_SCAN_WORKERS = 64;
-// Files a worker may have in flight (walked and not yet reported), and the bytes of file data all of a
-// scan's workers hold at once (their read blocks and the archives read whole).
-inline constexpr std::size_t SCAN_WINDOW_PER_WORKER = 4;
+// Files a worker may have in flight (walked and not yet reported): enough that the other workers keep
+// busy while one decodes a large archive, since files are reported in the walk's order. Each holds its
+// path and, shared with the other files of its folder, the folder's open handle; at most
+// SCAN_FOLDERS_IN_FLIGHT folders are held this way. Then the bytes of file data all of a scan's workers
+// hold at once (their read blocks and the archives read whole).
+inline constexpr std::size_t SCAN_WINDOW_PER_WORKER = 256;
+inline constexpr std::size_t SCAN_FOLDERS_IN_FLIGHT = 64;
 inline constexpr std::size_t FILE_DATA_IN_FLIGHT = 32u << 20;
 // How often the cancel callback is asked while the scan waits for a worker.
 inline constexpr std::chrono::milliseconds CANCEL_POLL_INTERVAL{5};

@@ -49,19 +49,27 @@ public:
     // when not empty()).
     const Job& oldest() const { return slots_.front().job; }
 
-    // Only when not full().
+    // Only when not full(). Idle workers are woken one per WAKE_BATCH jobs waiting, and all of them once
+    // the submitter waits: a worker woken for every small job would cost more than the job.
     void submit(Job job) {
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             slots_.push_back(Slot{std::move(job), false});
+            wake = idle_ > 0 && (slots_.size() - claimed_) % WAKE_BATCH == 0;
         }
-        work_ready_.notify_one();
+        if (wake) {
+            work_ready_.notify_one();
+        }
     }
 
     // Waits until the oldest job is done and moves it to `out`. While waiting, `keep_waiting` is asked
     // every `poll` (without the pool's lock held); a false answer ends the wait and returns false.
     bool take_oldest(Job& out, const std::function<bool()>& keep_waiting, std::chrono::milliseconds poll) {
         std::unique_lock lock(mutex_);
+        if (!slots_.front().done && idle_ > 0 && claimed_ < slots_.size()) {
+            work_ready_.notify_all();
+        }
         while (!slots_.front().done) {
             if (keep_waiting) {
                 if (job_done_.wait_for(lock, poll, [this] { return slots_.front().done; })) {
@@ -99,8 +107,10 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
+            ++idle_;
             work_ready_.wait(lock,
                              [this] { return closing_ || stopping_.load() || claimed_ < slots_.size(); });
+            --idle_;
             if (closing_ || stopping_.load()) {
                 return;
             }
@@ -123,7 +133,9 @@ private:
     std::condition_variable work_ready_;
     std::condition_variable job_done_;
     std::deque<Slot> slots_;
+    static constexpr std::size_t WAKE_BATCH = 16;
     std::size_t claimed_ = 0;  // slots_[0, claimed_) are taken by a worker (running or done)
+    std::size_t idle_ = 0;     // workers waiting for a job
     std::atomic<bool> stopping_{false};
     bool closing_ = false;
     std::vector<std::thread> threads_;
