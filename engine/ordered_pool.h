@@ -23,21 +23,16 @@ public:
     OrderedPool(std::size_t workers, std::size_t window, std::function<void(Job&)> work)
         : window_(window < 1 ? 1 : window), work_(std::move(work)) {
         threads_.reserve(workers);
-        for (std::size_t i = 0; i < workers; ++i) {
-            threads_.emplace_back([this] { run(); });
+        try {
+            for (std::size_t i = 0; i < workers; ++i) {
+                threads_.emplace_back([this] { run(); });
+            }
+        } catch (...) {
+            close();  // the threads already started end before the failure goes on
+            throw;
         }
     }
-    ~OrderedPool() {
-        stop();
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        work_ready_.notify_all();
-        for (auto& thread : threads_) {
-            thread.join();
-        }
-    }
+    ~OrderedPool() { close(); }
     OrderedPool(const OrderedPool&) = delete;
     OrderedPool& operator=(const OrderedPool&) = delete;
 
@@ -99,6 +94,19 @@ public:
     const std::atomic<bool>& stopping() const { return stopping_; }
 
 private:
+    void close() {
+        stop();
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        work_ready_.notify_all();
+        for (auto& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+    }
+
     struct Slot {
         Job job;
         bool done;
