@@ -513,7 +513,8 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
     };
     const auto keep_waiting = [&] { return !cancelled(); };
     std::size_t folders_in_flight = 0;  // an upper bound: a folder counts until its first file is reported
-    const platform::FolderHandle* last_folder = nullptr;
+    // Kept, so that a later folder's handle cannot take its address and pass for it.
+    std::shared_ptr<platform::FolderHandle> last_folder;
     const auto report_oldest = [&] {
         announce();
         FileJob job;
@@ -541,8 +542,8 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
         job.folder_error = file.folder_error;
         if (!file.folder_error) {
             job.folder = walker.current_folder();
-            job.first_of_folder = job.folder.get() != last_folder;
-            last_folder = job.folder.get();
+            job.first_of_folder = job.folder != last_folder;
+            last_folder = job.folder;
         }
         while (pool.full() || (job.first_of_folder && folders_in_flight >= SCAN_FOLDERS_IN_FLIGHT)) {
             report_oldest();

@@ -354,18 +354,19 @@ TEST(ParallelScan, StopWithFourWorkersEndsEveryReadWithinABlock) {
               0);
 }
 
-// Regular files under `root` this process has open now.
-std::size_t files_open_under(const fs::path& root) {
+// Regular files (or, with `folders`, folders) at or under `root` this process has open now.
+std::size_t files_open_under(const fs::path& root, bool folders = false) {
     std::size_t count = 0;
     std::error_code error;
     for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
         std::error_code link_error;
         const fs::path target = fs::read_symlink(fd.path(), link_error);
-        if (link_error || target.native().rfind(root.native() + "/", 0) != 0) {
+        if (link_error || (target != root && target.native().rfind(root.native() + "/", 0) != 0)) {
             continue;
         }
         struct stat info {};
-        if (::stat(fd.path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (::stat(fd.path().c_str(), &info) == 0 &&
+            (folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))) {
             ++count;
         }
     }
@@ -408,6 +409,37 @@ TEST(ParallelScan, NeverMoreFilesOpenThanItsWindow) {
         EXPECT_LE(most.load(), scan_window(workers)) << workers << " workers";
         EXPECT_LE(most.load(), static_cast<std::size_t>(workers)) << "only workers open files";
     }
+}
+
+// A tree of many folders with one large file each, so the walk runs ahead of busy workers: the folders
+// held open by the files in flight reach their bound and stay within it, though the window is far larger
+// (the walk itself holds the root and the folder it lists).
+TEST(ParallelScan, FoldersHeldOpenStayBounded) {
+    TempDir dir;
+    const fs::path root = dir / "tree";
+    for (int folder = 0; folder < 400; ++folder) {
+        fs::create_directories(root / ("d" + std::to_string(folder)));
+        std::ofstream large(root / ("d" + std::to_string(folder)) / "f.bin", std::ios::binary);
+        large.seekp((16LL << 20) - 1);
+        large.put('\0');
+    }
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> most{0};
+    std::thread sampler([&] {
+        while (!done) {
+            const std::size_t now = files_open_under(root, true);
+            if (now > most) {
+                most = now;
+            }
+        }
+    });
+    const auto issues = scan_folder(
+        root, [](const std::string&) {}, {}, {}, ScanOptions{4});
+    done = true;
+    sampler.join();
+    EXPECT_TRUE(issues.empty());
+    EXPECT_GE(most.load(), SCAN_FOLDERS_IN_FLIGHT - 4) << "the files in flight never reached the bound";
+    EXPECT_LE(most.load(), SCAN_FOLDERS_IN_FLIGHT + 4);
 }
 
 #endif
