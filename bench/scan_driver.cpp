@@ -1,7 +1,8 @@
 // A small driver that runs one engine operation over a benchmark corpus, so bench/run can time it with
 // hyperfine beside the reference tools. It links the same engine library as the command line.
 //
-//   scan_driver scan ROOT REPORT   folder scan, listing and report, as the command line's folder-scan does
+//   scan_driver scan ROOT REPORT [WORKERS]   folder scan, listing and report, as the command line's
+//                                            folder-scan does (WORKERS: the scan's default when left out)
 //   scan_driver count ROOT         count_files, prints the count
 //   scan_driver text LIST          check_text over the NUL-separated paths in LIST, prints the failures
 //   scan_driver utf8 LIST          the validator alone on the files of LIST held in memory, prints GB/s
@@ -39,9 +40,9 @@ std::vector<std::string> read_list(const char* list_path) {
     return paths;
 }
 
-int run_scan(const fs::path& root, const fs::path& report) {
+int run_scan(const fs::path& root, const fs::path& report, unsigned workers) {
     try {
-        const auto issues = scan_folder(root);
+        const auto issues = scan_folder(root, {}, {}, {}, ScanOptions{workers});
         print_issues(issues);
         write_report(issues, report);
         std::cout << "[+] Report saved to: " << platform::path_to_utf8(report) << '\n';
@@ -106,7 +107,8 @@ int run_utf8(const char* list_path) {
 }
 
 int usage() {
-    std::cerr << "usage: scan_driver scan ROOT REPORT | count ROOT | text LIST | utf8 LIST | compare ROOT\n";
+    std::cerr << "usage: scan_driver scan ROOT REPORT [WORKERS] | count ROOT | text LIST | utf8 LIST | "
+                 "compare ROOT\n";
     return 2;
 }
 
@@ -117,8 +119,8 @@ int main(int argc, char** argv) {
         return usage();
     }
     const std::string mode = argv[1];
-    if (mode == "scan" && argc == 4) {
-        return run_scan(argv[2], argv[3]);
+    if (mode == "scan" && (argc == 4 || argc == 5)) {
+        return run_scan(argv[2], argv[3], argc == 5 ? static_cast<unsigned>(std::stoul(argv[4])) : 0);
     }
     if (mode == "count" && argc == 3) {
         std::cout << count_files(argv[2]) << '\n';

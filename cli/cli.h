@@ -20,6 +20,7 @@ struct CommandLine {
     std::string path;
     std::string report = "corruption_report.txt";
     std::string backup_dir = "repair_backups";
+    unsigned workers = 0;  // threads checking files; 0: TARVENIX_SCAN_WORKERS, else the processor cores
 };
 
 // The parser with the subcommands "gui", "system-scan", "system-repair", "disk-check", "folder-scan" and

@@ -95,7 +95,7 @@ int folder_scan(const CommandLine& values, const platform::SystemFacilities& sys
         const auto root = resolve_argument(values.path, "The folder path", home);
         const auto report = resolve_argument(values.report, "The report path", home);
         platform::ensure_replaceable_regular_file(report);  // refused before any scan work
-        const auto issues = scan_folder(root);
+        const auto issues = scan_folder(root, {}, {}, {}, ScanOptions{values.workers});
         print_issues(issues);
         write_report(issues, report);
         emit_log(console_line("[+] Report saved to: " + platform::path_for_display(report)), {});
@@ -112,7 +112,7 @@ int folder_repair_command(const CommandLine& values, const platform::SystemFacil
         const auto root = resolve_argument(values.path, "The folder path", home);
         const auto report = resolve_argument(values.report, "The report path", home);
         const auto backup_dir = resolve_argument(values.backup_dir, "The backup folder path", home);
-        return folder_repair(root, report, backup_dir);
+        return folder_repair(root, report, backup_dir, ScanOptions{values.workers});
     } catch (const std::exception& error) {
         emit_log(console_line("[-] Folder repair error: " + error_text(error)), {});
         return 1;

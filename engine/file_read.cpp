@@ -14,13 +14,45 @@ FileReadOutcome read_whole_file(const std::filesystem::path& path, const BlockCo
 
 namespace {
 
+unsigned char* block_buffer() {
+    thread_local std::unique_ptr<unsigned char[]> buffer(new unsigned char[READ_BLOCK_SIZE]);
+    return buffer.get();
+}
+
+// Reads on to the end of the file, discarding the data: the rest of a read test.
+void read_rest(platform::FileReader& file, const std::filesystem::path::value_type* shown_path,
+               const CancelCallback& cancel, FileReadOutcome& outcome) {
+    unsigned char* buffer = block_buffer();
+    std::error_code error;
+    for (;;) {
+        if (cancel && cancel()) {
+            outcome.cancelled = true;
+            return;
+        }
+        const std::size_t got = file.read(buffer, READ_BLOCK_SIZE, error);
+        if (error) {
+            outcome.error = platform::describe_file_error(error, shown_path);
+            return;
+        }
+        if (got == 0) {
+            return;
+        }
+    }
+}
+
 FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::path::value_type* shown_path,
                             const BlockConsumer& block, const CancelCallback& cancel) {
-    thread_local std::unique_ptr<unsigned char[]> buffer(new unsigned char[READ_BLOCK_SIZE]);
+    struct {
+        unsigned char* get() const { return block_buffer(); }
+    } buffer;
     FileReadOutcome outcome;
     std::error_code error;
     bool wants_more = static_cast<bool>(block);
     bool first = true;
+    // A short read that reaches the size the file had when it was opened is its end: the read that would
+    // only say so is saved (most files take one read).
+    const std::uint64_t size_at_open = file.size_at_open();
+    std::uint64_t total = 0;
     for (;;) {
         if (cancel && cancel()) {
             outcome.cancelled = true;
@@ -50,6 +82,10 @@ FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::p
         }
         if (wants_more) {
             wants_more = block(buffer.get(), got);
+        }
+        total += got;
+        if (got < READ_BLOCK_SIZE && total == size_at_open) {
+            return outcome;
         }
     }
 }
@@ -84,6 +120,91 @@ FileReadOutcome read_whole_file_in(const platform::FolderHandle& folder,
         return open_failed(error, shown_path);
     }
     return read_opened(file, shown_path, block, cancel);
+}
+
+bool ReadBudget::try_take(std::size_t bytes) {
+    std::size_t left = left_.load(std::memory_order_relaxed);
+    while (left >= bytes) {
+        if (left_.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void HeldFile::release() {
+    if (budget_ != nullptr) {
+        budget_->give_back(data_.size());
+        budget_ = nullptr;
+    }
+    data_.reset();
+    size_ = 0;
+}
+
+FileReadOutcome read_whole_file_holding(const platform::FolderHandle& folder,
+                                        const std::filesystem::path::value_type* name,
+                                        const std::filesystem::path::value_type* shown_path,
+                                        const CancelCallback& cancel, ReadBudget* budget, HeldFile& held) {
+    held.release();
+    platform::FileReader file;
+    std::error_code error;
+    if (!file.open_in(folder, name, error)) {
+        return open_failed(error, shown_path);
+    }
+    const std::uint64_t size = file.size(error);
+    if (error || size > WHOLE_READ_LIMIT || size == 0 ||
+        (budget != nullptr && !budget->try_take(static_cast<std::size_t>(size)))) {
+        return read_opened(file, shown_path, {}, cancel);  // streamed, as any other file
+    }
+    held.size_ = static_cast<std::size_t>(size);
+    try {
+        held.data_ = platform::PageBuffer(held.size_);
+    } catch (...) {
+        if (budget != nullptr) {
+            budget->give_back(held.size_);
+        }
+        throw;
+    }
+    held.budget_ = budget;
+
+    FileReadOutcome outcome;
+    std::size_t total = 0;
+    while (total < held.size_) {
+        if (cancel && cancel()) {
+            held.release();
+            outcome.cancelled = true;
+            return outcome;
+        }
+        const std::size_t got =
+            file.read(held.data_.data() + total, std::min(READ_BLOCK_SIZE, held.size_ - total), error);
+        if (error) {
+            held.release();
+            outcome.error = platform::describe_file_error(error, shown_path);
+            return outcome;
+        }
+        if (got == 0) {
+            break;  // shorter than it was when opened: what was read is the file
+        }
+        total += got;
+    }
+    if (total == held.size_) {
+        // The end must be seen, as by every read test; data beyond the size at opening means the file grew.
+        const std::size_t beyond = file.read(block_buffer(), READ_BLOCK_SIZE, error);
+        if (error) {
+            held.release();
+            outcome.error = platform::describe_file_error(error, shown_path);
+            return outcome;
+        }
+        if (beyond > 0) {
+            held.release();
+            read_rest(file, shown_path, cancel, outcome);
+            return outcome;
+        }
+    }
+    held.size_ = total;
+    outcome.header_size = std::min(IMAGE_HEADER_BYTES, total);
+    std::memcpy(outcome.header_bytes.data(), held.data_.data(), outcome.header_size);
+    return outcome;
 }
 
 }  // namespace tarvenix

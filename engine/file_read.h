@@ -1,15 +1,18 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/records.h"
 #include "platform/folder_handle.h"
+#include "platform/page_buffer.h"
 
 namespace tarvenix {
 
@@ -45,6 +48,53 @@ FileReadOutcome read_whole_file_in(const platform::FolderHandle& folder,
                                    const std::filesystem::path::value_type* name,
                                    const std::filesystem::path::value_type* shown_path,
                                    const BlockConsumer& block, const CancelCallback& cancel);
+
+// Archives up to this size are read once, into memory, for both the read test and the ZIP check.
+inline constexpr std::size_t WHOLE_READ_LIMIT = 16u << 20;
+
+// Bytes of file data that files read whole may hold at once, shared by every thread of a scan.
+class ReadBudget {
+public:
+    explicit ReadBudget(std::size_t bytes) : left_(bytes) {}
+    bool try_take(std::size_t bytes);
+    void give_back(std::size_t bytes) { left_.fetch_add(bytes, std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::size_t> left_;
+};
+
+// A file's bytes kept by read_whole_file_holding; what it took from its budget goes back when it is
+// released or destroyed.
+class HeldFile {
+public:
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { release(); }
+
+    bool held() const { return data_.data() != nullptr; }
+    const unsigned char* data() const { return data_.data(); }
+    std::size_t size() const { return size_; }
+    void release();
+
+private:
+    friend FileReadOutcome read_whole_file_holding(const platform::FolderHandle&,
+                                                   const std::filesystem::path::value_type*,
+                                                   const std::filesystem::path::value_type*,
+                                                   const CancelCallback&, ReadBudget*, HeldFile&);
+    platform::PageBuffer data_;
+    std::size_t size_ = 0;  // of the file; the buffer may be larger
+    ReadBudget* budget_ = nullptr;
+};
+
+// The read test of read_whole_file_in, keeping the bytes in `held` when the file is at most
+// WHOLE_READ_LIMIT bytes and `budget` (when given) grants its size; otherwise the file is streamed as by
+// read_whole_file_in and `held` stays empty. A file that grows while it is read is streamed to its end and
+// not kept.
+FileReadOutcome read_whole_file_holding(const platform::FolderHandle& folder,
+                                        const std::filesystem::path::value_type* name,
+                                        const std::filesystem::path::value_type* shown_path,
+                                        const CancelCallback& cancel, ReadBudget* budget, HeldFile& held);
 
 std::optional<std::string> detect_image_format_bytes(std::string_view header);
 

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/file_checks.h"
 #include "engine/file_read.h"
+#include "engine/ordered_pool.h"
 #include "engine/utf8_validator.h"
 #include "engine/zip_reader.h"
 #include "platform/dir_lister.h"
@@ -81,23 +88,29 @@ struct Inspection {
 };
 
 // The checks of one file, opened as `name` inside `folder`; `native_path` names it in messages and
-// issues.
+// issues. An archive small enough (and granted by `budget`, when given) is read once, into memory, for
+// both the read test and the ZIP check.
 Inspection inspect_in(const platform::FolderHandle& folder, const char_type* name_z, NameView name,
-                      const char_type* native_path, const CancelCallback& cancel) {
+                      const char_type* native_path, const CancelCallback& cancel, ReadBudget* budget) {
     const Check check = check_for(name);
     Inspection result;
 
     // One pass reads the file for the read test and, for text, validates it on the same blocks.
     Utf8Validator validator;
+    HeldFile held;
     FileReadOutcome outcome;
     try {
-        outcome = read_whole_file_in(folder, name_z, native_path,
-                                     check == Check::text
-                                         ? BlockConsumer([&](const unsigned char* data, std::size_t size) {
-                                               return validator.feed(data, size);
-                                           })
-                                         : BlockConsumer(),
-                                     cancel);
+        if (check == Check::zip) {
+            outcome = read_whole_file_holding(folder, name_z, native_path, cancel, budget, held);
+        } else {
+            outcome = read_whole_file_in(
+                folder, name_z, native_path,
+                check == Check::text ? BlockConsumer([&](const unsigned char* data, std::size_t size) {
+                    return validator.feed(data, size);
+                })
+                                     : BlockConsumer(),
+                cancel);
+        }
     } catch (const std::exception& error) {
         outcome.error = error.what();
     }
@@ -122,7 +135,10 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
                 ZipReader reader;
                 reader.set_cancel(cancel);
                 std::string description;
-                if (!reader.open_in(folder, name_z, archive, description)) {
+                const bool opened = held.held()
+                                        ? reader.open_memory(held.data(), held.size(), archive, description)
+                                        : reader.open_in(folder, name_z, archive, description);
+                if (!opened) {
                     message = description.empty() ? std::string(ZIP_INVALID_STRUCTURE) : description;
                 } else {
                     message = check_zip_entries(reader, result.cancelled);
@@ -154,6 +170,17 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
     }
     return result;
 }
+
+// One file of the walk on its way through the workers.
+struct FileJob {
+    string_type path;  // native
+    std::size_t name_at = 0;
+    std::shared_ptr<platform::FolderHandle> folder;
+    bool first_of_folder = false;  // the first in flight that holds `folder`
+    std::error_code folder_error;
+    Inspection result;
+    std::exception_ptr failure;
+};
 
 }  // namespace
 
@@ -289,6 +316,10 @@ bool FileWalker::next(WalkedFile& out) {
     return state_->next(out);
 }
 
+std::shared_ptr<platform::FolderHandle> FileWalker::current_folder() const {
+    return state_->files_folder;
+}
+
 bool FileWalker::next(fs::path& out) {
     WalkedFile file;
     if (!state_->next(file)) {
@@ -320,13 +351,76 @@ std::optional<FileIssue> inspect_file(const fs::path& path) {
         return FileIssue{path, "read-error", platform::describe_file_error(error, path), false};
     }
     const fs::path name = path.filename();
-    auto result = inspect_in(handle, name.c_str(), name.native(), path.c_str(), {});
+    auto result = inspect_in(handle, name.c_str(), name.native(), path.c_str(), {}, nullptr);
     return std::move(result.issue);  // a special file is not read, and there is nothing to say about it
 }
 
+unsigned scan_workers(unsigned requested) {
+    if (requested > 0) {
+        return std::min(requested, MAX_SCAN_WORKERS);
+    }
+    if (const char* text = std::getenv(SCAN_WORKERS_VARIABLE)) {
+        unsigned value = 0;
+        const char* end = text + std::strlen(text);
+        const auto [stop, failure] = std::from_chars(text, end, value);
+        if (failure == std::errc() && stop == end && value > 0) {
+            return std::min(value, MAX_SCAN_WORKERS);
+        }
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, DEFAULT_SCAN_WORKERS_CAP);
+}
+
+std::size_t scan_window(unsigned workers) {
+    return static_cast<std::size_t>(workers) * SCAN_WINDOW_PER_WORKER;
+}
+
+namespace {
+
+// What the scan says about one checked file, and the finding it keeps.
+void report_file(const NameView native_path, const std::error_code& folder_error, Inspection& result,
+                 std::vector<FileIssue>& issues, const LogCallback& logger) {
+    if (folder_error) {
+        // A folder that cannot be entered is a finding, never a silently missing subtree.
+        const fs::path folder(native_path);
+        emit_log("[!] Folder cannot be read: " + platform::path_for_display(folder), logger);
+        issues.push_back(
+            FileIssue{folder, "read-error", platform::describe_file_error(folder_error, folder), false});
+        return;
+    }
+    if (result.skipped) {
+        // Named pipes, sockets and devices (or links to them) hold no file data to check; reading one
+        // could block for ever. Skipped, and said so.
+        emit_log("[i] Skipped: " + *result.skipped, logger);
+        return;
+    }
+    if (!result.issue) {
+        return;
+    }
+    auto& issue = *result.issue;
+    const std::string shown = platform::path_for_display(issue.path);
+    if (issue.kind == "read-error") {
+        emit_log("[!] File cannot be read: " + shown, logger);
+    } else if (issue.kind == "zip-corruption") {
+        emit_log("[!] Corrupted ZIP: " + shown, logger);
+    } else if (issue.kind == "image-corruption") {
+        emit_log("[!] Suspicious image: " + shown, logger);
+    } else {
+        emit_log("[!] Problematic text file: " + shown, logger);
+    }
+    issues.push_back(std::move(issue));
+}
+
+// Sets a flag when it goes out of scope, however that happens.
+struct RaiseOnExit {
+    std::atomic<bool>& flag;
+    ~RaiseOnExit() { flag.store(true, std::memory_order_relaxed); }
+};
+
+}  // namespace
+
 std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logger,
                                    const ProgressCallback& progress_callback,
-                                   const CancelCallback& cancel_callback) {
+                                   const CancelCallback& cancel_callback, const ScanOptions& options) {
     std::error_code error;
     const auto status = fs::status(root, error);
     if (!fs::exists(status)) {
@@ -335,6 +429,7 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
     if (!fs::is_directory(status)) {
         throw NotAFolderError("Path-ul nu este folder: " + platform::path_for_display(root));
     }
+    const unsigned workers = scan_workers(options.workers);
 
     const std::int64_t total = count_files(root);
     emit_log("[>] Starting scan for: " + platform::path_for_display(root), logger);
@@ -344,52 +439,121 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
         emit_log("[-] The scan was stopped by the user.", logger);
         throw ScanCancelledError("The scan was stopped by the user.");
     };
+    // Files read whole share this budget with the workers' read blocks.
+    ReadBudget budget(FILE_DATA_IN_FLIGHT - static_cast<std::size_t>(workers) * READ_BLOCK_SIZE);
     std::vector<FileIssue> issues;
     std::int64_t scanned = 0;
     FileWalker walker(root);
     WalkedFile file;
-    while (walker.next(file)) {
-        if (cancel_callback && cancel_callback()) {
-            stop();
+
+    if (workers == 1) {
+        // Everything on the caller's thread, the cancel callback polled by the checks themselves.
+        while (walker.next(file)) {
+            if (cancel_callback && cancel_callback()) {
+                stop();
+            }
+            ++scanned;
+            if (progress_callback) {
+                progress_callback(scanned, total, fs::path(file.path));
+            }
+            Inspection result;
+            if (!file.folder_error) {
+                result = inspect_in(*file.folder, file.name.data(), file.name, file.path.data(),
+                                    cancel_callback, &budget);
+                if (result.cancelled) {
+                    stop();
+                }
+            }
+            report_file(file.path, file.folder_error, result, issues, logger);
+        }
+        emit_log("[+] Scan completed. Issues found: " + std::to_string(issues.size()), logger);
+        return issues;
+    }
+
+    // The walk and everything the caller sees stay on this thread, in the walk's order; only the checks
+    // run on the workers. The cancel callback is asked here, before each file as above and while waiting
+    // for a worker; the workers see the answer through `stop_workers` before every block they read.
+    std::atomic<bool> stop_workers{false};
+    const CancelCallback worker_cancel = [&stop_workers] {
+        return stop_workers.load(std::memory_order_relaxed);
+    };
+    OrderedPool<FileJob> pool(workers, scan_window(workers), [&](FileJob& job) {
+        if (!job.folder_error) {
+            try {
+                job.result = inspect_in(*job.folder, job.path.c_str() + job.name_at,
+                                        NameView(job.path).substr(job.name_at), job.path.c_str(),
+                                        worker_cancel, &budget);
+            } catch (...) {
+                job.failure = std::current_exception();
+            }
+        }
+        job.folder.reset();  // the folder handle goes as soon as its last file is done
+    });
+    const RaiseOnExit stop_on_exit{stop_workers};  // a throw below ends the workers' reads at once
+    const auto cancelled = [&] { return cancel_callback && cancel_callback(); };
+    const auto halt = [&] {
+        stop_workers.store(true, std::memory_order_relaxed);
+        stop();
+    };
+    // The oldest file in flight is announced (cancel asked, progress called) as soon as the file before it
+    // has been reported, before its own check is waited for: the sequence a one-worker scan gives.
+    bool announced = false;
+    const auto announce = [&] {
+        if (announced || pool.empty()) {
+            return;
+        }
+        if (cancelled()) {
+            halt();
         }
         ++scanned;
         if (progress_callback) {
-            progress_callback(scanned, total, fs::path(file.path));
+            progress_callback(scanned, total, fs::path(pool.oldest().path));  // the path is never changed
         }
-        if (file.folder_error) {
-            // A folder that cannot be entered is a finding, never a silently missing subtree.
-            const fs::path folder(file.path);
-            emit_log("[!] Folder cannot be read: " + platform::path_for_display(folder), logger);
-            issues.push_back(FileIssue{folder, "read-error",
-                                       platform::describe_file_error(file.folder_error, folder), false});
-            continue;
+        announced = true;
+    };
+    const auto keep_waiting = [&] { return !cancelled(); };
+    std::size_t folders_in_flight = 0;  // an upper bound: a folder counts until its first file is reported
+    // Kept, so that a later folder's handle cannot take its address and pass for it.
+    std::shared_ptr<platform::FolderHandle> last_folder;
+    const auto report_oldest = [&] {
+        announce();
+        FileJob job;
+        if (!pool.take_oldest(job, keep_waiting, CANCEL_POLL_INTERVAL)) {
+            halt();
         }
-        auto result =
-            inspect_in(*file.folder, file.name.data(), file.name, file.path.data(), cancel_callback);
-        if (result.cancelled) {
-            stop();
+        announced = false;
+        folders_in_flight -= job.first_of_folder ? 1 : 0;
+        if (job.failure) {
+            std::rethrow_exception(job.failure);
         }
-        if (result.skipped) {
-            // Named pipes, sockets and devices (or links to them) hold no file data to check; reading one
-            // could block for ever. Skipped, and said so.
-            emit_log("[i] Skipped: " + *result.skipped, logger);
-            continue;
+        if (job.result.cancelled) {
+            halt();
         }
-        if (!result.issue) {
-            continue;
+        report_file(job.path, job.folder_error, job.result, issues, logger);
+        announce();
+    };
+    while (walker.next(file)) {
+        if (cancelled()) {
+            halt();  // no further file is started
         }
-        auto& issue = *result.issue;
-        const std::string shown = platform::path_for_display(issue.path);
-        if (issue.kind == "read-error") {
-            emit_log("[!] File cannot be read: " + shown, logger);
-        } else if (issue.kind == "zip-corruption") {
-            emit_log("[!] Corrupted ZIP: " + shown, logger);
-        } else if (issue.kind == "image-corruption") {
-            emit_log("[!] Suspicious image: " + shown, logger);
-        } else {
-            emit_log("[!] Problematic text file: " + shown, logger);
+        FileJob job;
+        job.path.assign(file.path);
+        job.name_at = file.path.size() - file.name.size();
+        job.folder_error = file.folder_error;
+        if (!file.folder_error) {
+            job.folder = walker.current_folder();
+            job.first_of_folder = job.folder != last_folder;
+            last_folder = job.folder;
         }
-        issues.push_back(std::move(issue));
+        while (pool.full() || (job.first_of_folder && folders_in_flight >= SCAN_FOLDERS_IN_FLIGHT)) {
+            report_oldest();
+        }
+        folders_in_flight += job.first_of_folder ? 1 : 0;
+        pool.submit(std::move(job));
+        announce();
+    }
+    while (!pool.empty()) {
+        report_oldest();
     }
     emit_log("[+] Scan completed. Issues found: " + std::to_string(issues.size()), logger);
     return issues;

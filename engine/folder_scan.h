@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -53,6 +55,9 @@ public:
     // The same without building a path object: what the scan and the count use, since most files need
     // nothing but their native name to be opened and judged.
     bool next(WalkedFile& out);
+    // The open folder of the file `next` yielded last, shared, so that it may be used after the walk has
+    // moved on (a scan's workers open files there).
+    std::shared_ptr<platform::FolderHandle> current_folder() const;
 
 private:
     struct State;
@@ -62,10 +67,39 @@ private:
 FileWalker iter_files(const std::filesystem::path& root);
 std::int64_t count_files(const std::filesystem::path& root);
 
+// How many threads check files: `workers` when set, else the number in the environment variable
+// TARVENIX_SCAN_WORKERS, else one per processor core, at most DEFAULT_SCAN_WORKERS_CAP. One worker checks
+// every file on the caller's thread.
+struct ScanOptions {
+    unsigned workers = 0;
+};
+inline constexpr const char* SCAN_WORKERS_VARIABLE = "TARVENIX_SCAN_WORKERS";
+inline constexpr unsigned DEFAULT_SCAN_WORKERS_CAP = 8;
+inline constexpr unsigned MAX_SCAN_WORKERS = 64;
+// Files a worker may have in flight (walked and not yet reported): enough that the other workers keep
+// busy while one decodes a large archive, since files are reported in the walk's order. Each holds its
+// path and, shared with the other files of its folder, the folder's open handle; at most
+// SCAN_FOLDERS_IN_FLIGHT folders are held this way. Then the bytes of file data all of a scan's workers
+// hold at once (their read blocks and the archives read whole).
+inline constexpr std::size_t SCAN_WINDOW_PER_WORKER = 256;
+inline constexpr std::size_t SCAN_FOLDERS_IN_FLIGHT = 64;
+inline constexpr std::size_t FILE_DATA_IN_FLIGHT = 32u << 20;
+// How often the cancel callback is asked while the scan waits for a worker.
+inline constexpr std::chrono::milliseconds CANCEL_POLL_INTERVAL{5};
+
+// The number of workers ScanOptions{requested} gives.
+unsigned scan_workers(unsigned requested);
+// The most files a scan with this many workers has walked but not yet reported.
+std::size_t scan_window(unsigned workers);
+
 // Throws FolderNotFoundError, NotAFolderError, or ScanCancelledError("The scan was stopped by the user.").
+// Whatever the number of workers, the callbacks run on the caller's thread and see exactly what a scan with
+// one worker shows them, in the same order: the files as the walk reaches them, each one's progress call
+// after the lines of the one before.
 std::vector<FileIssue> scan_folder(const std::filesystem::path& root, const LogCallback& logger = {},
                                    const ProgressCallback& progress_callback = {},
-                                   const CancelCallback& cancel_callback = {});
+                                   const CancelCallback& cancel_callback = {},
+                                   const ScanOptions& options = {});
 
 // The checks of one file in scan order (read test, then by extension); nothing for a healthy file.
 // Used by the scan and by the window's re-inspection of a single result.

@@ -55,9 +55,10 @@ void print_issues(const std::vector<FileIssue>& issues) {
     std::cout << std::flush;
 }
 
-int folder_repair(const fs::path& root, const fs::path& report_path, const fs::path& backup_dir) {
+int folder_repair(const fs::path& root, const fs::path& report_path, const fs::path& backup_dir,
+                  const ScanOptions& options) {
     platform::ensure_replaceable_regular_file(report_path);  // refused before any scan work
-    const auto issues = scan_folder(root);
+    const auto issues = scan_folder(root, {}, {}, {}, options);
     print_issues(issues);
     write_report(issues, report_path);
     emit_log("[+] Report saved to: " + platform::path_for_display(report_path), {});

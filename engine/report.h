@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/folder_scan.h"
 #include "engine/records.h"
 
 namespace tarvenix {
@@ -13,8 +14,9 @@ void write_report(const std::vector<FileIssue>& issues, const std::filesystem::p
 // The console listing used by the command line, on standard output.
 void print_issues(const std::vector<FileIssue>& issues);
 
-// Foreground scan, listing, report and repair of every damaged archive; returns 0. Scan errors propagate.
+// Foreground scan, listing, report and repair of every damaged archive, one after another; returns 0.
+// Scan errors propagate.
 int folder_repair(const std::filesystem::path& root, const std::filesystem::path& report_path,
-                  const std::filesystem::path& backup_dir);
+                  const std::filesystem::path& backup_dir, const ScanOptions& options = {});
 
 }  // namespace tarvenix

@@ -1,5 +1,6 @@
 #include "engine/zip_reader.h"
 
+#include <libdeflate.h>
 #include <lzma.h>
 #include <zip.h>
 #include <zlib.h>
@@ -110,6 +111,7 @@ ZipReader::~ZipReader() {
 bool ZipReader::open(const std::filesystem::path& path, std::string& description) {
     description.clear();
     path_ = path;
+    memory_ = nullptr;
     std::error_code error;
     if (!file_.open(path, error)) {
         description = platform::describe_file_error(error, path);
@@ -122,12 +124,64 @@ bool ZipReader::open_in(const platform::FolderHandle& folder, const std::filesys
                         const std::filesystem::path& path, std::string& description) {
     description.clear();
     path_ = path;
+    memory_ = nullptr;
     std::error_code error;
     if (!file_.open_in(folder, name, error)) {
         description = platform::describe_file_error(error, path);
         return false;
     }
     return read_structure(description);
+}
+
+bool ZipReader::open_memory(const unsigned char* data, std::size_t size, const std::filesystem::path& path,
+                            std::string& description) {
+    description.clear();
+    path_ = path;
+    file_.close();
+    memory_ = data;
+    memory_size_ = size;
+    return read_structure(description);
+}
+
+std::size_t ZipReader::read_at(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& error) {
+    if (memory_ == nullptr) {
+        return file_.read_at(offset, buffer, size, error);
+    }
+    error.clear();
+    if (offset >= memory_size_) {
+        return 0;
+    }
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(size, memory_size_ - offset));
+    std::memcpy(buffer, memory_ + offset, take);
+    return take;
+}
+
+std::uint64_t ZipReader::source_size(std::error_code& error) const {
+    if (memory_ == nullptr) {
+        return file_.size(error);
+    }
+    error.clear();
+    return memory_size_;
+}
+
+const unsigned char* ZipReader::fetch(std::uint64_t offset, std::size_t size, std::size_t& got,
+                                      std::error_code& error) {
+    if (memory_ == nullptr) {
+        got = file_.read_at(offset, in_buffer_.get(), size, error);
+        return in_buffer_.get();
+    }
+    error.clear();
+    got = offset >= memory_size_
+              ? 0
+              : static_cast<std::size_t>(std::min<std::uint64_t>(size, memory_size_ - offset));
+    return memory_ + std::min<std::uint64_t>(offset, memory_size_);
+}
+
+const unsigned char* ZipReader::view(std::uint64_t offset, std::uint64_t size) const {
+    if (memory_ == nullptr || offset > memory_size_ || size > memory_size_ - offset) {
+        return nullptr;
+    }
+    return memory_ + offset;
 }
 
 namespace {
@@ -137,8 +191,9 @@ namespace {
 // it.
 class DirectoryStream {
 public:
-    DirectoryStream(platform::FileReader& file, std::uint64_t start, std::uint64_t size)
-        : file_(file), position_(start), left_(size) {}
+    using ReadAt = std::function<std::size_t(std::uint64_t, void*, std::size_t, std::error_code&)>;
+    DirectoryStream(ReadAt read_at, std::uint64_t start, std::uint64_t size)
+        : read_at_(std::move(read_at)), position_(start), left_(size) {}
 
     // Makes `count` bytes available at data(); false at the end of the directory or on a read error.
     bool need(std::size_t count, std::error_code& error) {
@@ -161,7 +216,7 @@ public:
         }
         const std::size_t room = buffer_.size() - end_;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, left_));
-        const std::size_t got = file_.read_at(position_, buffer_.data() + end_, want, error);
+        const std::size_t got = read_at_(position_, buffer_.data() + end_, want, error);
         position_ += got;
         left_ -= got;
         end_ += got;
@@ -176,7 +231,7 @@ public:
 
 private:
     static constexpr std::size_t WINDOW = 1 << 16;
-    platform::FileReader& file_;
+    ReadAt read_at_;
     std::uint64_t position_;
     std::uint64_t left_;
     std::vector<unsigned char> buffer_;
@@ -192,7 +247,7 @@ bool ZipReader::read_structure(std::string& description) {
     shared_header_.clear();
     std::error_code error;
     const auto& path = path_;
-    const std::uint64_t file_size = file_.size(error);
+    const std::uint64_t file_size = source_size(error);
     if (error) {
         description = platform::describe_file_error(error, path);
         return false;
@@ -206,7 +261,7 @@ bool ZipReader::read_structure(std::string& description) {
         static_cast<std::size_t>(std::min<std::uint64_t>(file_size, END_SIZE + MAX_COMMENT));
     std::vector<unsigned char> tail(tail_size);
     const std::uint64_t tail_start = file_size - tail_size;
-    if (file_.read_at(tail_start, tail.data(), tail_size, error) != tail_size) {
+    if (read_at(tail_start, tail.data(), tail_size, error) != tail_size) {
         if (error) {
             description = platform::describe_file_error(error, path);
         }
@@ -236,7 +291,7 @@ bool ZipReader::read_structure(std::string& description) {
     // archive). Without a record the classic values stand, as those readers take them.
     if (end_position >= 20) {
         unsigned char locator[20];
-        if (file_.read_at(end_position - 20, locator, 20, error) == 20 &&
+        if (read_at(end_position - 20, locator, 20, error) == 20 &&
             le32(locator) == ZIP64_LOCATOR_SIGNATURE) {
             if (le32(locator + 4) != 0 || le32(locator + 16) > 1) {
                 return false;  // spans several disks
@@ -246,7 +301,7 @@ bool ZipReader::read_structure(std::string& description) {
             for (const std::uint64_t candidate :
                  {end_position >= 76 ? end_position - 76 : end_position, le64(locator + 8)}) {
                 if (candidate + sizeof record <= end_position - 20 &&
-                    file_.read_at(candidate, record, sizeof record, error) == sizeof record &&
+                    read_at(candidate, record, sizeof record, error) == sizeof record &&
                     le32(record) == ZIP64_END_SIGNATURE) {
                     record_at = candidate;
                     break;
@@ -270,7 +325,11 @@ bool ZipReader::read_structure(std::string& description) {
     // The directory is read by its size, record after record, as the common readers do; the entry count
     // of the end record is not relied on (writers get it wrong; the records themselves are checked).
     // Whatever the directory holds must be whole records.
-    DirectoryStream stream(file_, directory_start, directory_size);
+    DirectoryStream stream(
+        [this](std::uint64_t offset, void* buffer, std::size_t size, std::error_code& read_error) {
+            return read_at(offset, buffer, size, read_error);
+        },
+        directory_start, directory_size);
     while (!stream.at_end()) {
         if (!stream.need(CENTRAL_SIZE, error) || le32(stream.data()) != CENTRAL_SIGNATURE) {
             if (error) {
@@ -354,17 +413,20 @@ bool ZipReader::read_structure(std::string& description) {
     const std::size_t wanted_block =
         static_cast<std::size_t>(std::clamp<std::uint64_t>(file_size, SMALLEST_BLOCK, BLOCK));
     if (wanted_block != block_size_) {
-        in_buffer_.reset(new unsigned char[wanted_block]);
+        in_buffer_.reset();
         out_buffer_.reset(new unsigned char[wanted_block]);
         block_size_ = wanted_block;
+    }
+    if (memory_ == nullptr && !in_buffer_) {
+        in_buffer_.reset(new unsigned char[block_size_]);  // an archive in memory is read in place
     }
     return true;
 }
 
-ZipEntryResult ZipReader::check_local_header(const ZipEntryInfo& entry, std::uint64_t& data_offset) {
+ZipEntryResult ZipReader::check_local_header(const ZipEntryInfo& entry, LocalHeader& local) {
     unsigned char header[LOCAL_SIZE];
     std::error_code error;
-    const std::size_t got = file_.read_at(entry.local_header_offset, header, LOCAL_SIZE, error);
+    const std::size_t got = read_at(entry.local_header_offset, header, LOCAL_SIZE, error);
     if (error) {
         return other(platform::describe_file_error(error, path_));
     }
@@ -376,26 +438,34 @@ ZipEntryResult ZipReader::check_local_header(const ZipEntryInfo& entry, std::uin
     if (name_length != entry.name.size()) {
         return {ZipEntryFailure::bad_local_header, {}};
     }
-    std::string name(name_length, '\0');
-    if (file_.read_at(entry.local_header_offset + LOCAL_SIZE, name.data(), name_length, error) !=
-        name_length) {
-        return error ? other(platform::describe_file_error(error, path_))
-                     : ZipEntryResult{ZipEntryFailure::bad_local_header, {}};
+    if (const unsigned char* stored = view(entry.local_header_offset + LOCAL_SIZE, name_length)) {
+        if (std::memcmp(stored, entry.name.data(), name_length) != 0) {
+            return {ZipEntryFailure::bad_local_header, {}};
+        }
+    } else {
+        std::string name(name_length, '\0');
+        if (read_at(entry.local_header_offset + LOCAL_SIZE, name.data(), name_length, error) != name_length) {
+            return error ? other(platform::describe_file_error(error, path_))
+                         : ZipEntryResult{ZipEntryFailure::bad_local_header, {}};
+        }
+        if (name != entry.name) {
+            return {ZipEntryFailure::bad_local_header, {}};
+        }
     }
-    if (name != entry.name) {
-        return {ZipEntryFailure::bad_local_header, {}};
-    }
-    data_offset = entry.local_header_offset + LOCAL_SIZE + name_length + extra_length;
+    local.data_offset = entry.local_header_offset + LOCAL_SIZE + name_length + extra_length;
     const std::uint64_t limit = data_limits_[entry.index];
-    if (data_offset > limit || entry.compressed_size > limit - data_offset) {
+    if (local.data_offset > limit || entry.compressed_size > limit - local.data_offset) {
         return {ZipEntryFailure::bad_local_header, {}};
     }
+    const std::uint16_t local_flags = le16(header + 6);
+    local.agrees = (entry.flags & 0x8) == 0 && (local_flags & 0x8) == 0 && le32(header + 14) == entry.crc32 &&
+                   le32(header + 18) == entry.compressed_size && le32(header + 22) == entry.uncompressed_size;
     return {};
 }
 
 ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink) {
-    std::uint64_t data_offset = 0;
-    if (auto result = check_local_header(entry, data_offset); result.failure != ZipEntryFailure::none) {
+    LocalHeader local;
+    if (auto result = check_local_header(entry, local); result.failure != ZipEntryFailure::none) {
         return result;
     }
     if ((entry.flags & 0x1) != 0) {
@@ -403,11 +473,22 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
     }
     switch (entry.method) {
         case 0:
-            return read_stored(entry, data_offset, sink);
-        case 8:
-            return read_deflated(entry, data_offset, sink);
+            return read_stored(entry, local.data_offset, sink);
+        case 8: {
+            // Small entries whose headers agree, when only checked, go to the whole-buffer decoder; a
+            // declared size of 0, a data descriptor or sizes that differ between the two headers are
+            // streamed, and so is anything the whole-buffer decoder did not finish exactly.
+            ZipEntryResult result;
+            if (!sink && local.agrees && entry.uncompressed_size > 0 &&
+                entry.uncompressed_size <= WHOLE_INFLATE_LIMIT &&
+                entry.compressed_size <= WHOLE_INFLATE_LIMIT && !cancelled() &&
+                inflate_whole(entry, local.data_offset, result)) {
+                return result;
+            }
+            return read_deflated(entry, local.data_offset, sink);
+        }
         case 14:
-            return read_lzma(entry, data_offset, sink);
+            return read_lzma(entry, local.data_offset, sink);
         default:
             if (zip_method_has_decoder(entry.method)) {
                 return read_with_libzip(entry, sink);
@@ -416,6 +497,62 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
                                                      std::to_string(entry.method) + " (entry " +
                                                      entry.display_name + ")"};
     }
+}
+
+namespace {
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* decompressor) const {
+        libdeflate_free_decompressor(decompressor);
+    }
+};
+
+// One decoder and its output buffer per thread, reused from entry to entry and archive to archive; the
+// buffer is at most WHOLE_INFLATE_LIMIT bytes.
+class ReusedBuffer {
+public:
+    // Room for `size` bytes; the contents are not kept (nor cleared) when it grows.
+    unsigned char* room(std::size_t size) {
+        if (size > capacity_) {
+            data_.reset(new unsigned char[size]);
+            capacity_ = size;
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+struct WholeInflateState {
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor{
+        libdeflate_alloc_decompressor()};
+    ReusedBuffer output;
+};
+
+}  // namespace
+
+bool ZipReader::inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offset, ZipEntryResult& result) {
+    thread_local WholeInflateState state;
+    if (!state.decompressor) {
+        return false;
+    }
+    const auto compressed_size = static_cast<std::size_t>(entry.compressed_size);
+    const unsigned char* input = view(data_offset, compressed_size);
+    if (input == nullptr) {
+        return false;  // an archive read from the file as it goes is streamed: no second buffer for it
+    }
+    const auto size = static_cast<std::size_t>(entry.uncompressed_size);
+    unsigned char* output = state.output.room(size);
+    std::size_t produced = 0;
+    if (libdeflate_deflate_decompress(state.decompressor.get(), input, compressed_size, output, size,
+                                      &produced) != LIBDEFLATE_SUCCESS ||
+        produced != size || libdeflate_crc32(0, output, size) != entry.crc32) {
+        return false;
+    }
+    result = {};
+    return true;
 }
 
 bool zip_method_has_decoder(std::uint16_t method) {
@@ -444,15 +581,16 @@ ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t d
             return {ZipEntryFailure::cancelled, {}};
         }
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
-        const std::size_t got = file_.read_at(position, in_buffer_.get(), wanted, error);
+        std::size_t got = 0;
+        const unsigned char* data = fetch(position, wanted, got, error);
         if (error) {
             return other(platform::describe_file_error(error, path_));
         }
         if (got != wanted) {
             return {ZipEntryFailure::bad_checksum, {}};
         }
-        crc = crc32_z(crc, in_buffer_.get(), got);
-        if (sink && !sink(in_buffer_.get(), got)) {
+        crc = crc32_z(crc, data, got);
+        if (sink && !sink(data, got)) {
             return other("Cannot write the data of entry " + entry.display_name);
         }
         left -= got;
@@ -491,7 +629,8 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
                              ": compressed data is truncated");
             }
             const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
-            const std::size_t got = file_.read_at(position, in_buffer_.get(), wanted, error);
+            std::size_t got = 0;
+            const unsigned char* data = fetch(position, wanted, got, error);
             if (error) {
                 return other(platform::describe_file_error(error, path_));
             }
@@ -501,7 +640,7 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
             }
             left -= got;
             position += got;
-            stream.next_in = in_buffer_.get();
+            stream.next_in = const_cast<unsigned char*>(data);  // zlib only reads through it
             stream.avail_in = static_cast<uInt>(got);
         }
         stream.next_out = out_buffer_.get();
@@ -542,7 +681,7 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
     if (entry.compressed_size < 4 + 5) {
         return damaged("compressed data is truncated");
     }
-    if (file_.read_at(data_offset, header, 4, error) != 4) {
+    if (read_at(data_offset, header, 4, error) != 4) {
         return error ? other(platform::describe_file_error(error, path_))
                      : damaged("compressed data is truncated");
     }
@@ -550,7 +689,7 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
     if (properties_size != 5 || entry.compressed_size < 4 + properties_size) {
         return damaged("unsupported LZMA properties");
     }
-    if (file_.read_at(data_offset + 4, header + 4, properties_size, error) != properties_size) {
+    if (read_at(data_offset + 4, header + 4, properties_size, error) != properties_size) {
         return error ? other(platform::describe_file_error(error, path_))
                      : damaged("compressed data is truncated");
     }
@@ -597,7 +736,8 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
                 return {ZipEntryFailure::cancelled, {}};
             }
             const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
-            const std::size_t got = file_.read_at(position, in_buffer_.get(), wanted, error);
+            std::size_t got = 0;
+            const unsigned char* data = fetch(position, wanted, got, error);
             if (error) {
                 return other(platform::describe_file_error(error, path_));
             }
@@ -606,7 +746,7 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
             }
             left -= got;
             position += got;
-            stream.next_in = in_buffer_.get();
+            stream.next_in = data;
             stream.avail_in = got;
         }
         stream.next_out = out_buffer_.get();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/records.h"
@@ -60,6 +61,10 @@ public:
     // The same for `name` inside an open folder (a walk's deep paths); `path` names it in messages.
     bool open_in(const platform::FolderHandle& folder, const std::filesystem::path::value_type* name,
                  const std::filesystem::path& path, std::string& description);
+    // The same for an archive already read whole into memory (the scan's one read of a small archive);
+    // `data` must stay valid while the reader is used. `path` names it in messages.
+    bool open_memory(const unsigned char* data, std::size_t size, const std::filesystem::path& path,
+                     std::string& description);
 
     // Polled between blocks while an entry is read; a true answer ends the read as `cancelled`.
     void set_cancel(CancelCallback cancel) { cancel_ = std::move(cancel); }
@@ -74,9 +79,28 @@ public:
     ZipEntryResult read_entry(const ZipEntryInfo& entry, const Sink& sink);
 
 private:
+    // What the local header says beyond the name: where the data starts, and whether its sizes and CRC-32
+    // are plainly the central directory's (no data descriptor, no ZIP64 markers).
+    struct LocalHeader {
+        std::uint64_t data_offset = 0;
+        bool agrees = false;
+    };
+
     bool read_structure(std::string& description);
     bool cancelled() const { return cancel_ && cancel_(); }
-    ZipEntryResult check_local_header(const ZipEntryInfo& entry, std::uint64_t& data_offset);
+    // Positioned reads from the file or from the archive in memory.
+    std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& error);
+    std::uint64_t source_size(std::error_code& error) const;
+    // Up to `size` bytes at `offset`: in place when the archive is in memory, else read into in_buffer_.
+    const unsigned char* fetch(std::uint64_t offset, std::size_t size, std::size_t& got,
+                               std::error_code& error);
+    // The bytes [offset, offset + size) in place when the archive is in memory, else null.
+    const unsigned char* view(std::uint64_t offset, std::uint64_t size) const;
+    ZipEntryResult check_local_header(const ZipEntryInfo& entry, LocalHeader& local);
+    // The whole-buffer decoder for small Deflate entries of an archive in memory: true when it decoded the
+    // entry exactly (the declared size and CRC-32); anything else goes to the streaming decoder, which has
+    // the last word on damage.
+    bool inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offset, ZipEntryResult& result);
     ZipEntryResult read_stored(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
     ZipEntryResult read_deflated(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
     ZipEntryResult read_lzma(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
@@ -84,6 +108,8 @@ private:
 
     std::filesystem::path path_;
     platform::FileReader file_;
+    const unsigned char* memory_ = nullptr;  // the archive's bytes when opened with open_memory
+    std::size_t memory_size_ = 0;
     std::vector<ZipEntryInfo> entries_;
     std::vector<std::uint64_t> data_limits_;  // per entry: where the next entry or the directory begins
     std::vector<bool> shared_header_;         // per entry: an earlier record names the same local header
@@ -93,6 +119,10 @@ private:
     void* libzip_archive_ = nullptr;
     CancelCallback cancel_;
 };
+
+// Deflate entries declared at most this large (and not otherwise suspicious) are decoded in one call into a
+// buffer; larger ones are streamed in blocks.
+inline constexpr std::uint64_t WHOLE_INFLATE_LIMIT = 4u << 20;
 
 // Methods read_entry decodes: 0 Stored, 8 Deflate, 12 bzip2, 14 LZMA.
 bool zip_method_has_decoder(std::uint16_t method);

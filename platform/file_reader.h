@@ -41,9 +41,13 @@ public:
     // Positioned read, independent of the sequential position; may return fewer bytes at the end.
     std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& error);
     std::uint64_t size(std::error_code& error) const;
+    // The size the file had when it was opened, where opening it learned that without another call
+    // (0 elsewhere, and for an empty file).
+    std::uint64_t size_at_open() const { return size_at_open_; }
     void close();
 
 private:
+    std::uint64_t size_at_open_ = 0;
 #ifdef _WIN32
     bool adopt(void* handle, std::error_code& error);
     void* handle_ = nullptr;

@@ -72,6 +72,7 @@ bool FileReader::adopt(int fd, std::error_code& error) {
     // more system calls for every file a scan opens.
     error.clear();
     fd_ = fd;
+    size_at_open_ = static_cast<std::uint64_t>(info.st_size);
     return true;
 }
 
@@ -156,6 +157,7 @@ void FileReader::close() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
+        size_at_open_ = 0;
     }
 }
 

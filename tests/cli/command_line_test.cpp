@@ -90,6 +90,10 @@ TEST_F(CommandLineTest, UsageErrorsPrintUsageAndErrorToStandardErrorAndEndWithTw
         {"folder-repair", "--report", "r.txt"},
         {"folder-scan", "x", "--bogus"},
         {"disk-check", "--drive"},
+        {"folder-scan", "x", "--workers", "0"},
+        {"folder-scan", "x", "--workers", "65"},
+        {"folder-repair", "x", "--workers", "two"},
+        {"folder-scan", "x", "--workers"},
     };
     for (const auto& arguments : cases) {
         const auto result = run(arguments);
@@ -116,6 +120,27 @@ TEST_F(CommandLineTest, FolderScanWritesTheReportWhereItWasStartedAndEndsWithZer
                                       "\n   type: text-encoding-issue\n"));
     EXPECT_THAT(result.out, HasSubstr("[+] Report saved to: " + report.string() + "\n"));
     EXPECT_THAT(test::read_bytes(report), StartsWith("Corrupted File Scan Report\n"));
+}
+
+// Any number of workers prints what one prints and writes the same report.
+TEST_F(CommandLineTest, FolderScanGivesTheSameOutputForAnyWorkerCount) {
+    for (int i = 0; i < 40; ++i) {
+        test::write_bytes(dir / "data" / ("d" + std::to_string(i % 4)) / ("f" + std::to_string(i) + ".txt"),
+                          i % 3 == 0 ? "\xFF\xFEh\x00i\x00" : "fine");
+    }
+    test::write_bytes(dir / "data" / "broken.zip", test::build_zip({{"a.txt", "alpha", true, true}}));
+    const auto one = run({"folder-scan", "data", "--report", "one.txt", "--workers", "1"});
+    ASSERT_EQ(one.status, 0) << one.out << one.err;
+    for (const std::string workers : {"2", "4", "64"}) {
+        const auto many = run({"folder-scan", "data", "--report", "many.txt", "--workers", workers});
+        EXPECT_EQ(many.status, 0) << many.err;
+        const auto without_report_line = [](std::string out) {
+            return out.substr(0, out.rfind("[+] Report saved"));
+        };
+        EXPECT_EQ(without_report_line(many.out), without_report_line(one.out)) << workers;
+        EXPECT_EQ(test::read_bytes(dir / "many.txt"), test::read_bytes(dir / "one.txt")) << workers;
+    }
+    EXPECT_THAT(one.out, HasSubstr("[!] Issues found: 15\n"));
 }
 
 TEST_F(CommandLineTest, FolderScanErrorsEndWithOne) {

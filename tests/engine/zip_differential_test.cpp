@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/file_checks.h"
+#include "engine/folder_scan.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 
@@ -71,6 +73,10 @@ TEST(ZipDifferential, VerdictsAgreeWithPythonsZipfile) {
         const bool python_healthy = python == "healthy";
         const auto message = check_zip(dir / (name + ".zip"));
         const bool engine_healthy = !message.has_value();
+        // The scan reads a small archive once and decodes small entries whole: the same verdict, word for
+        // word.
+        const auto scanned = inspect_file(dir / (name + ".zip"));
+        EXPECT_EQ(scanned ? std::optional<std::string>(scanned->message) : std::nullopt, message) << name;
         std::cout << "  " << name << ": python " << python << "; engine "
                   << (engine_healthy ? "healthy" : "damaged (" + *message + ")") << '\n';
         if (KNOWN_DIFFERENCES.count(name) != 0) {
