@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 #include "app/tarvex_window.h"
 #include "maintenance/ui/results_page.h"
 #include "security/ui/quarantine_page.h"
+#include "security/ui/security_center_page.h"
 #include "support/gui/window_under_test.h"
 
 namespace tarvenix::app {
@@ -49,6 +51,7 @@ TEST(PageContent, AnUnshownTabHoldsNoContentUntilItsFirstShow) {
         {"network_reset", "Network Reset"},
         {"restore_points", "Restore Points"},
         {"startup_manager", "Startup Manager"},
+        {"security", "Security Center"},
     };
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
@@ -62,14 +65,15 @@ TEST(PageContent, AnUnshownTabHoldsNoContentUntilItsFirstShow) {
         ASSERT_NE(page, nullptr);
         auto* content = dynamic_cast<QWidget*>(page);
         ASSERT_NE(content, nullptr);
-        // The page object is real from the start (its name too); no widget of its content is made yet.
+        // The page object is real from the start (its name too); its content, a table in each, is not
+        // made yet.
         EXPECT_FALSE(content->objectName().isEmpty());
-        EXPECT_TRUE(content->findChildren<QPushButton*>().isEmpty());
+        EXPECT_TRUE(content->findChildren<QTableView*>().isEmpty());
         EXPECT_NE(shell::scrolled_content(tabs->widget(index)), content);
 
         tabs->setCurrentIndex(index);
         EXPECT_EQ(shell::scrolled_content(tabs->widget(index)), content);
-        EXPECT_FALSE(content->findChildren<QPushButton*>().isEmpty());
+        EXPECT_FALSE(content->findChildren<QTableView*>().isEmpty());
         // Built once: the next show hands back the same content.
         EXPECT_EQ(page->widget(), content);
     }
@@ -105,6 +109,21 @@ TEST(PageContent, TheResultsKeepTheirListAndSelectionBeforeTheTabIsShown) {
     EXPECT_EQ(r.detail_type_value.value->text(), "antivirus-detection");
     EXPECT_TRUE(r.btn_copy_path->isEnabled());
     EXPECT_EQ(r.summary_box->toPlainText(), access->build_summary_text());
+}
+
+TEST(PageContent, SettingsBoundControlsOfAnUnshownTabLoadAndSave) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    auto* security = dynamic_cast<security::SecurityCenterPage*>(w.page(QStringLiteral("security")));
+    ASSERT_NE(security, nullptr);
+    for (const bool auto_start : {true, false}) {
+        SCOPED_TRACE(auto_start);
+        security->load_settings(QJsonObject{{"live_monitor_auto_start", auto_start}});
+        EXPECT_EQ(w.settings_payload().value("live_monitor_auto_start").toBool(!auto_start), auto_start);
+        EXPECT_TRUE(w.settings_payload().value("live_monitor_roots").isArray());
+    }
+    // The sub-tabs were never needed for that.
+    EXPECT_EQ(security->widgets().security_tabs, nullptr);
 }
 
 TEST(PageContent, ACommandOfAnUnshownTabBuildsItsContentAndRuns) {
