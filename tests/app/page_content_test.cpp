@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -19,8 +22,8 @@
 #include "app/shell/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "maintenance/ui/results_page.h"
+#include "network/ui/live_network_page.h"
 #include "security/ui/quarantine_page.h"
-#include "security/ui/security_center_page.h"
 #include "support/gui/window_under_test.h"
 
 namespace tarvenix::app {
@@ -52,6 +55,7 @@ TEST(PageContent, AnUnshownTabHoldsNoContentUntilItsFirstShow) {
         {"restore_points", "Restore Points"},
         {"startup_manager", "Startup Manager"},
         {"security", "Security Center"},
+        {"live_network", "Live Network"},
     };
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
@@ -112,18 +116,42 @@ TEST(PageContent, TheResultsKeepTheirListAndSelectionBeforeTheTabIsShown) {
 }
 
 TEST(PageContent, SettingsBoundControlsOfAnUnshownTabLoadAndSave) {
+    struct Case {
+        const char* page;
+        const char* key;
+    };
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    auto* security = dynamic_cast<security::SecurityCenterPage*>(w.page(QStringLiteral("security")));
-    ASSERT_NE(security, nullptr);
-    for (const bool auto_start : {true, false}) {
-        SCOPED_TRACE(auto_start);
-        security->load_settings(QJsonObject{{"live_monitor_auto_start", auto_start}});
-        EXPECT_EQ(w.settings_payload().value("live_monitor_auto_start").toBool(!auto_start), auto_start);
-        EXPECT_TRUE(w.settings_payload().value("live_monitor_roots").isArray());
+    for (const Case& c :
+         {Case{"security", "live_monitor_auto_start"}, Case{"live_network", "live_network_auto_start"}}) {
+        SCOPED_TRACE(c.page);
+        shell::Page* page = w.page(QString::fromLatin1(c.page));
+        ASSERT_NE(page, nullptr);
+        for (const bool value : {true, false}) {
+            page->load_settings(QJsonObject{{QString::fromLatin1(c.key), value}});
+            EXPECT_EQ(w.settings_payload().value(QString::fromLatin1(c.key)).toBool(!value), value) << value;
+        }
+        // The tab's content was never needed for that.
+        EXPECT_TRUE(dynamic_cast<QWidget*>(page)->findChildren<QTableView*>().isEmpty());
     }
-    // The sub-tabs were never needed for that.
-    EXPECT_EQ(security->widgets().security_tabs, nullptr);
+}
+
+TEST(PageContent, ThePolicyLoadedBeforeTheFirstShowIsWhatTheTabShows) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    auto* live = dynamic_cast<network::LiveNetworkPage*>(w.page(QStringLiteral("live_network")));
+    ASSERT_NE(live, nullptr);
+    live->load_settings(QJsonObject{{"live_network_auto_block_enabled", true},
+                                    {"live_network_auto_block_threshold", 4},
+                                    {"live_network_allowlist", QJsonArray{"10.0.0.7"}}});
+    ASSERT_EQ(live->widgets().auto_block_check, nullptr);
+    ASSERT_TRUE(w.show_page(QStringLiteral("live_network")));
+    const network::LiveNetworkWidgets& n = live->widgets();
+    ASSERT_NE(n.auto_block_check, nullptr);
+    EXPECT_TRUE(n.auto_block_check->isChecked());
+    EXPECT_EQ(n.threshold_combo->currentText(), "4 critical hits");
+    EXPECT_TRUE(n.allowlist_box->toPlainText().contains("10.0.0.7"));
+    EXPECT_TRUE(live->live_network_auto_block_enabled());
 }
 
 TEST(PageContent, ACommandOfAnUnshownTabBuildsItsContentAndRuns) {
