@@ -11,8 +11,8 @@
 #include <QString>
 #include <QTimer>
 
-#include "app/menu_tables.h"
 #include "app/help_center.h"
+#include "app/menu_tables.h"
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "app/tray_icon.h"
@@ -134,10 +134,12 @@ public:
 
     // The registered page with this id, or null.
     shell::Page* page(const QString& id) const;
-    // The registered page with this id as its own type, or null.
+    // The registered page with this id as its own type, or null. A page with a tab gets its content
+    // built and put in its tab as if the tab had been shown (without switching tabs), so its widgets can
+    // be reached; page(id) leaves it as it is.
     template <class P>
-    P* find_page(const QString& id) const {
-        return dynamic_cast<P*>(page(id));
+    P* find_page(const QString& id) {
+        return dynamic_cast<P*>(built_page(id));
     }
     ConsolePage* console_page() const { return console_page_; }
     // Builds the widgets of every tab's page now (a page is otherwise built when its tab is first shown).
@@ -179,6 +181,8 @@ private:
     void bind_action(QAbstractButton* button, QAction* action);
     // Puts the page's widget into its tab the first time the tab is shown.
     void build_tab_page(int tab_index);
+    // The page with this id, its tab's content built (find_page).
+    shell::Page* built_page(const QString& id);
     // Raises the minimum size to what the layouts need when that is more than the window's own minimum.
     void fit_minimum_size_to_layouts();
     void connect_signals();

@@ -305,6 +305,16 @@ void TarvexWindow::build_tab_page(int tab_index) {
     shell::set_page_content(slot.area, slot.page->widget());
 }
 
+shell::Page* TarvexWindow::built_page(const QString& id) {
+    shell::Page* found = page(id);
+    for (std::size_t i = 0; i < tab_slots_.size(); ++i) {
+        if (found != nullptr && tab_slots_[i].page == found) {
+            build_tab_page(static_cast<int>(i));
+        }
+    }
+    return found;
+}
+
 void TarvexWindow::build_every_page() {
     for (int i = 0; i < static_cast<int>(tab_slots_.size()); ++i) {
         build_tab_page(i);

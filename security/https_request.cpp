@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/records.h"
+#include "platform/shared_library.h"
 #include "platform/trust_store.h"
 #include "platform/utf8_path.h"
 #include "security/file_stream.h"
@@ -18,14 +19,73 @@ namespace tarvenix::security {
 
 namespace {
 
+// libcurl is loaded with the first request rather than with the program: with its TLS and protocol
+// libraries it is a good share of the program's start, and most runs never send a request.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_mime_init) mime_init = nullptr;
+    decltype(&curl_mime_addpart) mime_addpart = nullptr;
+    decltype(&curl_mime_name) mime_name = nullptr;
+    decltype(&curl_mime_filename) mime_filename = nullptr;
+    decltype(&curl_mime_data_cb) mime_data_cb = nullptr;
+    decltype(&curl_mime_free) mime_free = nullptr;
+};
+
+template <typename Function>
+void resolve(const platform::SharedLibrary& library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(library.symbol(name));
+    if (function == nullptr) {
+        throw HttpsError(std::string("The HTTP client could not start: libcurl lacks ") + name + ".");
+    }
+}
+
+CurlApi load_curl() {
+    std::string error;
+    const platform::SharedLibrary library = platform::SharedLibrary::open("curl", 4, error);
+    if (!library.loaded()) {
+        throw HttpsError("The HTTP client could not start: " + error);
+    }
+    CurlApi api;
+    resolve(library, "curl_global_init", api.global_init);
+    resolve(library, "curl_easy_init", api.easy_init);
+    resolve(library, "curl_easy_setopt", api.easy_setopt);
+    resolve(library, "curl_easy_perform", api.easy_perform);
+    resolve(library, "curl_easy_getinfo", api.easy_getinfo);
+    resolve(library, "curl_easy_cleanup", api.easy_cleanup);
+    resolve(library, "curl_easy_strerror", api.easy_strerror);
+    resolve(library, "curl_slist_append", api.slist_append);
+    resolve(library, "curl_slist_free_all", api.slist_free_all);
+    resolve(library, "curl_mime_init", api.mime_init);
+    resolve(library, "curl_mime_addpart", api.mime_addpart);
+    resolve(library, "curl_mime_name", api.mime_name);
+    resolve(library, "curl_mime_filename", api.mime_filename);
+    resolve(library, "curl_mime_data_cb", api.mime_data_cb);
+    resolve(library, "curl_mime_free", api.mime_free);
+    return api;
+}
+
+// Loaded once, on the first call from any thread; a failed load is tried again on the next request.
+const CurlApi& curl() {
+    static const CurlApi api = load_curl();
+    return api;
+}
+
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
 };
 struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 struct MimeDeleter {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+    void operator()(curl_mime* mime) const { curl().mime_free(mime); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
@@ -35,9 +95,9 @@ using MimeForm = std::unique_ptr<curl_mime, MimeDeleter>;
 void ensure_curl_initialised() {
     static std::once_flag once;
     static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { result = curl().global_init(CURL_GLOBAL_DEFAULT); });
     if (result != CURLE_OK) {
-        throw HttpsError(std::string("The HTTP client could not start: ") + curl_easy_strerror(result));
+        throw HttpsError(std::string("The HTTP client could not start: ") + curl().easy_strerror(result));
     }
 }
 
@@ -138,9 +198,9 @@ int seek_upload(void* user, curl_off_t offset, int origin) {
 
 template <typename Value>
 void set_option(CURL* handle, CURLoption option, Value value) {
-    const CURLcode result = curl_easy_setopt(handle, option, value);
+    const CURLcode result = curl().easy_setopt(handle, option, value);
     if (result != CURLE_OK) {
-        throw HttpsError(std::string("The HTTP client refused an option: ") + curl_easy_strerror(result));
+        throw HttpsError(std::string("The HTTP client refused an option: ") + curl().easy_strerror(result));
     }
 }
 
@@ -155,7 +215,7 @@ HeaderList build_headers(const HttpHeaders& headers) {
         }
         // "name;" is libcurl's way to send a header with an empty value; "name:" would drop it.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+        curl_slist* extended = curl().slist_append(list.get(), line.c_str());
         if (extended == nullptr) {
             throw std::bad_alloc();
         }
@@ -168,7 +228,7 @@ HeaderList build_headers(const HttpHeaders& headers) {
 EasyHandle make_handle(const std::string& url, curl_slist* headers, const HttpsOptions& options,
                        ReplySink& sink, char* error_buffer) {
     ensure_curl_initialised();
-    EasyHandle handle(curl_easy_init());
+    EasyHandle handle(curl().easy_init());
     if (!handle) {
         throw HttpsError("The HTTP client could not create a request.");
     }
@@ -203,7 +263,7 @@ EasyHandle make_handle(const std::string& url, curl_slist* headers, const HttpsO
 }
 
 HttpReply perform(CURL* handle, ReplySink& sink, const char* error_buffer, const UploadSource* upload) {
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = curl().easy_perform(handle);
     if (sink.was_cancelled) {
         throw ScanCancelledError("The request was stopped.");
     }
@@ -215,14 +275,14 @@ HttpReply perform(CURL* handle, ReplySink& sink, const char* error_buffer, const
                          " MiB and was refused.");
     }
     if (result != CURLE_OK) {
-        std::string message = curl_easy_strerror(result);
+        std::string message = curl().easy_strerror(result);
         if (error_buffer[0] != '\0') {
             message += std::string(" (") + error_buffer + ")";
         }
         throw HttpsError(message);
     }
     HttpReply reply;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.body = std::move(sink.body);
     reply.retry_after = std::move(sink.retry_after);
     return reply;
@@ -255,14 +315,14 @@ HttpReply https_post_file(const std::string& url, const HttpHeaders& headers, st
     ReplySink sink;
     char error_buffer[CURL_ERROR_SIZE] = {};
     EasyHandle handle = make_handle(url, header_list.get(), options, sink, error_buffer);
-    MimeForm form(curl_mime_init(handle.get()));
-    curl_mimepart* part = form ? curl_mime_addpart(form.get()) : nullptr;
+    MimeForm form(curl().mime_init(handle.get()));
+    curl_mimepart* part = form ? curl().mime_addpart(form.get()) : nullptr;
     const std::string field_name(field);
     const std::string file_name = platform::path_to_utf8(file.filename());
-    if (part == nullptr || curl_mime_name(part, field_name.c_str()) != CURLE_OK ||
-        curl_mime_filename(part, file_name.c_str()) != CURLE_OK ||
-        curl_mime_data_cb(part, static_cast<curl_off_t>(source.size), &read_upload, &seek_upload, nullptr,
-                          &source) != CURLE_OK) {
+    if (part == nullptr || curl().mime_name(part, field_name.c_str()) != CURLE_OK ||
+        curl().mime_filename(part, file_name.c_str()) != CURLE_OK ||
+        curl().mime_data_cb(part, static_cast<curl_off_t>(source.size), &read_upload, &seek_upload, nullptr,
+                            &source) != CURLE_OK) {
         throw HttpsError("The HTTP client could not build the upload form.");
     }
     set_option(handle.get(), CURLOPT_MIMEPOST, form.get());

@@ -146,7 +146,9 @@ void apply_theme(QWidget& window) {
     // would replace the fonts that panel headings and stat values set in code, while a window font only
     // reaches the widgets that set none of their own.
     window.setFont(theme_base_font());
-    apply_style_sheet(window, theme_style_sheet());
+    // Setting a sheet already re-polishes whatever is polished (the window and each child); no second
+    // round of polishing is needed on top.
+    window.setStyleSheet(theme_style_sheet());
 }
 
 void apply_style_sheet(QWidget& widget, const QString& sheet) {

@@ -48,10 +48,8 @@ bool exists_now(const std::filesystem::path& path) {
 
 ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
     setObjectName(QStringLiteral("resultsPage"));
-    build();
-    apply_common_sizes(this, {w_.filter_combo, w_.sort_combo, w_.search_edit});
+    model_ = new ResultsTableModel(list_, this);
     publish_actions();
-    connect_signals();
     ShellSignals& news = shell_.shell_signals();
     connect(&news, &ShellSignals::scan_results_arrived, this, [this](const ScanResults& results) {
         guarded("Task results", [&] { handle_results(results.issues, results.scanned, results.repaired); });
@@ -70,10 +68,21 @@ ResultsPage::ResultsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell
                 live_blocked_ = quarantined;
                 guarded("Live Insights", [this] { update_threat_panel(); });
             });
-    update_selection_state();
 }
 
 ResultsPage::~ResultsPage() = default;
+
+QWidget* ResultsPage::widget() {
+    if (!built_) {
+        built_ = true;
+        build();
+        apply_common_sizes(this, {w_.filter_combo, w_.sort_combo, w_.search_edit});
+        connect_signals();
+        // The view takes over the visible list and selects its first row, as a filter change does.
+        apply_filters();
+    }
+    return this;
+}
 
 void ResultsPage::build() {
     auto* layout = new QVBoxLayout(this);
@@ -88,7 +97,6 @@ void ResultsPage::build() {
     // The sheet sizes the handle too; this keeps it grabbable without a sheet.
     splitter->setHandleWidth(8);
     splitter->setChildrenCollapsible(false);
-    model_ = new ResultsTableModel(list_, this);
     w_.results = new QTableView(splitter);
     w_.results->setObjectName(QStringLiteral("results"));
     w_.results->setModel(model_);
@@ -324,8 +332,13 @@ void ResultsPage::publish_actions() {
     };
     for (const auto& command : commands) {
         const auto operation = command.operation;
+        // A command from a menu works on the tab's widgets: they are built first.
         published_actions_.append(make_published_action(
-            this, command.name, command.text, [this, operation] { (this->*operation)(); },
+            this, command.name, command.text,
+            [this, operation] {
+                widget();
+                (this->*operation)();
+            },
             [this](const QString& message) { shell_.log(message); }));
     }
 }
@@ -369,12 +382,17 @@ void ResultsPage::handle_results(const std::vector<FileIssue>& issues, long long
 }
 
 void ResultsPage::apply_filters() {
-    const auto filter = static_cast<ResultFilter>(std::max(0, w_.filter_combo->currentIndex()));
-    const auto sort = static_cast<ResultSort>(std::max(0, w_.sort_combo->currentIndex()));
+    // Without the widgets: the first filter and sort, no search text.
+    const auto filter = static_cast<ResultFilter>(built_ ? std::max(0, w_.filter_combo->currentIndex()) : 0);
+    const auto sort = static_cast<ResultSort>(built_ ? std::max(0, w_.sort_combo->currentIndex()) : 0);
     std::vector<std::size_t> visible =
-        list_.select(filter, lower_utf8(w_.search_edit->text().trimmed().toStdString()));
+        list_.select(filter, built_ ? lower_utf8(w_.search_edit->text().trimmed().toStdString()) : "");
     list_.sort(visible, sort);
     model_->set_visible(std::move(visible));
+    if (!built_) {
+        update_threat_panel();
+        return;
+    }
 
     w_.issue_counter->setText(QStringLiteral("%1 visible issues").arg(model_->rowCount()));
     if (model_->rowCount() > 0) {
@@ -389,12 +407,13 @@ void ResultsPage::apply_filters() {
 }
 
 std::vector<std::size_t> ResultsPage::sort_issues(std::vector<std::size_t> rows) const {
-    list_.sort(rows, static_cast<ResultSort>(std::max(0, w_.sort_combo->currentIndex())));
+    list_.sort(rows, static_cast<ResultSort>(built_ ? std::max(0, w_.sort_combo->currentIndex()) : 0));
     return rows;
 }
 
 std::optional<FileIssue> ResultsPage::get_selected_issue() const {
-    const int row = w_.results->currentIndex().row();
+    // Without the view, the row a filter change would select: the first.
+    const int row = built_ ? w_.results->currentIndex().row() : 0;
     const std::vector<std::size_t>& visible = model_->visible();
     if (row < 0 || static_cast<std::size_t>(row) >= visible.size()) {
         return std::nullopt;
@@ -424,6 +443,9 @@ std::size_t ResultsPage::visible_count() const {
 }
 
 void ResultsPage::update_selection_state() {
+    if (!built_) {
+        return;
+    }
     const std::optional<FileIssue> issue = get_selected_issue();
     const ResultsWidgets& s = w_;
     for (QPushButton* button : {s.btn_open_selected, s.btn_copy_path, s.btn_rescan_selected,
@@ -476,7 +498,9 @@ void ResultsPage::update_threat_panel() {
     facts.live_scanned = live_scanned_;
     facts.live_blocked = live_blocked_;
     shell_.set_insights_text(live_insights_text(list_, facts));
-    w_.summary_box->setPlainText(build_summary_text());
+    if (built_) {
+        w_.summary_box->setPlainText(build_summary_text());
+    }
 }
 
 QString ResultsPage::build_summary_text() const {

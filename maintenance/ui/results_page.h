@@ -66,7 +66,9 @@ public:
     // Page
     QString id() const override { return QStringLiteral("results"); }
     QString title() const override { return QStringLiteral("Results"); }
-    QWidget* widget() override { return this; }
+    // Builds the tab's widgets on the first call. Until then the result list, its counts, the visible
+    // list (the default filter and sort) and its first row as the selection are kept without them.
+    QWidget* widget() override;
     QList<QAction*> actions() override { return published_actions_; }
     ~ResultsPage() override;
 
@@ -76,6 +78,7 @@ public:
     // How small the details panel may be made (it scrolls below its natural height).
     static constexpr int DETAILS_MIN_HEIGHT = 16;
 
+    // The tab's widgets, once widget() built them (null before).
     const ResultsWidgets& widgets() const { return w_; }
 
     // The task frame's results signal: replaces the result list and refreshes every view of it.
@@ -148,6 +151,7 @@ private:
     long long live_scanned_ = 0;  // live protection's counts, as it last told them
     long long live_blocked_ = 0;
     QList<QAction*> published_actions_;
+    bool built_ = false;
 };
 
 }  // namespace tarvenix::maintenance

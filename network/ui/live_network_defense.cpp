@@ -58,6 +58,9 @@ bool LiveNetworkPage::ensure_admin_for_network_defense() {
 
 std::optional<std::string> LiveNetworkPage::selected_live_network_host() const {
     const QTableWidget* table = w_.live_network_table;
+    if (table == nullptr) {
+        return std::nullopt;
+    }
     const int row = table->currentRow();
     if (row < 0) {
         return std::nullopt;
@@ -70,6 +73,7 @@ std::optional<std::string> LiveNetworkPage::selected_live_network_host() const {
 }
 
 void LiveNetworkPage::block_live_network_remote_host(const std::string& text, const QString& source_label) {
+    widget();
     const auto canonical = canonical_remote_host(text);
     if (!canonical || !is_public_remote_host(*canonical)) {
         shell_.prompts().information(QStringLiteral("Select a valid external remote host first."));
@@ -118,6 +122,7 @@ void LiveNetworkPage::block_live_network_remote_host(const std::string& text, co
 }
 
 void LiveNetworkPage::block_selected_live_network_remote() {
+    widget();
     const auto host = selected_live_network_host();
     if (!host) {
         shell_.prompts().information(SELECT_ROW_FIRST);
@@ -127,6 +132,7 @@ void LiveNetworkPage::block_selected_live_network_remote() {
 }
 
 void LiveNetworkPage::block_top_live_network_remote() {
+    widget();
     const auto peers = top_live_network_peers(live_network_rows_, 1);
     if (peers.empty()) {
         shell_.prompts().information(
@@ -140,6 +146,7 @@ void LiveNetworkPage::block_top_live_network_remote() {
 }
 
 void LiveNetworkPage::allowlist_selected_live_network_remote() {
+    widget();
     const auto host = selected_live_network_host();
     if (!host) {
         shell_.prompts().information(SELECT_ROW_FIRST);
@@ -168,6 +175,7 @@ void LiveNetworkPage::allowlist_selected_live_network_remote() {
 }
 
 void LiveNetworkPage::unblock_live_network_remote() {
+    widget();
     auto host = selected_live_network_host();
     if (!host) {
         host = host_of(w_.top_remote_host.value->text().toStdString());
@@ -207,6 +215,7 @@ void LiveNetworkPage::unblock_live_network_remote() {
 }
 
 void LiveNetworkPage::run_live_network_emergency_lockdown() {
+    widget();
     // Taken now: snapshots keep arriving while the question is open.
     const std::vector<LockdownCandidate> candidates = lockdown_candidates(
         top_live_network_peers(live_network_rows_, LOCKDOWN_CANDIDATES), live_network_allowlist_, adapters());
@@ -272,6 +281,7 @@ void LiveNetworkPage::run_live_network_emergency_lockdown() {
 }
 
 void LiveNetworkPage::open_windows_firewall_console() {
+    widget();
     if (const auto failure = platform::start_management_console("WF.msc")) {
         shell_.prompts().warning(
             QStringLiteral("Windows Firewall could not be opened.\n\n%1").arg(qt(*failure)));
@@ -284,6 +294,7 @@ void LiveNetworkPage::open_windows_firewall_console() {
 // --- The blocked hosts manager ---
 
 void LiveNetworkPage::show_blocked_hosts_manager() {
+    widget();
     if (manager_ != nullptr) {
         manager_->raise();
         manager_->activateWindow();

@@ -146,7 +146,9 @@ LiveNetworkPage::LiveNetworkPage(Shell& shell, QWidget* parent)
       adapters_(&platform::system_network_adapters()) {
     setObjectName(QStringLiteral("liveNetworkPage"));
     publish_actions();
-    build();
+    // Bound to a settings key, so it exists before the rest of the tab, which waits for its first show.
+    w_.auto_start_check =
+        new QCheckBox(QStringLiteral("Start live network monitoring automatically when the app opens"), this);
     // Ending the application stops monitoring (tray Exit, File > Exit, a real close).
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         if (live_network_running_) {
@@ -156,6 +158,20 @@ LiveNetworkPage::LiveNetworkPage(Shell& shell, QWidget* parent)
 }
 
 LiveNetworkPage::~LiveNetworkPage() = default;
+
+QWidget* LiveNetworkPage::widget() {
+    if (!built_) {
+        built_ = true;
+        build();
+        // The policy controls show the policy the settings loaded.
+        const QSignalBlocker block_check(w_.auto_block_check);
+        const QSignalBlocker block_combo(w_.threshold_combo);
+        w_.auto_block_check->setChecked(live_network_auto_block_enabled_);
+        w_.threshold_combo->setCurrentIndex(threshold_index(live_network_auto_block_threshold_));
+        refresh_live_network_allowlist_box();
+    }
+    return this;
+}
 
 void LiveNetworkPage::guarded(const char* where, const std::function<void()>& body) {
     run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
@@ -237,8 +253,6 @@ QWidget* LiveNetworkPage::build_control_panel() {
     status_row->addStretch(1);
     panel_layout->addLayout(status_row);
 
-    w_.auto_start_check = new QCheckBox(
-        QStringLiteral("Start live network monitoring automatically when the app opens"), panel);
     panel_layout->addWidget(w_.auto_start_check);
 
     const struct {
@@ -424,6 +438,7 @@ int LiveNetworkPage::run_dialog(QDialog& dialog) {
 // --- Monitoring ---
 
 void LiveNetworkPage::start_live_network_monitoring() {
+    widget();
     if (live_network_running_) {
         shell_.prompts().information(QStringLiteral("Live network monitoring is already running."));
         return;
@@ -443,6 +458,7 @@ void LiveNetworkPage::start_live_network_monitoring() {
 }
 
 void LiveNetworkPage::stop_live_network_monitoring() {
+    widget();
     if (live_network_timer_ != nullptr) {
         live_network_timer_->stop();
     }
@@ -466,6 +482,7 @@ void LiveNetworkPage::set_cards(const NetworkRiskSummary& s) {
 }
 
 void LiveNetworkPage::refresh_live_network_snapshot(bool announce_status) {
+    widget();
     std::vector<ConnectionRow> rows =
         rank_live_network_rows(parse_netstat_connections(*connections_, shell_.system()));
     // This snapshot's own summary: the alert's modal loop below lets later snapshots replace the members.
@@ -549,6 +566,7 @@ void LiveNetworkPage::count_critical_hit(const NetworkRiskSummary& summary) {
 }
 
 void LiveNetworkPage::apply_live_network_filters() {
+    widget();
     const auto state = static_cast<StateFilter>(std::clamp(w_.state_combo->currentIndex(), 0, 4));
     const std::vector<std::size_t> kept =
         filter_live_network_rows(live_network_rows_, state, utf8(w_.search_edit->text()));
@@ -594,12 +612,14 @@ QString LiveNetworkPage::build_live_network_summary_text() const {
 }
 
 void LiveNetworkPage::update_live_network_status(const QString& text, const QString& detail) {
+    widget();
     w_.status_label->setText(text);
     w_.badge->setText(qt(live_network_badge_text(utf8(text))));
     shell_.set_status(text, detail);
 }
 
 void LiveNetworkPage::append_live_network_event(const QString& level, const QString& message) {
+    widget();
     const QString line = qt(live_network_feed_line(local_stamp("%H:%M:%S"), utf8(level), utf8(message)));
     // Inserted as plain text in a paragraph of its own: hosts and shell errors never become markup.
     QTextCursor cursor(w_.feed->document());
@@ -611,6 +631,7 @@ void LiveNetworkPage::append_live_network_event(const QString& level, const QStr
 }
 
 void LiveNetworkPage::show_live_network_threat_alert(const NetworkRiskSummary& summary) {
+    widget();
     if (summary.severity != "Critical") {
         return;
     }
@@ -629,6 +650,7 @@ void LiveNetworkPage::show_live_network_threat_alert(const NetworkRiskSummary& s
 }
 
 void LiveNetworkPage::open_live_network_center() {
+    widget();
     QWidget* window = shell_.window_widget();
     if (window->isMinimized() || !window->isVisible()) {
         window->showNormal();
@@ -639,10 +661,12 @@ void LiveNetworkPage::open_live_network_center() {
 }
 
 void LiveNetworkPage::refresh_live_network_allowlist_box() {
+    widget();
     w_.allowlist_box->setPlainText(qt(trusted_hosts_text(live_network_allowlist_)));
 }
 
 void LiveNetworkPage::update_live_network_policy_from_controls() {
+    widget();
     live_network_auto_block_enabled_ = w_.auto_block_check->isChecked();
     live_network_auto_block_threshold_ = threshold_for_index(w_.threshold_combo->currentIndex());
 }
@@ -676,12 +700,14 @@ LiveNetworkReportFields report_fields(const LiveNetworkWidgets& w) {
 }  // namespace
 
 void LiveNetworkPage::copy_live_network_report() {
+    widget();
     QGuiApplication::clipboard()->setText(qt(live_network_clipboard_report(report_fields(w_))));
     shell_.set_status(QStringLiteral("Live network report copied"),
                       QStringLiteral("The live network report was copied to the clipboard"));
 }
 
 void LiveNetworkPage::export_live_network_incident_report() {
+    widget();
     const QString report_file = shell_.workspace().report_file().trimmed();
     // Without a report file there is no folder beside it: the data folder stands in.
     const std::filesystem::path folder =
@@ -736,13 +762,13 @@ void LiveNetworkPage::load_settings(const QJsonObject& settings) {
         settings_truth(settings.value(QStringLiteral("live_network_auto_block_enabled")));
     live_network_auto_block_threshold_ =
         threshold_from_json(settings.value(QStringLiteral("live_network_auto_block_threshold")));
-    {
+    if (built_) {
         const QSignalBlocker block_check(w_.auto_block_check);
         const QSignalBlocker block_combo(w_.threshold_combo);
         w_.auto_block_check->setChecked(live_network_auto_block_enabled_);
         w_.threshold_combo->setCurrentIndex(threshold_index(live_network_auto_block_threshold_));
+        refresh_live_network_allowlist_box();
     }
-    refresh_live_network_allowlist_box();
 }
 
 void LiveNetworkPage::save_settings(QJsonObject& settings) const {

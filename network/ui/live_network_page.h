@@ -77,7 +77,10 @@ public:
     // Page
     QString id() const override { return QStringLiteral("live_network"); }
     QString title() const override { return QStringLiteral("Live Network"); }
-    QWidget* widget() override { return this; }
+    // Builds the tab's content on the first call. The monitor's state, its policy, the auto-start box
+    // (bound to a settings key) and the actions exist from construction; each operation below builds the
+    // content first.
+    QWidget* widget() override;
     QList<QAction*> actions() override { return published_actions_; }
     // live_network_auto_start, live_network_allowlist, live_network_auto_block_enabled and
     // live_network_auto_block_threshold. Absent keys give the start values (what a missing settings file
@@ -176,6 +179,7 @@ private:
 
     QTimer* live_network_timer_ = nullptr;
     bool live_network_running_ = false;
+    bool built_ = false;
     std::optional<long long> live_network_previous_total_;
     std::vector<ConnectionRow> live_network_rows_;
     std::optional<NetworkRiskSummary> live_network_summary_data_;

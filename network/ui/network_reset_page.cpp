@@ -54,7 +54,14 @@ public:
 
 NetworkResetPage::NetworkResetPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
     setObjectName(QStringLiteral("networkResetPage"));
-    build();
+}
+
+QWidget* NetworkResetPage::widget() {
+    if (!built_) {
+        built_ = true;
+        build();
+    }
+    return this;
 }
 
 void NetworkResetPage::build() {
@@ -182,10 +189,12 @@ void NetworkResetPage::show_text(const QString& text) {
 }
 
 void NetworkResetPage::load_network_details() {
+    widget();
     refresh_network_tools(false);
 }
 
 void NetworkResetPage::refresh_network_tools(bool silent) {
+    widget();
     NetworkOverview overview;
     {
         const BusyCursor busy;
@@ -235,6 +244,7 @@ void NetworkResetPage::refresh_network_tools(bool silent) {
 }
 
 void NetworkResetPage::run_network_command(const NetworkCommand& command, const QString& success_message) {
+    widget();
     platform::TimedRun run;
     {
         const BusyCursor busy;
@@ -256,6 +266,7 @@ void NetworkResetPage::run_network_command(const NetworkCommand& command, const 
 }
 
 void NetworkResetPage::lookup_network_target() {
+    widget();
     const QString target = network_target_edit_->text().trimmed();
     if (target.isEmpty()) {
         shell_.prompts().information(QStringLiteral("Enter a host or IP address first."));
@@ -271,18 +282,22 @@ void NetworkResetPage::lookup_network_target() {
 }
 
 void NetworkResetPage::flush_dns_cache() {
+    widget();
     run_network_command({"ipconfig", "/flushdns"}, QStringLiteral("DNS cache flush completed"));
 }
 
 void NetworkResetPage::release_network_ip() {
+    widget();
     run_network_command({"ipconfig", "/release"}, QStringLiteral("DHCP lease release completed"));
 }
 
 void NetworkResetPage::renew_network_ip() {
+    widget();
     run_network_command({"ipconfig", "/renew"}, QStringLiteral("DHCP lease renewal completed"));
 }
 
 void NetworkResetPage::repair_network_connection() {
+    widget();
     RepairReport report;
     {
         const BusyCursor busy;
@@ -299,12 +314,14 @@ void NetworkResetPage::repair_network_connection() {
 }
 
 void NetworkResetPage::copy_network_report() {
+    widget();
     QGuiApplication::clipboard()->setText(console_->toPlainText());
     shell_.set_status(QStringLiteral("Network report copied"),
                       QStringLiteral("The current Network Console output was copied to the clipboard"));
 }
 
 void NetworkResetPage::open_network_connections() {
+    widget();
     if (const auto error = platform::start_system_program("control.exe", {"ncpa.cpl"})) {
         shell_.prompts().warning(QStringLiteral("Network Connections could not be opened.\n\n") + qt(*error));
         return;

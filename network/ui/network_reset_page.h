@@ -38,7 +38,8 @@ public:
     // Page
     QString id() const override { return QStringLiteral("network_reset"); }
     QString title() const override { return QStringLiteral("Network Reset"); }
-    QWidget* widget() override { return this; }
+    // Builds the tab's content on the first call; each operation below builds it first too.
+    QWidget* widget() override;
 
     // Tests shorten the limits.
     void set_time_limits(const NetworkResetLimits& limits) { limits_ = limits; }
@@ -73,6 +74,7 @@ private:
 
     shell::Shell& shell_;
     NetworkResetLimits limits_;
+    bool built_ = false;
     shell::Card host_card_;
     shell::Card primary_ipv4_card_;
     shell::Card active_adapters_card_;

@@ -51,9 +51,11 @@ QTableWidgetItem* cell(const QString& text) {
 QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
     : QWidget(parent), shell_(shell), run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
     setObjectName(QStringLiteral("quarantinePage"));
-    build();
-    apply_common_sizes(this);
-    connect_signals();
+    // The list and its count follow the shell from the start; the table waits for the tab's first show.
+    connect(&shell_.shell_signals(), &ShellSignals::quarantine_changed, this,
+            [this] { guarded("Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
+    connect(&shell_.shell_signals(), &ShellSignals::security_refresh_requested, this,
+            [this] { guarded("Refresh Security Data", [this] { refresh_quarantine_table(); }); });
     const struct {
         const char* name;
         const char* text;
@@ -65,10 +67,26 @@ QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
     };
     for (const auto& command : commands) {
         const auto operation = command.operation;
+        // A command from a menu works on the tab's selection: the table is built first.
         published_actions_.append(make_published_action(
-            this, command.name, command.text, [this, operation] { (this->*operation)(); },
+            this, command.name, command.text,
+            [this, operation] {
+                widget();
+                (this->*operation)();
+            },
             [this](const QString& message) { shell_.log(message); }));
     }
+}
+
+QWidget* QuarantinePage::widget() {
+    if (!built_) {
+        built_ = true;
+        build();
+        apply_common_sizes(this);
+        connect_signals();
+        fill_table();
+    }
+    return this;
 }
 
 void QuarantinePage::build() {
@@ -133,10 +151,6 @@ void QuarantinePage::connect_signals() {
     }
     connect(quarantine_table_, &QTableWidget::doubleClicked, this,
             [this] { guarded("Open quarantine entry", [this] { open_selected_quarantine(); }); });
-    connect(&shell_.shell_signals(), &ShellSignals::quarantine_changed, this,
-            [this] { guarded("Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
-    connect(&shell_.shell_signals(), &ShellSignals::security_refresh_requested, this,
-            [this] { guarded("Refresh Security Data", [this] { refresh_quarantine_table(); }); });
 }
 
 void QuarantinePage::refresh_quarantine_table() {
@@ -163,6 +177,9 @@ void QuarantinePage::refresh_quarantine_table() {
 }
 
 void QuarantinePage::fill_table() {
+    if (!built_) {
+        return;
+    }
     quarantine_table_->clearContents();
     quarantine_table_->setRowCount(static_cast<int>(quarantine_entries_.size()));
     for (int row = 0; row < static_cast<int>(quarantine_entries_.size()); ++row) {
@@ -176,6 +193,9 @@ void QuarantinePage::fill_table() {
 }
 
 std::optional<QuarantineEntry> QuarantinePage::get_selected_quarantine_entry() const {
+    if (!built_) {
+        return std::nullopt;
+    }
     const int row = quarantine_table_->currentRow();
     if (row < 0 || static_cast<std::size_t>(row) >= quarantine_entries_.size()) {
         return std::nullopt;
@@ -184,6 +204,9 @@ std::optional<QuarantineEntry> QuarantinePage::get_selected_quarantine_entry() c
 }
 
 std::vector<QuarantineEntry> QuarantinePage::get_selected_quarantine_entries() const {
+    if (!built_) {
+        return {};
+    }
     std::vector<int> rows;
     for (const QModelIndex& index : quarantine_table_->selectionModel()->selectedRows()) {
         rows.push_back(index.row());

@@ -31,7 +31,8 @@ public:
     // Page
     QString id() const override { return QStringLiteral("quarantine"); }
     QString title() const override { return QStringLiteral("Quarantine"); }
-    QWidget* widget() override { return this; }
+    // Builds the tab's table and buttons on the first call (the list itself is kept from the start).
+    QWidget* widget() override;
     // "restore_selected_quarantine" and "open_quarantine_folder", for the menus.
     QList<QAction*> actions() override { return published_actions_; }
 
@@ -40,6 +41,7 @@ public:
     using DialogRunner = std::function<int(QDialog&)>;
     void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
 
+    // The tab's widgets, once widget() built them (null before).
     QTableWidget* quarantine_table() const { return quarantine_table_; }
     QPushButton* refresh_button() const { return btn_refresh_; }
     QPushButton* restore_button() const { return btn_restore_; }
@@ -77,6 +79,7 @@ private:
     std::vector<QuarantineEntry> quarantine_entries_;
     DialogRunner run_dialog_;
     QList<QAction*> published_actions_;
+    bool built_ = false;
 };
 
 }  // namespace tarvenix::security

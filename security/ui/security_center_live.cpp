@@ -24,7 +24,6 @@ void SecurityCenterPage::build_live_protection() {
     host.alert = [this](const ScanTallies& tallies) { show_live_alert(tallies); };
     // The watcher shares the window's client, and so its request quota, with the scans.
     live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host), this);
-    w_.live_panel_slot->addWidget(live_->panel(), 1);
 
     const struct {
         const char* name;

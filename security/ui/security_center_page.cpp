@@ -66,10 +66,28 @@ SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, QWid
       }) {
     setObjectName(QStringLiteral("securityCenterPage"));
     publish_actions();
-    build();
+    // Live protection is real from the start (its settings keys, watch folders, badge and actions); the
+    // sub-tabs wait for the tab's first show.
+    w_.live_protection_badge = new QLabel(QStringLiteral("LIVE PROTECTION READY"), this);
+    w_.live_protection_badge->setObjectName(QStringLiteral("chip"));
+    w_.live_protection_badge->setMinimumWidth(190);
     build_live_protection();
-    apply_common_sizes(this, {w_.vt_file_edit});
-    connect_signals();
+    connect_news();
+}
+
+QWidget* SecurityCenterPage::widget() {
+    if (!built_) {
+        built_ = true;
+        build();
+        w_.live_panel_slot->addWidget(live_->panel(), 1);
+        apply_common_sizes(this, {w_.vt_file_edit});
+        connect_signals();
+        if (vt_selected_target_) {
+            w_.vt_file_edit->setText(path_to_qstring(*vt_selected_target_));
+        }
+        refresh_detections_table();
+    }
+    return this;
 }
 
 QStringList SecurityCenterPage::sub_page_ids() const {
@@ -77,6 +95,7 @@ QStringList SecurityCenterPage::sub_page_ids() const {
 }
 
 void SecurityCenterPage::show_sub_page(const QString& sub_page_id) {
+    widget();
     const auto index = SUB_PAGES.indexOf(sub_page_id);
     if (index >= 0) {
         w_.security_tabs->setCurrentIndex(static_cast<int>(index));
@@ -91,8 +110,10 @@ void SecurityCenterPage::settings_missing() {
 void SecurityCenterPage::reset_settings() {
     // The form's antivirus target; live protection's folders and auto start stay as they are.
     vt_selected_target_.reset();
-    w_.vt_file_edit->clear();
-    w_.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
+    if (built_) {
+        w_.vt_file_edit->clear();
+        w_.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
+    }
 }
 
 void SecurityCenterPage::build() {
@@ -124,9 +145,6 @@ QWidget* SecurityCenterPage::build_scan_tab() {
                                   "monitoring, and rapid threat response."),
                    content);
     auto* badge_row = new QHBoxLayout();
-    w_.live_protection_badge = new QLabel(QStringLiteral("LIVE PROTECTION READY"), shield);
-    w_.live_protection_badge->setObjectName(QStringLiteral("chip"));
-    w_.live_protection_badge->setMinimumWidth(190);
     auto* note =
         new QLabel(QStringLiteral("Monitor your download sources, review live telemetry, and quarantine "
                                   "detections from one place."),
@@ -199,8 +217,13 @@ void SecurityCenterPage::publish_actions() {
     };
     for (const auto& command : commands) {
         const auto operation = command.operation;
+        // A command from a menu or another tab works on this tab's widgets: they are built first.
         published_actions_.append(make_published_action(
-            this, command.name, command.text, [this, operation] { (this->*operation)(); },
+            this, command.name, command.text,
+            [this, operation] {
+                widget();
+                (this->*operation)();
+            },
             [this](const QString& message) { shell_.log(message); }));
     }
 }
@@ -243,6 +266,9 @@ void SecurityCenterPage::connect_signals() {
     }
     connect(w_.antivirus_threats_table, &QTableWidget::cellDoubleClicked, this,
             [this] { guarded("Open Selected Threat", [this] { open_selected_detection(); }); });
+}
+
+void SecurityCenterPage::connect_news() {
     ShellSignals& news = shell_.shell_signals();
     connect(&news, &ShellSignals::results_changed, this,
             [this] { guarded("Detected Threats", [this] { refresh_detections_table(); }); });

@@ -94,7 +94,9 @@ public:
     // Page
     QString id() const override { return QStringLiteral("security"); }
     QString title() const override { return QStringLiteral("Security Center"); }
-    QWidget* widget() override { return this; }
+    // Builds the sub-tabs on the first call. Live protection (its panel, badge, settings keys and
+    // actions), the detection rows and the antivirus target are kept from construction.
+    QWidget* widget() override;
     QList<QAction*> actions() override { return published_actions_; }
     QStringList sub_page_ids() const override;
     void show_sub_page(const QString& sub_page_id) override;
@@ -105,6 +107,7 @@ public:
     void save_settings(QJsonObject& settings) const override;
     void runtime_services_ready() override;
 
+    // The tab's widgets, once widget() built them (null before, but for the live protection badge).
     const SecurityCenterWidgets& widgets() const { return w_; }
     const std::optional<std::filesystem::path>& vt_selected_target() const { return vt_selected_target_; }
     const VtClient& vt_client() const { return client_; }
@@ -167,6 +170,8 @@ private:
     void forget_acted_on(const shell::SelectionOutcome<FileIssue>& outcome);
     void publish_actions();
     void connect_signals();
+    // The shell's signals, followed from construction.
+    void connect_news();
     void guarded(const char* where, const std::function<void()>& body);
     void select_target(const QString& chosen);
     // The digest of the file an action works on: the original's, also for a quarantined copy.
@@ -184,6 +189,7 @@ private:
     DialogRunner run_dialog_;
     std::unique_ptr<LiveProtection> live_;
     QPointer<ThreatAlertDialog> live_alert_;
+    bool built_ = false;
 };
 
 }  // namespace tarvenix::security

@@ -143,6 +143,9 @@ void SecurityCenterPage::refresh_detections_table() {
     const ResultsAccess* results = shell_.results();
     detection_rows_ =
         security::detection_rows(results != nullptr ? results->issue_rows() : std::vector<FileIssue>{});
+    if (!built_) {
+        return;
+    }
     QTableWidget* table = w_.antivirus_threats_table;
     table->setRowCount(static_cast<int>(detection_rows_.size()));
     for (std::size_t i = 0; i < detection_rows_.size(); ++i) {
@@ -173,6 +176,9 @@ void SecurityCenterPage::refresh_detections_table() {
 }
 
 std::optional<FileIssue> SecurityCenterPage::get_selected_detection() const {
+    if (!built_) {
+        return std::nullopt;
+    }
     const int row = w_.antivirus_threats_table->currentRow();
     if (row < 0 || static_cast<std::size_t>(row) >= detection_rows_.size()) {
         return std::nullopt;

@@ -47,8 +47,29 @@ MemoryOptimizerPage::MemoryOptimizerPage(Shell& shell, const platform::MemoryFac
                                          QWidget* parent)
     : QWidget(parent), shell_(shell), facility_(facility) {
     setObjectName(QStringLiteral("memoryOptimizerPage"));
-    build();
-    connect_buttons();
+}
+
+QWidget* MemoryOptimizerPage::widget() {
+    if (!built_) {
+        built_ = true;
+        build();
+        connect_buttons();
+        if (refresh_due_) {
+            refresh_memory_optimizer(true);
+        }
+    }
+    return this;
+}
+
+void MemoryOptimizerPage::metrics_tick() {
+    if (built_) {
+        refresh_memory_optimizer(true);
+        return;
+    }
+    // One status read, no process listing: the card still shows the load from the first tick.
+    refresh_due_ = true;
+    last_load_ = physical_memory_snapshot(facility_).load;
+    emit shell_.shell_signals().memory_load_changed(last_load_);
 }
 
 void MemoryOptimizerPage::build() {
@@ -139,6 +160,7 @@ void MemoryOptimizerPage::connect_buttons() {
 }
 
 void MemoryOptimizerPage::refresh_memory_optimizer(bool silent) {
+    widget();
     const PhysicalMemorySnapshot snapshot = physical_memory_snapshot(facility_);
     set_stat(memory_total_card, gb(snapshot.total));
     set_stat(memory_available_card, gb(snapshot.available));
@@ -183,6 +205,9 @@ void MemoryOptimizerPage::fill_table(const std::vector<MemoryProcessRecord>& pro
 }
 
 std::optional<std::pair<QString, std::uint32_t>> MemoryOptimizerPage::selected_memory_process() const {
+    if (memory_table == nullptr) {
+        return std::nullopt;
+    }
     const int row = memory_table->currentRow();
     if (row < 0) {
         return std::nullopt;
@@ -201,6 +226,7 @@ std::optional<std::pair<QString, std::uint32_t>> MemoryOptimizerPage::selected_m
 }
 
 void MemoryOptimizerPage::optimize_application_memory() {
+    widget();
     const PhysicalMemorySnapshot before = physical_memory_snapshot(facility_);
     if (trim_process_working_set(facility_.current_pid(), facility_) != platform::TrimOutcome::trimmed) {
         shell_.prompts().warning(QStringLiteral("The application memory working set could not be trimmed."));
@@ -222,6 +248,7 @@ void MemoryOptimizerPage::optimize_application_memory() {
 }
 
 void MemoryOptimizerPage::optimize_selected_process() {
+    widget();
     const auto selected = selected_memory_process();
     if (!selected) {
         shell_.prompts().information(QStringLiteral("Select a process in Memory Optimizer first."));

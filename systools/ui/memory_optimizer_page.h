@@ -42,12 +42,16 @@ public:
     // Page
     QString id() const override { return QStringLiteral("memory"); }
     QString title() const override { return QStringLiteral("Memory Optimizer"); }
-    QWidget* widget() override { return this; }
-    // The shell's metrics tick, also run once while the window is built.
-    void metrics_tick() override { refresh_memory_optimizer(true); }
+    // Builds the tab's content on the first call; a tick that came before it is caught up at once.
+    QWidget* widget() override;
+    // The shell's metrics tick, also run once while the window is built. Until the tab's content exists
+    // only the memory status is read (for the "Memory Load" card): no process is listed for a tab nobody
+    // has opened.
+    void metrics_tick() override;
 
     // Reads the memory status and the process list and rebuilds the cards, the table and the guidance.
     // The selected row keeps its position, not its process. Not silent: also sets the status line.
+    // Builds the content first when the tab was never shown.
     void refresh_memory_optimizer(bool silent = false);
     void optimize_application_memory();
     void optimize_selected_process();
@@ -56,8 +60,10 @@ public:
     std::optional<std::pair<QString, std::uint32_t>> selected_memory_process() const;
     void show_memory_success_dialog(const QString& title, const QString& subtitle, const QStringList& lines);
 
-    // The load shown by the last refresh.
+    // The load shown by the last refresh (or read by the last tick before the content was built).
     int last_memory_load() const { return last_load_; }
+
+    // The widgets below exist once widget() built the content (null before).
 
     shell::Card memory_total_card;      // "Total RAM"
     shell::Card memory_available_card;  // "Available RAM"
@@ -78,6 +84,9 @@ private:
     shell::Shell& shell_;
     const platform::MemoryFacility& facility_;
     int last_load_ = 0;
+    bool built_ = false;
+    // A tick came while the content was not built: the first build refreshes it.
+    bool refresh_due_ = false;
 };
 
 }  // namespace tarvenix::systools

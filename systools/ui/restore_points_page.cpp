@@ -40,11 +40,18 @@ RestorePointsPage::RestorePointsPage(Shell& shell, QWidget* parent) : QWidget(pa
     create_action_ = new QAction(QStringLiteral("Create Restore Point"), this);
     create_action_->setObjectName(QStringLiteral("create_restore_point"));
     connect(create_action_, &QAction::triggered, this, [this] { create_restore_point(); });
-    build();
 }
 
 QList<QAction*> RestorePointsPage::actions() {
     return {create_action_};
+}
+
+QWidget* RestorePointsPage::widget() {
+    if (!built_) {
+        built_ = true;
+        build();
+    }
+    return this;
 }
 
 void RestorePointsPage::build() {
@@ -115,6 +122,7 @@ void RestorePointsPage::build() {
 }
 
 void RestorePointsPage::refresh_restore_points() {
+    widget();
     std::vector<RestorePoint> points;
     try {
         const BusyCursor busy;
@@ -128,6 +136,7 @@ void RestorePointsPage::refresh_restore_points() {
 }
 
 void RestorePointsPage::show_restore_points(std::vector<RestorePoint> points) {
+    widget();
     restore_points_ = std::move(points);
     std::vector<QStringList> rows;
     rows.reserve(restore_points_.size());
@@ -155,6 +164,7 @@ void RestorePointsPage::show_restore_points(std::vector<RestorePoint> points) {
 }
 
 void RestorePointsPage::create_restore_point() {
+    widget();
     const std::string description = restore_description(restore_description_edit_->text().toStdString());
     const QString shown = qs(description);
     shell_.log(QStringLiteral("[>] Creating a Windows restore point: ") + shown);
@@ -216,6 +226,7 @@ void RestorePointsPage::create_restore_point() {
 }
 
 void RestorePointsPage::open_system_restore_settings() {
+    widget();
     if (const auto error = platform::start_system_program("SystemPropertiesProtection.exe", {})) {
         shell_.prompts().warning(QStringLiteral("System Protection could not be opened.\n\n") + qs(*error));
         return;

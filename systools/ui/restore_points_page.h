@@ -30,7 +30,8 @@ public:
     // Page
     QString id() const override { return QStringLiteral("restore_points"); }
     QString title() const override { return QStringLiteral("Restore Points"); }
-    QWidget* widget() override { return this; }
+    // Builds the tab's content on the first call; each operation below builds it first too.
+    QWidget* widget() override;
     QList<QAction*> actions() override;
 
     void refresh_restore_points();
@@ -57,6 +58,7 @@ private:
 
     shell::Shell& shell_;
     std::vector<RestorePoint> restore_points_;
+    bool built_ = false;
     QAction* create_action_ = nullptr;
     shell::Card stored_card_;
     shell::Card latest_card_;

@@ -55,7 +55,14 @@ QString login_name(const std::filesystem::path& home) {
 StartupManagerPage::StartupManagerPage(Shell& shell, QWidget* parent)
     : QWidget(parent), shell_(shell), source_(native_startup_source()) {
     setObjectName(QStringLiteral("startupManagerPage"));
-    build();
+}
+
+QWidget* StartupManagerPage::widget() {
+    if (!built_) {
+        built_ = true;
+        build();
+    }
+    return this;
 }
 
 void StartupManagerPage::build() {
@@ -149,12 +156,14 @@ std::optional<std::vector<StartupItem>> StartupManagerPage::load_items() {
 }
 
 void StartupManagerPage::refresh_startup_items() {
+    widget();
     if (auto items = load_items()) {
         show_startup_items(std::move(*items));
     }
 }
 
 void StartupManagerPage::show_startup_items(std::vector<StartupItem> items) {
+    widget();
     startup_items_ = std::move(items);
     std::vector<QStringList> rows;
     rows.reserve(startup_items_.size());
@@ -182,6 +191,9 @@ void StartupManagerPage::show_startup_items(std::vector<StartupItem> items) {
 }
 
 std::optional<StartupItem> StartupManagerPage::selected_startup_item() const {
+    if (startup_table_ == nullptr) {
+        return std::nullopt;
+    }
     const int row = startup_table_->currentRow();
     if (row < 0 || row >= static_cast<int>(startup_items_.size())) {
         return std::nullopt;
@@ -190,6 +202,7 @@ std::optional<StartupItem> StartupManagerPage::selected_startup_item() const {
 }
 
 void StartupManagerPage::disable_selected_startup_item() {
+    widget();
     const auto selected = selected_startup_item();
     if (!selected) {
         shell_.prompts().information(QStringLiteral("Select a startup item first."));
@@ -307,6 +320,7 @@ void StartupManagerPage::remove_value(const StartupItem& item, const RegistryKey
 }
 
 void StartupManagerPage::open_startup_folder() {
+    widget();
     std::filesystem::path folder;
     if (source_ == StartupSource::xdg_autostart) {
         folder = autostart_folders(shell_.system().home_folder()).user;
@@ -349,6 +363,7 @@ std::optional<RemovedStartupEntry> StartupManagerPage::choose_removed_entry(
 }
 
 void StartupManagerPage::restore_removed_startup_entry() {
+    widget();
     std::vector<RemovedStartupEntry> entries;
     try {
         entries = load_removed_entries(removed_entries_file());

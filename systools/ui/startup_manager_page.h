@@ -32,7 +32,8 @@ public:
     // Page
     QString id() const override { return QStringLiteral("startup_manager"); }
     QString title() const override { return QStringLiteral("Startup Manager"); }
-    QWidget* widget() override { return this; }
+    // Builds the tab's content on the first call; each operation below builds it first too.
+    QWidget* widget() override;
 
     // Where entries come from; the running system's source unless a test chooses.
     void set_startup_source(StartupSource source) { source_ = source; }
@@ -72,6 +73,7 @@ private:
     shell::Shell& shell_;
     StartupSource source_;
     std::vector<StartupItem> startup_items_;
+    bool built_ = false;
     shell::Card entries_card_;
     shell::Card registry_card_;
     shell::Card user_scope_card_;

@@ -46,6 +46,8 @@ protected:
             {"svchost.exe", 900, "Services", 520 * KB * KB},
         };
         page = std::make_unique<MemoryOptimizerPage>(*t.window, facility);
+        // What the tab's first show does.
+        page->widget();
         page->resize(1100, 640);
         console_start = t.console().size();
         initial_status = status();
@@ -82,6 +84,34 @@ TEST_F(MemoryPageTest, StartsEmptyUntilTheFirstRefresh) {
     EXPECT_TRUE(page->memory_summary->isReadOnly());
     EXPECT_EQ(page->memory_table->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(facility.listings, 0);
+}
+
+TEST(MemoryPageContent, TicksBeforeTheFirstShowReadOnlyTheStatusAndTheShowCatchesUp) {
+    test::WindowUnderTest t;
+    FakeMemoryFacility facility;
+    facility.status = platform::MemoryStatus{16 * GIB, 6 * GIB, 63};
+    facility.listing = {{"explorer.exe", 4100, "Console", 180 * KB * KB}};
+    MemoryOptimizerPage page(*t.window, facility);
+    const QString status = t.window->frame().status_label->text();
+
+    page.metrics_tick();
+    page.metrics_tick();
+    EXPECT_EQ(page.memory_table, nullptr);
+    EXPECT_EQ(facility.listings, 0);
+    EXPECT_EQ(page.last_memory_load(), 63);
+    EXPECT_EQ(t.window->frame().stat_issues.value->text(), "63%");
+
+    ASSERT_EQ(page.widget(), &page);
+    ASSERT_NE(page.memory_table, nullptr);
+    EXPECT_EQ(facility.listings, 1);
+    ASSERT_EQ(page.memory_table->rowCount(), 1);
+    EXPECT_EQ(page.memory_table->item(0, 0)->text(), "explorer.exe");
+    EXPECT_EQ(page.memory_pressure_card.value->text(), "63%");
+    EXPECT_EQ(t.window->frame().status_label->text(), status);
+    // Built once: later calls hand back the same content, and each tick lists again.
+    page.widget();
+    page.metrics_tick();
+    EXPECT_EQ(facility.listings, 2);
 }
 
 TEST_F(MemoryPageTest, RefreshFillsCardsTableAndGuidanceAndSetsTheStatus) {

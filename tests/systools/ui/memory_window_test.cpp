@@ -1,5 +1,6 @@
 // The Memory Optimizer tab inside the real window, on this machine's memory facility: the first metrics
-// tick at start fills it, and the two-second tick refreshes it silently and feeds the "Memory Load" card.
+// tick at start feeds the "Memory Load" card without listing a process for the unopened tab, the tab's
+// first show fills it at once, and the two-second tick refreshes it silently.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -24,14 +25,22 @@ TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
     auto* page = dynamic_cast<MemoryOptimizerPage*>(window.page(QStringLiteral("memory")));
     ASSERT_NE(page, nullptr);
 
-    // Filled by the tick during construction, before its tab was ever shown, without touching the status
-    // line.
+    // The tick during construction read the memory status for the card; the tab, never shown, has no
+    // content yet.
+    EXPECT_EQ(page->memory_table, nullptr);
+    EXPECT_GT(page->last_memory_load(), 0);
+    EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(page->last_memory_load()));
+    const QString status = window.frame().status_label->text();
+
+    // Its first show builds the content and catches up with that tick at once, without touching the
+    // status line.
+    ASSERT_TRUE(window.show_page(QStringLiteral("memory")));
+    ASSERT_NE(page->memory_table, nullptr);
     EXPECT_GT(page->memory_table->rowCount(), 0);
     EXPECT_LE(page->memory_table->rowCount(), 24);
     EXPECT_TRUE(page->memory_summary->toPlainText().startsWith("Memory Load: "));
     EXPECT_NE(page->memory_total_card.value->text(), "0 GB");
-    EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(page->last_memory_load()));
-    const QString status = window.frame().status_label->text();
+    EXPECT_EQ(window.frame().status_label->text(), status);
 
     int ticks = 0;
     int shown_load = -1;
@@ -55,7 +64,6 @@ TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
 
     // Its tab follows the Security Center and shows this page.
     QTabWidget* tabs = window.frame().tabs;
-    ASSERT_TRUE(window.show_page(QStringLiteral("memory")));
     EXPECT_EQ(shell::scrolled_content(tabs->currentWidget()), page);
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Memory Optimizer");
     EXPECT_EQ(tabs->tabText(tabs->currentIndex() - 1), "Security Center");
