@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -76,6 +77,14 @@ int main(int argc, char* argv[]) {
             tarvenix::shell::run_guarded("Termination request", [&window] { window.exit_application(); });
         });
     }
+
+#if QT_CONFIG(sessionmanager)
+    // The desktop session ends (log-off, shutdown): the same sequence as Exit, rather than the close
+    // request hiding the window into the tray and holding the session up.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager&) {
+        tarvenix::shell::run_guarded("End of session", [&window] { window.exit_application(); });
+    });
+#endif
 
     window.ensure_runtime_services_ready();
     window.show();
