@@ -824,9 +824,18 @@ TEST(LiveNetworkPage, SettingsLoadAndSave) {
     const struct {
         QJsonValue threshold;
         int expected;
-    } thresholds[] = {{3, 3},   {4.9, 4}, {QStringLiteral("4"), 4}, {QStringLiteral("3.5"), 2},
-                      {0, 2},   {5, 2},   {QJsonValue::Null, 2},    {QJsonValue::Undefined, 2},
-                      {true, 2}};
+    } thresholds[] = {{3, 3},
+                      {4.9, 4},
+                      {QStringLiteral("4"), 4},
+                      {QStringLiteral("3.5"), 2},
+                      {0, 2},
+                      {5, 2},
+                      {QJsonValue::Null, 2},
+                      {QJsonValue::Undefined, 2},
+                      {true, 2},
+                      {QStringLiteral("000000000000000000000000000003"), 3},
+                      {QStringLiteral("99999999999999999999999999999"), 2},
+                      {QStringLiteral(" 3"), 2}};
     for (const auto& c : thresholds) {
         QJsonObject settings{{"live_network_auto_block_enabled", true}};
         if (!c.threshold.isUndefined()) {
