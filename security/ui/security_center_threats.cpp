@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/shell/flow_layout.h"
 #include "app/shell/paths.h"
 #include "app/shell/selection_action.h"
 #include "app/shell/widgets.h"
@@ -103,20 +104,23 @@ QWidget* SecurityCenterPage::build_threats_tab() {
                    QStringLiteral("Latest antivirus detections for the current scan target."), tab);
     auto* panel_layout = static_cast<QVBoxLayout*>(panel->layout());
 
+    // The four buttons wrap onto a second row in a narrow window rather than push the counter out of sight.
     auto* actions = new QHBoxLayout();
     actions->setSpacing(8);
+    auto* flow = new FlowLayout(nullptr, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
     w_.btn_open_threat = make_button(QStringLiteral("Open Selected Threat"), panel);
     w_.btn_quarantine_threat = make_button(QStringLiteral("Quarantine Selected Threat"), panel);
     w_.btn_delete_threat = make_button(QStringLiteral("Delete Selected Threat"), panel, "danger");
     w_.btn_open_vt_report = make_button(QStringLiteral("Open VirusTotal Report"), panel);
     for (QPushButton* button :
          {w_.btn_open_threat, w_.btn_quarantine_threat, w_.btn_delete_threat, w_.btn_open_vt_report}) {
-        actions->addWidget(button);
+        flow->addWidget(button);
     }
-    actions->addStretch();
+    actions->addLayout(flow, 1);
     w_.detections_counter = new QLabel(QStringLiteral("0 detected items"), panel);
     w_.detections_counter->setObjectName(QStringLiteral("muted"));
-    actions->addWidget(w_.detections_counter);
+    actions->addWidget(w_.detections_counter, 0, Qt::AlignRight | Qt::AlignTop);
     panel_layout->addLayout(actions);
 
     auto* table = new QTableWidget(0, static_cast<int>(THREAT_COLUMNS.size()), panel);
