@@ -351,17 +351,6 @@ void TarvexWindow::bind_page_actions() {
 }
 
 void TarvexWindow::connect_signals() {
-    const auto reporter = [this](const QString& message) { report_failure(message); };
-    // The window's own command, published like a page's so other pages (the antivirus scan's stop
-    // button) and the menus can show it.
-    auto* stop = new QAction(QStringLiteral("Stop Current Task"), this);
-    stop->setObjectName(QStringLiteral("stop_current_task"));
-    connect(stop, &QAction::triggered, this, [this, reporter] {
-        run_guarded(
-            "Stop request", [this] { request_stop(); }, reporter);
-    });
-    page_actions_[stop->objectName()] = stop;
-    connect(frame_.btn_stop, &QPushButton::clicked, stop, &QAction::trigger);
     // Before the pages, so it hears the counts they send while they are built.
     dashboard_ = std::make_unique<Dashboard>(
         *this,

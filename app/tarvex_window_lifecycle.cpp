@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -58,6 +59,8 @@ void TarvexWindow::publish_window_actions() {
         const char* text;
         std::function<void()> run;
     } commands[] = {
+        // Published like a page's command so other pages (the antivirus scan's stop button) show it.
+        {"stop_current_task", "Stop Current Task", [this] { request_stop(); }},
         {"restore_from_tray", "Open Tarvenix", [this] { restore_from_tray(); }},
         {"hide_to_tray", "Minimize to Tray", [this] { hide_to_tray(); }},
         {"exit_application", "Exit", [this] { exit_application(); }},
@@ -70,6 +73,8 @@ void TarvexWindow::publish_window_actions() {
                                                 [this](const QString& message) { report_failure(message); });
         page_actions_[action->objectName()] = action;
     }
+    connect(frame_.btn_stop, &QPushButton::clicked, page_actions_.at(QStringLiteral("stop_current_task")),
+            &QAction::trigger);
 }
 
 void TarvexWindow::publish_navigation_actions() {

@@ -12,6 +12,7 @@
 
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/published_action.h"
 #include "app/shell/widgets.h"
 #include "engine/command_runner.h"
 
@@ -203,16 +204,10 @@ void ScanSetupPage::publish_actions() {
         {"run_disk_repair", "CHKDSK Repair", &ScanSetupPage::start_disk_repair},
     };
     for (const auto& command : commands) {
-        auto* action = new QAction(QString::fromLatin1(command.task), this);
-        action->setObjectName(QString::fromLatin1(command.name));
         const auto start = command.start;
-        const char* where = command.task;
-        connect(action, &QAction::triggered, this, [this, start, where] {
-            run_guarded(
-                where, [this, start] { (this->*start)(); },
-                [this](const QString& message) { shell_.log(message); });
-        });
-        published_actions_.append(action);
+        published_actions_.append(make_published_action(
+            this, command.name, command.task, [this, start] { (this->*start)(); },
+            [this](const QString& message) { shell_.log(message); }));
     }
 }
 

@@ -174,6 +174,24 @@ void LiveNetworkPage::allowlist_selected_live_network_remote() {
                       QStringLiteral("Auto-block defense will ignore %1").arg(shown));
 }
 
+std::optional<std::string> LiveNetworkPage::remove_block_rules_confirmed(const std::string& host,
+                                                                         const QString& question,
+                                                                         const QString& failure) {
+    if (!ensure_admin_for_network_defense() || !shell_.prompts().ask_yes_no(question)) {
+        return std::nullopt;
+    }
+    FirewallResult result;
+    {
+        const BusyCursor busy;
+        result = remove_firewall_block_rule_for_host(host);
+    }
+    if (!result.first) {
+        shell_.prompts().warning(failure + QStringLiteral("\n\n") + qt(result.second));
+        return std::nullopt;
+    }
+    return result.second;
+}
+
 void LiveNetworkPage::unblock_live_network_remote() {
     widget();
     auto host = selected_live_network_host();
@@ -185,21 +203,10 @@ void LiveNetworkPage::unblock_live_network_remote() {
         return;
     }
     const QString shown = qt(*host);
-    if (!ensure_admin_for_network_defense()) {
-        return;
-    }
-    if (!shell_.prompts().ask_yes_no(
-            QStringLiteral("Remove Tarvenix firewall block rules for %1?").arg(shown))) {
-        return;
-    }
-    FirewallResult result;
-    {
-        const BusyCursor busy;
-        result = remove_firewall_block_rule_for_host(*host);
-    }
-    if (!result.first) {
-        shell_.prompts().warning(
-            QStringLiteral("The remote host could not be unblocked.\n\n%1").arg(qt(result.second)));
+    const std::optional<std::string> rule = remove_block_rules_confirmed(
+        *host, QStringLiteral("Remove Tarvenix firewall block rules for %1?").arg(shown),
+        QStringLiteral("The remote host could not be unblocked."));
+    if (!rule) {
         return;
     }
     forget_blocked_host(live_network_last_blocked_hosts_, *host);
@@ -210,8 +217,7 @@ void LiveNetworkPage::unblock_live_network_remote() {
     shell_.show_operation_success_dialog(
         QStringLiteral("Remote Host Unblocked"),
         QStringLiteral("Tarvenix removed the firewall defense rules for the selected remote host."),
-        {QStringLiteral("Remote host: %1").arg(shown),
-         QStringLiteral("Rule base name: %1").arg(qt(result.second))});
+        {QStringLiteral("Remote host: %1").arg(shown), QStringLiteral("Rule base name: %1").arg(qt(*rule))});
 }
 
 void LiveNetworkPage::run_live_network_emergency_lockdown() {
@@ -356,21 +362,9 @@ void LiveNetworkPage::unblock_selected_blocked_host() {
         return;
     }
     const QString shown = qt(*host);
-    if (!ensure_admin_for_network_defense()) {
-        return;
-    }
-    if (!shell_.prompts().ask_yes_no(
-            QStringLiteral("Remove Tarvenix firewall rules for blocked host %1?").arg(shown))) {
-        return;
-    }
-    FirewallResult result;
-    {
-        const BusyCursor busy;
-        result = remove_firewall_block_rule_for_host(*host);
-    }
-    if (!result.first) {
-        shell_.prompts().warning(
-            QStringLiteral("The blocked host could not be removed.\n\n%1").arg(qt(result.second)));
+    if (!remove_block_rules_confirmed(
+            *host, QStringLiteral("Remove Tarvenix firewall rules for blocked host %1?").arg(shown),
+            QStringLiteral("The blocked host could not be removed."))) {
         return;
     }
     forget_blocked_host(live_network_last_blocked_hosts_, canonical_remote_host(*host).value_or(*host));

@@ -34,6 +34,7 @@
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/published_action.h"
 #include "app/shell/settings_text.h"
 #include "network/connection_source.h"
 #include "network/live_network_text.h"
@@ -190,13 +191,10 @@ void LiveNetworkPage::publish_actions() {
         {"open_live_network_center", "Live Network", &LiveNetworkPage::open_live_network_center},
     };
     for (const auto& each : published) {
-        auto* action = new QAction(QString::fromLatin1(each.text), this);
-        action->setObjectName(QString::fromLatin1(each.name));
         const auto operation = each.operation;
-        const char* where = each.name;
-        connect(action, &QAction::triggered, this,
-                [this, where, operation] { guarded(where, [this, operation] { (this->*operation)(); }); });
-        published_actions_.append(action);
+        published_actions_.append(make_published_action(
+            this, each.name, each.text, [this, operation] { (this->*operation)(); },
+            [this](const QString& message) { shell_.log(message); }));
     }
 }
 

@@ -128,6 +128,10 @@ public:
     void run_live_network_emergency_lockdown();
     void open_windows_firewall_console();
     bool ensure_admin_for_network_defense();
+    // The shared steps of both unblocks: rights, the question, the removal. The firewall's answer when the
+    // rules went; a refusal or failure is said and gives none.
+    std::optional<std::string> remove_block_rules_confirmed(const std::string& host, const QString& question,
+                                                            const QString& failure);
     // The manager; its table and buttons exist while it is shown (blocked_hosts_manager()).
     void show_blocked_hosts_manager();
     void populate_blocked_hosts_table();

@@ -7,6 +7,7 @@
 
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
+#include "app/shell/published_action.h"
 #include "systools/cookie_keep_list.h"
 #include "systools/ui/cleanup_dialogs.h"
 
@@ -79,17 +80,15 @@ const QString BROWSER_BODY =
 }  // namespace
 
 CleanupPage::CleanupPage(Shell& shell, QObject* parent) : QObject(parent), shell_(shell) {
-    const auto add_action = [this](const char* name, const QString& label, void (CleanupPage::*slot)()) {
-        auto* action = new QAction(label, this);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, slot);
-        actions_ << action;
+    const auto add_action = [this](const char* name, const char* label, void (CleanupPage::*slot)()) {
+        actions_ << make_published_action(
+            this, name, label, [this, slot] { (this->*slot)(); },
+            [this](const QString& message) { shell_.log(message); });
     };
-    add_action("open_registry_cleanup_dialog", QStringLiteral("Clean Registry History"),
+    add_action("open_registry_cleanup_dialog", "Clean Registry History",
                &CleanupPage::open_registry_cleanup_dialog);
-    add_action("open_temp_cleanup_dialog", QStringLiteral("Clean Temporary Files"),
-               &CleanupPage::open_temp_cleanup_dialog);
-    add_action("open_browser_cookie_cleanup_dialog", QStringLiteral("Clean Browser Cookies"),
+    add_action("open_temp_cleanup_dialog", "Clean Temporary Files", &CleanupPage::open_temp_cleanup_dialog);
+    add_action("open_browser_cookie_cleanup_dialog", "Clean Browser Cookies",
                &CleanupPage::open_browser_cookie_cleanup_dialog);
 }
 

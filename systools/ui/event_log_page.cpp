@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/published_action.h"
 #include "app/shell/theme.h"
 #include "app/shell/widgets.h"
 #include "platform/management_console.h"
@@ -59,15 +60,14 @@ EventLogPage::EventLogPage(Shell& shell, QObject* parent)
     host_->layout()->setContentsMargins(0, 0, 0, 0);
     host_->hide();
 
-    open_action_ = new QAction(QStringLiteral("Open Event Log Center"), this);
-    open_action_->setObjectName(QStringLiteral("open_event_log_center"));
-    connect(open_action_, &QAction::triggered, this, [this] { open_event_log_center(); });
-    load_action_ = new QAction(QStringLiteral("Load Recent Events"), this);
-    load_action_->setObjectName(QStringLiteral("load_event_logs_from_menu"));
-    connect(load_action_, &QAction::triggered, this, [this] { load_event_logs_from_menu(); });
-    event_viewer_action_ = new QAction(QStringLiteral("Open Event Viewer"), this);
-    event_viewer_action_->setObjectName(QStringLiteral("open_event_viewer"));
-    connect(event_viewer_action_, &QAction::triggered, this, [this] { open_event_viewer(); });
+    const auto log = [this](const QString& message) { shell_.log(message); };
+    open_action_ = make_published_action(
+        this, "open_event_log_center", "Open Event Log Center", [this] { open_event_log_center(); }, log);
+    load_action_ = make_published_action(
+        this, "load_event_logs_from_menu", "Load Recent Events", [this] { load_event_logs_from_menu(); },
+        log);
+    event_viewer_action_ = make_published_action(
+        this, "open_event_viewer", "Open Event Viewer", [this] { open_event_viewer(); }, log);
 }
 
 EventLogPage::~EventLogPage() {

@@ -1,5 +1,7 @@
 #include "systools/ui/restore_points_page.h"
 
+#include "app/shell/published_action.h"
+
 #include <QAction>
 #include <QFrame>
 #include <QGridLayout>
@@ -37,9 +39,9 @@ const QString NOT_CREATED = QStringLiteral(
 
 RestorePointsPage::RestorePointsPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
     setObjectName(QStringLiteral("restorePointsPage"));
-    create_action_ = new QAction(QStringLiteral("Create Restore Point"), this);
-    create_action_->setObjectName(QStringLiteral("create_restore_point"));
-    connect(create_action_, &QAction::triggered, this, [this] { create_restore_point(); });
+    create_action_ = make_published_action(
+        this, "create_restore_point", "Create Restore Point", [this] { create_restore_point(); },
+        [this](const QString& message) { shell_.log(message); });
 }
 
 QList<QAction*> RestorePointsPage::actions() {

@@ -28,6 +28,7 @@
 #include "support/gui/opened_urls.h"
 #include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
+#include "support/test_protection.h"
 
 namespace tarvenix::test {
 namespace {
@@ -45,18 +46,6 @@ void write_text(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
-
-// A protection that refuses everything, as a broken system service would.
-class RefusingProtection : public platform::DataProtection {
-public:
-    std::string protect(std::string_view, std::string_view, std::string_view) override {
-        throw platform::DataProtectionError("the protection service refused");
-    }
-    std::string unprotect(std::string_view, std::string_view) override {
-        throw platform::DataProtectionError("the protection service refused");
-    }
-    std::string mode() const override { return "refusing"; }
-};
 
 // Each test starts without a settings file or a damaged copy, and with no key in the environment.
 struct SettingsFixture {

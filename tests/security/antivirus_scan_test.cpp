@@ -17,12 +17,15 @@
 #include "support/loopback_https_server.h"
 #include "support/recording_task.h"
 #include "support/temp_dir.h"
+#include "support/test_protection.h"
 #include "support/vt_replies.h"
 
 namespace tarvenix {
 
 using namespace tarvenix::security;
 namespace {
+
+using test::PlainProtection;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -37,16 +40,6 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 constexpr const char* KEY = "av-test-key";
-
-// Protection that keeps the bytes as they are: the quarantine's own tests cover protection.
-class PlainProtection : public platform::DataProtection {
-public:
-    std::string protect(std::string_view data, std::string_view, std::string_view) override {
-        return std::string(data);
-    }
-    std::string unprotect(std::string_view data, std::string_view) override { return std::string(data); }
-    std::string mode() const override { return "plain-test"; }
-};
 
 class AntivirusScanTest : public ::testing::Test {
 protected:

@@ -16,12 +16,15 @@
 #include "security/sha256.h"
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
+#include "support/test_protection.h"
 #include "support/vt_replies.h"
 
 namespace tarvenix {
 
 using namespace tarvenix::security;
 namespace {
+
+using test::PlainProtection;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -36,15 +39,6 @@ using ::testing::Not;
 using ::testing::Pair;
 
 constexpr const char* KEY = "live-test-key";
-
-class PlainProtection : public platform::DataProtection {
-public:
-    std::string protect(std::string_view data, std::string_view, std::string_view) override {
-        return std::string(data);
-    }
-    std::string unprotect(std::string_view data, std::string_view) override { return std::string(data); }
-    std::string mode() const override { return "plain-test"; }
-};
 
 // A watch the system refuses, as on a folder of a share without notifications.
 class RefusingWatch : public platform::FolderWatch {
