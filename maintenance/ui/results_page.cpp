@@ -332,13 +332,8 @@ void ResultsPage::publish_actions() {
     };
     for (const auto& command : commands) {
         const auto operation = command.operation;
-        // A command from a menu works on the tab's widgets: they are built first.
-        published_actions_.append(make_published_action(
-            this, command.name, command.text,
-            [this, operation] {
-                widget();
-                (this->*operation)();
-            },
+        published_actions_.append(make_page_command(
+            *this, this, command.name, command.text, [this, operation] { (this->*operation)(); },
             [this](const QString& message) { shell_.log(message); }));
     }
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include "app/shell/busy_cursor.h"
 #include "network/connection_table.h"
 #include "network/remote_host.h"
 #include "network/ui/blocked_hosts_dialog.h"
@@ -25,15 +26,6 @@ QString qt(const std::string& text) {
 
 const QString SELECT_ROW_FIRST =
     QStringLiteral("Select a live network row with a valid external remote host first.");
-
-// The window waits for each firewall script; the cursor says so while it does.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The host of an address text ("[2001:db8::5]:443", "203.0.113.9"), when it is one remote unicast address.
 std::optional<std::string> host_of(const std::string& text) {

@@ -21,6 +21,7 @@
 #include "app/shell/widgets.h"
 #include "platform/management_console.h"
 #include "systools/powershell_runner.h"
+#include "systools/ui/page_widgets.h"
 
 namespace tarvenix::systools {
 
@@ -28,27 +29,7 @@ using namespace tarvenix::shell;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 const QString SELECT_FIRST = QStringLiteral("Select an event first.");
-
-QTextEdit* make_detail_box(const QString& text, QWidget* parent) {
-    auto* box = new QTextEdit(parent);
-    box->setObjectName(QStringLiteral("detailBox"));
-    box->setReadOnly(true);
-    // Event texts are written by any program: never read as markup.
-    box->setAcceptRichText(false);
-    box->setPlainText(text);
-    return box;
-}
-
-Card plain_stat_card(const QString& title, const QString& value, QWidget* parent) {
-    Card card = make_stat_card(title, value, parent);
-    card.value->setTextFormat(Qt::PlainText);
-    return card;
-}
 
 }  // namespace
 
@@ -164,7 +145,7 @@ void EventLogPage::build() {
                    QStringLiteral("Professional interpretation and suggested response for "
                                   "the selected Windows event."),
                    panel);
-    w_.recommendation_box = make_detail_box(
+    w_.recommendation_box = make_console_box(
         QStringLiteral("Load recent events and select one row to generate a recommended action path."),
         recommendation);
     w_.recommendation_box->setMaximumHeight(110);
@@ -189,7 +170,7 @@ void EventLogPage::build() {
     QFrame* detail = make_panel(
         QStringLiteral("Event Detail"),
         QStringLiteral("Selected event details for investigation and operator handoff."), splitter);
-    w_.detail_box = make_detail_box(
+    w_.detail_box = make_console_box(
         QStringLiteral("Load recent events and select one row to inspect the full event detail."), detail);
     // A text box asks for about seventy pixels at the least; in the center's default height that would
     // leave the table below the share the splitter gives it. The box scrolls instead.

@@ -21,7 +21,7 @@ inline QString qs(const std::string& text) {
 // A stat card whose value is shown as plain text.
 shell::Card plain_stat_card(const QString& title, const QString& value, QWidget* parent);
 
-// A read-only console box ("detailBox") that never reads its text as markup.
+// A read-only text box ("detailBox": a console, an event's details) that never reads its text as markup.
 QTextEdit* make_console_box(const QString& text, QWidget* parent);
 
 // A list table: whole rows selected, not editable, alternating rows, no row numbers; the columns of

@@ -1,5 +1,6 @@
 #include "systools/ui/restore_points_page.h"
 
+#include "app/shell/busy_cursor.h"
 #include "app/shell/published_action.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "platform/system_program.h"
-#include "systools/ui/busy_cursor.h"
 #include "systools/ui/page_widgets.h"
 
 namespace tarvenix::systools {

@@ -12,11 +12,11 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/busy_cursor.h"
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
 #include "platform/file_io.h"
 #include "systools/clixml.h"
-#include "systools/ui/busy_cursor.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/startup_restore_dialog.h"
 

@@ -2,9 +2,10 @@
 
 #include <QApplication>
 
-namespace tarvenix::systools {
+namespace tarvenix::shell {
 
-// The window waits for the scripting shell on the GUI thread; the cursor says so while it does.
+// While the window waits on the GUI thread for a short tool or script run (the scripting shell, a
+// firewall script, a network tool), the cursor says so.
 class BusyCursor {
 public:
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -13,4 +14,4 @@ public:
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-}  // namespace tarvenix::systools
+}  // namespace tarvenix::shell
