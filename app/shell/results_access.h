@@ -23,8 +23,9 @@ class ResultsAccess {
 public:
     virtual ~ResultsAccess() = default;
 
-    // The result list, in result order.
-    virtual std::vector<FileIssue> issue_rows() const = 0;
+    // The result list, in result order: the page's own list, valid until the results next change (views
+    // read it in place rather than copy every finding on each change).
+    virtual const std::vector<FileIssue>& issue_rows() const = 0;
     // The finding selected in the results view, or none.
     virtual std::optional<FileIssue> get_selected_issue() const = 0;
     virtual const AntivirusStats& pending_antivirus_stats() const = 0;

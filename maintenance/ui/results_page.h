@@ -111,8 +111,8 @@ public:
     // Adds a live detection at the end, re-applies the filters and tells the detection views.
     void append_issue(const FileIssue& issue) override;
 
-    // The result list (`issue_rows`) and the visible list (`filtered_rows`), as copies.
-    std::vector<FileIssue> issue_rows() const override { return list_.issues(); }
+    // The result list (`issue_rows`, the list itself) and the visible list (`filtered_rows`, a copy).
+    const std::vector<FileIssue>& issue_rows() const override { return list_.issues(); }
     std::vector<FileIssue> filtered_rows() const;
     std::size_t issue_count() const { return list_.size(); }
     std::size_t visible_count() const;

@@ -144,9 +144,9 @@ QWidget* SecurityCenterPage::build_threats_tab() {
 }
 
 void SecurityCenterPage::refresh_detections_table() {
+    static const std::vector<FileIssue> NO_RESULTS;
     const ResultsAccess* results = shell_.results();
-    detection_rows_ =
-        security::detection_rows(results != nullptr ? results->issue_rows() : std::vector<FileIssue>{});
+    detection_rows_ = security::detection_rows(results != nullptr ? results->issue_rows() : NO_RESULTS);
     if (!built_) {
         return;
     }
