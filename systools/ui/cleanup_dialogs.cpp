@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/theme.h"
+#include "systools/ui/page_widgets.h"
 
 namespace tarvenix::systools {
 
@@ -30,16 +31,6 @@ QPushButton:hover { background: #224662; }
 QPushButton#cleanupAction { background: #22c79a; color: #081019; border: 1px solid #1eb58d; font-weight: 700; }
 QPushButton#cleanupAction:hover { background: #2bd7aa; }
 )";
-
-QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name, bool wrap) {
-    auto* label = new QLabel(text, owner);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(wrap);
-    // Paths and names from the system are shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    return label;
-}
 
 QTextEdit* add_text_box(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name) {
     auto* box = new QTextEdit(owner);

@@ -8,24 +8,13 @@
 
 #include "app/shell/constants.h"
 #include "app/shell/theme.h"
+#include "systools/ui/page_widgets.h"
 
 namespace tarvenix::systools {
 
 using namespace tarvenix::shell;
 
-namespace {
-
-QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name, bool wrap) {
-    auto* label = new QLabel(text, owner);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(wrap);
-    // Process names and figures are shown as they are, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    return label;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QString memory_success_style_sheet() {
     return QStringLiteral(R"(

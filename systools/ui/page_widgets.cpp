@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace tarvenix::systools {
 
@@ -12,6 +13,15 @@ shell::Card plain_stat_card(const QString& title, const QString& value, QWidget*
     shell::Card card = shell::make_stat_card(title, value, parent);
     card.value->setTextFormat(Qt::PlainText);
     return card;
+}
+
+QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name, bool wrap) {
+    auto* label = new QLabel(text, owner);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(wrap);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    return label;
 }
 
 QTextEdit* make_console_box(const QString& text, QWidget* parent) {

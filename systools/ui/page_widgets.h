@@ -8,8 +8,10 @@
 
 #include "app/shell/widgets.h"
 
+class QLabel;
 class QTableWidget;
 class QTextEdit;
+class QVBoxLayout;
 class QWidget;
 
 namespace tarvenix::systools {
@@ -20,6 +22,10 @@ inline QString qs(const std::string& text) {
 
 // A stat card whose value is shown as plain text.
 shell::Card plain_stat_card(const QString& title, const QString& value, QWidget* parent);
+
+// A label added to `layout`, named `name`, word-wrapped when asked; its text (paths, names, figures from
+// the system) is shown as it is, never as markup.
+QLabel* add_label(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name, bool wrap);
 
 // A read-only text box ("detailBox": a console, an event's details) that never reads its text as markup.
 QTextEdit* make_console_box(const QString& text, QWidget* parent);
