@@ -44,11 +44,7 @@ constexpr const char* KEY = "av-test-key";
 class AntivirusScanTest : public ::testing::Test {
 protected:
     VtService service(VtQuotaPolicy policy = {}) const {
-        VtService service;
-        service.api_base = server.base_url();
-        service.ca_bundle = server.certificate_file();
-        service.lookup_timeout = 10s;
-        service.upload_timeout = 10s;
+        VtService service = test::loopback_vt_service(server);
         service.quota_policy = policy;
         return service;
     }

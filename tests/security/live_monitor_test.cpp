@@ -126,11 +126,8 @@ protected:
     void TearDown() override { stop(); }
 
     VtService service() const {
-        VtService service;
-        service.api_base = server.base_url();
-        service.ca_bundle = server.certificate_file();
-        service.lookup_timeout = 90s;  // as long as the service may take: only the stop flag ends it early
-        service.upload_timeout = 90s;
+        // As long as the service may take: only the stop flag ends a request early.
+        VtService service = test::loopback_vt_service(server, 90s);
         service.quota_policy.first_backoff = 100ms;
         return service;
     }

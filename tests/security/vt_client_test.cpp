@@ -11,6 +11,7 @@
 #include "security/vt_client.h"
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
+#include "support/vt_replies.h"
 
 namespace tarvenix {
 
@@ -84,11 +85,7 @@ FilePart file_part(const RecordedRequest& request) {
 class VtClientTest : public ::testing::Test {
 protected:
     VtService service(std::chrono::milliseconds timeout = 5s) const {
-        VtService service;
-        service.api_base = server.base_url();
-        service.ca_bundle = server.certificate_file();
-        service.lookup_timeout = timeout;
-        service.upload_timeout = timeout;
+        VtService service = test::loopback_vt_service(server, timeout);
         // A 429 fails at once here; the quota tests turn retries on.
         service.quota_policy.max_retries = 0;
         return service;  // the web base stays the published one

@@ -1,10 +1,24 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
+#include "security/vt_client.h"
 #include "support/loopback_https_server.h"
 
 namespace tarvenix::test {
+
+// The VirusTotal service aimed at this loopback server (its address and certificate), with both time-outs
+// set to `timeout`; the web base stays the published one.
+inline security::VtService loopback_vt_service(const LoopbackHttpsServer& server,
+                                               std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    security::VtService service;
+    service.api_base = server.base_url();
+    service.ca_bundle = server.certificate_file();
+    service.lookup_timeout = timeout;
+    service.upload_timeout = timeout;
+    return service;
+}
 
 // Reply bodies in the service's form, for the loopback server playing VirusTotal.
 

@@ -77,10 +77,7 @@ struct LiveFixture {
 
     static app::WindowServices services(const LoopbackHttpsServer& server) {
         app::WindowServices services;
-        services.virus_total.api_base = server.base_url();
-        services.virus_total.ca_bundle = server.certificate_file();
-        services.virus_total.lookup_timeout = 90s;
-        services.virus_total.upload_timeout = 90s;
+        services.virus_total = loopback_vt_service(server, 90s);
         return services;
     }
 

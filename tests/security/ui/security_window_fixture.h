@@ -17,6 +17,7 @@
 #include "support/gui/window_under_test.h"
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
+#include "support/vt_replies.h"
 
 namespace tarvenix::test {
 
@@ -49,10 +50,7 @@ struct SecurityFixture {
 
     static app::WindowServices services(const LoopbackHttpsServer& server) {
         app::WindowServices services;
-        services.virus_total.api_base = server.base_url();
-        services.virus_total.ca_bundle = server.certificate_file();
-        services.virus_total.lookup_timeout = 10s;
-        services.virus_total.upload_timeout = 10s;
+        services.virus_total = loopback_vt_service(server);
         return services;
     }
 
