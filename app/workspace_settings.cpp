@@ -34,16 +34,6 @@ const QString PROTECTED_KEY = QStringLiteral("vt_api_key_protected");
 const QString PLAIN_KEY = QStringLiteral("vt_api_key");
 const QString INCLUDE_KEY = QStringLiteral("save_vt_key");
 
-// nlohmann's messages begin with "[json.exception.parse_error.101] "; the operator reads the rest.
-QString parse_error_text(const std::exception& failure) {
-    std::string text = failure.what();
-    if (const std::size_t end = text.find("] ");
-        text.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {
-        text.erase(0, end + 2);
-    }
-    return QString::fromStdString(text);
-}
-
 QString file_text() {
     return path_to_qstring(SETTINGS_FILE());
 }
@@ -56,49 +46,6 @@ std::string time_stamp() {
 }
 
 }  // namespace
-
-SettingsFileRead read_settings_file(const fs::path& file) {
-    SettingsFileRead read;
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (!fs::exists(status)) {
-        read.state = error && error != std::errc::no_such_file_or_directory
-                         ? SettingsFileRead::State::Unreadable
-                         : SettingsFileRead::State::Missing;
-        read.error = QString::fromStdString(error.message());
-        return read;
-    }
-    const FileReadOutcome outcome = read_whole_file(file, [&](const unsigned char* data, std::size_t size) {
-        read.text.append(reinterpret_cast<const char*>(data), size);
-        return true;
-    });
-    if (outcome.error) {
-        read.state = SettingsFileRead::State::Unreadable;
-        read.error = QString::fromStdString(*outcome.error);
-        return read;
-    }
-    read.state = SettingsFileRead::State::Damaged;
-    try {
-        // The strict reader first: it refuses text that is not UTF-8, which Qt's reader would mend.
-        if (!Json::parse(read.text).is_object()) {
-            read.error = QStringLiteral("the file does not hold a JSON object");
-            return read;
-        }
-    } catch (const std::exception& failure) {
-        read.error = parse_error_text(failure);
-        return read;
-    }
-    QJsonParseError parse_error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(read.text), &parse_error);
-    if (parse_error.error != QJsonParseError::NoError || !document.isObject()) {
-        read.error = parse_error.errorString();
-        return read;
-    }
-    read.state = SettingsFileRead::State::Loaded;
-    read.settings = document.object();
-    return read;
-}
 
 fs::path damaged_settings_path(const fs::path& file, const std::string& stamp) {
     const fs::path first = fs::path(file).concat(".damaged-" + stamp);

@@ -14,27 +14,13 @@
 #include <QString>
 
 #include "app/shell/page.h"
+#include "app/shell/settings_text.h"
 #include "app/shell/shell.h"
 #include "platform/data_protection.h"
 
 class QAction;
 
 namespace tarvenix::app {
-
-// What reading the settings file found.
-struct SettingsFileRead {
-    enum class State {
-        Missing,     // no file yet
-        Loaded,      // a JSON object: `text` and `settings` hold it
-        Unreadable,  // there, but it could not be read (left where it is)
-        Damaged,     // read, but not UTF-8 JSON holding an object
-    };
-    State state = State::Missing;
-    std::string text;
-    QJsonObject settings;
-    QString error;  // the description, for Unreadable and Damaged
-};
-SettingsFileRead read_settings_file(const std::filesystem::path& file);
 
 // The first free name for keeping a damaged settings file: "{name}.damaged-{stamp}", then "-2", "-3", ...
 std::filesystem::path damaged_settings_path(const std::filesystem::path& file, const std::string& stamp);
@@ -78,7 +64,7 @@ private:
     void publish_actions();
     void load_key(const QJsonObject& settings, bool silent);
     // A file that still holds the key in plain text is written again without it (protected when kept).
-    void rewrite_legacy_key(const SettingsFileRead& read);
+    void rewrite_legacy_key(const shell::SettingsFileRead& read);
     void warn(const QString& text, bool silent);
 
     shell::Shell& shell_;

@@ -2,9 +2,13 @@
 
 #include <array>
 
+#include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <nlohmann/json.hpp>
+
+#include "engine/file_read.h"
 
 namespace tarvenix::shell {
 
@@ -64,6 +68,16 @@ Json to_json(const QJsonValue& value) {
     return nullptr;
 }
 
+// nlohmann's messages begin with "[json.exception.parse_error.101] "; the operator reads the rest.
+QString parse_error_text(const std::exception& failure) {
+    std::string text = failure.what();
+    if (const std::size_t end = text.find("] ");
+        text.rfind("[json.exception.", 0) == 0 && end != std::string::npos) {
+        text.erase(0, end + 2);
+    }
+    return QString::fromStdString(text);
+}
+
 }  // namespace
 
 bool settings_truth(const QJsonValue& value) {
@@ -100,6 +114,49 @@ std::string settings_file_text(const QJsonObject& settings) {
         }
     }
     return file.dump(2, ' ', true, Json::error_handler_t::replace);
+}
+
+SettingsFileRead read_settings_file(const std::filesystem::path& file) {
+    SettingsFileRead read;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) {
+        read.state = error && error != std::errc::no_such_file_or_directory
+                         ? SettingsFileRead::State::Unreadable
+                         : SettingsFileRead::State::Missing;
+        read.error = QString::fromStdString(error.message());
+        return read;
+    }
+    const FileReadOutcome outcome = read_whole_file(file, [&](const unsigned char* data, std::size_t size) {
+        read.text.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    });
+    if (outcome.error) {
+        read.state = SettingsFileRead::State::Unreadable;
+        read.error = QString::fromStdString(*outcome.error);
+        return read;
+    }
+    read.state = SettingsFileRead::State::Damaged;
+    try {
+        // The strict reader first: it refuses text that is not UTF-8, which Qt's reader would mend.
+        if (!Json::parse(read.text).is_object()) {
+            read.error = QStringLiteral("the file does not hold a JSON object");
+            return read;
+        }
+    } catch (const std::exception& failure) {
+        read.error = parse_error_text(failure);
+        return read;
+    }
+    QJsonParseError parse_error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(read.text), &parse_error);
+    if (parse_error.error != QJsonParseError::NoError || !document.isObject()) {
+        read.error = parse_error.errorString();
+        return read;
+    }
+    read.state = SettingsFileRead::State::Loaded;
+    read.settings = document.object();
+    return read;
 }
 
 }  // namespace tarvenix::shell

@@ -7,7 +7,6 @@
 #include "app/shell/paths.h"
 #include "app/shell/settings_text.h"
 #include "engine/csv_writer.h"
-#include "engine/file_read.h"
 #include "platform/file_io.h"
 #include "security/security_exports.h"
 #include "security/ui/security_center_page.h"
@@ -24,23 +23,16 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
-// The saved settings file's text, or none when there is no such file. A file that cannot be read gives an
-// empty text, which, like any text that is not a settings object, is not copied.
+// The saved settings file's text, or none when there is no such file (nor any other regular file at its
+// place). A file that cannot be read or parsed gives an empty text, which, like any text that is not a
+// settings object, is not copied.
 std::optional<std::string> saved_settings_text() {
+    const SettingsFileRead read = read_settings_file(SETTINGS_FILE());
     std::error_code error;
-    if (!fs::is_regular_file(SETTINGS_FILE(), error)) {
+    if (read.state == SettingsFileRead::State::Missing || !fs::is_regular_file(SETTINGS_FILE(), error)) {
         return std::nullopt;
     }
-    std::string text;
-    const FileReadOutcome outcome =
-        read_whole_file(SETTINGS_FILE(), [&](const unsigned char* data, std::size_t size) {
-            text.append(reinterpret_cast<const char*>(data), size);
-            return true;
-        });
-    if (outcome.error) {
-        return std::string();
-    }
-    return text;
+    return read.state == SettingsFileRead::State::Loaded ? read.text : std::string();
 }
 
 }  // namespace
