@@ -7,6 +7,14 @@
 //   scan_driver text LIST          check_text over the NUL-separated paths in LIST, prints the failures
 //   scan_driver utf8 LIST          the validator alone on the files of LIST held in memory, prints GB/s
 //   scan_driver compare ROOT       scan results as lines "kind<TAB>message<TAB>path", sorted, for diffing
+//   scan_driver read-floor LIST    the least any reader of every file does: open, fstat, read to the end
+//                                  into one buffer, close; no walk, no check (POSIX only)
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -106,9 +114,47 @@ int run_utf8(const char* list_path) {
     return 0;
 }
 
+// The system calls a folder scan cannot do without, per file and nothing else: a lower bound on the CPU
+// time of any scan that reads every byte of the same files with read().
+int run_read_floor(const char* list_path) {
+#ifdef _WIN32
+    (void)list_path;
+    std::cerr << "scan_driver: read-floor measures POSIX system calls only\n";
+    return 2;
+#else
+    std::vector<char> buffer(1 << 20);
+    unsigned long long bytes = 0;
+    long failures = 0;
+    for (const auto& path : read_list(list_path)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            ++failures;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            continue;
+        }
+        // A regular file is read to the size fstat gave; as the scan does, no extra read waits for the end.
+        unsigned long long left = static_cast<unsigned long long>(info.st_size);
+        while (left > 0) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                break;
+            }
+            bytes += static_cast<unsigned long long>(got);
+            left -= std::min(left, static_cast<unsigned long long>(got));
+        }
+        ::close(fd);
+    }
+    std::printf("bytes %llu failures %ld\n", bytes, failures);
+    return 0;
+#endif
+}
+
 int usage() {
     std::cerr << "usage: scan_driver scan ROOT REPORT [WORKERS] | count ROOT | text LIST | utf8 LIST | "
-                 "compare ROOT\n";
+                 "compare ROOT | read-floor LIST\n";
     return 2;
 }
 
@@ -134,6 +180,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "compare" && argc == 3) {
         return run_compare(argv[2]);
+    }
+    if (mode == "read-floor" && argc == 3) {
+        return run_read_floor(argv[2]);
     }
     return usage();
 }
