@@ -194,7 +194,10 @@ QImage draw_app_icon(int size) {
 }
 
 QIcon create_app_icon() {
-    return QIcon(QPixmap::fromImage(draw_app_icon(APP_ICON_SIZE)));
+    // Painted once per process: the application, the window, the tray and every dialog show it. The image
+    // is kept rather than a pixmap, which must not outlive the application object.
+    static const QImage painted = draw_app_icon(APP_ICON_SIZE);
+    return QIcon(QPixmap::fromImage(painted));
 }
 
 }  // namespace tarvenix::shell

@@ -290,19 +290,33 @@ public:
         result_.left.push_back({planned_entry_path(plan_, index), error});
     }
 
+    enum class Opened { yes, missing, left };
+
+    // Opens the entry at `path` itself (with `access` and the right to read its attributes) and reads what
+    // it is. An entry already gone is `missing`; any other failure leaves it in the result.
+    Opened open_entry(const std::wstring& path, std::uint32_t index, DWORD access, DWORD share,
+                      Handle& handle, Examined& examined) {
+        handle = open_itself(path, access | FILE_READ_ATTRIBUTES, share);
+        if (handle.ok() && examine(handle.get(), examined)) {
+            return Opened::yes;
+        }
+        const std::error_code error = last_error();
+        if (is_missing(error)) {
+            return Opened::missing;
+        }
+        leave(index, error);
+        return Opened::left;
+    }
+
     // Deletes the entry at `path` when it is as planned (a file, or a link), or when it is a link or
     // junction standing where the plan saw a folder. False when it stays.
     bool remove_leaf(const std::wstring& path, std::uint32_t index, bool link_in_folder_place = false) {
         const PlannedEntry& entry = plan_.entries[index];
-        Handle handle = open_itself(path, DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL);
+        Handle handle;
         Examined examined;
-        if (!handle.ok() || !examine(handle.get(), examined)) {
-            const std::error_code error = last_error();
-            if (is_missing(error)) {
-                return true;
-            }
-            leave(index, error);
-            return false;
+        if (const Opened opened = open_entry(path, index, DELETE, SHARE_ALL, handle, examined);
+            opened != Opened::yes) {
+            return opened == Opened::missing;
         }
         const bool as_planned = link_in_folder_place
                                     ? kind_of(examined) == PlannedKind::link
@@ -324,14 +338,12 @@ public:
     // Holds a planned folder for listing and deleting; a closed handle when it is not entered.
     Handle hold_folder(const std::wstring& path, std::uint32_t index, bool& stays) {
         stays = false;
-        Handle held = open_itself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_HELD_FOLDER);
+        Handle held;
         Examined examined;
-        if (!held.ok() || !examine(held.get(), examined)) {
-            const std::error_code error = last_error();
-            if (!is_missing(error)) {
-                leave(index, error);
-                stays = true;
-            }
+        if (const Opened opened =
+                open_entry(path, index, FILE_LIST_DIRECTORY, SHARE_HELD_FOLDER, held, examined);
+            opened != Opened::yes) {
+            stays = opened == Opened::left;
             return Handle();
         }
         if (kind_of(examined) == PlannedKind::link) {
@@ -349,15 +361,11 @@ public:
     }
 
     bool remove_folder(const std::wstring& path, std::uint32_t index, bool holds_left) {
-        Handle handle = open_itself(path, DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL);
+        Handle handle;
         Examined examined;
-        if (!handle.ok() || !examine(handle.get(), examined)) {
-            const std::error_code error = last_error();
-            if (is_missing(error)) {
-                return true;
-            }
-            leave(index, error);
-            return false;
+        if (const Opened opened = open_entry(path, index, DELETE, SHARE_ALL, handle, examined);
+            opened != Opened::yes) {
+            return opened == Opened::missing;
         }
         if (kind_of(examined) == PlannedKind::link) {
             handle.reset();

@@ -177,6 +177,20 @@ std::string json_string(const std::string& text) {
     return out + "\"";
 }
 
+// Rows as ConvertTo-Json prints a pipeline's objects: nothing for none, the object alone for one, an array
+// for more.
+void emit_json_rows(const std::vector<std::string>& rows) {
+    if (rows.size() == 1) {
+        emit(stdout, rows.front() + "\r\n");
+    } else if (rows.size() > 1) {
+        std::string all = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            all += (i > 0 ? "," : "") + rows[i];
+        }
+        emit(stdout, all + "]\r\n");
+    }
+}
+
 // The value of the literal that follows `assignment` ("$ruleName = "); it must end where its statement
 // does (at "; " or a line end), else the script says more than the literal.
 bool literal_after(const std::string& script, const std::string& assignment, std::string& value,
@@ -214,15 +228,7 @@ int play_firewall(const std::string& script, const std::string& rules_path) {
                                json_string(rule.remote) + "}");
             }
         }
-        if (rows.size() == 1) {
-            emit(stdout, rows.front() + "\r\n");
-        } else if (rows.size() > 1) {
-            std::string all = "[";
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                all += (i > 0 ? "," : "") + rows[i];
-            }
-            emit(stdout, all + "]\r\n");
-        }
+        emit_json_rows(rows);
         return 0;
     }
     if (script.find("Get-NetFirewallRule -Group 'Tarvenix'") != std::string::npos) {
@@ -391,15 +397,7 @@ int play_registry(const std::string& script, const std::string& path) {
                            ",\"location\":" + json_string(location_of(v)) + ",\"user\":" + json_string(user) +
                            "}");
         }
-        if (rows.size() == 1) {
-            emit(stdout, rows.front() + "\r\n");
-        } else if (rows.size() > 1) {
-            std::string all = "[";
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                all += (i > 0 ? "," : "") + rows[i];
-            }
-            emit(stdout, all + "]\r\n");
-        }
+        emit_json_rows(rows);
         return 0;
     }
     const std::string hive = word_after(script, "[Microsoft.Win32.RegistryHive]::");

@@ -250,17 +250,22 @@ std::vector<std::string> cookie_hosts(const fs::path& database) {
     return hosts;
 }
 
-TEST_F(CleanupDialogs, KeepListEditedInTheBrowserDialogIsSavedAndKeepsThoseCookies) {
-    const fs::path chrome = dir / "home/.config/google-chrome/Default";
-    fs::create_directories(chrome);
+// A Chrome cookie database with one cookie of example.com and one of tracker.test.
+void write_two_site_cookies(const fs::path& database) {
+    fs::create_directories(database.parent_path());
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((chrome / "Cookies").string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(database.string().c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
                            "CREATE TABLE cookies (host_key TEXT, name TEXT);"
                            "INSERT INTO cookies VALUES ('.example.com', 'a'), ('.tracker.test', 'b');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
+}
+
+TEST_F(CleanupDialogs, KeepListEditedInTheBrowserDialogIsSavedAndKeepsThoseCookies) {
+    const fs::path chrome = dir / "home/.config/google-chrome/Default";
+    ASSERT_NO_FATAL_FAILURE(write_two_site_cookies(chrome / "Cookies"));
     const fs::path keep_file = shell::USER_DATA_DIR() / COOKIE_KEEP_LIST_FILE;
     fs::remove(keep_file);
     QString preview_after_edit;
@@ -284,15 +289,7 @@ TEST_F(CleanupDialogs, KeepListEditedInTheBrowserDialogIsSavedAndKeepsThoseCooki
 
 TEST_F(CleanupDialogs, KeepListKeepsItsSitesCookiesThroughTheRun) {
     const fs::path chrome = dir / "home/.config/google-chrome/Default";
-    fs::create_directories(chrome);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((chrome / "Cookies").string().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE cookies (host_key TEXT, name TEXT);"
-                           "INSERT INTO cookies VALUES ('.example.com', 'a'), ('.tracker.test', 'b');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(write_two_site_cookies(chrome / "Cookies"));
     const fs::path keep_file = shell::USER_DATA_DIR() / COOKIE_KEEP_LIST_FILE;
     fs::create_directories(keep_file.parent_path());
     write_bytes(keep_file, "example.com\n");
