@@ -16,6 +16,10 @@ for tool in Xvfb trayer xdotool xwininfo; do
     fi
 done
 
+# The real window's internet check connects to public resolvers: it starts only where nothing else can
+# be reached (scripts/test runs CTest so).
+"$(dirname "$0")/../../../scripts/loopback-only" --check || exit 1
+
 work="$(mktemp -d)"
 pids=()
 cleanup() {
