@@ -19,10 +19,10 @@ namespace {
 // An elevated relaunch waits this long for the instance that started it to leave.
 constexpr int RELAUNCH_WAIT_MS = 15000;
 
-void say_already_running() {
-    const QString text = QStringLiteral("Tarvenix is already running, but it did not answer.");
+// A reason not to start, on standard error and in a box that closes by itself after 8 s.
+void say_why_not_started(QMessageBox::Icon icon, const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    QMessageBox box(QMessageBox::Warning, tarvenix::shell::APP_TITLE, text);
+    QMessageBox box(icon, tarvenix::shell::APP_TITLE, text);
     QTimer::singleShot(8000, &box, &QMessageBox::close);
     box.exec();
 }
@@ -48,11 +48,19 @@ int main(int argc, char* argv[]) {
         case tarvenix::app::SingleInstance::Outcome::HandedOver:
             return 0;
         case tarvenix::app::SingleInstance::Outcome::OtherNotAnswering:
-            say_already_running();
+            say_why_not_started(QMessageBox::Warning,
+                                QStringLiteral("Tarvenix is already running, but it did not answer."));
+            return 1;
+        case tarvenix::app::SingleInstance::Outcome::LockRefused:
+            say_why_not_started(QMessageBox::Critical, instance.problem());
             return 1;
         case tarvenix::app::SingleInstance::Outcome::First:
             break;
     }
+    // Listening before the window is built: a launch made at the same moment finds this one answering
+    // instead of a lock with nobody behind it. A request that comes before the window exists needs
+    // nothing: the window is about to show.
+    instance.listen();
 
     tarvenix::app::TarvexWindow window;
     if (!data_dir_error.isEmpty()) {
@@ -62,10 +70,15 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         window.log(message);
     }
+    if (!instance.problem().isEmpty()) {
+        const QString message = QStringLiteral("[!] ") + instance.problem() +
+                                QStringLiteral(": a later start finds this window through its socket only");
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        window.log(message);
+    }
     QObject::connect(&instance, &tarvenix::app::SingleInstance::restore_requested, &window, [&window] {
         tarvenix::shell::run_guarded("Second launch", [&window] { window.restore_from_tray(); });
     });
-    instance.listen();
 
     // A termination request (SIGTERM, the console closing) ends the application as Exit does.
     tarvenix::platform::TerminationSignals termination;

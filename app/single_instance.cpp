@@ -1,6 +1,11 @@
 #include "app/single_instance.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -22,34 +27,60 @@ QString name_for(const std::filesystem::path& data_folder) {
 }  // namespace
 
 SingleInstance::SingleInstance(const std::filesystem::path& data_folder, QObject* parent)
-    : QObject(parent),
-      lock_(path_to_qstring(data_folder / "tarvenix.lock")),
-      server_name_(name_for(data_folder)) {
-    // Held for the whole run: it never goes stale by age, only when the process that wrote it is gone.
-    lock_.setStaleLockTime(0);
-}
+    : QObject(parent), lock_path_(data_folder / "tarvenix.lock"), server_name_(name_for(data_folder)) {}
 
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Outcome SingleInstance::acquire(int wait_for_lock_ms, int answer_ms) {
-    if (lock_.tryLock(wait_for_lock_ms)) {
-        return Outcome::First;
+    problem_.clear();
+    lock_ = platform::FileLock::acquire(lock_path_, std::chrono::milliseconds(wait_for_lock_ms));
+    switch (lock_.outcome()) {
+        case platform::FileLock::Outcome::locked:
+            return Outcome::First;
+        case platform::FileLock::Outcome::held_elsewhere:
+            return ask_running_instance(answer_ms, true) ? Outcome::HandedOver : Outcome::OtherNotAnswering;
+        case platform::FileLock::Outcome::not_a_regular_file:
+            problem_ = QStringLiteral(
+                           "The lock file %1 is not a regular file (%2). Remove it, then start "
+                           "Tarvenix again.")
+                           .arg(path_to_qstring(lock_path_), QString::fromStdString(lock_.error()));
+            return Outcome::LockRefused;
+        case platform::FileLock::Outcome::failed:
+            break;
     }
-    // A data folder that cannot hold the lock at all (it could not be made): nothing to coordinate with,
-    // and the window says why the folder is missing.
-    if (lock_.error() != QLockFile::LockFailedError) {
-        return Outcome::First;
+    // No lock can be made here. A running instance still listens on its socket: one that answers gets
+    // the window, so two never run side by side; with none listening there is nobody to wait for.
+    if (ask_running_instance(answer_ms, false)) {
+        return Outcome::HandedOver;
     }
+    problem_ = QStringLiteral("Could not create the lock file %1: %2")
+                   .arg(path_to_qstring(lock_path_), QString::fromStdString(lock_.error()));
+    return Outcome::First;
+}
+
+bool SingleInstance::ask_running_instance(int answer_ms, bool wait_for_listener) {
+    QElapsedTimer clock;
+    clock.start();
     QLocalSocket socket;
-    socket.connectToServer(server_name_);
-    if (!socket.waitForConnected(answer_ms)) {
-        return Outcome::OtherNotAnswering;
+    // The holder of the lock listens only once it has started: keep trying until it does or the time
+    // is up.
+    for (;;) {
+        socket.connectToServer(server_name_);
+        if (socket.waitForConnected(std::max(1, answer_ms - static_cast<int>(clock.elapsed())))) {
+            break;
+        }
+        socket.abort();
+        if (!wait_for_listener || clock.elapsed() >= answer_ms) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     socket.write(QByteArray(RESTORE_MESSAGE) + '\n');
-    if (!socket.waitForBytesWritten(answer_ms) || !socket.waitForReadyRead(answer_ms)) {
-        return Outcome::OtherNotAnswering;
+    const int left = std::max(1, answer_ms - static_cast<int>(clock.elapsed()));
+    if (!socket.waitForBytesWritten(left) || !socket.waitForReadyRead(left)) {
+        return false;
     }
-    return socket.readLine().trimmed() == "ok" ? Outcome::HandedOver : Outcome::OtherNotAnswering;
+    return socket.readLine().trimmed() == "ok";
 }
 
 bool SingleInstance::listen() {

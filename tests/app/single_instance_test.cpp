@@ -1,11 +1,19 @@
-// One instance per user: the lock, the hand-over to the running instance, unknown messages ignored and a
-// lock left by a process that died taken over.
+// One instance per user: the lock, the hand-over to the running instance (also when both start at once, and
+// when no lock can be made), unknown messages ignored, a lock no live instance holds taken over and a lock
+// name that is not a regular file refused.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QSignalSpy>
 
 #include "app/single_instance.h"
@@ -65,22 +73,94 @@ TEST(SingleInstance, UnknownMessagesAreIgnored) {
     EXPECT_EQ(restored.count(), 0);
 }
 
-TEST(SingleInstance, ALockLeftByADeadProcessIsTakenOver) {
-    TempDir dir;
-    // The lock file's form: the process id, the program and the host; no process 0x7ffffffe runs.
+TEST(SingleInstance, ALockNoLiveInstanceHoldsIsTakenOverWhateverItHolds) {
+    // What a lock file holds says nothing about whether a live instance holds it: a pid file left by a
+    // process that died, or a file emptied or garbled by a crash or another program.
+    QString host;
+    QString program;
     {
-        QLockFile stale(QString::fromStdString((dir.path() / "tarvenix.lock").string()));
-        ASSERT_TRUE(stale.tryLock());
+        TempDir probe;
+        QLockFile sample(QString::fromStdString((probe.path() / "sample.lock").string()));
+        ASSERT_TRUE(sample.tryLock());
         qint64 pid = 0;
-        QString host;
-        QString program;
-        ASSERT_TRUE(stale.getLockInfo(&pid, &host, &program));
-        stale.unlock();
-        write_bytes(dir.path() / "tarvenix.lock",
-                    "2147483646\n" + program.toStdString() + "\n" + host.toStdString() + "\n");
+        ASSERT_TRUE(sample.getLockInfo(&pid, &host, &program));
     }
-    SingleInstance next(dir.path());
-    EXPECT_EQ(next.acquire(), SingleInstance::Outcome::First);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        // No process 0x7ffffffe runs.
+        {"a dead process's pid file",
+         "2147483646\n" + program.toStdString() + "\n" + host.toStdString() + "\n"},
+        {"empty", ""},
+        {"garbage", "\xff\xfe\x01 not a lock\n"},
+    };
+    for (const auto& [name, contents] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        write_bytes(dir.path() / "tarvenix.lock", contents);
+        SingleInstance next(dir.path());
+        EXPECT_EQ(next.acquire(), SingleInstance::Outcome::First);
+        EXPECT_TRUE(next.problem().isEmpty()) << next.problem().toStdString();
+    }
+}
+
+TEST(SingleInstance, ALockNameThatIsNotARegularFileIsRefusedByName) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"folder", [](const std::filesystem::path& lock) { return std::filesystem::create_directory(lock); }},
+        {"dangling link",
+         [](const std::filesystem::path& lock) {
+             std::filesystem::create_symlink(lock.parent_path() / "nowhere", lock);
+             return true;
+         }},
+        // Opened for writing without care, a FIFO holds the start for ever.
+        {"FIFO", [](const std::filesystem::path& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto lock = dir.path() / "tarvenix.lock";
+        ASSERT_TRUE(c.make(lock));
+        SingleInstance next(dir.path());
+        EXPECT_EQ(next.acquire(0, 300), SingleInstance::Outcome::LockRefused);
+        EXPECT_TRUE(next.problem().contains(QString::fromStdString(lock.string())))
+            << next.problem().toStdString();
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));
+    }
+}
+
+TEST(SingleInstance, ALaunchAtTheSameMomentWaitsForTheFirstToListen) {
+    TempDir dir;
+    SingleInstance first(dir.path());
+    ASSERT_EQ(first.acquire(), SingleInstance::Outcome::First);
+    QSignalSpy restored(&first, &SingleInstance::restore_requested);
+    // The later launch starts while the first still builds its window; the first listens 300 ms later.
+    auto outcome = std::async(std::launch::async, [&] {
+        SingleInstance later(dir.path());
+        return later.acquire(0, 3000);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(first.listen());
+    while (outcome.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(outcome.get(), SingleInstance::Outcome::HandedOver);
+    EXPECT_EQ(restored.count(), 1);
+}
+
+TEST(SingleInstance, WithoutALockASecondLaunchStillFindsTheFirst) {
+    TempDir dir;
+    // A data folder that cannot hold the lock (here it does not exist).
+    const auto folder = dir.path() / "not made";
+    SingleInstance first(folder);
+    ASSERT_EQ(first.acquire(), SingleInstance::Outcome::First);
+    EXPECT_TRUE(first.problem().contains(QStringLiteral("Could not create the lock file")))
+        << first.problem().toStdString();
+    ASSERT_TRUE(first.listen());
+    QSignalSpy restored(&first, &SingleInstance::restore_requested);
+    EXPECT_EQ(later_launch(folder), SingleInstance::Outcome::HandedOver);
+    EXPECT_EQ(restored.count(), 1);
 }
 
 }  // namespace
