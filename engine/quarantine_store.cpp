@@ -1,6 +1,7 @@
 #include "engine/quarantine_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <limits>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_lock.h"
 #include "platform/file_reader.h"
 #include "platform/line_ending.h"
 #include "platform/local_time.h"
@@ -28,6 +30,8 @@ constexpr std::uint64_t STORED_OVERHEAD_BYTES = 0x10000;
 constexpr std::uint64_t MAX_INDEX_BYTES = std::uint64_t{1} << 30;
 constexpr int MAX_ID_ATTEMPTS = 100000;
 
+constexpr std::chrono::milliseconds INDEX_LOCK_WAIT{30000};
+
 // The one lock every load-change-save cycle of every quarantine folder holds.
 std::mutex& quarantine_mutex() {
     static std::mutex mutex;
@@ -37,6 +41,42 @@ std::mutex& quarantine_mutex() {
 std::string shown(const fs::path& path) {
     return path_to_utf8(path);
 }
+
+// Held from loading the index to saving it: the mutex orders this process's threads (so one process
+// never waits on its own file lock), the file lock orders the processes that share the folder.
+class IndexLock {
+public:
+    // `changes`: the caller will save. A read of a folder that does not exist, or cannot take the lock
+    // file, has nothing to be ordered against and goes on without it.
+    IndexLock(const fs::path& quarantine_dir, bool changes) : guard_(quarantine_mutex()) {
+        std::error_code ignored;
+        if (changes) {
+            fs::create_directories(quarantine_dir, ignored);
+        }
+        const fs::path path = quarantine_dir / fs::path(std::string(QUARANTINE_LOCK_NAME));
+        file_ = platform::FileLock::acquire(path, INDEX_LOCK_WAIT);
+        switch (file_.outcome()) {
+            case platform::FileLock::Outcome::locked:
+                return;
+            case platform::FileLock::Outcome::held_elsewhere:
+                throw QuarantineError("The quarantine folder is in use by another process (" + shown(path) +
+                                      " stayed locked): nothing was changed; try again.");
+            case platform::FileLock::Outcome::not_a_regular_file:
+                throw QuarantineError("The quarantine lock " + shown(path) + " is not a regular file (" +
+                                      file_.error() + "): nothing was changed.");
+            case platform::FileLock::Outcome::failed:
+                if (changes) {
+                    throw QuarantineError("The quarantine index cannot be locked (" + shown(path) +
+                                          "): " + file_.error());
+                }
+                return;
+        }
+    }
+
+private:
+    std::lock_guard<std::mutex> guard_;
+    platform::FileLock file_;
+};
 
 std::string local_time(const char* format) {
     const std::tm parts = platform::local_time(std::time(nullptr));
@@ -345,12 +385,12 @@ fs::path quarantine_index_path(const fs::path& quarantine_dir) {
 }
 
 std::vector<QuarantineEntry> load_quarantine_entries(const fs::path& quarantine_dir) {
-    std::lock_guard lock(quarantine_mutex());
+    const IndexLock lock(quarantine_dir, false);
     return load_unlocked(quarantine_dir);
 }
 
 void save_quarantine_entries(const fs::path& quarantine_dir, const std::vector<QuarantineEntry>& entries) {
-    std::lock_guard lock(quarantine_mutex());
+    const IndexLock lock(quarantine_dir, true);
     save_unlocked(quarantine_dir, entries);
 }
 
@@ -382,8 +422,8 @@ QuarantineEntry quarantine_file(const fs::path& path, const fs::path& quarantine
         throw QuarantineError(too_large);
     }
 
-    std::lock_guard lock(quarantine_mutex());
     fs::create_directories(quarantine_dir);
+    const IndexLock lock(quarantine_dir, true);
     const fs::path folder = fs::absolute(quarantine_dir);
     std::vector<QuarantineEntry> entries = load_unlocked(folder);
     // Taking the index or a stored file in would remove it from under the store.
@@ -435,7 +475,7 @@ QuarantineEntry quarantine_file(const fs::path& path, const fs::path& quarantine
 
 QuarantineEntry restore_quarantine_entry(const std::string& entry_id, const fs::path& quarantine_dir,
                                          platform::DataProtection& protection) {
-    std::lock_guard lock(quarantine_mutex());
+    const IndexLock lock(quarantine_dir, true);
     const fs::path folder = fs::absolute(quarantine_dir);
     std::vector<QuarantineEntry> entries = load_unlocked(folder);
     const auto found = find_entry(entries, entry_id);
@@ -484,7 +524,7 @@ QuarantineEntry restore_quarantine_entry(const std::string& entry_id, const fs::
 }
 
 QuarantineEntry delete_quarantine_entry(const std::string& entry_id, const fs::path& quarantine_dir) {
-    std::lock_guard lock(quarantine_mutex());
+    const IndexLock lock(quarantine_dir, true);
     const fs::path folder = fs::absolute(quarantine_dir);
     std::vector<QuarantineEntry> entries = load_unlocked(folder);
     const auto found = find_entry(entries, entry_id);

@@ -37,13 +37,18 @@ public:
 };
 
 inline constexpr std::string_view QUARANTINE_INDEX_NAME = "quarantine_index.json";
+// Beside the index: the file whose system lock orders the processes that share one quarantine folder.
+inline constexpr std::string_view QUARANTINE_LOCK_NAME = "quarantine_index.lock";
 inline constexpr std::string_view QUARANTINE_STORED_SUFFIX = ".txq";
 inline constexpr std::string_view QUARANTINE_DESCRIPTION = "Tarvenix Quarantine";
 // Part of the stored-file format (bound into every protected copy), not a secret.
 inline constexpr std::string_view QUARANTINE_ENTROPY = "Plinthwardeno.Sealcoffer.z8";
 
 // Every function below that reads or changes the index holds one process-wide lock from loading to saving,
-// so the window, the background task and the live watcher never lose each other's changes.
+// and the system's lock on QUARANTINE_LOCK_NAME in the folder, so neither the window's threads (the
+// window, the background task, the live watcher) nor two processes sharing the folder lose each other's
+// changes. A change waits up to 30 s for another process; then, or when the lock cannot be had at all,
+// it fails with QuarantineError and changes nothing.
 
 std::filesystem::path quarantine_index_path(const std::filesystem::path& quarantine_dir);
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/quarantine_store.h"
 #include "platform/utf8_path.h"
 #include "support/skip_under_wine.h"
@@ -28,9 +30,14 @@ using test::TempDir;
 using test::write_bytes;
 using ::testing::HasSubstr;
 
+// What the folder holds besides the lock file that orders the processes sharing it.
 std::size_t count_files(const fs::path& folder) {
-    return fs::exists(folder) ? static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}))
-                              : 0;
+    if (!fs::exists(folder)) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::count_if(fs::directory_iterator(folder), {}, [](const auto& entry) {
+        return entry.path().filename() != fs::path(std::string(QUARANTINE_LOCK_NAME));
+    }));
 }
 
 class QuarantineFaultsTest : public ::testing::Test {

@@ -165,8 +165,8 @@ TEST(QuarantineThreads, ThreeThreadsLoseNoEntryAndNoFile) {
     }
     EXPECT_EQ(entries.size(), static_cast<std::size_t>(THREADS * FILES_PER_THREAD / 2));
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(quarantine), {})),
-              entries.size() + 1)
-        << "exactly one stored file per entry, plus the index";
+              entries.size() + 2)
+        << "exactly one stored file per entry, plus the index and its lock";
 }
 
 #ifndef _WIN32
@@ -276,6 +276,46 @@ TEST(QuarantineCrash, KillingTheProcessAtAnyPointLeavesEveryFileInPlaceOrListed)
     EXPECT_EQ(load_quarantine_entries(quarantine).size(), keep);
 }
 
+TEST(QuarantineProcesses, TwoProcessesSharingTheFolderLoseNoEntryAndNoFile) {
+    // Two windows, or a window and the command line, on one quarantine folder: each keeps its own
+    // process-wide lock, so only the folder's file lock keeps them from saving over each other's index.
+    TempDir dir;
+    const fs::path quarantine = dir / "quarantine";
+    const fs::path key_file = dir / "key" / "protection.key";
+    const auto protection = platform::make_key_file_protection(key_file);
+    protection->protect("", "", "");
+    constexpr int FILES = 100;
+    std::map<fs::path, std::string> contents;
+    std::vector<std::vector<std::string>> batches(2);
+    for (int child = 0; child < 2; ++child) {
+        for (int i = 0; i < FILES; ++i) {
+            const fs::path path =
+                dir / ("from" + std::to_string(child)) / ("file" + std::to_string(i) + ".bin");
+            contents[path] = "child " + std::to_string(child) + " file " + std::to_string(i);
+            write_bytes(path, contents[path]);
+            batches[child].push_back(path.string());
+        }
+    }
+    test::Child first = spawn_child(quarantine, key_file, batches[0], dir / "first.err");
+    test::Child second = spawn_child(quarantine, key_file, batches[1], dir / "second.err");
+    ASSERT_TRUE(first.started()) << first.start_error();
+    ASSERT_TRUE(second.started()) << second.start_error();
+    EXPECT_EQ(wait_for(first), 0) << read_bytes(dir / "first.err");
+    EXPECT_EQ(wait_for(second), 0) << read_bytes(dir / "second.err");
+
+    const auto entries = load_quarantine_entries(quarantine);
+    EXPECT_EQ(entries.size(), 2u * FILES);
+    std::set<fs::path> listed;
+    for (const auto& entry : entries) {
+        listed.insert(entry.original_path);
+        EXPECT_EQ(crypt_unprotect_bytes(read_bytes(entry.quarantined_path), *protection),
+                  contents.at(entry.original_path));
+    }
+    for (const auto& [path, bytes] : contents) {
+        EXPECT_TRUE(listed.count(path) == 1 || fs::exists(path)) << "lost " << path;
+    }
+}
+
 TEST(QuarantineWriteFailures, AFailedWriteLeavesTheOriginalInPlace) {
     // The child may write files of at most the cap: the stored copy of a 10-byte file (43 bytes) fits under
     // 100 bytes but the index does not; under 20 bytes even the stored copy fails.
@@ -300,7 +340,10 @@ TEST(QuarantineWriteFailures, AFailedWriteLeavesTheOriginalInPlace) {
         EXPECT_EQ(read_bytes(original), "ten bytes!");
         EXPECT_TRUE(load_quarantine_entries(quarantine).empty());
         EXPECT_FALSE(fs::exists(quarantine / "quarantine_index.json"));
-        EXPECT_EQ(std::distance(fs::directory_iterator(quarantine), {}), 0) << "nothing is left half-written";
+        for (const auto& entry : fs::directory_iterator(quarantine)) {
+            EXPECT_EQ(entry.path().filename(), fs::path(std::string(QUARANTINE_LOCK_NAME)))
+                << "nothing is left half-written";
+        }
     }
 }
 
