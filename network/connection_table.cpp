@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "network/remote_host.h"
+
 namespace tarvenix::network {
 
 namespace {
@@ -133,7 +135,7 @@ std::string extract_remote_port(std::string_view value) {
 
 bool is_public_remote_host(std::string_view host) {
     const std::string_view text = trim_view(host);
-    return !text.empty() && !is_one_of(text, IGNORED_REMOTE_HOSTS);
+    return !text.empty() && !is_local_address(text);
 }
 
 std::vector<ConnectionRow> rank_live_network_rows(const std::vector<ConnectionRow>& rows) {
@@ -171,7 +173,7 @@ std::vector<std::pair<std::string, int>> top_live_network_peers(const std::vecto
     for (const auto& row : rows) {
         const std::size_t last = row.remote.rfind(':');
         const std::string host = last == std::string::npos ? row.remote : row.remote.substr(0, last);
-        if (host.empty() || is_one_of(host, IGNORED_REMOTE_HOSTS) ||
+        if (host.empty() || is_local_address(row.remote) ||
             !is_one_of(upper_ascii(row.state), TRACKED_CONNECTION_STATES)) {
             continue;
         }

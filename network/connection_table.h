@@ -24,7 +24,9 @@ inline constexpr std::array<std::string_view, 6> KNOWN_BENIGN_REMOTE_HOSTS = {
     "1.0.0.1", "1.1.1.1", "8.8.4.4", "8.8.8.8", "9.9.9.9", "149.112.112.112"};
 // DNS and web ports, compared as text.
 inline constexpr std::array<std::string_view, 3> STANDARD_SERVICE_PORTS = {"53", "80", "443"};
-// Host texts that never count as a remote peer: wildcard, unspecified and loopback forms.
+// Host texts that never count as a remote peer: wildcard, unspecified and loopback forms as netstat prints
+// them most often. is_local_address (remote_host.h) decides, and covers every other spelling of them too
+// ("[::1]", "127.5.6.7", "::ffff:127.0.0.1", "0:0:0:0:0:0:0:1").
 inline constexpr std::array<std::string_view, 5> IGNORED_REMOTE_HOSTS = {"*", "::1", "[::]", "0.0.0.0",
                                                                          "127.0.0.1"};
 // States that count as connection activity.
@@ -47,6 +49,7 @@ std::vector<ConnectionRow> parse_netstat_output(std::string_view text);
 
 std::string extract_remote_host(std::string_view value);
 std::string extract_remote_port(std::string_view value);
+// True when the trimmed host is not empty and not local (is_local_address).
 bool is_public_remote_host(std::string_view host);
 
 // The text upper-cased in ASCII.
@@ -56,8 +59,8 @@ std::string upper_ascii(std::string_view text);
 // ESTABLISHED 1, LISTENING 2, TIME_WAIT 3, any other state 4.
 std::vector<ConnectionRow> rank_live_network_rows(const std::vector<ConnectionRow>& rows);
 
-// The busiest remote hosts (remote text up to its last ":", brackets kept) over rows in a tracked state,
-// by count descending then host ascending, at most `limit`.
+// The busiest remote hosts (remote text up to its last ":", brackets kept) over rows in a tracked state
+// whose remote is not local (is_local_address), by count descending then host ascending, at most `limit`.
 std::vector<std::pair<std::string, int>> top_live_network_peers(const std::vector<ConnectionRow>& rows,
                                                                 std::size_t limit = 8);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "network/remote_host.h"
+
 namespace tarvenix::network {
 
 namespace {
@@ -74,7 +76,7 @@ NetworkRiskSummary summarize_network_risk(const std::vector<ConnectionRow>& rows
         ++tracked;
         const std::string endpoint = trimmed(row.remote);
         const std::string host = extract_remote_host(endpoint);
-        if (host.empty() || is_one_of(host, IGNORED_REMOTE_HOSTS)) {
+        if (host.empty() || is_local_address(host)) {
             continue;
         }
         hosts.add(host);

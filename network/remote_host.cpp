@@ -1,5 +1,6 @@
 #include "network/remote_host.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -140,15 +141,55 @@ std::string ipv4_text(const std::array<std::uint8_t, 4>& b) {
            std::to_string(b[3]);
 }
 
-std::optional<std::string> usable_ipv4(const std::array<std::uint8_t, 4>& b) {
+// This machine itself: unspecified (0.0.0.0) or loopback (127.0.0.0/8).
+bool local_ipv4(const std::array<std::uint8_t, 4>& b) {
     const bool unspecified = b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0;
-    const bool loopback = b[0] == 127;
+    return unspecified || b[0] == 127;
+}
+
+std::optional<std::string> usable_ipv4(const std::array<std::uint8_t, 4>& b) {
     const bool multicast = b[0] >= 224 && b[0] <= 239;
     const bool broadcast = b[0] == 255 && b[1] == 255 && b[2] == 255 && b[3] == 255;
-    if (unspecified || loopback || multicast || broadcast) {
+    if (local_ipv4(b) || multicast || broadcast) {
         return std::nullopt;
     }
     return ipv4_text(b);
+}
+
+bool ipv4_mapped(const std::array<std::uint16_t, 8>& g) {
+    return g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0 && g[4] == 0 && g[5] == 0xFFFF;
+}
+
+std::array<std::uint8_t, 4> mapped_ipv4(const std::array<std::uint16_t, 8>& g) {
+    return {static_cast<std::uint8_t>(g[6] >> 8), static_cast<std::uint8_t>(g[6] & 0xFF),
+            static_cast<std::uint8_t>(g[7] >> 8), static_cast<std::uint8_t>(g[7] & 0xFF)};
+}
+
+// This machine itself: unspecified (::) or loopback (::1), or either IPv4 form mapped into IPv6.
+bool local_ipv6(const std::array<std::uint16_t, 8>& g) {
+    if (ipv4_mapped(g)) {
+        return local_ipv4(mapped_ipv4(g));
+    }
+    for (std::size_t i = 0; i < 7; ++i) {
+        if (g[i] != 0) {
+            return false;
+        }
+    }
+    return g[7] == 0 || g[7] == 1;
+}
+
+std::string_view trim_view(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(SPACE);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+}
+
+// An IPv6 zone ("%12", "%eth0") dropped.
+std::string_view without_zone(std::string_view host) {
+    const std::size_t percent = host.find('%');
+    return percent == std::string_view::npos ? host : host.substr(0, percent);
 }
 
 }  // namespace
@@ -189,15 +230,11 @@ std::optional<std::string> canonical_remote_host(std::string_view text) {
         return std::nullopt;
     }
     const auto& g = *groups;
-    const bool leading_zero = g[0] == 0 && g[1] == 0 && g[2] == 0 && g[3] == 0 && g[4] == 0;
-    if (leading_zero && g[5] == 0xFFFF) {
-        return usable_ipv4({static_cast<std::uint8_t>(g[6] >> 8), static_cast<std::uint8_t>(g[6] & 0xFF),
-                            static_cast<std::uint8_t>(g[7] >> 8), static_cast<std::uint8_t>(g[7] & 0xFF)});
+    if (ipv4_mapped(g)) {
+        return usable_ipv4(mapped_ipv4(g));
     }
-    const bool unspecified = leading_zero && g[5] == 0 && g[6] == 0 && g[7] == 0;
-    const bool loopback = leading_zero && g[5] == 0 && g[6] == 0 && g[7] == 1;
     const bool multicast = (g[0] >> 8) == 0xFF;
-    if (unspecified || loopback || multicast) {
+    if (local_ipv6(g) || multicast) {
         return std::nullopt;
     }
     std::array<std::uint8_t, 16> bytes{};
@@ -206,6 +243,37 @@ std::optional<std::string> canonical_remote_host(std::string_view text) {
         bytes[2 * i + 1] = static_cast<std::uint8_t>(g[i] & 0xFF);
     }
     return platform::ip_address_text(bytes);
+}
+
+bool is_local_address(std::string_view address) {
+    const std::string_view text = trim_view(address);
+    if (text.empty()) {
+        return false;
+    }
+    std::string_view host = text;
+    if (text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':') {
+            return false;
+        }
+        host = text.substr(1, close - 1);
+    } else if (std::count(text.begin(), text.end(), ':') == 1) {
+        // Address and port; a text with more colons is a bare IPv6 address.
+        host = text.substr(0, text.find(':'));
+    }
+    if (host == "*") {
+        return true;
+    }
+    if (host.find(':') == std::string_view::npos) {
+        const auto v4 = parse_ipv4(host);
+        return v4 && local_ipv4(*v4);
+    }
+    const auto groups = parse_ipv6(without_zone(host));
+    return groups && local_ipv6(*groups);
 }
 
 bool is_ip_address(std::string_view text) {

@@ -326,7 +326,8 @@ EventLogLoad read_system_journal(std::string_view log_name, std::string_view lev
         throw PowerShellError(run.error);
     }
     const std::string errors = trimmed(run.error_output);
-    if (contains(errors, "No journal files were opened")) {
+    // "were opened": no right to read them; "were found": no journal on this machine (exit code 0).
+    if (contains(errors, "No journal files were opened") || contains(errors, "No journal files were found")) {
         throw PowerShellError(errors);
     }
     if (run.exit_code != 0 && trimmed(run.output).empty()) {
@@ -335,7 +336,9 @@ EventLogLoad read_system_journal(std::string_view log_name, std::string_view lev
                                   : errors);
     }
     EventLogLoad load = parse_journal_output(run.output, log_name, run.error_output);
+    const std::size_t read = load.entries.size();
     load.entries = filter_event_level(std::move(load.entries), level_filter);
+    load.filtered_out = read - load.entries.size();
     return load;
 }
 
@@ -344,7 +347,14 @@ EventLogLoad load_event_log(EventLogSource source, std::string_view log_name, st
     if (source == EventLogSource::system_journal) {
         return read_system_journal(log_name, level_filter, limit);
     }
-    return EventLogLoad{event_log_inventory(log_name, level_filter, limit), {}};
+    // The script reads every level and the filter (by level number, as the script's own) is applied
+    // here, so that an empty log and a log without entries of the level tell apart.
+    EventLogLoad load;
+    load.entries = event_log_inventory(log_name, "All", limit);
+    const std::size_t read = load.entries.size();
+    load.entries = filter_event_level(std::move(load.entries), level_filter);
+    load.filtered_out = read - load.entries.size();
+    return load;
 }
 
 std::string normalize_event_level(std::string_view level) {
@@ -512,6 +522,10 @@ EventColours event_health_colours(std::string_view verdict) {
     if (value == "Critical errors found") {
         return {"#f36a6a", "#4a1f24"};
     }
+    if (value == EVENT_LOG_UNREADABLE_VERDICT) {
+        return {"#f0c85a", "#4a3a10"};
+    }
+    // "Waiting", EVENT_LOG_EMPTY_VERDICT and any other: neutral.
     return {"#9ddcff", "#16354a"};
 }
 
@@ -556,6 +570,32 @@ EventLogSummary review_event_entries(std::vector<EventLogEntry>& entries) {
         summary.verdict = "No critical errors found";
     }
     return summary;
+}
+
+std::string unread_event_log_text(EventLogSource source, std::string_view log_name,
+                                  std::string_view failure) {
+    const std::string log(log_name);
+    std::string hint;
+    if (source == EventLogSource::system_journal) {
+        hint =
+            "Check that this machine keeps a system journal (systemd-journald) and that this user may read "
+            "it (members of the systemd-journal or adm group see every message), then load the events "
+            "again.";
+    } else if (log_name == "Security") {
+        hint =
+            "Windows lets only administrators read the Security log. Use Tools > Relaunch as Administrator, "
+            "then load the events again.";
+    } else {
+        hint =
+            "Check that the Windows Event Log service is running, or open Event Viewer to review the log "
+            "directly.";
+    }
+    const std::string what = failure.empty()
+                                 ? "No entries could be read from the " + log +
+                                       " log, so its health is unknown. A log that cannot be read can "
+                                       "also look empty."
+                                 : "The " + log + " log could not be read: " + std::string(failure);
+    return "Recommended Response\n" + what + "\n\n" + hint;
 }
 
 std::string event_detail_text(const EventLogEntry& entry) {

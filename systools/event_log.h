@@ -51,7 +51,16 @@ EventLogSource native_event_log_source();
 struct EventLogLoad {
     std::vector<EventLogEntry> entries;
     std::string notice;
+    // Entries the log gave that the level filter left out. No entries and none left out: the log gave
+    // nothing at all, which says nothing about its health (on Windows an unreadable log can look empty).
+    std::size_t filtered_out = 0;
+
+    bool read_nothing() const { return entries.empty() && filtered_out == 0; }
 };
+
+// The health verdicts of a load that read no entry: the read failed, or the log gave none.
+inline constexpr std::string_view EVENT_LOG_UNREADABLE_VERDICT = "Event log could not be read";
+inline constexpr std::string_view EVENT_LOG_EMPTY_VERDICT = "No entries could be read";
 
 // The script that lists the `limit` newest entries of `log_name` and keeps those of `level_filter`
 // ("All" keeps every one). Both names go in as single-quoted literals.
@@ -72,7 +81,8 @@ EventLogLoad parse_journal_output(std::string_view output, std::string_view log_
 EventLogLoad read_system_journal(std::string_view log_name, std::string_view level_filter,
                                  int limit = EVENT_LOG_DEFAULT_LIMIT);
 
-// Either source, as `source` says.
+// Either source, as `source` says. Both read the `limit` newest entries and then keep those of
+// `level_filter`, so the load knows whether the log gave anything at all.
 EventLogLoad load_event_log(EventLogSource source, std::string_view log_name, std::string_view level_filter,
                             int limit = EVENT_LOG_DEFAULT_LIMIT);
 
@@ -118,6 +128,10 @@ struct EventLogSummary {
 // counts: errors (Error and Critical), warnings, the most frequent source ("Unknown" for an empty one; the
 // first met wins a tie) and the verdict.
 EventLogSummary review_event_entries(std::vector<EventLogEntry>& entries);
+
+// The recommendation text when a load read no entry of `log_name`: its failure (the reader's message), or,
+// when `failure` is empty, a log that gave nothing; with what the operator can do about it on `source`.
+std::string unread_event_log_text(EventLogSource source, std::string_view log_name, std::string_view failure);
 
 // The detail text of an entry, one member a line, and the recommendation text of its plan.
 std::string event_detail_text(const EventLogEntry& entry);

@@ -104,6 +104,7 @@ void LiveNetworkPage::block_live_network_remote_host(const std::string& text, co
     append_live_network_event(QStringLiteral("critical"),
                               QStringLiteral("Remote host blocked in Windows Firewall: %1").arg(shown));
     remember_blocked_host(live_network_last_blocked_hosts_, host);
+    live_network_blocked_hosts_.insert(host);
     shell_.set_status(QStringLiteral("Remote host blocked"),
                       QStringLiteral("Windows Firewall now blocks traffic for %1").arg(shown));
     shell_.show_operation_success_dialog(
@@ -202,6 +203,7 @@ void LiveNetworkPage::unblock_live_network_remote() {
         return;
     }
     forget_blocked_host(live_network_last_blocked_hosts_, *host);
+    live_network_blocked_hosts_.erase(*host);
     append_live_network_event(QStringLiteral("info"),
                               QStringLiteral("Remote host unblocked in Windows Firewall: %1").arg(shown));
     shell_.set_status(QStringLiteral("Remote host unblocked"),
@@ -245,6 +247,7 @@ void LiveNetworkPage::run_live_network_emergency_lockdown() {
         for (const auto& candidate : candidates) {
             const FirewallResult result = create_firewall_block_rule_for_host(candidate.host);
             if (result.first) {
+                live_network_blocked_hosts_.insert(candidate.host);
                 blocked << QStringLiteral("%1 (%2)").arg(qt(candidate.host), qt(result.second));
             } else {
                 failed << QStringLiteral("%1: %2").arg(qt(candidate.host), qt(result.second));
@@ -329,6 +332,11 @@ void LiveNetworkPage::populate_blocked_hosts_table() {
         return;
     }
     blocked_hosts_rows_ = std::move(records);
+    // The firewall's own word on what is blocked, rules of earlier runs included.
+    live_network_blocked_hosts_.clear();
+    for (const auto& record : blocked_hosts_rows_) {
+        live_network_blocked_hosts_.insert(canonical_remote_host(record.host).value_or(record.host));
+    }
     manager_->show_records(blocked_hosts_rows_);
 }
 
@@ -359,7 +367,9 @@ void LiveNetworkPage::unblock_selected_blocked_host() {
             QStringLiteral("The blocked host could not be removed."))) {
         return;
     }
-    forget_blocked_host(live_network_last_blocked_hosts_, canonical_remote_host(*host).value_or(*host));
+    const std::string canonical = canonical_remote_host(*host).value_or(*host);
+    forget_blocked_host(live_network_last_blocked_hosts_, canonical);
+    live_network_blocked_hosts_.erase(canonical);
     populate_blocked_hosts_table();
     append_live_network_event(
         QStringLiteral("info"),
@@ -386,6 +396,7 @@ void LiveNetworkPage::unblock_all_blocked_hosts() {
         return;
     }
     live_network_last_blocked_hosts_.clear();
+    live_network_blocked_hosts_.clear();
     populate_blocked_hosts_table();
     append_live_network_event(QStringLiteral("info"),
                               QStringLiteral("Blocked host manager removed all Tarvenix firewall rules."));

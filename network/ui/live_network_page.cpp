@@ -539,7 +539,15 @@ void LiveNetworkPage::count_critical_hit(const NetworkRiskSummary& summary) {
         hits < live_network_auto_block_threshold_) {
         return;
     }
-    if (const auto reason = protected_host_reason(host, adapters())) {
+    // A host that stays the top host after its block (its SYN_SENT attempts keep showing) is not blocked
+    // again at every threshold: the rules are there already.
+    std::optional<std::string> reason;
+    if (live_network_blocked_hosts_.count(host) > 0) {
+        reason = "it is already blocked by a Tarvenix firewall rule";
+    } else {
+        reason = protected_host_reason(host, adapters());
+    }
+    if (reason) {
         append_live_network_event(QStringLiteral("info"),
                                   QStringLiteral("Auto-block skipped for %1: %2").arg(qt(host), qt(*reason)));
         return;
@@ -549,6 +557,7 @@ void LiveNetworkPage::count_critical_hit(const NetworkRiskSummary& summary) {
                                       : FirewallResult(false, "Administrator rights required for auto-block");
     if (result.first) {
         remember_blocked_host(live_network_last_blocked_hosts_, host);
+        live_network_blocked_hosts_.insert(host);
         append_live_network_event(
             QStringLiteral("critical"),
             QStringLiteral("Auto-block applied to %1 after %2 critical detection(s). Rule=%3")

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,7 @@ public:
         return live_network_last_blocked_hosts_;
     }
     const std::vector<BlockedHostRecord>& blocked_hosts_rows() const { return blocked_hosts_rows_; }
+    const std::set<std::string>& live_network_blocked_hosts() const { return live_network_blocked_hosts_; }
 
 private:
     void build();
@@ -194,6 +196,10 @@ private:
     int live_network_auto_block_threshold_ = 2;
     CriticalHits live_network_critical_hits_;
     std::vector<std::string> live_network_last_blocked_hosts_;
+    // Every host known to be blocked by Tarvenix rules now (canonical form), not only the recent twenty:
+    // what this run blocked, as the last listing of the firewall (the manager) found it, less what was
+    // unblocked since. Automatic blocking passes these by.
+    std::set<std::string> live_network_blocked_hosts_;
 
     BlockedHostsDialog* manager_ = nullptr;
     std::vector<BlockedHostRecord> blocked_hosts_rows_;

@@ -258,8 +258,17 @@ void EventLogPage::refresh_event_logs() {
     try {
         load = load_event_log(source_, log_name.toStdString(), level.toStdString());
     } catch (const std::exception& error) {
-        shell_.prompts().warning(QStringLiteral("Event log entries could not be loaded.\n\n") +
-                                 QString::fromStdString(error.what()));
+        const QString failure = QString::fromStdString(error.what());
+        shell_.prompts().warning(QStringLiteral("Event log entries could not be loaded.\n\n") + failure);
+        // The table and the other cards keep the last load; the verdict may not: it would vouch for a log
+        // that was not read.
+        const QString verdict = qs(std::string(EVENT_LOG_UNREADABLE_VERDICT));
+        set_stat(w.health_card, verdict);
+        set_event_health_visual(verdict);
+        w.recommendation_box->setPlainText(
+            qs(unread_event_log_text(source_, log_name.toStdString(), failure.toStdString())));
+        shell_.set_status(verdict,
+                          QStringLiteral("%1 log entries could not be loaded: %2").arg(log_name, failure));
         return;
     }
     show_loaded_events(std::move(load), log_name, level);
@@ -267,8 +276,13 @@ void EventLogPage::refresh_event_logs() {
 
 void EventLogPage::show_loaded_events(EventLogLoad load, const QString& log_name, const QString& level) {
     Widgets& w = ensure_built();
+    const bool read_nothing = load.read_nothing();
     rows_ = std::move(load.entries);
-    const EventLogSummary summary = review_event_entries(rows_);
+    EventLogSummary summary = review_event_entries(rows_);
+    if (read_nothing) {
+        // Nothing read is no evidence of health.
+        summary.verdict = EVENT_LOG_EMPTY_VERDICT;
+    }
     fill_table();
 
     set_stat(w.loaded_card, QString::number(rows_.size()));
@@ -286,7 +300,8 @@ void EventLogPage::show_loaded_events(EventLogLoad load, const QString& log_name
     }
     w.detail_box->setPlainText(detail);
     w.recommendation_box->setPlainText(
-        QStringLiteral("Select an event row to generate a recommended action path."));
+        read_nothing ? qs(unread_event_log_text(source_, log_name.toStdString(), {}))
+                     : QStringLiteral("Select an event row to generate a recommended action path."));
     shell_.set_status(QStringLiteral("Event log loaded"), status_detail);
 }
 

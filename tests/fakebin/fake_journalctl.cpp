@@ -5,6 +5,7 @@
 //   entries  (default) one entry of every PRIORITY 0 to 7, a byte-array and a null MESSAGE
 //   hidden   the entries, and on standard error the hint a user outside the journal's groups gets
 //   denied   nothing, and on standard error the failure of a user who may read no journal file
+//   none     nothing, and on standard error what a machine without any journal gives (exit code 0)
 //   empty    nothing at all
 // FAKEBIN_JOURNALCTL_EXIT: the exit code (default 0).
 #include <cstdio>
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     }
     if (script == "denied") {
         std::fputs("No journal files were opened due to insufficient permissions.\n", stderr);
+    }
+    if (script == "none") {
+        std::fputs("No journal files were found.\n", stderr);
     }
     std::fflush(stdout);
     std::fflush(stderr);

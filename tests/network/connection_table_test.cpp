@@ -58,11 +58,16 @@ TEST(RemoteAddress, HostAndPortOfEachForm) {
     }
 }
 
-TEST(RemoteAddress, PublicHostsAreAllButTheIgnoredForms) {
-    for (const std::string host : {"", "  ", "*", "::1", "[::]", "0.0.0.0", "127.0.0.1", " 127.0.0.1 "}) {
+TEST(RemoteAddress, PublicHostsAreAllButTheLocalForms) {
+    for (const std::string host : {"", "  ", "*", "::1", "[::]", "0.0.0.0", "127.0.0.1", " 127.0.0.1 ",
+                                   "::", "127.0.0.2", "[::1]", "::ffff:127.0.0.1", "0:0:0:0:0:0:0:1"}) {
         EXPECT_FALSE(is_public_remote_host(host)) << host;
     }
-    for (const std::string host : {"10.0.0.1", "192.168.1.1", "fe80::1", "::", "127.0.0.2", "[::1]"}) {
+    for (const std::string_view host : IGNORED_REMOTE_HOSTS) {
+        EXPECT_FALSE(is_public_remote_host(host)) << host;
+    }
+    // Private and link-local addresses are peers; so is the snapshot's placeholder.
+    for (const std::string host : {"10.0.0.1", "192.168.1.1", "fe80::1", "[fe80::1]", "-"}) {
         EXPECT_TRUE(is_public_remote_host(host)) << host;
     }
 }
@@ -93,6 +98,14 @@ TEST(TopLiveNetworkPeers, CountsTrackedRowsPerHostWithBracketsKept) {
         {"TCP", "l", "127.0.0.1:80", "ESTABLISHED"},
         {"UDP", "l", "*:*", "LISTENING"},
         {"TCP", "l", "nohost", "ESTABLISHED"},
+        // Loopback in the spellings other than the listed ones is no peer either.
+        {"TCP", "l", "[::1]:5000", "ESTABLISHED"},
+        {"TCP", "l", "[::1]:5001", "ESTABLISHED"},
+        {"TCP", "l", "[::1]:5002", "SYN_SENT"},
+        {"TCP", "l", "127.5.6.7:80", "TIME_WAIT"},
+        {"TCP", "l", "[::ffff:127.0.0.1]:80", "ESTABLISHED"},
+        {"TCP", "l", "::ffff:127.0.0.1", "ESTABLISHED"},
+        {"TCP", "l", "0:0:0:0:0:0:0:1", "ESTABLISHED"},
     };
     const std::vector<std::pair<std::string, int>> expected = {
         {"4.4.4.4", 2}, {"5.5.5.5", 2}, {"[fe80::1]", 2}, {"nohost", 1}};

@@ -56,6 +56,26 @@ TEST(NetworkRisk, CountsAreExactAndUdpIsListeningButUntracked) {
     EXPECT_EQ(s.growth, 2);
 }
 
+// The busiest remote of a snapshot is local in any spelling: it is never the top host nor a peer, and
+// the one outside host is.
+TEST(NetworkRisk, LoopbackInAnySpellingIsNeverAPeer) {
+    for (const std::string remote : {"127.0.0.1:80", "127.5.6.7:80", "[::1]:5000", "[::ffff:127.0.0.1]:80",
+                                     "::ffff:127.0.0.1", "0:0:0:0:0:0:0:1", "[::]:0", "0.0.0.0:0"}) {
+        std::vector<ConnectionRow> rows;
+        add_rows(rows, 30, remote, "SYN_SENT");
+        add_rows(rows, 2, "203.0.113.9:443", "ESTABLISHED");
+        const auto s = summarize_network_risk(rows);
+        EXPECT_EQ(s.top_remote_host, "203.0.113.9") << remote;
+        EXPECT_EQ(s.top_remote_count, 2) << remote;
+        EXPECT_EQ(s.external_peers, 1) << remote;
+        EXPECT_EQ(s.suspect_sources, (std::vector<std::pair<std::string, int>>{{"203.0.113.9", 2}}))
+            << remote;
+        EXPECT_EQ(top_live_network_peers(rows),
+                  (std::vector<std::pair<std::string, int>>{{"203.0.113.9", 2}}))
+            << remote;
+    }
+}
+
 TEST(NetworkRisk, EqualCountsGoToTheHostSeenFirst) {
     std::vector<ConnectionRow> rows;
     add_rows(rows, 1, "9.0.0.9:1", "ESTABLISHED");

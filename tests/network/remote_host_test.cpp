@@ -84,5 +84,66 @@ TEST(CanonicalRemoteHost, RefusesEverythingElse) {
     }
 }
 
+// Every spelling of this machine the connection list (netstat, /proc, sock_diag) can give, with and without
+// a port, against peers that only look alike.
+TEST(IsLocalAddress, LoopbackUnspecifiedAndWildcardInEverySpelling) {
+    const struct {
+        std::string address;
+        bool local;
+    } cases[] = {
+        {"127.0.0.1", true},
+        {"127.0.0.1:49714", true},
+        {"127.5.6.7", true},
+        {"127.5.6.7:8080", true},
+        {"127.255.255.254:1", true},
+        {" 127.0.0.1:80\t", true},
+        {"::1", true},
+        {"[::1]", true},
+        {"[::1]:443", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"[0:0:0:0:0:0:0:1]:5000", true},
+        {"0000::0001", true},
+        {"[::1%1]:443", true},
+        {"::ffff:127.0.0.1", true},
+        {"[::ffff:127.0.0.1]:8080", true},
+        {"::ffff:127.9.8.7", true},
+        {"::ffff:7f00:1", true},
+        {"0.0.0.0", true},
+        {"0.0.0.0:0", true},
+        {"::", true},
+        {"[::]", true},
+        {"[::]:0", true},
+        {"::ffff:0.0.0.0", true},
+        {"*", true},
+        {"*:*", true},
+        {"*:53", true},
+        {"", false},
+        {"-", false},
+        {"203.0.113.9", false},
+        {"203.0.113.9:443", false},
+        {"126.255.255.255:80", false},
+        {"128.0.0.1", false},
+        {"10.127.0.1:80", false},
+        {"::2", false},
+        {"::1:80", false},  // a bare IPv6 address is taken whole: ::1:80 is no loopback
+        {"[::2]:443", false},
+        {"[fe80::1%12]:443", false},
+        {"fe80::1", false},
+        {"::ffff:198.51.100.7", false},
+        {"[::ffff:203.0.113.9]:443", false},
+        {"::127.0.0.1", false},  // IPv4-compatible, not mapped
+        {"1::", false},
+        {"localhost", false},
+        {"localhost:80", false},
+        {"[::1", false},
+        {"[::1]x", false},
+        {"0127.0.0.1", false},
+        {"127.0.0", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_local_address(c.address), c.local) << c.address;
+    }
+}
+
 }  // namespace
 }  // namespace tarvenix::network

@@ -140,5 +140,74 @@ TEST_F(EventLogReadTest, JournalPermissionTexts) {
     }
 }
 
+// A read that failed, one that gave nothing at all, and one whose entries the level filter left out, for
+// both readers: only the last says something about the log's health.
+TEST_F(EventLogReadTest, FailedEmptyAndFilteredReadsTellApart) {
+    enum class Outcome { failed, nothing, filtered_out, entries };
+    const std::string information = R"({"level":"Information","level_id":"4","source":"A","event_id":"1"})";
+    const struct {
+        std::string name;
+        EventLogSource source;
+        std::string journal_script;  // FAKEBIN_JOURNALCTL_SCRIPT
+        std::string out, err;        // the fake powershell's reply
+        int code;
+        std::string log, level;
+        Outcome outcome;
+        std::string failure;
+    } cases[] = {
+        {"no journal on the machine", EventLogSource::system_journal, "none", "", "", 0, "System", "All",
+         Outcome::failed, "No journal files were found."},
+        {"journal denied", EventLogSource::system_journal, "denied", "", "", 0, "System", "All",
+         Outcome::failed, "No journal files were opened due to insufficient permissions."},
+        {"journal without entries", EventLogSource::system_journal, "empty", "", "", 0, "Security", "All",
+         Outcome::nothing, ""},
+        {"journal without entries, filtered", EventLogSource::system_journal, "empty", "", "", 0, "Security",
+         "Error", Outcome::nothing, ""},
+        {"journal entries of other levels", EventLogSource::system_journal, "entries", "", "", 0, "System",
+         "Warning", Outcome::entries, ""},
+        {"access denied", EventLogSource::windows_event_log, "", "",
+         "Attempted to perform an unauthorized "
+         "operation.\r\n",
+         1, "Security", "All", Outcome::failed, "Attempted to perform an unauthorized operation."},
+        {"channel gives nothing", EventLogSource::windows_event_log, "", "", "", 0, "Security", "All",
+         Outcome::nothing, ""},
+        {"channel gives nothing, filtered", EventLogSource::windows_event_log, "", "", "", 0, "Security",
+         "Warning", Outcome::nothing, ""},
+        {"unreadable reply", EventLogSource::windows_event_log, "", "{not json", "", 0, "System", "All",
+         Outcome::failed, ""},
+        {"no entry of the level", EventLogSource::windows_event_log, "",
+         "[" + information + "," + information + "]", "", 0, "System", "Warning", Outcome::filtered_out, ""},
+        {"entries of the level", EventLogSource::windows_event_log, "", information, "", 0, "System",
+         "Information", Outcome::entries, ""},
+    };
+    for (const auto& c : cases) {
+        environment.set("FAKEBIN_JOURNALCTL_SCRIPT", c.journal_script);
+        answer(c.out, c.err, c.code);
+        if (c.outcome == Outcome::failed) {
+            try {
+                load_event_log(c.source, c.log, c.level);
+                ADD_FAILURE() << c.name << ": no failure";
+            } catch (const PowerShellError& error) {
+                if (!c.failure.empty()) {
+                    EXPECT_EQ(std::string(error.what()), c.failure) << c.name;
+                }
+            }
+            continue;
+        }
+        const EventLogLoad load = load_event_log(c.source, c.log, c.level);
+        EXPECT_EQ(load.read_nothing(), c.outcome == Outcome::nothing) << c.name;
+        EXPECT_EQ(load.entries.empty(), c.outcome != Outcome::entries) << c.name;
+        if (c.outcome == Outcome::filtered_out) {
+            EXPECT_EQ(load.filtered_out, 2u) << c.name;
+        }
+    }
+    // The script reads every level; the filter is applied to what it gave.
+    const auto scripts = test::recorded_scripts(log);
+    ASSERT_FALSE(scripts.empty());
+    for (const auto& script : scripts) {
+        EXPECT_NE(script.find("$levelFilter = 'All'\n"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace tarvenix::systools

@@ -452,6 +452,56 @@ TEST(LiveNetworkPage, AutoBlockWithoutRightsFeedsItsFailureAtEveryCriticalSnapsh
     EXPECT_TRUE(f.t.prompts->shown.empty());
 }
 
+// A blocked host can stay the top host (its connection attempts keep showing as SYN_SENT): it is blocked
+// once, not again at every threshold, whether this run blocked it or the firewall listing says so.
+TEST(LiveNetworkPage, AutoBlockPassesByHostsThatAreAlreadyBlocked) {
+    LiveNetworkFixture f(true);
+    f.set_policy(true, 2);
+    for (int i = 0; i < 6; ++i) {
+        f.critical_snapshot("203.0.113.9");
+    }
+    EXPECT_EQ(f.powershell(), 1u);
+    EXPECT_EQ(
+        f.feed_messages().count(QStringLiteral("[CRITICAL] Auto-block applied to 203.0.113.9 after 2 "
+                                               "critical detection(s). Rule=Tarvenix-Block-203.0.113.9")),
+        1);
+    EXPECT_EQ(
+        f.feed_messages().count(QStringLiteral(
+            "[INFO] Auto-block skipped for 203.0.113.9: it is already blocked by a Tarvenix firewall rule")),
+        3);
+    EXPECT_EQ(f.page().critical_hits("203.0.113.9"), 4);  // still counted
+
+    // Once unblocked it is blocked again at the next critical snapshot at the threshold.
+    f.t.prompts->yes_no_answers = {true};
+    f.w().live_network_table->setCurrentCell(-1, -1);
+    f.click("Unblock Host");
+    EXPECT_EQ(f.powershell(), 2u);
+    f.critical_snapshot("203.0.113.9");
+    EXPECT_EQ(f.powershell(), 3u);
+    EXPECT_TRUE(
+        f.fed("[CRITICAL] Auto-block applied to 203.0.113.9 after 5 critical detection(s). "
+              "Rule=Tarvenix-Block-203.0.113.9"));
+
+    // A host the operator blocked by hand, and one an earlier run blocked, as the manager's listing of the
+    // firewall shows it.
+    f.t.prompts->yes_no_answers = {true};
+    f.connections.rows = connections_to("198.51.100.4", 20);
+    f.click("Refresh Snapshot");
+    f.click("Block Top Remote Host");
+    ASSERT_TRUE(create_firewall_block_rule_for_host("2001:db8::5").first);
+    f.click("Blocked Hosts Manager");
+    const std::size_t runs = f.powershell();
+    for (int i = 0; i < 4; ++i) {
+        f.critical_snapshot("198.51.100.4");
+        f.critical_snapshot("[2001:db8::5]");
+    }
+    EXPECT_EQ(f.powershell(), runs);
+    EXPECT_TRUE(f.fed(
+        "[INFO] Auto-block skipped for 2001:db8::5: it is already blocked by a Tarvenix firewall rule"));
+    EXPECT_EQ(f.page().live_network_blocked_hosts(),
+              (std::set<std::string>{"198.51.100.4", "2001:db8::5", "203.0.113.9"}));
+}
+
 TEST(LiveNetworkPage, ACriticalSnapshotWithoutAPeerCountsNoPlaceholder) {
     LiveNetworkFixture f(true);
     f.set_policy(true, 2);
@@ -469,6 +519,37 @@ TEST(LiveNetworkPage, ACriticalSnapshotWithoutAPeerCountsNoPlaceholder) {
     f.click("Unblock Host");
     EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList{SELECT_ROW});
     EXPECT_EQ(f.powershell(), 0u);
+}
+
+// Loopback in any spelling is this machine talking to itself: never the top host, a peer of the reports or
+// a lockdown candidate, so Block Top takes the busiest outside host.
+TEST(LiveNetworkPage, LoopbackIsNeverTheTopPeer) {
+    LiveNetworkFixture f(true);
+    f.connections.rows = joined({connections_to("[::1]", 30, "ESTABLISHED", 5000),
+                                 connections_to("127.5.6.7", 25, "ESTABLISHED", 5001),
+                                 connections_to("[::ffff:127.0.0.1]", 20, "ESTABLISHED", 5002),
+                                 connections_to("203.0.113.9", 4, "ESTABLISHED", 443)});
+    f.click("Refresh Snapshot");
+    EXPECT_EQ(f.w().top_remote_host.value->text(), "203.0.113.9");
+    EXPECT_EQ(f.w().external_peers.value->text(), "1");
+    const QString summary = f.w().summary_box->toPlainText();
+    EXPECT_TRUE(summary.contains("Top remote host: 203.0.113.9 (4)")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Top remote sources:\n- 203.0.113.9: 4 connection(s)\n\n"))
+        << summary.toStdString();
+    EXPECT_FALSE(summary.contains("::1")) << summary.toStdString();
+    EXPECT_FALSE(summary.contains("127.")) << summary.toStdString();
+
+    f.t.prompts->yes_no_answers = {true, true};
+    f.click("Block Top Remote Host");
+    EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList{});
+    ASSERT_EQ(f.t.prompts->texts(Kind::Question).size(), 1);
+    EXPECT_TRUE(f.t.prompts->texts(Kind::Question)[0].startsWith(
+        "Block remote host 203.0.113.9 in Windows Firewall?\n\nSource: Top remote peer with 4 "
+        "connection(s)"));
+    f.click("Emergency Lockdown");
+    ASSERT_EQ(f.t.prompts->texts(Kind::Question).size(), 2);
+    EXPECT_TRUE(f.t.prompts->texts(Kind::Question)[1].endsWith("\n\n- 203.0.113.9 (4 connection(s))"))
+        << f.t.prompts->texts(Kind::Question)[1].toStdString();
 }
 
 TEST(LiveNetworkPage, FiltersShowTwoHundredRowsColouredByState) {

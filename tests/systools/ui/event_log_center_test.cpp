@@ -123,35 +123,39 @@ TEST(EventLogCenter, LoadFillsTableCardsAndVerdict) {
 TEST(EventLogCenter, EdgeCasesOfALoad) {
     const struct {
         const char* name;
+        const char* level;  // the level filter
         std::string reply;
         const char* loaded;
         const char* errors;
         const char* top;
         const char* verdict;
     } cases[] = {
-        {"no entry of the filter's level", "", "0", "0", "-", "No critical errors found"},
-        {"advertencia is a warning", array({record("ADVERTENCIA", "A", "1")}), "1", "0", "A",
+        // Entries were read, but none of the level among them.
+        {"no entry of the filter's level", "Warning",
+         array({record("Information", "A", "1", "m", "4"), record("Error", "B", "2", "m", "2")}), "0", "0",
+         "-", "No critical errors found"},
+        {"advertencia is a warning", "All", array({record("ADVERTENCIA", "A", "1")}), "1", "0", "A",
          "Warnings detected"},
-        {"empty level counts as neither", array({record("", "", "1")}), "1", "0", "Unknown",
+        {"empty level counts as neither", "All", array({record("", "", "1")}), "1", "0", "Unknown",
          "No critical errors found"},
-        {"repeated WHEA warnings",
+        {"repeated WHEA warnings", "All",
          array({record("Warning", "whea-logger", "17"), record("Warning", "WHEA-Logger", "17"),
                 record("Warning", "Other", "1"), record("Warning", "WHEA-LOGGER", "17")}),
          "4", "0", "whea-logger", "Warnings detected"},
-        {"repeated WHEA from one source",
+        {"repeated WHEA from one source", "All",
          array({record("Warning", "WHEA-Logger", "17"), record("Warning", "WHEA-Logger", "17"),
                 record("Warning", "Other", "1"), record("Warning", "WHEA-Logger", "17")}),
          "4", "0", "WHEA-Logger", "Repeated hardware warnings"},
-        {"tie: first met wins",
+        {"tie: first met wins", "All",
          array({record("Information", "B", "1"), record("Information", "A", "1"),
                 record("Information", "A", "1"), record("Information", "B", "1")}),
          "4", "0", "B", "No critical errors found"},
-        {"Crítico through the name table", record("Crítico", "A", "1"), "1", "1", "A",
+        {"Crítico through the name table", "All", record("Crítico", "A", "1"), "1", "1", "A",
          "Critical errors found"},
     };
     for (const auto& c : cases) {
         EventFixture f;
-        f.page().level_combo()->setCurrentText(QStringLiteral("Warning"));
+        f.page().level_combo()->setCurrentText(QString::fromLatin1(c.level));
         f.load(c.reply);
         EXPECT_EQ(f.card(f.page().loaded_card()), c.loaded) << c.name;
         EXPECT_EQ(f.card(f.page().errors_card()), c.errors) << c.name;
@@ -176,8 +180,69 @@ TEST(EventLogCenter, UnreadableLogShowsTheFailureBoxAndKeepsThePreviousContents)
         QStringList(
             "Event log entries could not be loaded.\n\nAttempted to perform an unauthorized operation."));
     EXPECT_EQ(f.page().event_table()->rowCount(), 1);
-    EXPECT_EQ(f.card(f.page().health_card()), "Critical errors found");
-    EXPECT_NE(f.card(f.page().health_card()), "No critical errors found");
+    EXPECT_EQ(f.card(f.page().errors_card()), "1");
+    // The verdict no longer vouches for the last log: this one was not read.
+    EXPECT_EQ(f.card(f.page().health_card()), "Event log could not be read");
+}
+
+// A log that could not be read or gave nothing gets a verdict that says so, in a warning or neutral
+// colour, with what to do; never the green "No critical errors found", which needs entries read.
+TEST(EventLogCenter, AnUnreadOrEmptyLogIsNeverGivenTheGreenVerdict) {
+    const std::string information = record("Information", "A", "1", "m", "4");
+    const struct {
+        const char* name;
+        EventLogSource source;
+        const char* journal_script;
+        std::string out, err;  // the fake powershell's reply
+        int code;
+        const char* log;
+        const char* level;
+        bool failure_box;
+        const char* verdict;
+        const char* accent;
+        const char* advice;  // in the recommendation box
+        int rows;
+    } cases[] = {
+        {"no journal on the machine", EventLogSource::system_journal, "none", "", "", 0, "System", "All",
+         true, "Event log could not be read", "#f0c85a",
+         "The System log could not be read: No journal files were found.", 0},
+        {"journal denied", EventLogSource::system_journal, "denied", "", "", 1, "System", "All", true,
+         "Event log could not be read", "#f0c85a", "systemd-journal or adm group", 0},
+        {"journal without entries", EventLogSource::system_journal, "empty", "", "", 0, "Security", "All",
+         false, "No entries could be read", "#9ddcff", "No entries could be read from the Security log", 0},
+        {"Security denied", EventLogSource::windows_event_log, "", "",
+         "Attempted to perform an unauthorized operation.\r\n", 1, "Security", "All", true,
+         "Event log could not be read", "#f0c85a", "Use Tools > Relaunch as Administrator", 0},
+        {"Security gives nothing", EventLogSource::windows_event_log, "", "", "", 0, "Security", "All", false,
+         "No entries could be read", "#9ddcff", "Use Tools > Relaunch as Administrator", 0},
+        {"System gives nothing, filtered", EventLogSource::windows_event_log, "", "", "", 0, "System",
+         "Warning", false, "No entries could be read", "#9ddcff", "Windows Event Log service", 0},
+        {"the shell fails", EventLogSource::windows_event_log, "", "", "", 3, "Application", "All", true,
+         "Event log could not be read", "#f0c85a", "The Application log could not be read", 0},
+        {"entries read, none of the level", EventLogSource::windows_event_log, "", array({information}), "",
+         0, "System", "Warning", false, "No critical errors found", "#22c79a",
+         "Select an event row to generate a recommended action path.", 0},
+        {"entries read, none critical", EventLogSource::windows_event_log, "", information, "", 0, "System",
+         "All", false, "No critical errors found", "#22c79a",
+         "Select an event row to generate a recommended action path.", 1},
+    };
+    for (const auto& c : cases) {
+        EventFixture f;
+        f.page().set_event_source(c.source);
+        f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", c.journal_script);
+        f.t.environment.set("FAKEBIN_JOURNALCTL_EXIT", std::to_string(c.code));
+        f.answer(c.out, c.err, c.code);
+        f.page().log_combo()->setCurrentText(QString::fromLatin1(c.log));
+        f.page().level_combo()->setCurrentText(QString::fromLatin1(c.level));
+        f.page().load_button()->click();
+        EXPECT_EQ(f.t.prompts->texts(Kind::Warning).size(), c.failure_box ? 1 : 0) << c.name;
+        EXPECT_EQ(f.card(f.page().health_card()), c.verdict) << c.name;
+        EXPECT_EQ(f.page().health_card().value->styleSheet(), QStringLiteral("color: %1;").arg(c.accent))
+            << c.name;
+        EXPECT_TRUE(f.page().recommendation_box()->toPlainText().contains(QString::fromLatin1(c.advice)))
+            << c.name << ": " << f.page().recommendation_box()->toPlainText().toStdString();
+        EXPECT_EQ(f.page().event_table()->rowCount(), c.rows) << c.name;
+    }
 }
 
 TEST(EventLogCenter, SelectionShowsDetailPlanAndRenamesTheActionButtons) {
