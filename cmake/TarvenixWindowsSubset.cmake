@@ -5,6 +5,7 @@
 
 # engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_PARTS
+    command_output
     command_runner
     display_text
     emit_log
@@ -15,6 +16,7 @@ set(TARVENIX_WINDOWS_ENGINE_PARTS
 
 # tests/engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_TESTS
+    command_output_test
     command_runner_test
     quarantine_store_test
     quarantine_faults_test

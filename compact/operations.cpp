@@ -51,7 +51,8 @@ void run_chkdsk(TaskContext& task, const std::string& drive_text, bool repair,
     const std::string drive = drive_or_default(drive_text);
     task.log(std::string("[GUI] Pornesc CHKDSK ") + (repair ? "repair" : "scan") + " pentru " + drive +
              "...");
-    // A repair scheduled for the next restart comes back as 0 and so reads as finished.
+    // A repair scheduled for the next restart, or one that fixed errors or cleaned up (CHKDSK's 1 and 2),
+    // comes back as 0 and so reads as finished.
     const int code = disk_check(drive, repair, task.log, {}, system);
     if (repair) {
         task.status("Disk repair completed", code == 0 ? "CHKDSK /F finished for " + drive

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/command_output.h"
 #include "platform/console_text.h"
 
 namespace tarvenix {
@@ -174,7 +175,8 @@ std::string stream_process_output(platform::Process& process, const LogCallback&
         }
     };
 
-    platform::TextDecoder decoder(options.encoding);
+    // UTF-16 output is recognised by its bytes before the console encoding is applied.
+    CommandOutputDecoder decoder(options.encoding);
     std::vector<std::string> collected;
     std::deque<std::string> recent;  // context for the prompt responder
     std::string buffer;
@@ -251,6 +253,11 @@ std::string stream_process_output(platform::Process& process, const LogCallback&
             consume(decoder.decode(std::string_view(chunk, read.size)));
             answer_prompt();
         } else if (read.status == platform::ReadStatus::timed_out) {
+            // A question may be waiting among the first bytes held back to judge the encoding.
+            if (const std::string settled = decoder.settle(); !settled.empty()) {
+                consume(settled);
+                answer_prompt();
+            }
             if (options.prompt_responder && process.input_open() &&
                 Clock::now() - last_output >= options.prompt_silence_limit) {
                 process.close_input();

@@ -33,7 +33,9 @@ std::string normalize_command_line(std::string_view line);
 using PromptResponder = std::function<std::optional<std::string>(std::string_view recent_output)>;
 
 struct StreamOptions {
-    std::string encoding = "utf-8";  // the child's console encoding, for its output and our answers
+    // The child's console encoding, for its output and our answers. Output that its first bytes show to
+    // be UTF-16 (a byte-order mark, or zero bytes at the odd offsets) is decoded as UTF-16 instead.
+    std::string encoding = "utf-8";
     PromptResponder prompt_responder;
     // With a responder, the child's input is closed after this long without output, so a question the
     // responder did not recognise ends with the tool's own default instead of waiting for ever.

@@ -200,9 +200,18 @@ DiskCheckResult disk_check_detailed(const std::string& drive, bool repair, const
     return {result.exit_code, result.output, false};
 }
 
+bool disk_repair_succeeded(const DiskCheckResult& result) {
+    return result.scheduled_on_reboot || (result.exit_code >= 0 && result.exit_code <= 2);
+}
+
 int disk_check(const std::string& drive, bool repair, const LogCallback& logger,
                const CancelCallback& cancel_callback, const platform::SystemFacilities& system) {
-    return disk_check_detailed(drive, repair, logger, cancel_callback, system).exit_code;
+    const DiskCheckResult result = disk_check_detailed(drive, repair, logger, cancel_callback, system);
+    // Without administrator rights nothing ran: the refusal's 1 is not CHKDSK's "fixed".
+    if (repair && system.is_admin() && disk_repair_succeeded(result)) {
+        return 0;
+    }
+    return result.exit_code;
 }
 
 }  // namespace tarvenix

@@ -31,7 +31,9 @@ SystemMaintenanceResult system_repair_detailed(
 
 // "chkdsk {drive} /scan", or with `repair` "chkdsk {drive} /F" answering its questions: a repair of a
 // drive in use is scheduled for the next restart (exit code 0, scheduled_on_reboot true), and a forced
-// dismount is always declined.
+// dismount is always declined. The detailed form returns CHKDSK's own exit code otherwise; the short form
+// returns 0 for every repair that disk_repair_succeeded accepts, so that its callers (the command line's
+// exit status, the compact window) read a repair that fixed errors as the success it is.
 int disk_check(const std::string& drive, bool repair = false, const LogCallback& logger = {},
                const CancelCallback& cancel_callback = {},
                const platform::SystemFacilities& system = platform::system_facilities());
@@ -39,6 +41,13 @@ DiskCheckResult disk_check_detailed(const std::string& drive, bool repair = fals
                                     const LogCallback& logger = {},
                                     const CancelCallback& cancel_callback = {},
                                     const platform::SystemFacilities& system = platform::system_facilities());
+
+// Whether a disk repair that ran ended well. CHKDSK /F exits 0 when it found no errors, 1 when it found
+// errors and fixed them, 2 when it did disk cleanup; 3 and above mean it could not check the disk or fix
+// its errors, and a negative code is a run that ended abnormally. A repair scheduled for the next restart
+// succeeded. A step refused for want of administrator rights also comes back as 1 and is no success:
+// callers check the rights first.
+bool disk_repair_succeeded(const DiskCheckResult& result);
 
 // "D", "D:", "D:\" and "D:/" all become "D:".
 std::string normalize_drive(std::string_view drive);

@@ -233,7 +233,8 @@ void run_disk_repair(TaskContext& worker, const std::string& drive_field,
         worker.set_outcome(TaskOutcome::Scheduled);
         return;
     }
-    if (result.exit_code != 0) {
+    // CHKDSK /F exits 1 when it found errors and fixed them, and 2 after disk cleanup: both succeeded.
+    if (!disk_repair_succeeded(result)) {
         throw std::runtime_error("CHKDSK /F finished with exit code " + std::to_string(result.exit_code) +
                                  ". Review the Console tab for details.");
     }

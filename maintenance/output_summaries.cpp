@@ -9,10 +9,12 @@ namespace tarvenix::maintenance {
 
 namespace {
 
-// A sentence the tools print, in the two languages recognised; either one counts.
+// A sentence the tools print, in the two languages recognised; any one counts. Spanish Windows words
+// some results in more than one way, so a phrase may carry a second Spanish wording.
 struct Phrase {
     std::string_view english;
     std::string_view spanish;
+    std::string_view spanish_variant = {};
 };
 
 constexpr Phrase CHECKER_CLEAN{"windows resource protection did not find any integrity violations",
@@ -20,11 +22,12 @@ constexpr Phrase CHECKER_CLEAN{"windows resource protection did not find any int
 constexpr Phrase CHECKER_REPAIRED{"found corrupt files and successfully repaired them",
                                   "encontró archivos dañados y los reparó correctamente"};
 constexpr Phrase CHECKER_UNRESOLVED{"found corrupt files but was unable to fix some",
-                                    "encontró archivos dañados pero no pudo reparar algunos"};
+                                    "encontró archivos dañados pero no pudo reparar algunos",
+                                    "no pudo corregir algunos de ellos"};
 constexpr Phrase COMPONENT_STORE_RESTORED{"restore operation completed successfully",
                                           "operación de restauración finalizó correctamente"};
 constexpr Phrase DISK_CLEAN{"windows has scanned the file system and found no problems",
-                            "no se encontraron problemas"};
+                            "no se encontraron problemas", "no encontró ningún problema"};
 constexpr Phrase DISK_PROBLEMS{"found problems", "se encontraron problemas"};
 constexpr Phrase DISK_CORRECTED{"windows has made corrections to the file system",
                                 "windows ha hecho correcciones en el sistema de archivos"};
@@ -37,7 +40,8 @@ public:
 
     bool says(const Phrase& phrase) const {
         return text_.find(phrase.english) != std::string::npos ||
-               text_.find(phrase.spanish) != std::string::npos;
+               text_.find(phrase.spanish) != std::string::npos ||
+               (!phrase.spanish_variant.empty() && text_.find(phrase.spanish_variant) != std::string::npos);
     }
 
 private:

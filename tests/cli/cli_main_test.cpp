@@ -97,6 +97,30 @@ TEST_F(CliMainTest, DiskCheckPassesChkdsksCodeOn) {
     EXPECT_THAT(fake_log(), Contains("run chkdsk [E:] [/scan]"));
 }
 
+// CHKDSK /F exits 1 when it found errors and fixed them and 2 after cleanup: the repair succeeded and the
+// status says so, as the windows do; 3 and above are passed on. The read-only scan passes every code on.
+TEST_F(CliMainTest, DiskCheckRepairEndsWithZeroWhenChkdskFixedOrCleanedUp) {
+    struct Case {
+        const char* exit_code;
+        bool repair;
+        int status;
+    };
+    for (const Case& c : {Case{"0", true, 0}, Case{"1", true, 0}, Case{"2", true, 0}, Case{"3", true, 3},
+                          Case{"1", false, 1}, Case{"2", false, 2}}) {
+        environment.set("FAKEBIN_CHKDSK_EXIT", c.exit_code);
+        std::vector<std::string> arguments = {"disk-check", "--drive", "D:"};
+        if (c.repair) {
+            arguments.push_back("--repair");
+        }
+        const auto result = run(arguments);
+        EXPECT_EQ(result.status, c.status) << c.exit_code << (c.repair ? " --repair" : "");
+        EXPECT_THAT(result.out, HasSubstr(std::string("[i] Command finished with exit code: ") + c.exit_code))
+            << c.exit_code;
+    }
+    environment.set("FAKEBIN_CHKDSK_EXIT", "-1");
+    EXPECT_NE(run({"disk-check", "--repair"}).status, 0);
+}
+
 TEST_F(CliMainTest, AToolThatCannotStartEndsWithOneAndItsReasonOnStandardError) {
     test::TempDir empty;
     environment.set("PATH", empty.path().string());

@@ -159,7 +159,27 @@ INSTANTIATE_TEST_SUITE_P(
                        {"[GUI] Pornesc CHKDSK repair pentru F:...", "[>] Running: chkdsk F: /F"},
                        "run chkdsk [F:] [/F]",
                        "Disk repair completed",
-                       "CHKDSK /F ended with warnings for F:"}),
+                       "CHKDSK /F ended with warnings for F:"},
+        // CHKDSK /F exits 1 when it found errors and fixed them, and 2 after cleanup: both finished well.
+        SystemTaskCase{
+            "DiskRepairFixedErrors",
+            "btn_chkdsk_repair",
+            "F:",
+            {{"FAKEBIN_CHKDSK_EXIT", "1"}},
+            "CHKDSK Repair",
+            {"Windows has made corrections to the file system.", "[i] Command finished with exit code: 1"},
+            "run chkdsk [F:] [/F]",
+            "Disk repair completed",
+            "CHKDSK /F finished for F:"},
+        SystemTaskCase{"DiskRepairCleanedUp",
+                       "btn_chkdsk_repair",
+                       "F:",
+                       {{"FAKEBIN_CHKDSK_EXIT", "2"}},
+                       "CHKDSK Repair",
+                       {"[i] Command finished with exit code: 2"},
+                       "run chkdsk [F:] [/F]",
+                       "Disk repair completed",
+                       "CHKDSK /F finished for F:"}),
     [](const ::testing::TestParamInfo<SystemTaskCase>& info) { return std::string(info.param.name); });
 
 struct RefusedCase {

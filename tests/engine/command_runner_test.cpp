@@ -12,6 +12,7 @@
 #include "support/fake_tool_test.h"
 #include "support/hex.h"
 #include "support/temp_dir.h"
+#include "support/utf16_bytes.h"
 
 namespace tarvenix {
 namespace {
@@ -132,6 +133,49 @@ TEST_F(CommandRunnerTest, Utf16OutputReadInTheOemCodePageGivesReadableLines) {
               "Verification 1% complete.\nVerification 12% complete.\nVerification 45% complete.\n"
               "Verification 78% complete.\nVerification 100% complete.\n"
               "Windows Resource Protection did not find any integrity violations.");
+}
+
+TEST_F(CommandRunnerTest, Utf16OutputIsRecognisedBeforeTheConsoleEncoding) {
+    const std::string sentence =
+        "Protección de recursos de Windows encontró archivos dañados, pero no pudo corregir algunos de "
+        "ellos.";
+    // The sentence and a line on standard error (both arrive through the one pipe), as UTF-16.
+    using test::utf16_bytes;
+    struct Case {
+        const char* name;
+        std::string output;
+        std::string error;
+        const char* encoding;
+    };
+    const std::string le = utf16_bytes(sentence + "\r\n");
+    const Case cases[] = {
+        {"little endian without a mark, OEM console", le, "", "cp850"},
+        {"little endian without a mark, UTF-8 console", le, "", "utf-8"},
+        {"little endian with a mark", "\xFF\xFE" + le, "", "cp850"},
+        {"big endian with a mark", "\xFE\xFF" + utf16_bytes(sentence + "\r\n", true), "", "cp850"},
+        {"standard error in the same pipe", le, utf16_bytes("Error: 0x800f081f\r\n"), "cp850"},
+    };
+    for (const Case& c : cases) {
+        system.encoding = c.encoding;
+        environment.set("FAKEBIN_ERROR_HEX", test::to_hex(c.error));
+        const auto result = run_console(c.output);
+        EXPECT_EQ(result.output, c.error.empty() ? sentence : sentence + "\nError: 0x800f081f") << c.name;
+    }
+
+    // The file checker of a Spanish Windows, with and without a byte-order mark.
+    environment.set("FAKEBIN_SFC_SCRIPT", "unresolved-es");
+    for (const char* bom : {"0", "1"}) {
+        environment.set("FAKEBIN_SFC_BOM", bom);
+        system.encoding = "cp850";
+        const auto checker = run_command_detailed({fake("sfc"), "/scannow"}, options, system);
+        EXPECT_EQ(
+            checker.output,
+            "Iniciando examen del sistema. Este proceso tardará algún tiempo.\n"
+            "Iniciando la fase de comprobación del examen del sistema.\n"
+            "Comprobación 1% completada.\nComprobación 45% completada.\nComprobación 100% completada.\n" +
+                sentence)
+            << "mark " << bom;
+    }
 }
 
 TEST_F(CommandRunnerTest, SpanishOemOutputIsDecodedInTheConsoleEncoding) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "platform/process.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
 
@@ -49,17 +50,20 @@ TEST(ChkdskPrompts, EachQuestionIsAnsweredByWhatItAsks) {
         std::optional<std::string> answer;
     };
     const Case cases[] = {
-        {"process.  Would you like to schedule this volume to be checked the next time the system restarts? (Y/N) ",
+        {"process.  Would you like to schedule this volume to be checked the next time the system restarts? "
+         "(Y/N) ",
          "Y"},
         {"usando el volumen.  ¿Desea que se prepare este volumen para que se compruebe la próxima vez que se "
          "reinicie el sistema? (S/N) ",
          "S"},
-        {"ALL OPENED HANDLES TO THIS VOLUME WOULD THEN BE INVALID. Would you like to force a dismount on this "
+        {"ALL OPENED HANDLES TO THIS VOLUME WOULD THEN BE INVALID. Would you like to force a dismount on "
+         "this "
          "volume? (Y/N) ",
          "N"},
         {"NO SER\uFFFDAN V\uFFFDLIDOS. \uFFFDDesea forzar el desmontaje de este volumen? (S/N) ", "N"},
         // The schedule question after a declined dismount: the earlier sentence does not count.
-        {"Would you like to force a dismount on this volume? (Y/N) Cannot lock current drive. Chkdsk cannot run "
+        {"Would you like to force a dismount on this volume? (Y/N) Cannot lock current drive. Chkdsk cannot "
+         "run "
          "because the volume is in use by another process.  Would you like to schedule this volume to be "
          "checked the next time the system restarts? (Y/N)",
          "Y"},
@@ -76,7 +80,8 @@ TEST(ChkdskPrompts, EachQuestionIsAnsweredByWhatItAsks) {
 class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(test::fakebin_dir() / "chkdsk")) << "build the fakebin_tools target first";
+        ASSERT_TRUE(std::filesystem::exists(test::fakebin_dir() / "chkdsk"))
+            << "build the fakebin_tools target first";
         environment.prepend_path(test::fakebin_dir());
         environment.set("FAKEBIN_LOG", (dir / "fake.log").string());
     }
@@ -97,7 +102,8 @@ TEST_F(MaintenanceTest, SystemScanRunsTheFileCheckerAndPassesItsResultOn) {
     environment.set("FAKEBIN_SFC_EXIT", "2");
     const auto result = system_scan_detailed(logger(), {}, system);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_THAT(result.output, HasSubstr("Windows Resource Protection found corrupt files and successfully repaired"));
+    EXPECT_THAT(result.output,
+                HasSubstr("Windows Resource Protection found corrupt files and successfully repaired"));
     EXPECT_THAT(fake_log(), Contains("run sfc [/scannow]"));
     EXPECT_EQ(logged.front(), "[>] Running: sfc /scannow");
     EXPECT_EQ(system_scan(logger(), {}, system), 2);
@@ -117,7 +123,8 @@ TEST_F(MaintenanceTest, SystemRepairRunsBothStepsAndKeepsTheLastFailingCode) {
         const auto result = system_repair_detailed(logger(), {}, system);
         EXPECT_EQ(result.exit_code, c.combined) << c.dism_exit << " then " << c.sfc_exit;
         EXPECT_EQ(system_repair({}, {}, system), c.combined);
-        const bool dism_line = std::find(logged.begin(), logged.end(), "[-] Command exited with code 87.") != logged.end();
+        const bool dism_line =
+            std::find(logged.begin(), logged.end(), "[-] Command exited with code 87.") != logged.end();
         EXPECT_EQ(dism_line, c.dism_exit == 87);
     }
     const auto runs = fake_log();
@@ -147,7 +154,8 @@ TEST_F(MaintenanceTest, WithoutRightsEveryStepIsRefused) {
     system.admin = false;
     const auto repair = system_repair_detailed(logger(), {}, system);
     EXPECT_EQ(repair.exit_code, 1);
-    EXPECT_EQ(repair.output, "This step requires Administrator privileges.\n\nThis step requires Administrator privileges.");
+    EXPECT_EQ(repair.output,
+              "This step requires Administrator privileges.\n\nThis step requires Administrator privileges.");
     EXPECT_THAT(logged, ElementsAre("[-] This step requires Administrator privileges.",
                                     "    Run PowerShell or CMD as Administrator and try again.",
                                     "[-] Command exited with code 1.",
@@ -162,8 +170,12 @@ TEST_F(MaintenanceTest, WithoutRightsEveryStepIsRefused) {
 TEST_F(MaintenanceTest, CancellingTheFirstRepairStepNeverStartsTheSecond) {
     environment.set("FAKEBIN_DISM_SLEEP_MS", "20000");
     bool started = false;
-    auto log = [&](const std::string& line) { started = started || line.find("Deployment Image") != std::string::npos; };
-    EXPECT_THROW(system_repair_detailed(log, [&] { return started; }, system), ScanCancelledError);
+    auto log = [&](const std::string& line) {
+        started = started || line.find("Deployment Image") != std::string::npos;
+    };
+    EXPECT_THROW(system_repair_detailed(
+                     log, [&] { return started; }, system),
+                 ScanCancelledError);
     EXPECT_THAT(fake_log(), Not(Contains("run sfc [/scannow]")));
 }
 
@@ -199,14 +211,16 @@ TEST_F(MaintenanceTest, RepairOfADriveInUseIsScheduledWhateverChkdskReturns) {
         EXPECT_EQ(result.exit_code, 0) << c.script;
         EXPECT_TRUE(result.scheduled_on_reboot) << c.script;
         EXPECT_THAT(fake_log(), ElementsAre("run chkdsk [D:] [/F]", c.answer, "scheduled", "exit 3"));
-        EXPECT_EQ(logged.front(), "[i] If the drive is in use, the app will automatically answer Y to schedule the repair.");
+        EXPECT_EQ(logged.front(),
+                  "[i] If the drive is in use, the app will automatically answer Y to schedule the repair.");
         ASSERT_GE(logged.size(), 2u);
         EXPECT_EQ(logged[logged.size() - 2], "[i] Command finished with exit code: 3");
         EXPECT_EQ(logged.back(), "[+] CHKDSK repair for D: was scheduled for the next system restart.");
     }
     system.encoding = "cp850";
     const auto spanish = disk_check_detailed("D", true, {}, {}, system);
-    EXPECT_THAT(spanish.output, HasSubstr("Este volumen se comprobará la próxima vez que se reinicie el sistema."));
+    EXPECT_THAT(spanish.output,
+                HasSubstr("Este volumen se comprobará la próxima vez que se reinicie el sistema."));
     EXPECT_EQ(disk_check("D", true, {}, {}, system), 0);
 }
 
@@ -229,8 +243,9 @@ TEST_F(MaintenanceTest, ForcedDismountIsDeclinedAndTheRepairScheduledInstead) {
         EXPECT_THAT(runs, Not(Contains("dismounted"))) << c.script;
         EXPECT_EQ(std::vector<std::string>(runs.begin() + 1, runs.begin() + 3), c.answers) << c.script;
         EXPECT_TRUE(result.scheduled_on_reboot) << c.script;
-        EXPECT_THAT(logged, Contains("[i] CHKDSK offered to force a dismount of E:; answered N so that open files "
-                                     "on it stay safe."));
+        EXPECT_THAT(logged,
+                    Contains("[i] CHKDSK offered to force a dismount of E:; answered N so that open files "
+                             "on it stay safe."));
     }
 }
 
@@ -241,6 +256,50 @@ TEST_F(MaintenanceTest, RepairThatRanNowReturnsChkdsksCode) {
     EXPECT_FALSE(result.scheduled_on_reboot);
     EXPECT_THAT(result.output, HasSubstr("Windows has made corrections to the file system."));
     EXPECT_THAT(logged, Not(Contains(HasSubstr("was scheduled"))));
+}
+
+TEST(DiskRepairSucceeded, ZeroToTwoAndAScheduledCheckAreSuccesses) {
+    struct Case {
+        int exit_code;
+        bool scheduled;
+        bool succeeded;
+    };
+    for (const Case& c :
+         {Case{0, false, true}, Case{1, false, true}, Case{2, false, true}, Case{3, false, false},
+          Case{4, false, false}, Case{-1, false, false}, Case{3, true, true}}) {
+        EXPECT_EQ(disk_repair_succeeded(DiskCheckResult{c.exit_code, "", c.scheduled}), c.succeeded)
+            << c.exit_code << (c.scheduled ? " scheduled" : "");
+    }
+}
+
+// CHKDSK /F exits 1 when it found errors and fixed them and 2 after cleanup: the short form, which the
+// command line and the compact window read, calls those successes; the read-only scan passes its code on.
+TEST_F(MaintenanceTest, ShortFormReadsTheRepairsExitCodeAsSuccessOrFailure) {
+    struct Case {
+        const char* exit_code;
+        bool repair;
+        bool succeeded;  // short form 0
+    };
+    for (const Case& c :
+         {Case{"0", true, true}, Case{"1", true, true}, Case{"2", true, true}, Case{"3", true, false},
+          Case{"-1", true, false}, Case{"1", false, false}, Case{"3", false, false}}) {
+        environment.set("FAKEBIN_CHKDSK_EXIT", c.exit_code);
+        const auto detailed = disk_check_detailed("C:", c.repair, {}, {}, system);
+        const int code = disk_check("C:", c.repair, {}, {}, system);
+        if (c.succeeded) {
+            EXPECT_EQ(code, 0) << c.exit_code << (c.repair ? " /F" : " /scan");
+        } else {
+            EXPECT_EQ(code, detailed.exit_code) << c.exit_code << (c.repair ? " /F" : " /scan");
+            EXPECT_NE(code, 0) << c.exit_code << (c.repair ? " /F" : " /scan");
+        }
+        if (c.repair) {
+            EXPECT_EQ(disk_repair_succeeded(detailed), c.succeeded) << c.exit_code;
+        }
+    }
+    // A CHKDSK that cannot be started is an error, not a code.
+    test::TempDir empty;
+    environment.set("PATH", empty.path().string());
+    EXPECT_THROW(disk_check("C:", true, {}, {}, system), platform::ProcessStartError);
 }
 
 }  // namespace

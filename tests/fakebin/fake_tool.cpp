@@ -4,9 +4,10 @@
 // OEM code page 850, CR LF line ends. The program picks its part from the name it was started under.
 // Environment (TOOL is the upper-case name: SFC, DISM, CHKDSK, IPCONFIG, NSLOOKUP, NETSH, FAKE_CONSOLE):
 //   FAKEBIN_<TOOL>_SCRIPT    which recording to print (see the play_* functions; DISM "silent" prints
-//                            nothing)
+//                            nothing, "ok-es" is a Spanish success)
 //   FAKEBIN_<TOOL>_EXIT      exit code (default 0)
 //   FAKEBIN_<TOOL>_SLEEP_MS  pause after the first line, long enough to cancel the run
+//   FAKEBIN_SFC_BOM          "1": the file checker's UTF-16LE output starts with a byte-order mark
 //   FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the pause
 //   FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
 //   FAKEBIN_OUTPUT_HEX       fake_console: the bytes to print, in hexadecimal
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "fake_common.h"
+#include "support/utf16_bytes.h"
 
 namespace {
 
@@ -52,14 +54,16 @@ void emit(const std::string& bytes) {
     fakebin::emit(stdout, bytes);
 }
 
-// The file checker writes UTF-16LE; its texts here are ASCII.
-void emit_utf16(const std::string& ascii) {
+// The file checker writes UTF-16LE (without a byte-order mark unless FAKEBIN_<TOOL>_BOM is "1", and only
+// before the first text); the recordings are UTF-8 here.
+void emit_utf16(const std::string& utf8) {
+    static bool bom_written = false;
     std::string bytes;
-    for (const char c : ascii) {
-        bytes += c;
-        bytes += '\0';
+    if (!bom_written && tool_env("BOM") == "1") {
+        bytes += "\xFF\xFE";
     }
-    emit(bytes);
+    bom_written = true;
+    emit(bytes + tarvenix::test::utf16_bytes(utf8));
 }
 
 // Spanish text in code page 850 (only the letters the recordings use).
@@ -113,8 +117,33 @@ int exit_code() {
     return std::atoi(tool_env("EXIT", "0").c_str());
 }
 
+// The file checker's recordings: "clean", "repaired" and "unresolved", and the same on a Spanish Windows
+// ("clean-es", "repaired-es", "unresolved-es").
 int play_sfc() {
     const std::string script = tool_env("SCRIPT", "clean");
+    const bool spanish = script.size() > 3 && script.compare(script.size() - 3, 3, "-es") == 0;
+    const std::string result = spanish ? script.substr(0, script.size() - 3) : script;
+    if (spanish) {
+        emit_utf16("\r\nIniciando examen del sistema. Este proceso tardará algún tiempo.\r\n\r\n");
+        pause_if_asked();
+        emit_utf16("Iniciando la fase de comprobación del examen del sistema.\r\n");
+        for (const char* step : {"1", "45"}) {
+            emit_utf16(std::string("Comprobación ") + step + "% completada.\r");
+        }
+        emit_utf16("Comprobación 100% completada.\r\n\r\n");
+        if (result == "repaired") {
+            emit_utf16(
+                "Protección de recursos de Windows encontró archivos dañados y los reparó "
+                "correctamente.\r\n");
+        } else if (result == "unresolved") {
+            emit_utf16(
+                "Protección de recursos de Windows encontró archivos dañados, pero no pudo corregir algunos "
+                "de ellos.\r\n");
+        } else {
+            emit_utf16("Protección de recursos de Windows no encontró ninguna infracción de integridad.\r\n");
+        }
+        return exit_code();
+    }
     emit_utf16("\r\nBeginning system scan.  This process will take some time.\r\n\r\n");
     pause_if_asked();
     emit_utf16("Beginning verification phase of system scan.\r\n");
@@ -122,11 +151,16 @@ int play_sfc() {
         emit_utf16(std::string("Verification ") + step + "% complete.\r");
     }
     emit_utf16("Verification 100% complete.\r\n\r\n");
-    if (script == "repaired") {
+    if (result == "repaired") {
         emit_utf16(
             "Windows Resource Protection found corrupt files and successfully repaired them.\r\n"
             "For online repairs, details are included in the CBS log file located at\r\n"
             "windir\\Logs\\CBS\\CBS.log. For example C:\\Windows\\Logs\\CBS\\CBS.log.\r\n");
+    } else if (result == "unresolved") {
+        emit_utf16(
+            "Windows Resource Protection found corrupt files but was unable to fix some of them.\r\n"
+            "For online repairs, details are included in the CBS log file located at\r\n"
+            "windir\\Logs\\CBS\\CBS.log.\r\n");
     } else {
         emit_utf16("Windows Resource Protection did not find any integrity violations.\r\n");
     }
@@ -146,6 +180,14 @@ int play_dism() {
             "\r\nError: 87\r\n\r\nThe restorehealth option is unknown.\r\n"
             "For more information, refer to the help by running DISM.exe /?.\r\n\r\n"
             "The DISM log file can be found at C:\\Windows\\Logs\\DISM\\dism.log\r\n");
+        return exit_code();
+    }
+    if (script == "ok-es") {
+        emit_cp850("Versión de imagen: 10.0.19045.4291\r\n\r\n");
+        emit("[==========================100.0%==========================] \r\n");
+        emit_cp850(
+            "La operación de restauración finalizó correctamente.\r\n"
+            "La operación se completó correctamente.\r\n");
         return exit_code();
     }
     emit("Image Version: 10.0.19045.4291\r\n\r\n");

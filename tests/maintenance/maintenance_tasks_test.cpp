@@ -8,6 +8,7 @@
 #include "engine/folder_scan.h"
 #include "maintenance/maintenance_tasks.h"
 #include "maintenance_test_support.h"
+#include "platform/process.h"
 #include "platform/utf8_path.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
@@ -225,6 +226,7 @@ protected:
         environment.prepend_path(fakebin_dir());
         environment.set("FAKEBIN_LOG", (dir / "tools.log").string());
         for (const char* name : {"FAKEBIN_SFC_SCRIPT", "FAKEBIN_SFC_EXIT", "FAKEBIN_SFC_SLEEP_MS",
+                                 "FAKEBIN_SFC_BOM", "FAKEBIN_DISM_SCRIPT", "FAKEBIN_DISM_EXIT",
                                  "FAKEBIN_CHKDSK_SCRIPT", "FAKEBIN_CHKDSK_EXIT", "FAKEBIN_CHKDSK_SLEEP_MS"}) {
             environment.unset(name);
         }
@@ -255,6 +257,89 @@ TEST_F(SystemTask, NonZeroExitAddsTheReviewNoteToTheStatusButNotToTheDialog) {
     ASSERT_TRUE(task.dialog.has_value());
     EXPECT_EQ(task.dialog->subtitle, "No system file integrity violations were found.");
     EXPECT_EQ(task.dialog_writes, 2);  // cleared before the tool ran, set after
+}
+
+// The file checker of a Spanish Windows writes UTF-16LE; DISM writes the OEM code page. Whatever the console
+// encoding, the checker's sentences must be read for what they say.
+TEST_F(SystemTask, SpanishCheckerOutputInUtf16IsSummarisedForWhatItSays) {
+    struct Case {
+        const char* name;
+        bool repair;
+        const char* sfc_script;
+        const char* encoding;
+        const char* headline;
+        TaskOutcome outcome;
+    };
+    for (const Case& c : {
+             Case{"scan, unresolved, OEM console", false, "unresolved-es", "cp850",
+                  "System scan found unresolved issues", TaskOutcome::Attention},
+             Case{"scan, unresolved, UTF-8 console", false, "unresolved-es", "utf-8",
+                  "System scan found unresolved issues", TaskOutcome::Attention},
+             Case{"scan, repaired", false, "repaired-es", "cp850", "System scan repaired issues",
+                  TaskOutcome::Healthy},
+             Case{"repair, repaired", true, "repaired-es", "cp850",
+                  "System repair corrected Windows corruption", TaskOutcome::Healthy},
+             Case{"repair, clean", true, "clean-es", "cp850", "System repair completed successfully",
+                  TaskOutcome::Healthy},
+             Case{"repair, unresolved", true, "unresolved-es", "cp850",
+                  "System repair finished with unresolved items", TaskOutcome::Attention},
+         }) {
+        RecordingTask run;
+        system.encoding = c.encoding;
+        environment.set("FAKEBIN_SFC_SCRIPT", c.sfc_script);
+        environment.set("FAKEBIN_DISM_SCRIPT", "ok-es");
+        if (c.repair) {
+            run_system_repair(run.context, system);
+        } else {
+            run_system_scan(run.context, system);
+        }
+        ASSERT_FALSE(run.statuses.empty()) << c.name;
+        EXPECT_EQ(run.statuses.back().first, c.headline) << c.name;
+        EXPECT_EQ(run.outcome, c.outcome) << c.name;
+        ASSERT_TRUE(run.dialog.has_value()) << c.name;
+        EXPECT_EQ(run.dialog->title, c.headline) << c.name;
+    }
+}
+
+// CHKDSK /F exits 1 when it found errors and fixed them and 2 after cleanup; only 3 and above (or a run that
+// ended abnormally) are failures.
+TEST_F(SystemTask, DiskRepairFailsOnlyOnChkdsksFailureCodes) {
+    struct Case {
+        const char* exit_code;
+        bool fails;
+    };
+    for (const Case& c :
+         {Case{"0", false}, Case{"1", false}, Case{"2", false}, Case{"3", true}, Case{"-1", true}}) {
+        RecordingTask run;
+        std::atomic<bool> restart{false};
+        environment.set("FAKEBIN_CHKDSK_EXIT", c.exit_code);
+        bool failed = false;
+        try {
+            run_disk_repair(run.context, "C:", restart, system);
+        } catch (const std::runtime_error& failure) {
+            failed = true;
+            EXPECT_EQ(std::string(failure.what()).rfind("CHKDSK /F finished with exit code ", 0), 0u)
+                << c.exit_code;
+        }
+        EXPECT_EQ(failed, c.fails) << c.exit_code;
+        // The summary is stored either way: after an error box the dialog still follows.
+        ASSERT_TRUE(run.dialog.has_value()) << c.exit_code;
+        EXPECT_EQ(run.dialog->title, "Disk repair corrected file system issues") << c.exit_code;
+        if (!c.fails) {
+            EXPECT_EQ(run.statuses.back(),
+                      std::make_pair(std::string("Disk repair corrected file system issues"),
+                                     std::string("CHKDSK repaired file system problems on C:.")))
+                << c.exit_code;
+            EXPECT_EQ(run.outcome, TaskOutcome::Healthy) << c.exit_code;
+        }
+        EXPECT_FALSE(restart.load());
+    }
+    // A CHKDSK that cannot be started fails the task with the start error.
+    RecordingTask unstarted;
+    std::atomic<bool> restart{false};
+    TempDir empty;
+    environment.set("PATH", empty.path().string());
+    EXPECT_THROW(run_disk_repair(unstarted.context, "C:", restart, system), platform::ProcessStartError);
 }
 
 TEST_F(SystemTask, ADriveTextThatNamesNoDriveNeverReachesChkdsk) {

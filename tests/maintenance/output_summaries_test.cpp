@@ -30,6 +30,12 @@ const std::string SFC_REPAIRED_ES =
     "Protección de recursos de Windows encontró archivos dañados y los reparó correctamente.";
 const std::string SFC_UNRESOLVED_ES =
     "PROTECCIÓN DE RECURSOS DE WINDOWS ENCONTRÓ ARCHIVOS DAÑADOS PERO NO PUDO REPARAR ALGUNOS DE ELLOS.";
+// The sentences a Spanish Windows prints: with a comma, and "corregir" where the phrase above says
+// "reparar".
+const std::string SFC_UNRESOLVED_ES_WINDOWS =
+    "Comprobación 100% completada.\n"
+    "Protección de recursos de Windows encontró archivos dañados, pero no pudo corregir algunos de "
+    "ellos.\nLos detalles se incluyen en CBS.Log windir\\Logs\\CBS\\CBS.log.";
 const std::string DISM_RESTORED =
     "Deployment Image Servicing and Management tool\nImage Version: 10.0.19045.4291\n"
     "The restore operation completed successfully.\nThe operation completed successfully.";
@@ -45,6 +51,10 @@ const std::string CHKDSK_PROBLEMS =
 const std::string CHKDSK_CLEAN_ES =
     "El tipo del sistema de archivos es NTFS.\n"
     "Windows examinó el sistema de archivos y No se encontraron problemas.\nNo se requieren más acciones.";
+const std::string CHKDSK_CLEAN_ES_WINDOWS =
+    "El tipo del sistema de archivos es NTFS.\n"
+    "Windows ha examinado el sistema de archivos y NO ENCONTRÓ NINGÚN PROBLEMA.\n"
+    "No se requieren más acciones.";
 const std::string CHKDSK_PROBLEMS_ES =
     "El tipo del sistema de archivos es NTFS.\nSe encontraron problemas en el sistema de archivos.";
 const std::string CHKDSK_CORRECTED =
@@ -95,6 +105,8 @@ TEST(SystemScanSummary, RecognisesEachCheckerSentenceInEitherLanguage) {
         {"clean, Spanish", summarize_system_scan_output(SFC_CLEAN_ES), clean},
         {"repaired, Spanish", summarize_system_scan_output(SFC_REPAIRED_ES), repaired},
         {"unresolved, Spanish capitals", summarize_system_scan_output(SFC_UNRESOLVED_ES), unresolved},
+        {"unresolved, Spanish Windows wording", summarize_system_scan_output(SFC_UNRESOLVED_ES_WINDOWS),
+         unresolved},
         {"empty", summarize_system_scan_output(""), neutral},
         {"administrator refusal",
          summarize_system_scan_output("This step requires Administrator privileges."), neutral},
@@ -130,6 +142,8 @@ TEST(SystemRepairSummary, NeedsTheRestoreAndTheCheckerSentenceTogether) {
          summarize_system_repair_output(DISM_RESTORED_ES + "\n\n" + SFC_CLEAN_ES), clean},
         {"restored, checker unresolved",
          summarize_system_repair_output(DISM_RESTORED + "\n\n" + SFC_UNRESOLVED), unresolved},
+        {"restored, checker unresolved, Spanish Windows wording",
+         summarize_system_repair_output(DISM_RESTORED_ES + "\n\n" + SFC_UNRESOLVED_ES_WINDOWS), unresolved},
         {"checker clean without the restore sentence", summarize_system_repair_output(SFC_CLEAN), neutral},
         {"checker repaired without the restore sentence", summarize_system_repair_output(SFC_REPAIRED),
          neutral},
@@ -164,6 +178,8 @@ TEST(DiskScanSummary, TriesTheCleanSentenceBeforeTheProblemsOne) {
         // "no se encontraron problemas" contains the problems sentence; clean wins.
         {"clean, Spanish", summarize_disk_scan_output(CHKDSK_CLEAN_ES, "D:"), clean("D:")},
         {"problems, Spanish", summarize_disk_scan_output(CHKDSK_PROBLEMS_ES, "D:"), problems("D:")},
+        {"clean, Spanish Windows wording in capitals",
+         summarize_disk_scan_output(CHKDSK_CLEAN_ES_WINDOWS, "D:"), clean("D:")},
         {"empty, drive as typed without a colon", summarize_disk_scan_output("", "D"), neutral("D")},
         {"empty drive text is C:", summarize_disk_scan_output("", "  "), neutral("C:")},
         {"drive text trimmed", summarize_disk_scan_output(CHKDSK_CLEAN, " F: "), clean("F:")},

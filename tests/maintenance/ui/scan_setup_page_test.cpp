@@ -15,14 +15,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/shell/page_scroll.h"
 #include "app/shell/constants.h"
+#include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
-#include "maintenance/ui/scan_setup_page.h"
 #include "maintenance/maintenance_test_support.h"
-#include "results_test_support.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "platform/utf8_path.h"
+#include "results_test_support.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -435,6 +435,37 @@ TEST_F(ScanSetup, ChkdskRepairWithAnErrorExitShowsTheErrorThenTheDialog) {
     EXPECT_TRUE(t.console().contains("[-] " + message));
     EXPECT_EQ(state(), "Attention");
     EXPECT_FALSE(w.workspace().restart_pending());
+}
+
+TEST_F(ScanSetup, ChkdskRepairThatFixedErrorsEndsCorrectedWithoutAnErrorBox) {
+    // CHKDSK /F exits 1 when it found errors and fixed them.
+    t.environment.set("FAKEBIN_CHKDSK_EXIT", "1");
+    run(s.btn_disk_repair);
+    EXPECT_TRUE(shown(Kind::Critical).empty());
+    ASSERT_EQ(t.prompts->shown.size(), 1u);
+    EXPECT_EQ(t.prompts->shown[0].kind, Kind::Success);
+    EXPECT_EQ(t.prompts->shown[0].title, "Disk repair corrected file system issues");
+    EXPECT_EQ(t.prompts->shown[0].text, "CHKDSK repaired file system problems on C:.");
+    EXPECT_TRUE(t.console().contains("[i] Command finished with exit code: 1"));
+    EXPECT_FALSE(t.console().contains("[-] CHKDSK /F finished with exit code"));
+    EXPECT_EQ(f.status_label->text(), "Disk repair corrected file system issues");
+    EXPECT_EQ(state(), "Healthy");
+    EXPECT_FALSE(w.workspace().restart_pending());
+}
+
+TEST_F(ScanSetup, SpanishCheckerThatCouldNotRepairEverythingEndsInAttention) {
+    // The file checker writes UTF-16LE whatever the console's code page.
+    t.system.encoding = "cp850";
+    t.environment.set("FAKEBIN_SFC_SCRIPT", "unresolved-es");
+    run(s.btn_system_scan);
+    EXPECT_TRUE(
+        t.console().contains("Protección de recursos de Windows encontró archivos dañados, pero no pudo "
+                             "corregir algunos de ellos."));
+    EXPECT_EQ(f.status_label->text(), "System scan found unresolved issues");
+    EXPECT_EQ(state(), "Attention");
+    const auto dialogs = shown(Kind::Success);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, "System scan found unresolved issues");
 }
 
 TEST_F(ScanSetup, FolderScanOfTypedPathsWritesTheReportAndReaches100) {

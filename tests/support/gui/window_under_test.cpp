@@ -9,9 +9,9 @@ namespace tarvenix::test {
 WindowUnderTest::WindowUnderTest(bool admin, std::vector<std::string> drives, app::WindowServices services) {
     environment.prepend_path(fakebin_dir());
     for (const char* name :
-         {"FAKEBIN_SFC_SCRIPT", "FAKEBIN_SFC_EXIT", "FAKEBIN_SFC_SLEEP_MS", "FAKEBIN_DISM_SCRIPT",
-          "FAKEBIN_DISM_EXIT", "FAKEBIN_DISM_SLEEP_MS", "FAKEBIN_CHKDSK_SCRIPT", "FAKEBIN_CHKDSK_EXIT",
-          "FAKEBIN_CHKDSK_SLEEP_MS", "FAKEBIN_LOG"}) {
+         {"FAKEBIN_SFC_SCRIPT", "FAKEBIN_SFC_EXIT", "FAKEBIN_SFC_SLEEP_MS", "FAKEBIN_SFC_BOM",
+          "FAKEBIN_DISM_SCRIPT", "FAKEBIN_DISM_EXIT", "FAKEBIN_DISM_SLEEP_MS", "FAKEBIN_CHKDSK_SCRIPT",
+          "FAKEBIN_CHKDSK_EXIT", "FAKEBIN_CHKDSK_SLEEP_MS", "FAKEBIN_LOG"}) {
         environment.unset(name);
     }
     system.admin = admin;
