@@ -85,6 +85,29 @@ std::string local_time(const char* format) {
     return std::string(text, length);
 }
 
+// The first `count` bytes of a file (fewer when it is shorter).
+std::string read_start(const fs::path& path, std::size_t count) {
+    platform::FileReader reader;
+    std::error_code error;
+    if (!reader.open(path, error)) {
+        throw std::system_error(error, "Cannot open " + shown(path));
+    }
+    std::string start(count, '\0');
+    std::size_t have = 0;
+    while (have < count) {
+        const std::size_t got = reader.read(start.data() + have, count - have, error);
+        if (error) {
+            throw std::system_error(error, "Cannot read " + shown(path));
+        }
+        if (got == 0) {
+            break;
+        }
+        have += got;
+    }
+    start.resize(have);
+    return start;
+}
+
 // Reads a whole file; more than `limit` bytes throws QuarantineError(too_large) before the rest is read.
 std::string read_capped(const fs::path& path, std::uint64_t limit, const std::string& too_large) {
     platform::FileReader reader;
@@ -504,6 +527,14 @@ QuarantineEntry restore_quarantine_entry(const std::string& entry_id, const fs::
         if (!fs::is_regular_file(stored)) {
             throw QuarantineError("The stored file of quarantine entry " + entry_id +
                                   " is missing: " + shown(stored));
+        }
+        // The stored file itself says whether it is protected. Moved back as it is, a protected one
+        // would put unreadable bytes where the file was and lose the only copy.
+        if (protection.looks_protected(read_start(stored, platform::PROTECTED_HEADER_BYTES))) {
+            throw QuarantineError("The quarantine entry " + entry_id +
+                                  " is recorded as unprotected, but its stored file is protected: it was "
+                                  "not restored, and the entry and its stored file were left unchanged (" +
+                                  shown(stored) + ").");
         }
         fs::create_directories(entry.original_path.parent_path());
         platform::copy_file_atomically(stored, entry.original_path);

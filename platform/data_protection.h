@@ -26,6 +26,8 @@ private:
 // The Windows service takes and returns 32-bit lengths and adds a header of its own, so inputs are
 // kept a margin below 4 GiB on every platform; protected files then stay readable wherever they go.
 inline constexpr std::uint64_t MAX_PROTECTED_INPUT_BYTES = 0xFFFFFFFFull - 0x10000ull;
+// How many leading bytes looks_protected needs to decide.
+inline constexpr std::size_t PROTECTED_HEADER_BYTES = 20;
 
 // Protects bytes so that only the current user can read them back, and only with the same entropy.
 // Implementations are safe to call from several threads at once. Tests hand code a substitute.
@@ -43,6 +45,13 @@ public:
     virtual std::string mode() const = 0;
     // Inputs larger than this are refused by protect().
     virtual std::uint64_t max_input_bytes() const { return MAX_PROTECTED_INPUT_BYTES; }
+    // Whether `start` (the first bytes of some data, at least PROTECTED_HEADER_BYTES when there are
+    // that many) begins as this protection's output does. A protection whose output has no header of its
+    // own cannot tell and says false.
+    virtual bool looks_protected(std::string_view start) const {
+        (void)start;
+        return false;
+    }
 };
 
 // The current user's protection on this platform; one shared, thread-safe instance.

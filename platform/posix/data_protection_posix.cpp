@@ -44,6 +44,12 @@ constexpr std::size_t EVP_CHUNK = std::size_t{1} << 30;
 
 using Key = std::array<unsigned char, KEY_BYTES>;
 
+// The magic and a known version: what every output of this protection begins with.
+bool has_key_file_header(std::string_view start) {
+    return start.size() >= HEADER_BYTES && start.substr(0, MAGIC.size()) == MAGIC &&
+           static_cast<unsigned char>(start[MAGIC.size()]) == FORMAT_VERSION;
+}
+
 std::string openssl_error(const std::string& what) {
     const unsigned long code = ERR_get_error();
     ERR_clear_error();
@@ -118,6 +124,7 @@ public:
                         std::string_view description) override;
     std::string unprotect(std::string_view data, std::string_view entropy) override;
     std::string mode() const override { return std::string(KEY_FILE_PROTECTION_MODE); }
+    bool looks_protected(std::string_view start) const override { return has_key_file_header(start); }
 
 private:
     Key key(bool create_if_missing);
@@ -370,6 +377,7 @@ DataProtection& default_data_protection() {
             return inner().unprotect(data, entropy);
         }
         std::string mode() const override { return std::string(KEY_FILE_PROTECTION_MODE); }
+        bool looks_protected(std::string_view start) const override { return has_key_file_header(start); }
 
     private:
         DataProtection& inner() {

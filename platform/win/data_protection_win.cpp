@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <wincrypt.h>
 
 #include "platform/data_protection.h"
@@ -87,6 +90,16 @@ public:
     }
 
     std::string mode() const override { return "dpapi"; }
+    bool looks_protected(std::string_view start) const override {
+        // A DPAPI blob begins with its version (1, a little-endian DWORD) and the provider's GUID
+        // {DF9D8CD0-1501-11D1-8C7A-00C04FC297EB} in its in-memory byte order.
+        static constexpr unsigned char BLOB_HEADER[20] = {0x01, 0x00, 0x00, 0x00, 0xD0, 0x8C, 0x9D,
+                                                          0xDF, 0x01, 0x15, 0xD1, 0x11, 0x8C, 0x7A,
+                                                          0x00, 0xC0, 0x4F, 0xC2, 0x97, 0xEB};
+        return start.size() >= sizeof BLOB_HEADER &&
+               std::equal(std::begin(BLOB_HEADER), std::end(BLOB_HEADER),
+                          reinterpret_cast<const unsigned char*>(start.data()));
+    }
 };
 
 }  // namespace

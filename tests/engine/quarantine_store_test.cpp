@@ -274,6 +274,40 @@ TEST_F(QuarantineStoreTest, EncryptedAndModeAreReadByTheirTruthAndAsText) {
     }
 }
 
+TEST_F(QuarantineStoreTest, ARecordThatCallsAProtectedFileUnprotectedIsRefused) {
+    // Moved back as they are, the protected bytes would replace the file with ciphertext and the only
+    // copy would be deleted: the stored file's own header decides, and a record that contradicts it is
+    // refused with nothing changed.
+    TARVENIX_SKIP_UNDER_WINE(
+        "its CryptProtectData writes \"Wine Crypt32 ok\" where Windows writes the "
+        "provider's GUID after the blob's version");
+    for (const char* false_like : {"false", "0", "null", "\"\"", "[]"}) {
+        SCOPED_TRACE(false_like);
+        const fs::path original = make_file("suspect.exe", "MZ the original bytes");
+        const QuarantineEntry entry = quarantine_it(original);
+        std::string text = read_bytes(index);
+        const auto at = text.find("\"encrypted\": true");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, std::string("\"encrypted\": true").size(),
+                     std::string("\"encrypted\": ") + false_like);
+        write_bytes(index, text);
+        const std::string stored = read_bytes(entry.quarantined_path);
+
+        try {
+            restore_quarantine_entry(entry.entry_id, quarantine, protection);
+            ADD_FAILURE() << "the protected bytes were restored as the file";
+        } catch (const QuarantineError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("recorded as unprotected, but its stored file is protected"));
+        }
+        EXPECT_FALSE(fs::exists(original));
+        EXPECT_EQ(read_bytes(entry.quarantined_path), stored);
+        EXPECT_EQ(read_bytes(index), text);
+
+        delete_quarantine_entry(entry.entry_id, quarantine);
+    }
+    // (An entry of an index that kept files unprotected still moves back: see the legacy index test.)
+}
+
 TEST_F(QuarantineStoreTest, UnknownIdsFailAndLeaveTheIndexUntouched) {
     quarantine_it(make_file("a.exe", "a"));
     const std::string before = read_bytes(index);

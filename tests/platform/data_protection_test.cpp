@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <thread>
 #include <vector>
@@ -48,6 +50,23 @@ TEST(WindowsDataProtection, RoundTripsAndBindsTheEntropy) {
     EXPECT_EQ(protection.unprotect(without, ""), "key");
 }
 
+TEST(WindowsDataProtection, KnowsItsOwnOutputByItsHeader) {
+    TARVENIX_SKIP_UNDER_WINE(
+        "its CryptProtectData writes \"Wine Crypt32 ok\" where Windows writes the "
+        "provider's GUID after the blob's version");
+    DataProtection& protection = default_data_protection();
+    const std::string sealed = protection.protect("MZ some bytes", "entropy", "Tarvenix Test");
+    std::string shown;
+    for (std::size_t i = 0; i < std::min<std::size_t>(sealed.size(), 24); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x ", static_cast<unsigned char>(sealed[i]));
+        shown += hex;
+    }
+    EXPECT_TRUE(protection.looks_protected(sealed.substr(0, PROTECTED_HEADER_BYTES))) << shown;
+    EXPECT_FALSE(protection.looks_protected("MZ some bytes"));
+    EXPECT_FALSE(protection.looks_protected(""));
+}
+
 TEST(WindowsDataProtection, RoundTripsEmptyData) {
     TARVENIX_SKIP_UNDER_WINE("its CryptProtectData refuses an empty buffer (ERROR_INVALID_DATA)");
     DataProtection& protection = default_data_protection();
@@ -70,6 +89,17 @@ protected:
     std::filesystem::path key_file = dir / "data" / "Tarvenix" / "protection.key";
     std::unique_ptr<DataProtection> protection = make_key_file_protection(key_file);
 };
+
+TEST_F(KeyFileProtectionTest, KnowsItsOwnOutputByItsHeader) {
+    for (const std::string& data : {std::string(), std::string("MZ some bytes")}) {
+        const std::string sealed = protection->protect(data, "entropy", "");
+        EXPECT_TRUE(protection->looks_protected(sealed.substr(0, PROTECTED_HEADER_BYTES)));
+        EXPECT_TRUE(default_data_protection().looks_protected(sealed));
+    }
+    EXPECT_FALSE(protection->looks_protected("MZ some bytes"));
+    EXPECT_FALSE(protection->looks_protected("TXD"));
+    EXPECT_FALSE(protection->looks_protected(std::string("TXDP\x02", 5)));
+}
 
 TEST_F(KeyFileProtectionTest, RoundTripsEveryKindOfInput) {
     struct Case {
