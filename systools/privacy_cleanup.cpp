@@ -443,6 +443,7 @@ BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bo
                                               bool include_history,
                                               const std::vector<std::string>& keep_sites) {
     BrowserCleanupResult result;
+    result.cookies_filtered = include_cookies && !keep_sites.empty();
     std::set<std::string> detected, touched, locked;
     for (const BrowserTarget& target : plan.targets) {
         if ((target.cookies && !include_cookies) || (!target.cookies && !include_history)) {
@@ -466,6 +467,8 @@ BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bo
                 keep_sites);
             if (edited.ok) {
                 touched.insert(target.browser);
+                result.cookies_removed += edited.removed;
+                result.cookies_kept += edited.kept;
             } else {
                 locked.insert(target.browser);
                 result.locked_items.push_back(platform::path_for_display(target.path) + ": " +

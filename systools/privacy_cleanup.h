@@ -103,6 +103,11 @@ struct BrowserCleanupResult {
     std::vector<std::string> browsers_detected;
     std::vector<std::string> browsers_locked;
     std::vector<std::string> locked_items;
+    // With a keep-list the cookie databases are edited instead of deleted: the rows that went and the
+    // rows of the kept sites that stayed, over every database edited.
+    bool cookies_filtered = false;
+    std::uint64_t cookies_removed = 0;
+    std::uint64_t cookies_kept = 0;
     // Profile folders that could not be formed (a variable missing or relative), so were not searched.
     std::vector<std::string> notes;
 };
