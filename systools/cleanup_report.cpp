@@ -35,6 +35,9 @@ std::string plan_line(const std::filesystem::path& path, const platform::TreePla
     if (!plan.left.empty()) {
         line += ", " + std::to_string(plan.left.size()) + " item(s) stay";
     }
+    if (plan.spared != 0) {
+        line += ", " + std::to_string(plan.spared) + " recent or live item(s) left alone";
+    }
     return line;
 }
 
