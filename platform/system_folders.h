@@ -17,6 +17,10 @@ struct SystemFolders {
     // In the shared temporary folders only the user's own entries go (POSIX: by owner; Windows keeps
     // others' files out of reach itself).
     bool shared_temp_own_entries_only = false;
+    // Whether other programs keep live files in the shared temporary folders while they run (POSIX /tmp
+    // and /var/tmp: lock files, sockets, private folders of services), so only what has been untouched
+    // for a while may go there.
+    bool shared_temp_holds_live_entries = false;
     // Environment variables naming the user's temporary folders, in order.
     std::vector<std::string> temp_variables;
     // Whether browser profiles live in a Windows user profile (LOCALAPPDATA, APPDATA) or in the

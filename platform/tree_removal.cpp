@@ -45,6 +45,25 @@ std::error_code make_error_code(RemovalError error) {
     return {static_cast<int>(error), removal_category()};
 }
 
+bool is_live_system_temp_entry(std::string_view name) {
+    static constexpr std::string_view SOCKET_FOLDERS[] = {".X11-unix", ".ICE-unix", ".XIM-unix", ".font-unix",
+                                                          ".Test-unix"};
+    if (std::find(std::begin(SOCKET_FOLDERS), std::end(SOCKET_FOLDERS), name) != std::end(SOCKET_FOLDERS)) {
+        return true;
+    }
+    // ".X{display}-lock": the lock file of a running X server, as old as its session.
+    constexpr std::string_view lock_head = ".X", lock_tail = "-lock";
+    if (name.size() > lock_head.size() + lock_tail.size() && name.substr(0, lock_head.size()) == lock_head &&
+        name.substr(name.size() - lock_tail.size()) == lock_tail) {
+        const std::string_view display =
+            name.substr(lock_head.size(), name.size() - lock_head.size() - lock_tail.size());
+        if (std::all_of(display.begin(), display.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return true;
+        }
+    }
+    return name.substr(0, 16) == "systemd-private-" || name == "snap-private-tmp" || name == "lost+found";
+}
+
 FailureClass classify_failure(const std::error_code& error) {
     if (error.category() == removal_category()) {
         return error.value() == static_cast<int>(RemovalError::in_use) ? FailureClass::in_use

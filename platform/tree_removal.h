@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -64,7 +65,10 @@ struct TreePlan {
     // what they hold.
     std::vector<PlannedEntry> entries;
     std::vector<LeftEntry> left;  // entries that will stay whatever happens
-    TreeTally tally;              // what the removal deletes when nothing changes meanwhile
+    // Entries that stay without being listed, by the options' rules for live entries (a socket, a recent
+    // folder of a shared temporary folder), each counted once with nothing below it.
+    std::uint64_t spared = 0;
+    TreeTally tally;  // what the removal deletes when nothing changes meanwhile
 };
 
 // Files some process holds open, by identity. POSIX: read from /proc/*/fd; Windows keeps open files
@@ -85,7 +89,27 @@ struct TreeRemovalOptions {
     bool own_entries_only = false;
     // Files held open: left as in use. Asked in the plan and again before each deletion.
     const OpenFiles* open_files = nullptr;
+    // Sockets and named pipes are the endpoints of running programs: they stay without being listed
+    // (their folders with them), counted in TreePlan::spared. POSIX only.
+    bool spare_endpoints = false;
+    // A folder other programs keep their live files in (POSIX /tmp and /var/tmp), given with keep_top:
+    // when not 0, only those of the top's entries go that no running program can still need. A regular
+    // file or a folder goes only when it, and everything in a folder, was neither modified nor changed
+    // (mtime, ctime) at or after this time, in nanoseconds since 1970, and a folder only when it holds no
+    // socket, pipe, device or file held open. The system's own live entries (X and ICE socket folders,
+    // X lock files, systemd's private folders: is_live_system_temp_entry) and the top's links, sockets,
+    // pipes and devices always stay. What stays by this rule is not listed but counted in
+    // TreePlan::spared. POSIX only.
+    std::int64_t untouched_before = 0;
 };
+
+// Whether a name directly in a shared temporary folder is one the system keeps there while it runs:
+// the X, ICE, input-method and font server socket folders (".X11-unix", ".ICE-unix", ".XIM-unix",
+// ".font-unix", ".Test-unix"), the X servers' lock files (".X0-lock", ".X1024-lock"), the private
+// temporary folders of services and snaps ("systemd-private-*", "snap-private-tmp") and a file system's
+// "lost+found". Folders of programs that hold sockets (ssh-agent, tmux, browsers) stay by the socket
+// rule instead, without a name of their own here.
+bool is_live_system_temp_entry(std::string_view name);
 
 // Plans the removal of `path`. A link given as the path is planned as a link. A folder junction given as
 // the path is refused (Windows). Never throws for what it meets; an allocation failure may.

@@ -35,6 +35,9 @@ std::string plan_line(const std::filesystem::path& path, const platform::TreePla
     if (!plan.left.empty()) {
         line += ", " + std::to_string(plan.left.size()) + " item(s) stay";
     }
+    if (plan.spared != 0) {
+        line += ", " + std::to_string(plan.spared) + " recent or live item(s) left alone";
+    }
     return line;
 }
 
@@ -139,6 +142,11 @@ CleanupReport browser_cleanup_report(const BrowserCleanupResult& result, bool in
                           ", detected=" + joined(result.browsers_detected, "none") +
                           ", cleaned=" + joined(result.browsers_touched, "none") +
                           ", warnings=" + std::to_string(result.locked_items.size());
+    const std::string cookies_removed = std::to_string(result.cookies_removed);
+    const std::string cookies_kept = std::to_string(result.cookies_kept);
+    if (result.cookies_filtered) {
+        report.console_line += ", cookies removed=" + cookies_removed + ", cookies kept=" + cookies_kept;
+    }
     const bool touched = !result.browsers_touched.empty();
     const bool detected = !result.browsers_detected.empty();
     report.status = "Browser cleanup completed";
@@ -160,6 +168,11 @@ CleanupReport browser_cleanup_report(const BrowserCleanupResult& result, bool in
         "Files removed: " + files,
         "Folders removed: " + folders,
         "Estimated space recovered: " + size};
+    if (result.cookies_filtered) {
+        report.details.insert(
+            report.details.end(),
+            {"Cookies removed: " + cookies_removed, "Cookies kept for the keep-list sites: " + cookies_kept});
+    }
     if (!result.notes.empty()) {
         report.details.insert(report.details.end(), {"", "Not searched:"});
         add_items(report.details, result.notes, CLEANUP_DETAIL_ITEMS);
@@ -177,7 +190,12 @@ CleanupReport browser_cleanup_report(const BrowserCleanupResult& result, bool in
                               {"", "No browser history or cookie files were locked during cleanup."});
     }
     report.title = "Browser Cleanup Complete";
-    if (touched) {
+    if (touched && result.cookies_filtered) {
+        report.subtitle = include_history ? "Cookies of sites not on the keep-list and the detected history "
+                                            "stores were removed where the browsers allowed access."
+                                          : "Cookies of sites not on the keep-list were removed where the "
+                                            "browsers allowed access.";
+    } else if (touched) {
         report.subtitle =
             "Detected browser history and cookie stores were removed where Windows allowed access.";
     } else if (detected) {
@@ -187,10 +205,28 @@ CleanupReport browser_cleanup_report(const BrowserCleanupResult& result, bool in
     } else {
         report.subtitle = "No supported browser history or cookie stores were found on this profile.";
     }
+    const std::string browsers_detected = std::to_string(result.browsers_detected.size());
+    const std::string browsers_cleaned = std::to_string(result.browsers_touched.size());
+    if (result.cookies_filtered && !include_history) {
+        // Cookie rows went, no file did: the cards count cookies.
+        report.metrics = {{cookies_removed, "Cookies Removed"},
+                          {cookies_kept, "Cookies Kept"},
+                          {browsers_detected, "Browsers Detected"},
+                          {browsers_cleaned, "Browsers Cleaned"}};
+        return report;
+    }
+    if (result.cookies_filtered) {
+        report.metrics = {{cookies_removed, "Cookies Removed"},
+                          {cookies_kept, "Cookies Kept"},
+                          {files, "Files Removed"},
+                          {browsers_cleaned, "Browsers Cleaned"},
+                          {size, "Space Recovered"}};
+        return report;
+    }
     report.metrics = {{files, "Files Removed"},
                       {folders, "Folders Removed"},
-                      {std::to_string(result.browsers_detected.size()), "Browsers Detected"},
-                      {std::to_string(result.browsers_touched.size()), "Browsers Cleaned"},
+                      {browsers_detected, "Browsers Detected"},
+                      {browsers_cleaned, "Browsers Cleaned"},
                       {size, "Space Recovered"}};
     return report;
 }

@@ -1,6 +1,9 @@
 #include "systools/cookie_keep_list.h"
 
+#include <libpsl.h>
+
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/file_read.h"
@@ -27,6 +30,18 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// A host as cookies and the list compare it: lower case, without leading and trailing dots.
+std::string host_name(std::string_view host) {
+    std::string_view text = trimmed(host);
+    while (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == '.') {
+        text.remove_suffix(1);
+    }
+    return lower(text);
+}
+
 std::string site_of(std::string_view line) {
     std::string_view text = trimmed(line);
     if (const auto scheme = text.find("://"); scheme != std::string_view::npos) {
@@ -36,14 +51,25 @@ std::string site_of(std::string_view line) {
     if (const auto at = text.rfind('@'); at != std::string_view::npos) {
         text.remove_prefix(at + 1);
     }
-    text = text.substr(0, text.find(':'));
-    while (!text.empty() && text.front() == '.') {
-        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '[') {
+        text = text.substr(0, text.find(']') + 1);  // an IPv6 address keeps its colons
+    } else {
+        text = text.substr(0, text.find(':'));
     }
-    while (!text.empty() && text.back() == '.') {
-        text.remove_suffix(1);
-    }
-    return lower(text);
+    return host_name(text);
+}
+
+// The public suffix list: the newer of libpsl's built-in copy and the system's (Debian's publicsuffix
+// package); the built-in copy alone where the system has none, as on Windows.
+const psl_ctx_t* suffix_list() {
+    static const std::unique_ptr<psl_ctx_t, void (*)(psl_ctx_t*)> latest(psl_latest(nullptr), psl_free);
+    return latest ? latest.get() : psl_builtin();
+}
+
+bool ends_with_label(std::string_view name, std::string_view domain) {
+    return name.size() > domain.size() &&
+           name.compare(name.size() - domain.size(), domain.size(), domain) == 0 &&
+           name[name.size() - domain.size() - 1] == '.';
 }
 
 }  // namespace
@@ -94,16 +120,32 @@ void save_cookie_keep_list(const std::filesystem::path& file, const std::vector<
     platform::write_file_atomically(file, cookie_keep_list_text(sites));
 }
 
+std::string cookie_site_domain(std::string_view site) {
+    const std::string name = host_name(site);
+    if (name.empty()) {
+        return {};
+    }
+    const psl_ctx_t* list = suffix_list();
+    const char* registrable = list != nullptr ? psl_registrable_domain(list, name.c_str()) : nullptr;
+    return registrable != nullptr ? std::string(registrable) : std::string();
+}
+
 bool cookie_host_kept(std::string_view host, const std::vector<std::string>& sites) {
-    std::string name = lower(trimmed(host));
-    while (!name.empty() && name.front() == '.') {
-        name.erase(0, 1);
+    const std::string name = host_name(host);
+    if (name.empty()) {
+        return false;
     }
     for (const std::string& site : sites) {
-        if (name == site ||
-            (name.size() > site.size() && name.compare(name.size() - site.size(), site.size(), site) == 0 &&
-             name[name.size() - site.size() - 1] == '.')) {
-            return true;
+        if (name == site || ends_with_label(name, site)) {
+            return true;  // the site itself or one of its subdomains
+        }
+        // A parent domain the site's login cookies are set on (".example.com" for "www.example.com"),
+        // down to the registrable domain and never the public suffix above it (".co.uk", ".github.io").
+        if (ends_with_label(site, name)) {
+            const std::string domain = cookie_site_domain(site);
+            if (!domain.empty() && (name == domain || ends_with_label(name, domain))) {
+                return true;
+            }
         }
     }
     return false;

@@ -8,8 +8,10 @@
 namespace tarvenix::systools {
 
 // Sites whose cookies the browser cleanup keeps, one per line in the file "cookie_keep_list.txt" of
-// Tarvenix's data folder. A site keeps its own cookies and those of its subdomains ("example.com" keeps
-// "www.example.com" but not "badexample.com").
+// Tarvenix's data folder. A site keeps its own cookies, those of its subdomains and those of its parent
+// domains down to its registrable domain by the public suffix list: "www.example.com" keeps
+// "www.example.com", "a.www.example.com" and ".example.com" (where sites keep their login), but not
+// "badexample.com" or "mail.example.com"; "foo.co.uk" never keeps ".co.uk".
 inline constexpr const char* COOKIE_KEEP_LIST_FILE = "cookie_keep_list.txt";
 
 // The sites of a text: one a line, trimmed and lower-cased; a scheme, a path, a port and leading dots
@@ -23,7 +25,12 @@ std::vector<std::string> load_cookie_keep_list(const std::filesystem::path& file
 // Replaces the file atomically; throws on failure.
 void save_cookie_keep_list(const std::filesystem::path& file, const std::vector<std::string>& sites);
 
-// Whether a cookie's host (".www.example.com", "example.com") belongs to a site of the list.
+// The registrable domain of a site by the public suffix list ("example.co.uk" for "www.example.co.uk");
+// empty when the site is itself a public suffix.
+std::string cookie_site_domain(std::string_view site);
+
+// Whether a cookie's host (".www.example.com", "example.com") belongs to a site of the list (sites as
+// parse_cookie_keep_list gives them).
 bool cookie_host_kept(std::string_view host, const std::vector<std::string>& sites);
 
 }  // namespace tarvenix::systools

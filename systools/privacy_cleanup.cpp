@@ -77,6 +77,7 @@ CleanupEnvironment system_cleanup_environment(const fs::path& home, std::vector<
     environment.protected_folders = folders.protected_folders;
     environment.shared_temp = folders.shared_temp;
     environment.shared_temp_own_entries_only = folders.shared_temp_own_entries_only;
+    environment.shared_temp_holds_live_entries = folders.shared_temp_holds_live_entries;
     environment.temp_variables = folders.temp_variables;
     environment.windows_profile = folders.windows_profile;
     return environment;
@@ -175,6 +176,15 @@ TempCleanupPlan plan_temp_cleanup(const CleanupEnvironment& environment) {
     TempCleanupPlan plan;
     const platform::OpenFiles open_files =
         environment.open_files ? environment.open_files() : platform::OpenFiles();
+    // Nanoseconds since 1970, as the file system keeps times.
+    const std::int64_t untouched_before =
+        environment.shared_temp_holds_live_entries
+            ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                  ((environment.now ? environment.now() : std::chrono::system_clock::now()) -
+                   SHARED_TEMP_UNTOUCHED_FOR)
+                      .time_since_epoch())
+                  .count()
+            : 0;
     std::vector<fs::path> seen;
     for (const Candidate& candidate : candidates) {
         TempTarget target;
@@ -197,6 +207,12 @@ TempCleanupPlan plan_temp_cleanup(const CleanupEnvironment& environment) {
             target.options.keep_top = true;
             target.options.own_entries_only =
                 candidate.windows_temp && environment.shared_temp_own_entries_only;
+            // Sockets and pipes are running programs' endpoints (Tarvenix's own single-instance socket
+            // among them): never removable, so never a warning either.
+            target.options.spare_endpoints = true;
+            if (candidate.windows_temp) {
+                target.options.untouched_before = untouched_before;
+            }
             target.plan = platform::plan_tree_removal(target.root, [&] {
                 platform::TreeRemovalOptions options = target.options;
                 options.open_files = &open_files;
@@ -443,6 +459,7 @@ BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bo
                                               bool include_history,
                                               const std::vector<std::string>& keep_sites) {
     BrowserCleanupResult result;
+    result.cookies_filtered = include_cookies && !keep_sites.empty();
     std::set<std::string> detected, touched, locked;
     for (const BrowserTarget& target : plan.targets) {
         if ((target.cookies && !include_cookies) || (!target.cookies && !include_history)) {
@@ -466,6 +483,8 @@ BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bo
                 keep_sites);
             if (edited.ok) {
                 touched.insert(target.browser);
+                result.cookies_removed += edited.removed;
+                result.cookies_kept += edited.kept;
             } else {
                 locked.insert(target.browser);
                 result.locked_items.push_back(platform::path_for_display(target.path) + ": " +

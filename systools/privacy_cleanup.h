@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,10 @@ inline const std::vector<std::pair<std::string, std::vector<std::string>>> BROWS
 inline const std::string FIREFOX_NAME = "Mozilla Firefox";
 inline const std::string INTERNET_EXPLORER_NAME = "Internet Explorer";
 
+// How long an entry of a shared temporary folder that holds live entries (POSIX /tmp, /var/tmp) must be
+// untouched before the cleanup removes it: a program that still runs has touched its files within a day.
+inline constexpr std::chrono::hours SHARED_TEMP_UNTOUCHED_FOR{24};
+
 // What the cleaners ask of the system, so tests set every folder themselves.
 struct CleanupEnvironment {
     // Environment variables; nullopt when unset.
@@ -50,6 +55,10 @@ struct CleanupEnvironment {
     std::vector<std::filesystem::path> protected_folders;
     std::vector<std::filesystem::path> shared_temp;
     bool shared_temp_own_entries_only = false;
+    // In the shared temporary folders only regular files and folders untouched for
+    // SHARED_TEMP_UNTOUCHED_FOR go (see platform::TreeRemovalOptions::untouched_before).
+    bool shared_temp_holds_live_entries = false;
+    std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
     std::vector<std::string> temp_variables = {"TEMP", "TMP"};
     bool windows_profile = true;
     platform::UserRegistry registry;
@@ -103,6 +112,11 @@ struct BrowserCleanupResult {
     std::vector<std::string> browsers_detected;
     std::vector<std::string> browsers_locked;
     std::vector<std::string> locked_items;
+    // With a keep-list the cookie databases are edited instead of deleted: the rows that went and the
+    // rows of the kept sites that stayed, over every database edited.
+    bool cookies_filtered = false;
+    std::uint64_t cookies_removed = 0;
+    std::uint64_t cookies_kept = 0;
     // Profile folders that could not be formed (a variable missing or relative), so were not searched.
     std::vector<std::string> notes;
 };

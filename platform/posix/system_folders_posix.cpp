@@ -12,6 +12,7 @@ SystemFolders system_folders() {
     SystemFolders folders;
     folders.shared_temp = {"/tmp", "/var/tmp"};
     folders.shared_temp_own_entries_only = true;
+    folders.shared_temp_holds_live_entries = true;
     folders.temp_variables = {"TEMP", "TMP", "TMPDIR"};
     return folders;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <string>
 
 #include "platform/tree_removal.h"
@@ -81,9 +82,87 @@ bool split_top(const fs::path& path, TopPlace& place) {
     return true;
 }
 
+std::int64_t nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+bool is_endpoint(const struct stat& st) {
+    return S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode);
+}
+
 class Planner {
 public:
-    Planner(TreePlan& plan, const TreeRemovalOptions& options) : plan_(plan), options_(options) {}
+    Planner(TreePlan& plan, const TreeRemovalOptions& options)
+        : plan_(plan), options_(options), live_rules_(options.keep_top && options.untouched_before != 0) {}
+
+    // Under the live-entry rules, whether an entry was touched since the cut-off: its contents
+    // (mtime) or its own record (ctime: a rename, a change of mode or owner, a file unpacked with an old
+    // mtime). Access times are not asked: a walk like this one, or an indexer, would renew them.
+    bool recent(const struct stat& st) const {
+        return nanoseconds(st.st_mtim) >= options_.untouched_before ||
+               nanoseconds(st.st_ctim) >= options_.untouched_before;
+    }
+
+    // Whether a direct entry of the top stays unlisted by the live-entry rules.
+    bool spared_at_top(const struct stat& st, const char* name) const {
+        if (!live_rules_) {
+            return options_.spare_endpoints && is_endpoint(st);
+        }
+        return is_live_system_temp_entry(name) || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || recent(st);
+    }
+
+    // Whether an entry below a direct entry of the top shows that a running program may still need that
+    // direct entry (which then stays whole); without the live-entry rules, whether it is an endpoint
+    // that stays unlisted.
+    bool needed_below(const struct stat& st) const {
+        if (!live_rules_) {
+            return false;
+        }
+        const bool kind_goes = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode);
+        const bool held =
+            S_ISREG(st.st_mode) && options_.open_files != nullptr && options_.open_files->holds(stamp_of(st));
+        return !kind_goes || held || recent(st);
+    }
+
+    // The direct entry of the top that an entry lies in.
+    std::uint32_t top_entry_of(std::uint32_t index) const {
+        while (plan_.entries[index].parent != 0) {
+            index = plan_.entries[index].parent;
+        }
+        return index;
+    }
+
+    bool is_live_top_entry(std::uint32_t index) const {
+        return live_rules_ && live_tops_.count(top_entry_of(index)) != 0;
+    }
+
+    // Takes every direct entry of the top that a running program may still need out of the plan, with
+    // everything below it and what was listed about it.
+    void spare_live_top_entries() {
+        for (const std::uint32_t top : live_tops_) {
+            const fs::path path = planned_entry_path(plan_, top);
+            std::vector<std::uint32_t> pending = {top};
+            while (!pending.empty()) {
+                PlannedEntry& entry = plan_.entries[pending.back()];
+                pending.pop_back();
+                if (entry.kind == PlannedKind::folder) {
+                    --plan_.tally.folders;
+                    for (std::uint32_t child = 0; child < entry.children; ++child) {
+                        pending.push_back(entry.first_child + child);
+                    }
+                } else if (entry.kind != PlannedKind::left) {
+                    --plan_.tally.files;
+                    plan_.tally.bytes -= entry.stamp.size;
+                }
+                entry.kind = PlannedKind::left;
+            }
+            ++plan_.spared;
+            std::erase_if(plan_.left, [&](const LeftEntry& left) {
+                return std::mismatch(path.begin(), path.end(), left.path.begin(), left.path.end()).first ==
+                       path.end();
+            });
+        }
+    }
 
     // Judges one entry seen in a folder; false when it is left.
     bool admit(const struct stat& st, const fs::path& where, PlannedKind& kind) {
@@ -161,6 +240,18 @@ public:
                 continue;
             }
             planned.stamp = stamp_of(st);
+            if (index != 0 && needed_below(st)) {
+                live_tops_.insert(top_entry_of(index));
+                planned.kind = PlannedKind::left;  // its direct entry of the top stays whole
+                plan_.entries.push_back(std::move(planned));
+                continue;
+            }
+            if (index == 0 ? spared_at_top(st, name) : options_.spare_endpoints && is_endpoint(st)) {
+                planned.kind = PlannedKind::left;
+                ++plan_.spared;
+                plan_.entries.push_back(std::move(planned));
+                continue;
+            }
             PlannedKind kind = PlannedKind::left;
             if (!admit(st, planned_entry_path(plan_, index) / name, kind)) {
                 planned.kind = PlannedKind::left;
@@ -193,7 +284,7 @@ public:
                 continue;
             }
             const std::uint32_t child = folder.first_child + frame.next++;
-            if (plan_.entries[child].kind != PlannedKind::folder) {
+            if (plan_.entries[child].kind != PlannedKind::folder || is_live_top_entry(child)) {
                 continue;
             }
             Fd child_fd(open_folder_at(frame.fd.get(), plan_.entries[child].name.c_str()));
@@ -210,6 +301,7 @@ public:
             list(child_fd.get(), child);
             stack.push_back({std::move(child_fd), child});
         }
+        spare_live_top_entries();
     }
 
     void set_volume(std::uint64_t volume) { volume_ = volume; }
@@ -217,6 +309,8 @@ public:
 private:
     TreePlan& plan_;
     const TreeRemovalOptions& options_;
+    const bool live_rules_;
+    std::set<std::uint32_t> live_tops_;  // direct entries of the top that stay whole
     std::uint64_t volume_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // One instance per user: the lock, the hand-over to the running instance (also when both start at once, and
 // when no lock can be made), unknown messages ignored, a lock no live instance holds taken over and a lock
-// name that is not a regular file refused.
+// name that is not a regular file refused, and the socket left alone by the temporary cleanup.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -19,6 +19,8 @@
 #include "app/single_instance.h"
 #include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
+#include "systools/cleanup_report.h"
+#include "systools/privacy_cleanup.h"
 
 namespace tarvenix::test {
 namespace {
@@ -71,6 +73,46 @@ TEST(SingleInstance, UnknownMessagesAreIgnored) {
     }
     EXPECT_EQ(answer.get(), QByteArray());
     EXPECT_EQ(restored.count(), 0);
+}
+
+TEST(SingleInstance, ItsSocketOutlivesTheTemporaryCleanupUnmentioned) {
+    TempDir dir;
+    TempDir temp;
+    // Qt puts the socket in TMPDIR; the cleanup treats that folder as one of the user's temporary roots.
+    struct TmpdirFor {
+        explicit TmpdirFor(const std::filesystem::path& folder) : saved(qgetenv("TMPDIR")) {
+            qputenv("TMPDIR", QByteArray::fromStdString(folder.string()));
+        }
+        ~TmpdirFor() { saved.isNull() ? (void)qunsetenv("TMPDIR") : (void)qputenv("TMPDIR", saved); }
+        const QByteArray saved;
+    } tmpdir(temp.path());
+    SingleInstance first(dir.path());
+    ASSERT_EQ(first.acquire(), SingleInstance::Outcome::First);
+    ASSERT_TRUE(first.listen());
+    const std::filesystem::path socket = temp.path() / first.server_name().toStdString();
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(socket))) << socket;
+    write_bytes(temp.path() / "leftover.tmp", "x");
+
+    systools::CleanupEnvironment environment;
+    environment.home = dir.path() / "home";
+    environment.windows_profile = false;
+    environment.temp_variables = {"TMPDIR"};
+    environment.variable = [&](const std::string& name) -> std::optional<std::string> {
+        return name == "TMPDIR" ? std::optional<std::string>(temp.path().string()) : std::nullopt;
+    };
+    const systools::TempCleanupPlan plan = systools::plan_temp_cleanup(environment);
+    const std::vector<std::string> preview = systools::temp_preview_lines(plan, false);
+    const systools::TempCleanupResult result = systools::run_temp_cleanup_plan(plan, false, environment);
+
+    EXPECT_EQ(result.files_removed, 1u);
+    EXPECT_TRUE(result.locked_items.empty());
+    EXPECT_TRUE(result.admin_required_items.empty());
+    EXPECT_TRUE(result.other_failed_items.empty()) << result.other_failed_items.front();
+    ASSERT_EQ(preview.size(), 1u);
+    EXPECT_EQ(preview[0].find(first.server_name().toStdString()), std::string::npos) << preview[0];
+    EXPECT_EQ(preview[0].find("item(s) stay"), std::string::npos) << preview[0];
+    // The running instance still answers a later launch.
+    EXPECT_EQ(later_launch(dir.path()), SingleInstance::Outcome::HandedOver);
 }
 
 TEST(SingleInstance, ALockNoLiveInstanceHoldsIsTakenOverWhateverItHolds) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -345,6 +346,198 @@ TEST(TreeRemoval, SocketsPipesAndDevicesAreNeverDeleted) {
     EXPECT_EQ(left_names(result.left), (std::set<std::string>{"pipe", "socket"}));
     EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "tree/pipe")));
     EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "tree/socket")));
+}
+
+// A socket bound at `path`, open until the returned descriptor is closed.
+int bound_socket(const fs::path& path) {
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (sock < 0 || text.size() >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    text.copy(address.sun_path, text.size());
+    return ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 ? sock : -1;
+}
+
+// Sets an entry's access and modification times (never following a link) `offset` from `origin`.
+bool stamp_at(const fs::path& path, std::int64_t origin_ns, std::chrono::seconds offset) {
+    const std::int64_t at = origin_ns + std::chrono::duration_cast<std::chrono::nanoseconds>(offset).count();
+    const timespec time{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+    const timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+TEST(TreeRemoval, SharedTempLosesOnlyWhatNoRunningProgramCanNeed) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const fs::path shared = dir / "shared";
+    write_bytes(dir / "outside/target.txt", "t");
+    const std::int64_t made = now_ns();
+    struct Entry {
+        const char* name;
+        const char* kind;  // file, folder, socket, fifo, link
+        bool recent;       // touched after the cut-off (else two days before it)
+        bool goes;
+    };
+    // Entries directly in the shared folder, then inside folders ("folder/entry"), deepest last.
+    const Entry entries[] = {
+        {"fresh.txt", "file", true, false},
+        {"old.txt", "file", false, true},
+        {"old-folder", "folder", false, true},
+        {"old-folder/sub", "folder", false, true},
+        {"old-folder/sub/old.txt", "file", false, true},
+        {"old-folder/link", "link", false, true},  // goes as a link: its target stays
+        {"old-with-fresh", "folder", false, false},
+        {"old-with-fresh/old.txt", "file", false, false},
+        {"old-with-fresh/deep", "folder", false, false},
+        {"old-with-fresh/deep/fresh.txt", "file", true, false},
+        {"old-with-socket", "folder", false, false},  // an agent's folder: its socket is live
+        {"old-with-socket/old.txt", "file", false, false},
+        {"old-with-socket/agent", "socket", false, false},
+        {"old-with-open", "folder", false, false},  // a program holds a file of it open
+        {"old-with-open/held.txt", "file", false, false},
+        {"socket", "socket", false, false},
+        {"fifo", "fifo", false, false},
+        {"old-link", "link", false, false},
+        {"systemd-private-abc-chronyd.service-x", "folder", false, false},
+        {"systemd-private-abc-chronyd.service-x/tmp.txt", "file", false, false},
+        {".X0-lock", "file", false, false},
+        {".X11-unix", "folder", false, false},
+        {".X11-unix/X0", "socket", false, false},
+        {".ICE-unix", "folder", false, false},
+        {"lost+found", "folder", false, false},
+    };
+    std::vector<int> sockets;
+    fs::create_directories(shared);
+    for (const Entry& entry : entries) {
+        const fs::path path = shared / entry.name;
+        const std::string kind = entry.kind;
+        if (kind == "file") {
+            write_bytes(path, "data");
+        } else if (kind == "folder") {
+            fs::create_directory(path);
+        } else if (kind == "link") {
+            fs::create_symlink(dir / "outside/target.txt", path);
+        } else if (kind == "fifo") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            sockets.push_back(bound_socket(path));
+            ASSERT_GE(sockets.back(), 0) << path;
+        }
+    }
+    // Deepest first, so a folder's own times are not renewed by what is stamped inside it. A file's
+    // change time cannot be set back: the cut-off lies just after the fixtures were made, and the
+    // recent entries are stamped after it.
+    for (auto it = std::rbegin(entries); it != std::rend(entries); ++it) {
+        ASSERT_TRUE(stamp_at(shared / it->name, made, it->recent ? 2h : -48h)) << it->name;
+    }
+    const EntryStamp held = [&] {
+        struct stat st {};
+        ::lstat((shared / "old-with-open/held.txt").c_str(), &st);
+        EntryStamp stamp;
+        stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+        stamp.id = static_cast<std::uint64_t>(st.st_ino);
+        return stamp;
+    }();
+    OpenFiles open_files;
+    open_files.add(held);
+
+    TreeRemovalOptions options;
+    options.keep_top = true;
+    options.spare_endpoints = true;
+    options.open_files = &open_files;
+    options.untouched_before = made + std::chrono::duration_cast<std::chrono::nanoseconds>(1min).count();
+    const TreePlan plan = plan_tree_removal(shared, options);
+    const TreeRemovalResult result = remove_planned_tree(plan, options);
+    for (int sock : sockets) {
+        ::close(sock);
+    }
+
+    for (const Entry& entry : entries) {
+        EXPECT_EQ(!fs::exists(fs::symlink_status(shared / entry.name)), entry.goes) << entry.name;
+    }
+    EXPECT_TRUE(fs::exists(dir / "outside/target.txt"));
+    // What stays by the rule is counted, never listed: the kept entries of the top, one each.
+    EXPECT_TRUE(result.left.empty()) << result.left.front().path << ": "
+                                     << result.left.front().error.message();
+    EXPECT_EQ(plan.spared, 12u);
+    EXPECT_EQ(result.removed.files, 3u);  // old.txt, old-folder/sub/old.txt, old-folder/link
+    EXPECT_EQ(result.removed.folders, 2u);
+    EXPECT_EQ(plan.tally.files, result.removed.files);
+    EXPECT_EQ(plan.tally.folders, result.removed.folders);
+}
+
+TEST(TreeRemoval, SharedTempCountsAChangeOfRecordAsATouch) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    // Unpacked with its old modification time a moment ago: its change time is now.
+    write_bytes(dir / "shared/unpacked/old-mtime.txt", "x");
+    const std::int64_t made = now_ns();
+    ASSERT_TRUE(stamp_at(dir / "shared/unpacked/old-mtime.txt", made, -48h));
+    ASSERT_TRUE(stamp_at(dir / "shared/unpacked", made, -48h));
+    TreeRemovalOptions options;
+    options.keep_top = true;
+    options.untouched_before = made - std::chrono::duration_cast<std::chrono::nanoseconds>(1h).count();
+    const TreePlan plan = plan_tree_removal(dir / "shared", options);
+    const TreeRemovalResult result = remove_planned_tree(plan, options);
+    EXPECT_TRUE(fs::exists(dir / "shared/unpacked/old-mtime.txt"));
+    EXPECT_EQ(plan.spared, 1u);
+    EXPECT_TRUE(result.left.empty());
+    EXPECT_EQ(result.removed.files, 0u);
+}
+
+TEST(TreeRemoval, SparedEndpointsStayUnlistedWithTheirFolders) {
+    TempDir dir;
+    write_bytes(dir / "temp/file.txt", "x");
+    write_bytes(dir / "temp/app/state.txt", "y");
+    const int sock = bound_socket(dir / "temp/app/sock");
+    ASSERT_GE(sock, 0);
+    ASSERT_EQ(::mkfifo((dir / "temp/fifo").c_str(), 0600), 0);
+    TreeRemovalOptions options;
+    options.keep_top = true;
+    options.spare_endpoints = true;
+    const TreePlan plan = plan_tree_removal(dir / "temp", options);
+    const TreeRemovalResult result = remove_planned_tree(plan, options);
+    ::close(sock);
+    // Without an age rule the rest goes as before.
+    EXPECT_EQ(result.removed.files, 2u);
+    EXPECT_FALSE(fs::exists(dir / "temp/app/state.txt"));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "temp/app/sock")));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "temp/fifo")));
+    EXPECT_EQ(plan.spared, 2u);
+    EXPECT_TRUE(result.left.empty());
+}
+
+TEST(TreeRemoval, LiveSystemTempNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {".X11-unix", true},
+        {".ICE-unix", true},
+        {".XIM-unix", true},
+        {".font-unix", true},
+        {".Test-unix", true},
+        {".X0-lock", true},
+        {".X1024-lock", true},
+        {".Xa-lock", false},
+        {".X-lock", false},
+        {"X0-lock", false},
+        {"systemd-private-1a2b", true},
+        {"systemd-private", false},
+        {"snap-private-tmp", true},
+        {"lost+found", true},
+        {"build-1234", false},
+        {".X11-unix-old", false},
+    };
+    for (const auto& [name, live] : cases) {
+        EXPECT_EQ(is_live_system_temp_entry(name), live) << name;
+    }
 }
 
 TEST(TreeRemoval, OtherUsersEntriesStayWhenAsked) {

@@ -121,5 +121,45 @@ TEST(CleanupReport, BrowserScopeAndNames) {
     EXPECT_TRUE(has_line(report, "No browser history or cookie files were locked during cleanup."));
 }
 
+TEST(CleanupReport, KeepListRunCountsCookiesNotFiles) {
+    BrowserCleanupResult result;
+    result.browsers_detected = {"Google Chrome"};
+    result.browsers_touched = {"Google Chrome"};
+    result.cookies_filtered = true;
+    result.cookies_removed = 7;
+    result.cookies_kept = 2;
+    using Metrics = std::vector<std::pair<std::string, std::string>>;
+
+    CleanupReport report = browser_cleanup_report(result, true, false);
+    EXPECT_EQ(report.metrics, (Metrics{{"7", "Cookies Removed"},
+                                       {"2", "Cookies Kept"},
+                                       {"1", "Browsers Detected"},
+                                       {"1", "Browsers Cleaned"}}));
+    EXPECT_TRUE(has_line(report, "Cookies removed: 7"));
+    EXPECT_TRUE(has_line(report, "Cookies kept for the keep-list sites: 2"));
+    EXPECT_EQ(report.console_line,
+              "[i] Browser data cleanup completed: files removed=0, folders removed=0, space recovered=0 B, "
+              "detected=Google Chrome, cleaned=Google Chrome, warnings=0, cookies removed=7, cookies kept=2");
+    EXPECT_EQ(report.subtitle,
+              "Cookies of sites not on the keep-list were removed where the browsers allowed access.");
+
+    // History files went too: their count and size keep their cards.
+    result.files_removed = 3;
+    result.bytes_freed = 2048;
+    report = browser_cleanup_report(result, true, true);
+    EXPECT_EQ(report.metrics, (Metrics{{"7", "Cookies Removed"},
+                                       {"2", "Cookies Kept"},
+                                       {"3", "Files Removed"},
+                                       {"1", "Browsers Cleaned"},
+                                       {"2.0 KB", "Space Recovered"}}));
+
+    // Without a keep-list nothing is said of cookie rows.
+    result.cookies_filtered = false;
+    report = browser_cleanup_report(result, true, true);
+    EXPECT_EQ(report.metrics.front(), (std::pair<std::string, std::string>{"3", "Files Removed"}));
+    EXPECT_FALSE(has_line(report, "Cookies removed: 7"));
+    EXPECT_EQ(report.console_line.find("cookies removed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvenix::systools

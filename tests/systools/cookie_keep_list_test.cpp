@@ -42,6 +42,73 @@ TEST(CookieKeepList, HostsBelongToASiteOrItsSubdomains) {
     }
 }
 
+TEST(CookieKeepList, AnEntryKeepsItsParentDomainsShortOfThePublicSuffix) {
+    struct Case {
+        const char* entry;
+        const char* host;
+        bool kept;
+    };
+    const Case cases[] = {
+        // The site, its subdomains, and the parent domains where it keeps its login.
+        {"www.keep.org", "www.keep.org", true},
+        {"www.keep.org", ".www.keep.org", true},
+        {"www.keep.org", ".keep.org", true},
+        {"www.keep.org", "keep.org", true},
+        {"www.keep.org", "a.www.keep.org", true},
+        {"www.keep.org", "KEEP.ORG.", true},
+        // Never the public suffix, a sibling, or a look-alike.
+        {"www.keep.org", ".org", false},
+        {"www.keep.org", "org", false},
+        {"www.keep.org", "other.org", false},
+        {"www.keep.org", "notkeep.org", false},
+        {"www.keep.org", "evilkeep.org", false},
+        {"www.keep.org", "keep.org.evil.com", false},
+        {"www.keep.org", "mail.keep.org", false},
+        {"www.keep.org", "", false},
+        // Suffixes of more than one label, and private ones (github.io).
+        {"foo.co.uk", ".foo.co.uk", true},
+        {"foo.co.uk", "www.foo.co.uk", true},
+        {"foo.co.uk", ".co.uk", false},
+        {"foo.co.uk", ".uk", false},
+        {"a.foo.co.uk", ".foo.co.uk", true},
+        {"a.foo.co.uk", ".co.uk", false},
+        {"foo.github.io", ".foo.github.io", true},
+        {"foo.github.io", ".github.io", false},
+        {"www.foo.github.io", ".foo.github.io", true},
+        // Wildcard and exception rules: every name below "ck" is a suffix, except "www.ck".
+        {"shop.bar.ck", ".bar.ck", false},
+        {"shop.bar.ck", "shop.bar.ck", true},
+        {"a.www.ck", ".www.ck", true},
+        {"a.www.ck", ".ck", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cookie_host_kept(c.host, {c.entry}), c.kept) << c.entry << " / " << c.host;
+    }
+    EXPECT_EQ(cookie_site_domain("www.keep.org"), "keep.org");
+    EXPECT_EQ(cookie_site_domain("www.foo.co.uk"), "foo.co.uk");
+    EXPECT_EQ(cookie_site_domain("co.uk"), "");
+}
+
+TEST(CookieKeepList, UrlFormsOfAnEntryNormalise) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://www.KEEP.org/path", "www.keep.org"},
+        {"http://www.keep.org:8443/login?next=/", "www.keep.org"},
+        {"www.keep.org.", "www.keep.org"},
+        {"https://www.keep.org.:443/", "www.keep.org"},
+        {"  .www.keep.org  ", "www.keep.org"},
+        {"https://user:secret@www.keep.org/", "www.keep.org"},
+        {"http://[::1]:8080/", "[::1]"},
+    };
+    for (const auto& [line, site] : cases) {
+        EXPECT_EQ(parse_cookie_keep_list(line), std::vector<std::string>{site}) << line;
+    }
+    // Each form of one site is listed once and keeps that site's login cookies.
+    const std::vector<std::string> sites =
+        parse_cookie_keep_list("https://www.KEEP.org/path\nwww.keep.org:443\nwww.keep.org.\n");
+    EXPECT_EQ(sites, std::vector<std::string>{"www.keep.org"});
+    EXPECT_TRUE(cookie_host_kept(".keep.org", sites));
+}
+
 TEST(CookieKeepList, SavedAtomicallyAndReadBack) {
     TempDir dir;
     const fs::path file = dir / COOKIE_KEEP_LIST_FILE;
@@ -122,6 +189,21 @@ TEST_F(KeptCookies, OtherSitesRowsGoAndTheDatabasesStay) {
     EXPECT_EQ(result.files_removed, 0u);
     EXPECT_EQ(result.browsers_touched, (std::vector<std::string>{"Google Chrome", "Mozilla Firefox"}));
     EXPECT_TRUE(result.locked_items.empty());
+    // The rows are counted over both databases.
+    EXPECT_TRUE(result.cookies_filtered);
+    EXPECT_EQ(result.cookies_removed, 3u);
+    EXPECT_EQ(result.cookies_kept, 3u);
+}
+
+TEST_F(KeptCookies, AHostEntryKeepsTheLoginCookiesOfItsParentDomain) {
+    // The site's session lives on ".example.com" while the entry names the host the operator visits.
+    environment.cookie_keep_sites = parse_cookie_keep_list("https://www.Example.com/account\n");
+    const BrowserCleanupResult result = clean_browser_cookie_files(environment, true, false);
+    EXPECT_EQ(hosts_in(chrome / "Cookies", "cookies", "host_key"),
+              (std::set<std::string>{".example.com", "www.example.com"}));
+    EXPECT_EQ(hosts_in(firefox / "cookies.sqlite", "moz_cookies", "host"), std::set<std::string>{});
+    EXPECT_EQ(result.cookies_removed, 4u);
+    EXPECT_EQ(result.cookies_kept, 2u);
 }
 
 TEST_F(KeptCookies, PreviewCountsTheRowsThatGo) {
@@ -162,6 +244,7 @@ TEST_F(KeptCookies, EmptyListDeletesTheDatabasesWhole) {
     EXPECT_FALSE(fs::exists(chrome / "Cookies"));
     EXPECT_FALSE(fs::exists(firefox / "cookies.sqlite-wal"));
     EXPECT_EQ(result.files_removed, 4u);
+    EXPECT_FALSE(result.cookies_filtered);
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <set>
 
 #include "support/temp_dir.h"
+#include "systools/cleanup_report.h"
 
 namespace tarvenix::systools {
 namespace {
@@ -199,6 +204,85 @@ TEST_F(TempCleanup, PreviewListsExactlyWhatTheRunRemoves) {
     EXPECT_TRUE(fs::exists(dir / "temp/sub/new.tmp"));
     ASSERT_EQ(result.other_failed_items.size(), 1u);
     EXPECT_NE(result.other_failed_items[0].find("not in the preview"), std::string::npos);
+}
+
+// A socket bound at `path` (as a program listening there), open until the descriptor is closed.
+int listen_at(const fs::path& path) {
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (sock < 0 || text.size() >= sizeof(address.sun_path) ||
+        (text.copy(address.sun_path, text.size()),
+         ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)) {
+        return -1;
+    }
+    ::listen(sock, 1);
+    return sock;
+}
+
+// Sets an entry's access and modification times `offset` from now, never following a link.
+bool stamp(const fs::path& path, std::chrono::hours offset) {
+    const auto when = std::chrono::system_clock::now() + offset;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
+    const timespec time{static_cast<time_t>(seconds.count()), 0};
+    const timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+TEST_F(TempCleanup, SharedTempKeepsLiveEntriesAndNoSocketIsAWarning) {
+    using namespace std::chrono_literals;
+    write_bytes(dir / "shared/old.tmp", "old");
+    write_bytes(dir / "shared/new.tmp", "new");
+    write_bytes(dir / "shared/.X0-lock", "      1234\n");
+    write_bytes(dir / "shared/systemd-private-1-x.service-a/tmp/cache", "c");
+    write_bytes(dir / "shared/job/partial.out", "p");
+    write_bytes(dir / "temp/own.tmp", "own");
+    // The single-instance socket of a running Tarvenix (Qt puts it in TMPDIR, else /tmp).
+    const int in_temp = listen_at(dir / "temp/tarvenix-0123456789abcdef01234567");
+    const int in_shared = listen_at(dir / "shared/tarvenix-0123456789abcdef01234567");
+    ASSERT_GE(in_temp, 0);
+    ASSERT_GE(in_shared, 0);
+    for (const char* old :
+         {"shared/old.tmp", "shared/.X0-lock", "shared/systemd-private-1-x.service-a/tmp/cache",
+          "shared/systemd-private-1-x.service-a/tmp", "shared/systemd-private-1-x.service-a"}) {
+        ASSERT_TRUE(stamp(dir / old, -48h)) << old;
+    }
+    // Touched within the last day: a new file, and a file a job wrote into an old folder.
+    ASSERT_TRUE(stamp(dir / "shared/new.tmp", 1h));
+    ASSERT_TRUE(stamp(dir / "shared/job/partial.out", 1h));
+    ASSERT_TRUE(stamp(dir / "shared/job", -48h));
+    variables["TMPDIR"] = (dir / "temp").string();
+    environment.shared_temp = {dir / "shared"};
+    environment.shared_temp_holds_live_entries = true;
+    // A change time cannot be set back: the clock runs a day ahead, so the cut-off lies just after the
+    // fixtures were made, and what counts as touched within the last day is stamped after it.
+    environment.now = [] { return std::chrono::system_clock::now() + 24h + 10min; };
+
+    const TempCleanupPlan plan = plan_temp_cleanup(environment);
+    const std::vector<std::string> preview = temp_preview_lines(plan, true);
+    const TempCleanupResult result = run_temp_cleanup_plan(plan, true, environment);
+    ::close(in_temp);
+    ::close(in_shared);
+
+    EXPECT_FALSE(fs::exists(dir / "shared/old.tmp"));
+    for (const char* stays :
+         {"shared/new.tmp", "shared/.X0-lock", "shared/systemd-private-1-x.service-a/tmp/cache",
+          "shared/job/partial.out", "shared/tarvenix-0123456789abcdef01234567",
+          "temp/tarvenix-0123456789abcdef01234567"}) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / stays))) << stays;
+    }
+    // TMPDIR keeps its rule: everything of the user's own goes, whatever its age.
+    EXPECT_FALSE(fs::exists(dir / "temp/own.tmp"));
+    EXPECT_EQ(result.files_removed, 2u);
+    EXPECT_TRUE(result.locked_items.empty());
+    EXPECT_TRUE(result.admin_required_items.empty());
+    EXPECT_TRUE(result.other_failed_items.empty()) << result.other_failed_items.front();
+    ASSERT_EQ(preview.size(), 2u);
+    EXPECT_EQ(preview[0], fs::canonical(dir / "temp").string() +
+                              " - 1 file(s), 0 folder(s), 3 B, 1 recent or live item(s) left alone");
+    EXPECT_EQ(preview[1], fs::canonical(dir / "shared").string() +
+                              " - 1 file(s), 0 folder(s), 3 B, 5 recent or live item(s) left alone");
 }
 
 using BrowserCleanup = CleanupFixture;

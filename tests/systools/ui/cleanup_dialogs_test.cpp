@@ -278,12 +278,25 @@ TEST_F(CleanupDialogs, KeepListEditedInTheBrowserDialogIsSavedAndKeepsThoseCooki
 
     page().open_browser_cookie_cleanup_dialog();
 
+    // The site's cookie on its parent domain ".example.com" is the one that keeps it logged in.
     EXPECT_EQ(preview_after_edit,
               QString::fromStdString("Google Chrome: " + (chrome / "Cookies").string() +
-                                     " - 2 cookie(s) of other sites, 0 of kept sites stay"));
+                                     " - 1 cookie(s) of other sites, 1 of kept sites stay"));
     EXPECT_EQ(read_bytes(keep_file), "www.example.com\n");
-    EXPECT_EQ(cookie_hosts(chrome / "Cookies"),
-              std::vector<std::string>{});  // www.example.com keeps only itself
+    EXPECT_EQ(cookie_hosts(chrome / "Cookies"), std::vector<std::string>{".example.com"});
+    // The result counts the cookie rows, not the files that stayed.
+    ASSERT_EQ(seen_dialogs.size(), 2u);
+    const SeenDialog& result = seen_dialogs[1];
+    EXPECT_EQ(result.title, "Browser Cleanup Complete");
+    EXPECT_EQ(result.metric_captions,
+              (QStringList{"Cookies Removed", "Cookies Kept", "Browsers Detected", "Browsers Cleaned"}));
+    EXPECT_EQ(result.metric_values, (QStringList{"1", "1", "1", "1"}));
+    EXPECT_TRUE(result.details.contains("Cookies removed: 1\nCookies kept for the keep-list sites: 1"))
+        << result.details.toStdString();
+    EXPECT_EQ(result.subtitle,
+              "Cookies of sites not on the keep-list were removed where the browsers allowed access.");
+    EXPECT_TRUE(lines().last().endsWith(", cookies removed=1, cookies kept=1"))
+        << lines().last().toStdString();
     fs::remove(keep_file);
 }
 
@@ -300,6 +313,12 @@ TEST_F(CleanupDialogs, KeepListKeepsItsSitesCookiesThroughTheRun) {
     page().open_browser_cookie_cleanup_dialog();
     EXPECT_EQ(cookie_hosts(chrome / "Cookies"), std::vector<std::string>{".example.com"});
     EXPECT_TRUE(lines().last().contains("cleaned=Google Chrome"));
+    // Cookies and history: the cookie rows lead the cards, the files that went follow.
+    ASSERT_EQ(seen_dialogs.size(), 2u);
+    EXPECT_EQ(seen_dialogs[1].metric_captions,
+              (QStringList{"Cookies Removed", "Cookies Kept", "Files Removed", "Browsers Cleaned",
+                           "Space Recovered"}));
+    EXPECT_EQ(seen_dialogs[1].metric_values, (QStringList{"1", "1", "0", "1", "0 B"}));
 
     // A keep-list that cannot be read stops the cleanup before anything is shown.
     fs::remove(keep_file);
