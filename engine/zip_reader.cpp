@@ -780,11 +780,17 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, const LocalHeader
             stream.next_in = data;
             stream.avail_in = got;
         }
+        // Without an end marker nothing in the stream says where it ends: given more input (padding
+        // after the stream) the decoder would go on decoding past the data, so the declared size bounds
+        // the output.
+        const std::size_t room = end_marker ? block_size_
+                                            : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                  block_size_, entry.uncompressed_size - produced));
         stream.next_out = out_buffer_.get();
-        stream.avail_out = block_size_;
+        stream.avail_out = room;
         const lzma_ret status =
             lzma_code(&stream, left == 0 && stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
-        const std::size_t out = block_size_ - stream.avail_out;
+        const std::size_t out = room - stream.avail_out;
         produced += out;
         if (produced > entry.uncompressed_size) {
             return {ZipEntryFailure::bad_checksum, {}};  // more data than declared: stop before it grows

@@ -173,11 +173,13 @@ LZMA_STREAM_WITHOUT_END_MARKER = bytes.fromhex(
     "8767b7a1f39b0cbafbdf114bf4004b3b5f93edba0a557900")
 
 
-def lzma_without_end_marker():
-    """An LZMA entry (method 14) whose flags say no end marker follows, and none does; written field by
-    field, since zipfile's LZMA writer always ends the stream with a marker."""
+def lzma_without_end_marker(padding=b""):
+    """An LZMA entry (method 14) whose flags say no end marker follows, and none does, with `padding`
+    after the stream inside the entry's data; written field by field, since zipfile's LZMA writer always
+    ends the stream with a marker."""
     name = b"n.txt"
-    payload = struct.pack("<BBH", 9, 20, len(LZMA_PROPERTIES)) + LZMA_PROPERTIES + LZMA_STREAM_WITHOUT_END_MARKER
+    payload = struct.pack("<BBH", 9, 20, len(LZMA_PROPERTIES)) + LZMA_PROPERTIES + \
+        LZMA_STREAM_WITHOUT_END_MARKER + padding
     crc = zlib.crc32(LZMA_TEXT)
     dos_time, dos_date = DATE[3] << 11, ((DATE[0] - 1980) << 9) | (DATE[1] << 5) | DATE[2]
     common = (0, 14, dos_time, dos_date, crc, len(payload), len(LZMA_TEXT), len(name), 0)  # flags 0: no marker
@@ -236,6 +238,7 @@ def cases():
     yield "central_size_larger_stored", central_size_larger(zipfile.ZIP_STORED)
     yield "central_comment_longer", central_comment_longer()
     yield "lzma_without_end_marker", lzma_without_end_marker()
+    yield "lzma_without_end_marker_padded", lzma_without_end_marker(b"\0" * 16)
 
 
 def verdict(path):
