@@ -303,7 +303,9 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
                 undecoded = failure == ZipEntryFailure::no_decoder;
                 item.size = entry.uncompressed_size;
             } else if (ok) {
+                // Only an entry whose local header and bounds pass is carried over (not an encrypted one).
                 undecoded = reader.read_entry(entry, {}).failure == ZipEntryFailure::no_decoder;
+                ok = undecoded;
             }
             if (undecoded) {
                 // Not decoded here (no decoder, or a window larger than granted): the data cannot be

@@ -246,6 +246,24 @@ TEST(ZipMethods, ARepairKeepsIntactZstandardAndXzEntries) {
     EXPECT_EQ(entry_data(archive, 1, failure), xz_text);
 }
 
+// A repair carries over an entry without a decoder only when nothing shows it unsound: an encrypted one
+// (AES is method 99) is skipped, whatever its method, and the rest is rebuilt.
+TEST(ZipMethods, ARepairSkipsAnEncryptedEntryWithoutADecoder) {
+    TempDir dir;
+    FixtureEntry aes = encoded_entry("secret.txt", "secret", 99, "opaque AES bytes");
+    aes.encrypted = true;
+    write_bytes(dir / "aes.zip", build_zip({aes, {"a.txt", "alpha"}, {"b.txt", "beta", true, true}}));
+    Lines lines;
+    ASSERT_TRUE(repair_zip(dir / "aes.zip", dir / "bk", collect(lines)));
+    EXPECT_THAT(lines, Contains("[!] Skipping corrupted entry: secret.txt"));
+    EXPECT_THAT(lines, Contains("[!] Skipping corrupted entry: b.txt"));
+    ZipReader reader;
+    std::string description;
+    ASSERT_TRUE(reader.open(dir / "aes.zip", description)) << description;
+    ASSERT_EQ(reader.entries().size(), 1u);
+    EXPECT_EQ(reader.entries()[0].name, "a.txt");
+}
+
 // A method without a decoder still passes (nothing shows its data damaged), but the scan says which
 // entry of which archive it did not check, with the name escaped like every outside text.
 TEST(ZipMethods, TheScanNamesAnEntryItCouldNotCheck) {
