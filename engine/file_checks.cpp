@@ -126,13 +126,18 @@ std::optional<std::string> check_text(const std::filesystem::path& path) {
     }
 }
 
-std::optional<std::string> check_zip_entries(ZipReader& reader, bool& cancelled) {
+std::optional<std::string> check_zip_entries(ZipReader& reader, bool& cancelled,
+                                             std::vector<UncheckedEntry>* unchecked) {
     cancelled = false;
     for (const auto& entry : reader.entries()) {
         const auto result = reader.read_entry(entry, {});
         switch (result.failure) {
             case ZipEntryFailure::none:
+                break;
             case ZipEntryFailure::no_decoder:
+                if (unchecked != nullptr) {
+                    unchecked->push_back({entry.display_name, result.description});
+                }
                 break;
             case ZipEntryFailure::bad_local_header:
             case ZipEntryFailure::bad_checksum:

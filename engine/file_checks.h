@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvenix {
 
@@ -29,10 +30,17 @@ std::optional<std::string> check_image(const std::filesystem::path& path);
 std::optional<std::string> check_text(const std::filesystem::path& path);
 
 class ZipReader;
+// An entry whose data was not checked, and why ("compression method 98 has no decoder here").
+struct UncheckedEntry {
+    std::string name;  // for people, as in the corruption message
+    std::string reason;
+};
 // The entry tests of check_zip on an archive already opened; sets `cancelled` (and yields nothing) when
-// the reader's cancel callback stopped it. Entries whose method has no decoder pass once their local
-// header and bounds are sound: nothing shows them damaged.
-std::optional<std::string> check_zip_entries(ZipReader& reader, bool& cancelled);
+// the reader's cancel callback stopped it. Entries whose data has no decoder pass once their local
+// header and bounds are sound: nothing shows them damaged. They are added to `unchecked`, when given,
+// in directory order, up to the entry that ends the test.
+std::optional<std::string> check_zip_entries(ZipReader& reader, bool& cancelled,
+                                             std::vector<UncheckedEntry>* unchecked = nullptr);
 
 inline constexpr std::string_view ZIP_INVALID_STRUCTURE = "The ZIP archive has an invalid structure.";
 inline constexpr std::string_view IMAGE_HEADER_INVALID =

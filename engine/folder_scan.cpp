@@ -83,7 +83,8 @@ Check check_for(NameView name) {
 // What the checks of one file found.
 struct Inspection {
     std::optional<FileIssue> issue;
-    std::optional<std::string> skipped;  // not a regular file: why it was not read
+    std::optional<std::string> skipped;     // not a regular file: why it was not read
+    std::vector<UncheckedEntry> unchecked;  // archive entries whose data could not be checked
     bool cancelled = false;
 };
 
@@ -141,7 +142,7 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
                 if (!opened) {
                     message = description.empty() ? std::string(ZIP_INVALID_STRUCTURE) : description;
                 } else {
-                    message = check_zip_entries(reader, result.cancelled);
+                    message = check_zip_entries(reader, result.cancelled, &result.unchecked);
                 }
             } catch (const std::exception& error) {
                 message = error.what();
@@ -392,6 +393,12 @@ void report_file(const NameView native_path, const std::error_code& folder_error
         // could block for ever. Skipped, and said so.
         emit_log("[i] Skipped: " + *result.skipped, logger);
         return;
+    }
+    // An archive entry that passes unread is said so, never silently counted as checked.
+    for (const auto& entry : result.unchecked) {
+        emit_log("[i] Entry not checked (" + entry.reason + "): " + entry.name + " in " +
+                     platform::path_for_display(fs::path(native_path)),
+                 logger);
     }
     if (!result.issue) {
         return;

@@ -227,6 +227,9 @@ public:
     }
     const unsigned char* data() const { return buffer_.data() + begin_; }
     void consume(std::size_t count) { begin_ += count; }
+    // How many bytes data() holds, and whether they are all the directory has left.
+    std::size_t buffered() const { return end_ - begin_; }
+    bool rest_buffered() const { return left_ == 0; }
     bool at_end() const { return begin_ == end_ && left_ == 0; }
 
 private:
@@ -288,7 +291,7 @@ bool ZipReader::read_structure(std::string& description) {
     // A ZIP64 locator right before the end record leads to the ZIP64 end record with the full values.
     // The record normally sits right before the locator, where the common readers look for it; the
     // offset the locator stores is tried next (it is off by the length of anything prepended to the
-    // archive). Without a record the classic values stand, as those readers take them.
+    // archive).
     if (end_position >= 20) {
         unsigned char locator[20];
         if (read_at(end_position - 20, locator, 20, error) == 20 &&
@@ -307,11 +310,15 @@ bool ZipReader::read_structure(std::string& description) {
                     break;
                 }
             }
-            if (record_at) {
-                directory_size = le64(record + 40);
-                directory_offset = le64(record + 48);
-                directory_end = *record_at;
+            if (!record_at) {
+                // A locator that leads to no ZIP64 end record: the end records themselves are damaged (or
+                // an end record forged inside the comment hides the real one). Taking the classic values
+                // here would read another directory than the one the locator vouches for.
+                return false;
             }
+            directory_size = le64(record + 40);
+            directory_offset = le64(record + 48);
+            directory_end = *record_at;
         }
     }
 
@@ -342,13 +349,20 @@ bool ZipReader::read_structure(std::string& description) {
         const std::size_t name_length = le16(fixed + 28);
         const std::size_t extra_length = le16(fixed + 30);
         const std::size_t comment_length = le16(fixed + 32);
-        const std::size_t record_size = CENTRAL_SIZE + name_length + extra_length + comment_length;
+        std::size_t record_size = CENTRAL_SIZE + name_length + extra_length + comment_length;
         if (!stream.need(record_size, error)) {
-            if (error) {
-                description = platform::describe_file_error(error, path);
+            // The last record's comment may run past the end of the directory (its length field is
+            // wrong): the entry it describes is whole, and the comment is not part of the archive's data,
+            // so it ends where the directory does, as the common readers take it.
+            const std::size_t described = CENTRAL_SIZE + name_length + extra_length;
+            if (error || !stream.need(described, error) || !stream.rest_buffered()) {
+                if (error) {
+                    description = platform::describe_file_error(error, path);
+                }
+                entries_.clear();
+                return false;
             }
-            entries_.clear();
-            return false;
+            record_size = stream.buffered();
         }
         const unsigned char* record = stream.data();
         ZipEntryInfo entry;
@@ -460,7 +474,19 @@ ZipEntryResult ZipReader::check_local_header(const ZipEntryInfo& entry, LocalHea
     const std::uint16_t local_flags = le16(header + 6);
     local.agrees = (entry.flags & 0x8) == 0 && (local_flags & 0x8) == 0 && le32(header + 14) == entry.crc32 &&
                    le32(header + 18) == entry.compressed_size && le32(header + 22) == entry.uncompressed_size;
+    if ((local_flags & 0x8) == 0 && le32(header + 22) != 0xFFFFFFFFu) {
+        local.uncompressed_size = le32(header + 22);
+    }
     return {};
+}
+
+bool ZipReader::data_proven(const ZipEntryInfo& entry, const LocalHeader& local, std::uint64_t produced,
+                            std::uint32_t crc) {
+    if (crc != entry.crc32) {
+        return false;
+    }
+    return produced == entry.uncompressed_size ||
+           (produced < entry.uncompressed_size && local.uncompressed_size == produced);
 }
 
 ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink) {
@@ -473,7 +499,7 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
     }
     switch (entry.method) {
         case 0:
-            return read_stored(entry, local.data_offset, sink);
+            return read_stored(entry, local, sink);
         case 8: {
             // Small entries whose headers agree, when only checked, go to the whole-buffer decoder; a
             // declared size of 0, a data descriptor or sizes that differ between the two headers are
@@ -485,17 +511,20 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
                 inflate_whole(entry, local.data_offset, result)) {
                 return result;
             }
-            return read_deflated(entry, local.data_offset, sink);
+            return read_deflated(entry, local, sink);
         }
         case 14:
-            return read_lzma(entry, local.data_offset, sink);
+            return read_lzma(entry, local, sink);
+        case 93:
+            return read_streamed(entry, local, sink, *make_zstd_decoder());
+        case 95:
+            return read_streamed(entry, local, sink, *make_xz_decoder());
         default:
             if (zip_method_has_decoder(entry.method)) {
-                return read_with_libzip(entry, sink);
+                return read_with_libzip(entry, local, sink);
             }
-            return {ZipEntryFailure::no_decoder, "No decoder for compression method " +
-                                                     std::to_string(entry.method) + " (entry " +
-                                                     entry.display_name + ")"};
+            return {ZipEntryFailure::no_decoder,
+                    "compression method " + std::to_string(entry.method) + " has no decoder here"};
     }
 }
 
@@ -560,6 +589,8 @@ bool zip_method_has_decoder(std::uint16_t method) {
         case 0:
         case 8:
         case 14:
+        case 93:
+        case 95:
             return true;
         default:
             // Whatever the system's libzip was built with (bzip2 on Debian).
@@ -567,14 +598,15 @@ bool zip_method_has_decoder(std::uint16_t method) {
     }
 }
 
-ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t data_offset,
-                                      const Sink& sink) {
-    if (entry.compressed_size != entry.uncompressed_size) {
+ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink) {
+    // Stored data is its own size: the compressed size must be one that the headers give the data.
+    if (entry.compressed_size != entry.uncompressed_size &&
+        local.uncompressed_size != entry.compressed_size) {
         return {ZipEntryFailure::bad_checksum, {}};
     }
     uLong crc = crc32(0L, Z_NULL, 0);
     std::uint64_t left = entry.compressed_size;
-    std::uint64_t position = data_offset;
+    std::uint64_t position = local.data_offset;
     std::error_code error;
     while (left > 0) {
         if (cancelled()) {
@@ -596,13 +628,13 @@ ZipEntryResult ZipReader::read_stored(const ZipEntryInfo& entry, std::uint64_t d
         left -= got;
         position += got;
     }
-    if (static_cast<std::uint32_t>(crc) != entry.crc32) {
+    if (!data_proven(entry, local, entry.compressed_size, static_cast<std::uint32_t>(crc))) {
         return {ZipEntryFailure::bad_checksum, {}};
     }
     return {};
 }
 
-ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t data_offset,
+ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, const LocalHeader& local,
                                         const Sink& sink) {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
@@ -616,7 +648,7 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
     uLong crc = crc32(0L, Z_NULL, 0);
     std::uint64_t produced = 0;
     std::uint64_t left = entry.compressed_size;
-    std::uint64_t position = data_offset;
+    std::uint64_t position = local.data_offset;
     std::error_code error;
     int status = Z_OK;
     while (status != Z_STREAM_END) {
@@ -662,13 +694,14 @@ ZipEntryResult ZipReader::read_deflated(const ZipEntryInfo& entry, std::uint64_t
             }
         }
     }
-    if (produced != entry.uncompressed_size || static_cast<std::uint32_t>(crc) != entry.crc32) {
+    if (!data_proven(entry, local, produced, static_cast<std::uint32_t>(crc))) {
         return {ZipEntryFailure::bad_checksum, {}};
     }
     return {};
 }
 
-ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink) {
+ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink) {
+    const std::uint64_t data_offset = local.data_offset;
     // The ZIP form of LZMA: a 2-byte encoder version, a 2-byte length of the properties, the 5 bytes of
     // LZMA1 properties, then the raw LZMA1 stream. Flag bit 1 says the stream ends with an end marker;
     // without it the stream ends after the uncompressed size.
@@ -711,10 +744,8 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
     // A dictionary this large is allocated whole before the first byte is decoded; a few hundred bytes of
     // header declaring gigabytes must not take that much memory. Such an entry is left undecoded, like a
     // method without a decoder: not called damaged, and copied unchanged by a repair.
-    constexpr std::uint32_t MAX_LZMA_DICTIONARY_BYTES = 256u << 20;
-    if (options->dict_size > MAX_LZMA_DICTIONARY_BYTES) {
-        return {ZipEntryFailure::no_decoder, "The LZMA dictionary of entry " + entry.display_name +
-                                                 " is larger than 256 MiB; it is not decoded here."};
+    if (options->dict_size > MAX_DECODER_MEMORY_BYTES) {
+        return {ZipEntryFailure::no_decoder, "its LZMA dictionary is larger than 256 MiB"};
     }
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK) {
@@ -749,11 +780,17 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
             stream.next_in = data;
             stream.avail_in = got;
         }
+        // Without an end marker nothing in the stream says where it ends: given more input (padding
+        // after the stream) the decoder would go on decoding past the data, so the declared size bounds
+        // the output.
+        const std::size_t room = end_marker ? block_size_
+                                            : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                  block_size_, entry.uncompressed_size - produced));
         stream.next_out = out_buffer_.get();
-        stream.avail_out = block_size_;
+        stream.avail_out = room;
         const lzma_ret status =
             lzma_code(&stream, left == 0 && stream.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
-        const std::size_t out = block_size_ - stream.avail_out;
+        const std::size_t out = room - stream.avail_out;
         produced += out;
         if (produced > entry.uncompressed_size) {
             return {ZipEntryFailure::bad_checksum, {}};  // more data than declared: stop before it grows
@@ -777,13 +814,76 @@ ZipEntryResult ZipReader::read_lzma(const ZipEntryInfo& entry, std::uint64_t dat
             return damaged("compressed data is truncated");
         }
     }
-    if (produced != entry.uncompressed_size || crc != entry.crc32) {
+    if (!data_proven(entry, local, produced, crc)) {
         return {ZipEntryFailure::bad_checksum, {}};
     }
     return {};
 }
 
-ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink& sink) {
+ZipEntryResult ZipReader::read_streamed(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink,
+                                        EntryDecoder& decoder) {
+    auto damaged = [&](const std::string& reason) {
+        return other("Error while decompressing entry " + entry.display_name + ": " + reason);
+    };
+    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    std::uint64_t produced = 0;
+    std::uint64_t left = entry.compressed_size;
+    std::uint64_t position = local.data_offset;
+    const unsigned char* input = nullptr;
+    std::size_t input_size = 0;
+    std::error_code error;
+    for (;;) {
+        if (input_size == 0 && left > 0) {
+            if (cancelled()) {
+                return {ZipEntryFailure::cancelled, {}};
+            }
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size_));
+            std::size_t got = 0;
+            input = fetch(position, wanted, got, error);
+            if (error) {
+                return other(platform::describe_file_error(error, path_));
+            }
+            if (got != wanted) {
+                return damaged("compressed data is truncated");
+            }
+            left -= got;
+            position += got;
+            input_size = got;
+        }
+        const DecodeStep step = decoder.step(input, input_size, out_buffer_.get(), block_size_, left == 0);
+        input += step.consumed;
+        input_size -= step.consumed;
+        produced += step.produced;
+        if (produced > entry.uncompressed_size) {
+            return {ZipEntryFailure::bad_checksum, {}};  // more data than declared: stop before it grows
+        }
+        if (step.produced > 0) {
+            crc = static_cast<std::uint32_t>(crc32_z(crc, out_buffer_.get(), step.produced));
+            if (sink && !sink(out_buffer_.get(), step.produced)) {
+                return other("Cannot write the data of entry " + entry.display_name);
+            }
+        }
+        if (step.state == DecodeStep::State::too_large) {
+            return {ZipEntryFailure::no_decoder, step.reason};
+        }
+        if (step.state == DecodeStep::State::damaged) {
+            return damaged(step.reason);
+        }
+        if (step.state == DecodeStep::State::end) {
+            break;
+        }
+        if (step.consumed == 0 && step.produced == 0 && input_size == 0 && left == 0) {
+            return damaged("compressed data is truncated");
+        }
+    }
+    if (!data_proven(entry, local, produced, crc)) {
+        return {ZipEntryFailure::bad_checksum, {}};
+    }
+    return {};
+}
+
+ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const LocalHeader& local,
+                                           const Sink& sink) {
     if (libzip_archive_ == nullptr) {
         int code = 0;
         zip_t* archive = zip_open(platform::path_to_utf8(path_).c_str(), ZIP_RDONLY, &code);
@@ -820,7 +920,8 @@ ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const Sink
             break;
         }
         if (got == 0) {
-            if (produced != entry.uncompressed_size) {
+            // libzip has compared the CRC-32 at the end of the data.
+            if (produced != entry.uncompressed_size && local.uncompressed_size != produced) {
                 result = {ZipEntryFailure::bad_checksum, {}};
             }
             break;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/records.h"
+#include "engine/zip_stream_decoders.h"
 #include "platform/file_reader.h"
 
 namespace tarvenix {
@@ -41,13 +42,15 @@ enum class ZipEntryFailure {
 
 struct ZipEntryResult {
     ZipEntryFailure failure = ZipEntryFailure::none;
-    std::string description;  // for `other`: what the decompressor or the system said
+    std::string description;  // for `other`: what the decompressor or the system said; for
+                              // `no_decoder`: why the data is not decoded ("compression method 98 has no
+                              // decoder here")
 };
 
 // Streams the entries of a ZIP archive through its central directory. The local header of every entry is
 // checked against the central directory before its data is read, and data is decompressed in blocks, so
-// memory stays bounded whatever the archive's size. Stored and Deflate entries are decoded here; other
-// methods go through libzip.
+// memory stays bounded whatever the archive's size. Stored, Deflate, LZMA, Zstandard and XZ entries are
+// decoded here; bzip2 goes through libzip.
 class ZipReader {
 public:
     ZipReader();
@@ -73,8 +76,8 @@ public:
 
     // Decompresses one entry to its end, handing each block of data to `sink` (when given), and verifies
     // its size and CRC-32. A sink that returns false stops the read with an `other` failure. Stored,
-    // Deflate and LZMA are decoded here, bzip2 through libzip; any other method gives `no_decoder` once
-    // the local header has passed.
+    // Deflate, LZMA, Zstandard and XZ are decoded here, bzip2 through libzip; any other method gives
+    // `no_decoder` once the local header has passed, with the reason in `description`.
     using Sink = std::function<bool(const unsigned char* data, std::size_t size)>;
     ZipEntryResult read_entry(const ZipEntryInfo& entry, const Sink& sink);
 
@@ -84,7 +87,15 @@ private:
     struct LocalHeader {
         std::uint64_t data_offset = 0;
         bool agrees = false;
+        // The uncompressed size the local header states, when it states one (no data descriptor, no
+        // ZIP64 marker).
+        std::optional<std::uint64_t> uncompressed_size;
     };
+    // Whether `produced` bytes whose CRC-32 is `crc` are the entry's data: the CRC-32 of the central
+    // directory, and its size or, when the central directory declares more than the data holds, the
+    // size the local header states (one wrong size field in the directory is not damage to the data).
+    static bool data_proven(const ZipEntryInfo& entry, const LocalHeader& local, std::uint64_t produced,
+                            std::uint32_t crc);
 
     bool read_structure(std::string& description);
     bool cancelled() const { return cancel_ && cancel_(); }
@@ -101,10 +112,13 @@ private:
     // entry exactly (the declared size and CRC-32); anything else goes to the streaming decoder, which has
     // the last word on damage.
     bool inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offset, ZipEntryResult& result);
-    ZipEntryResult read_stored(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
-    ZipEntryResult read_deflated(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
-    ZipEntryResult read_lzma(const ZipEntryInfo& entry, std::uint64_t data_offset, const Sink& sink);
-    ZipEntryResult read_with_libzip(const ZipEntryInfo& entry, const Sink& sink);
+    ZipEntryResult read_stored(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink);
+    ZipEntryResult read_deflated(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink);
+    ZipEntryResult read_lzma(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink);
+    // Zstandard and XZ: self-terminating streams decoded by `decoder` (zip_stream_decoders.h).
+    ZipEntryResult read_streamed(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink,
+                                 EntryDecoder& decoder);
+    ZipEntryResult read_with_libzip(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink);
 
     std::filesystem::path path_;
     platform::FileReader file_;
@@ -124,7 +138,7 @@ private:
 // buffer; larger ones are streamed in blocks.
 inline constexpr std::uint64_t WHOLE_INFLATE_LIMIT = 4u << 20;
 
-// Methods read_entry decodes: 0 Stored, 8 Deflate, 12 bzip2, 14 LZMA.
+// Methods read_entry decodes: 0 Stored, 8 Deflate, 12 bzip2, 14 LZMA, 93 Zstandard, 95 XZ.
 bool zip_method_has_decoder(std::uint16_t method);
 
 }  // namespace tarvenix

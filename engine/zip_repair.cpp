@@ -193,13 +193,14 @@ void write_rebuilt_archive(const fs::path& target, const std::vector<Salvaged>& 
     }
 }
 
-// Streams one entry into `file`; false when its data is damaged or cannot be written.
-bool salvage_entry(ZipReader& reader, const ZipEntryInfo& entry, const fs::path& file) {
+// Streams one entry into `file`: `none` when its data is whole and written, `no_decoder` when it is not
+// decoded here (a window larger than granted), anything else when it is damaged or cannot be written.
+ZipEntryFailure salvage_entry(ZipReader& reader, const ZipEntryInfo& entry, const fs::path& file) {
     try {
         std::error_code error;
         platform::NewFile out = platform::NewFile::create(file, error, true);
         if (!out.is_open()) {
-            return false;
+            return ZipEntryFailure::other;
         }
         const auto result = reader.read_entry(entry, [&](const unsigned char* data, std::size_t size) {
             try {
@@ -210,9 +211,9 @@ bool salvage_entry(ZipReader& reader, const ZipEntryInfo& entry, const fs::path&
             }
         });
         out.close();
-        return result.failure == ZipEntryFailure::none;
+        return result.failure;
     } catch (...) {
-        return false;
+        return ZipEntryFailure::other;
     }
 }
 
@@ -293,11 +294,26 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
             item.utf8_flag = (entry.flags & 0x0800) != 0;
             item.index = entry.index;
             bool ok = !item.name.empty();
-            if (ok && !zip_method_has_decoder(entry.method)) {
-                // No decoder: the data cannot be checked, but its bounds and local header are sound, so it
-                // is carried over as its compressed bytes rather than dropped.
-                ok = reader.read_entry(entry, {}).failure == ZipEntryFailure::no_decoder;
-                if (ok && source == nullptr) {
+            bool undecoded = false;
+            if (ok && zip_method_has_decoder(entry.method)) {
+                item.file = working / ("entry-" + std::to_string(entry.index) + ".bin");
+                require_space(working, entry.uncompressed_size, "entry " + entry.display_name);
+                const ZipEntryFailure failure = salvage_entry(reader, entry, item.file);
+                ok = failure == ZipEntryFailure::none;
+                undecoded = failure == ZipEntryFailure::no_decoder;
+                item.size = entry.uncompressed_size;
+            } else if (ok) {
+                // Only an entry whose local header and bounds pass is carried over (not an encrypted one).
+                undecoded = reader.read_entry(entry, {}).failure == ZipEntryFailure::no_decoder;
+                ok = undecoded;
+            }
+            if (undecoded) {
+                // Not decoded here (no decoder, or a window larger than granted): the data cannot be
+                // checked, but its bounds and local header are sound, so it is carried over as its
+                // compressed bytes rather than dropped.
+                item.file.clear();
+                ok = true;
+                if (source == nullptr) {
                     try {
                         source = open_archive(path, ZIP_RDONLY);
                     } catch (...) {
@@ -306,11 +322,6 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
                 }
                 ok = ok && libzip_index(source, entry).has_value();
                 item.size = entry.compressed_size;
-            } else if (ok) {
-                item.file = working / ("entry-" + std::to_string(entry.index) + ".bin");
-                require_space(working, entry.uncompressed_size, "entry " + entry.display_name);
-                ok = salvage_entry(reader, entry, item.file);
-                item.size = entry.uncompressed_size;
             }
             if (!ok) {
                 emit_log("[!] Skipping corrupted entry: " + entry.display_name, logger);

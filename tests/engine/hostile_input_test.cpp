@@ -366,9 +366,9 @@ TEST(Methods, LzmaIsCheckedAndUnknownMethodsAreCopiedAsStored) {
     write_bytes(dir / "bad.zip", build_zip({damaged}));
     EXPECT_EQ(check_zip(dir / "bad.zip"), "The ZIP archive is corrupted at entry: bad.txt");
 
-    FixtureEntry unknown{"z.bin", "zstd data", false};
-    unknown.method_override = 93;
-    unknown.raw_payload = "\x28\xB5\x2F\xFD opaque bytes";
+    FixtureEntry unknown{"z.bin", "ppmd data", false};
+    unknown.method_override = 98;  // PPMd: no decoder here
+    unknown.raw_payload = "opaque PPMd bytes";
     write_bytes(dir / "mixed.zip",
                 build_zip({unknown, lzma_entry("l.txt", text), {"gone.txt", "lost", true, true}}));
     EXPECT_FALSE(check_zip(dir / "mixed.zip").has_value() &&
@@ -379,7 +379,7 @@ TEST(Methods, LzmaIsCheckedAndUnknownMethodsAreCopiedAsStored) {
     const auto entries = raw_entries(dir / "mixed.zip");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "z.bin");
-    EXPECT_EQ(entries[0].method, 93);
+    EXPECT_EQ(entries[0].method, 98);
     EXPECT_EQ(entries[1].method, 8);
     EXPECT_EQ(entry_data(dir / "mixed.zip", 1), text);
     const std::string rebuilt = read_bytes(dir / "mixed.zip");

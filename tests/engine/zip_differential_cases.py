@@ -1,27 +1,50 @@
 #!/usr/bin/env python3
-"""ZIP archives in the forms where readers are known to disagree.
+"""ZIP archives in the forms where readers are known to disagree, and Python's verdicts on them.
 
-  zip_differential_cases.py write FOLDER   writes one file per case, "<case>.zip": built with Python's
-                                           zipfile, then changed byte by byte where a form cannot be
-                                           written directly
-  zip_differential_cases.py test FOLDER    prints "<case>\thealthy" or "<case>\tdamaged\t<reason>" for
-                                           every archive there, by the same calls "python3 -m zipfile -t"
-                                           makes (open, then testzip), in one process"""
+  zip_differential_cases.py write FOLDER    writes one file per case, "<case>.zip": built with Python's
+                                            zipfile, then changed byte by byte where a form cannot be
+                                            written directly; the same bytes on every run
+  zip_differential_cases.py test FOLDER     prints "<case>\thealthy" or "<case>\tdamaged\t<reason>" for
+                                            every archive there, by the same calls "python3 -m zipfile -t"
+                                            makes (open, then testzip), in one process
+  zip_differential_cases.py table FOLDER    prints the verdict table kept beside the archives: a header
+                                            naming this Python (sys.version, Debian's package version of
+                                            its standard library, where zipfile comes from), then
+                                            "<case>\t<size>\t<crc32>\t<verdict>" per archive
+  zip_differential_cases.py version         prints the three header values, one a line
+
+The table is made with Debian 12's own interpreter, so that it records one known zipfile:
+  /usr/bin/python3.11 tests/engine/zip_differential_cases.py write tests/fixtures/zip_differential
+  /usr/bin/python3.11 tests/engine/zip_differential_cases.py table tests/fixtures/zip_differential \
+      > tests/fixtures/zip_differential/python_verdicts.tsv"""
 
 import io
+import os
 import struct
+import subprocess
 import sys
 import zipfile
+import zlib
 from pathlib import Path
 
 TEXT = b"The quick brown fox jumps over the lazy dog.\n" * 200
+# Every entry gets this date, so the archives are the same bytes whenever they are written.
+DATE = (2024, 1, 1, 12, 0, 0)
+STANDARD_LIBRARY_PACKAGE = "libpython%d.%d-stdlib" % sys.version_info[:2]
+
+
+def info(name, compression):
+    entry = zipfile.ZipInfo(name, DATE)
+    entry.compress_type = compression
+    entry.external_attr = 0o644 << 16
+    return entry
 
 
 def plain(compression=zipfile.ZIP_DEFLATED, names=("a.txt", "b/b.txt"), comment=b""):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", compression) as archive:
         for name in names:
-            archive.writestr(name, TEXT + name.encode("utf-8", "replace"))
+            archive.writestr(info(name, compression), TEXT + name.encode("utf-8", "replace"))
         archive.comment = comment
     return buffer.getvalue()
 
@@ -44,7 +67,7 @@ def forced_zip64():
         buffer = io.BytesIO()
         with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED, allowZip64=True) as archive:
             for name in ("a.txt", "b.txt"):
-                with archive.open(name, "w", force_zip64=True) as entry:
+                with archive.open(info(name, zipfile.ZIP_DEFLATED), "w", force_zip64=True) as entry:
                     entry.write(TEXT)
         return buffer.getvalue()
     finally:
@@ -67,7 +90,7 @@ def streamed():
 
     sink = Unseekable()
     with zipfile.ZipFile(sink, "w", zipfile.ZIP_DEFLATED) as archive:
-        archive.writestr("s.txt", TEXT)
+        archive.writestr(info("s.txt", zipfile.ZIP_DEFLATED), TEXT)
     return bytes(sink.data)
 
 
@@ -112,6 +135,60 @@ def locator_then_end_in_comment():
     return plain(comment=fake_locator + fake_end)
 
 
+def central_records(data):
+    """The offsets of the central directory's records, in order."""
+    end = end_record_at(data)
+    size, offset = struct.unpack_from("<II", data, end + 12)
+    found, at = [], offset
+    while at < offset + size:
+        found.append(at)
+        name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, at + 28)
+        at += 46 + name_length + extra_length + comment_length
+    return found
+
+
+def central_size_larger(compression):
+    """The last entry's uncompressed size in the central directory is 100 more than its data (and its
+    local header) says; the CRC-32 is right."""
+    data = plain(compression)
+    record = central_records(data)[-1]
+    size = struct.unpack_from("<I", data, record + 24)[0]
+    return patch(data, record + 24, "<I", size + 100)
+
+
+def central_comment_longer():
+    """The last directory record gives its entry a comment longer than the directory has room for: the
+    length runs into the end record."""
+    data = plain()
+    record = central_records(data)[-1]
+    return patch(data, record + 32, "<H", 40)
+
+
+# LZMA1 properties and a raw stream without an end marker (liblzma's LZMA1EXT encoder, which
+# Python's lzma module does not offer) of LZMA_TEXT: the size in the headers ends it.
+LZMA_TEXT = b"LZMA without an end marker: the size in the headers ends the stream.\n" * 20
+LZMA_PROPERTIES = bytes.fromhex("5d00000100")
+LZMA_STREAM_WITHOUT_END_MARKER = bytes.fromhex(
+    "00261685bc45f142d6068f1f5872c43e322cc459fec95feffdf606f9dc7a6967e351a06de1cddacc208e248f6fad7d6215"
+    "8767b7a1f39b0cbafbdf114bf4004b3b5f93edba0a557900")
+
+
+def lzma_without_end_marker(padding=b""):
+    """An LZMA entry (method 14) whose flags say no end marker follows, and none does, with `padding`
+    after the stream inside the entry's data; written field by field, since zipfile's LZMA writer always
+    ends the stream with a marker."""
+    name = b"n.txt"
+    payload = struct.pack("<BBH", 9, 20, len(LZMA_PROPERTIES)) + LZMA_PROPERTIES + \
+        LZMA_STREAM_WITHOUT_END_MARKER + padding
+    crc = zlib.crc32(LZMA_TEXT)
+    dos_time, dos_date = DATE[3] << 11, ((DATE[0] - 1980) << 9) | (DATE[1] << 5) | DATE[2]
+    common = (0, 14, dos_time, dos_date, crc, len(payload), len(LZMA_TEXT), len(name), 0)  # flags 0: no marker
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 63, *common) + name + payload
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 63, 63, *common, 0, 0, 0, 0o644 << 16, 0) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0)
+    return local + central + end
+
+
 def cases():
     base = plain()
     end = end_record_at(base)
@@ -152,11 +229,16 @@ def cases():
     yield "wrong_crc", patch(bad_crc, 14, "<I", struct.unpack_from("<I", bad_crc, crc_at)[0])
     yield "truncated", base[:len(base) // 2]
     yield "not_an_archive", b"just some text, not an archive at all" * 3
-    # Method 93 (Zstandard): neither reader has a decoder.
+    # Method 98 (PPMd): neither reader has a decoder.
     unknown = bytearray(plain(zipfile.ZIP_STORED, names=("z.bin",)))
-    struct.pack_into("<H", unknown, 8, 93)
-    struct.pack_into("<H", unknown, unknown.index(b"PK\x01\x02") + 10, 93)
+    struct.pack_into("<H", unknown, 8, 98)
+    struct.pack_into("<H", unknown, unknown.index(b"PK\x01\x02") + 10, 98)
     yield "method_without_decoder", bytes(unknown)
+    yield "central_size_larger", central_size_larger(zipfile.ZIP_DEFLATED)
+    yield "central_size_larger_stored", central_size_larger(zipfile.ZIP_STORED)
+    yield "central_comment_longer", central_comment_longer()
+    yield "lzma_without_end_marker", lzma_without_end_marker()
+    yield "lzma_without_end_marker_padded", lzma_without_end_marker(b"\0" * 16)
 
 
 def verdict(path):
@@ -168,12 +250,63 @@ def verdict(path):
         return "damaged\t%s: %s" % (type(error).__name__, error)
 
 
+def dpkg_query(*arguments):
+    try:
+        return subprocess.run(["dpkg-query", *arguments], capture_output=True, text=True,
+                              check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return None
+
+
+def version_lines():
+    """This interpreter's sys.version; Debian's version of its standard library package (zipfile itself
+    sits in the -minimal package of the same source and version); where zipfile comes from. An
+    interpreter whose zipfile no Debian package holds (pyenv, a local build) has no package version."""
+    module = os.path.realpath(zipfile.__file__)
+    owner = dpkg_query("-S", module)
+    if owner:
+        package = owner.split(":")[0]
+        where = "%s from %s %s" % (module, package, dpkg_query("-W", "-f=${Version}", package))
+        standard_library = dpkg_query("-W", "-f=${Version}", STANDARD_LIBRARY_PACKAGE) or "none"
+    else:
+        where = "%s (not from a Debian package)" % module
+        standard_library = "none"
+    return [sys.version.replace("\n", " "), standard_library, where]
+
+
+def table(folder):
+    python, package, module = version_lines()
+    print("# Python's zipfile verdicts (\"python3 -m zipfile -t\": open, then testzip) on the archives here.")
+    print("# python: %s" % python)
+    print("# %s: %s" % (STANDARD_LIBRARY_PACKAGE, package))
+    print("# zipfile: %s" % module)
+    print("# Regenerate both with Debian's own interpreter, archives first:")
+    print("#   /usr/bin/python3.11 tests/engine/zip_differential_cases.py write tests/fixtures/zip_differential")
+    print("#   /usr/bin/python3.11 tests/engine/zip_differential_cases.py table tests/fixtures/zip_differential"
+          " > tests/fixtures/zip_differential/python_verdicts.tsv")
+    print("# case\tsize\tcrc32\tverdict")
+    for path in sorted(folder.glob("*.zip")):
+        data = path.read_bytes()
+        print("%s\t%d\t%08x\t%s" % (path.stem, len(data), zlib.crc32(data), verdict(path)))
+
+
 def main():
-    command, folder = sys.argv[1], Path(sys.argv[2])
+    command = sys.argv[1]
+    if command == "version":
+        print("\n".join(version_lines()))
+        return
+    folder = Path(sys.argv[2])
     if command == "write":
         folder.mkdir(parents=True, exist_ok=True)
+        written = set()
         for name, data in cases():
             (folder / (name + ".zip")).write_bytes(data)
+            written.add(name + ".zip")
+        for stale in folder.glob("*.zip"):  # a case that is gone must not keep its archive
+            if stale.name not in written:
+                stale.unlink()
+    elif command == "table":
+        table(folder)
     else:
         for path in sorted(folder.glob("*.zip")):
             print("%s\t%s" % (path.stem, verdict(path)))
