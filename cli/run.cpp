@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "cli/console_line.h"
 #include "compact/run_compact_gui.h"
+#include "engine/error_text.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/system_maintenance.h"
@@ -71,22 +72,6 @@ std::filesystem::path resolve_argument(const std::string& text, const char* what
         throw std::invalid_argument(std::string(what) + " is empty.");
     }
     return expand_user_path(text, home);
-}
-
-// The text after "[-] Folder scan error: ": file-system failures read as "{OS description}: {path}", like
-// the engine's own messages, instead of the library's "filesystem error: ..." form.
-std::string error_text(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
-        std::string text = failure->code().message();
-        if (!failure->path1().empty()) {
-            text += ": " + platform::path_to_utf8(failure->path1());
-        }
-        if (!failure->path2().empty()) {
-            text += ", " + platform::path_to_utf8(failure->path2());
-        }
-        return text;
-    }
-    return error.what();
 }
 
 int folder_scan(const CommandLine& values, const platform::SystemFacilities& system) {

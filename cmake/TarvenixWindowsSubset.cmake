@@ -9,6 +9,7 @@ set(TARVENIX_WINDOWS_ENGINE_PARTS
     command_runner
     display_text
     emit_log
+    error_text
     file_read
     quarantine_store
     system_maintenance

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/error_text.h"
 #include "platform/file_io.h"
 #include "platform/file_lock.h"
 #include "platform/file_reader.h"
@@ -266,7 +267,7 @@ std::vector<QuarantineEntry> load_unlocked(const fs::path& quarantine_dir) {
         return entries;
     } catch (const std::exception& failure) {
         throw QuarantineError("The quarantine index cannot be read (" + shown(index) +
-                              "): " + failure.what());
+                              "): " + error_text(failure));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/error_text.h"
 #include "engine/zip_entry_names.h"
 #include "engine/zip_reader.h"
 #include "platform/file_io.h"
@@ -98,16 +99,6 @@ void require_space(const fs::path& folder, std::uint64_t bytes, const std::strin
         throw std::runtime_error("Not enough free space in " + platform::path_for_display(folder) +
                                  " to write " + what + ": " + std::to_string(bytes) + " bytes needed, " +
                                  std::to_string(space.available) + " available.");
-    }
-}
-
-std::string describe_current_exception() {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error.";
     }
 }
 
@@ -362,9 +353,9 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
         emit_log("[+] Archive rebuilt: " + platform::path_for_display(path), logger);
         return true;
     } catch (...) {
-        emit_log("[-] ZIP repair failed for " + platform::path_for_display(path) + ": " +
-                     describe_current_exception(),
-                 logger);
+        emit_log(
+            "[-] ZIP repair failed for " + platform::path_for_display(path) + ": " + current_error_text(),
+            logger);
         return false;
     }
 }

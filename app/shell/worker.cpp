@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "engine/error_text.h"
+
 namespace tarvenix::shell {
 
 void PendingCompletionDialog::set(std::optional<CompletionDialog> dialog) {
@@ -85,7 +87,7 @@ void Worker::run() {
         cancelled = true;
         send_log(QStringLiteral("[i] ") + QString::fromStdString(stopped.what()));
     } catch (const std::exception& failure) {
-        emit error(QString::fromStdString(failure.what()));
+        emit error(QString::fromStdString(error_text(failure)));
     } catch (...) {
         emit error(QStringLiteral("The task failed with an unknown error."));
     }

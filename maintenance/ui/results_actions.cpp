@@ -11,6 +11,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/selection_action.h"
 #include "engine/csv_writer.h"
+#include "engine/error_text.h"
 #include "engine/folder_scan.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_page.h"
@@ -36,7 +37,7 @@ bool exists_now(const fs::path& path) {
 }
 
 QString error_text(const std::exception& failure) {
-    return QString::fromStdString(failure.what());
+    return QString::fromStdString(tarvenix::error_text(failure));
 }
 
 // True when the shared CSV writer changed `value` so a spreadsheet shows it as text, not as a formula.
