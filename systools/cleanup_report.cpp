@@ -250,8 +250,7 @@ std::vector<std::string> temp_preview_lines(const TempCleanupPlan& plan, bool in
 }
 
 std::vector<std::string> browser_preview_lines(const BrowserCleanupPlan& plan, bool include_cookies,
-                                               bool include_history,
-                                               const std::vector<std::string>& keep_sites) {
+                                               bool include_history, const CookieKeepList& keep_sites) {
     std::vector<std::string> lines;
     for (const BrowserTarget& target : plan.targets) {
         if ((target.cookies && !include_cookies) || (!target.cookies && !include_history)) {

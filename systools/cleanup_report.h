@@ -32,8 +32,7 @@ CleanupReport browser_cleanup_report(const BrowserCleanupResult& result, bool in
 // history keys with their value and subkey counts.
 std::vector<std::string> temp_preview_lines(const TempCleanupPlan& plan, bool include_windows_temp);
 std::vector<std::string> browser_preview_lines(const BrowserCleanupPlan& plan, bool include_cookies,
-                                               bool include_history,
-                                               const std::vector<std::string>& keep_sites = {});
+                                               bool include_history, const CookieKeepList& keep_sites = {});
 std::vector<std::string> registry_preview_lines(const std::vector<RegistryKeyPreview>& keys);
 
 }  // namespace tarvenix::systools

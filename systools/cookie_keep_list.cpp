@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "engine/file_read.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 
 namespace tarvenix::systools {
 
@@ -76,6 +78,7 @@ bool ends_with_label(std::string_view name, std::string_view domain) {
 
 std::vector<std::string> parse_cookie_keep_list(std::string_view text) {
     std::vector<std::string> sites;
+    std::unordered_set<std::string> seen;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -85,7 +88,7 @@ std::vector<std::string> parse_cookie_keep_list(std::string_view text) {
             continue;
         }
         std::string site = site_of(line);
-        if (!site.empty() && std::find(sites.begin(), sites.end(), site) == sites.end()) {
+        if (!site.empty() && seen.insert(site).second) {
             sites.push_back(std::move(site));
         }
     }
@@ -106,10 +109,21 @@ std::vector<std::string> load_cookie_keep_list(const std::filesystem::path& file
         return {};
     }
     std::string text;
+    bool too_large = false;
     const FileReadOutcome read = read_whole_file(file, [&](const unsigned char* data, std::size_t size) {
+        if (text.size() + size > MAX_COOKIE_KEEP_LIST_BYTES) {
+            too_large = true;
+            return false;
+        }
         text.append(reinterpret_cast<const char*>(data), size);
-        return text.size() <= (1u << 20);  // a list of sites, never megabytes
+        return true;
     });
+    // Never a list cut short: the sites after the cut would lose their cookies, and the last one read
+    // would be half a name.
+    if (too_large) {
+        throw std::runtime_error("the file " + platform::path_to_utf8(file) + " is larger than " +
+                                 std::to_string(MAX_COOKIE_KEEP_LIST_BYTES >> 20) + " MiB");
+    }
     if (read.error) {
         throw std::runtime_error(*read.error);
     }
@@ -130,25 +144,49 @@ std::string cookie_site_domain(std::string_view site) {
     return registrable != nullptr ? std::string(registrable) : std::string();
 }
 
-bool cookie_host_kept(std::string_view host, const std::vector<std::string>& sites) {
-    const std::string name = host_name(host);
-    if (name.empty()) {
-        return false;
-    }
-    for (const std::string& site : sites) {
-        if (name == site || ends_with_label(name, site)) {
-            return true;  // the site itself or one of its subdomains
-        }
+CookieKeepList::CookieKeepList(std::vector<std::string> sites) : sites_(std::move(sites)) {
+    own_.reserve(sites_.size());
+    for (const std::string& site : sites_) {
+        own_.insert(site);
         // A parent domain the site's login cookies are set on (".example.com" for "www.example.com"),
         // down to the registrable domain and never the public suffix above it (".co.uk", ".github.io").
-        if (ends_with_label(site, name)) {
-            const std::string domain = cookie_site_domain(site);
-            if (!domain.empty() && (name == domain || ends_with_label(name, domain))) {
-                return true;
+        const std::string domain = cookie_site_domain(site);
+        if (domain.empty() || !ends_with_label(site, domain)) {
+            continue;
+        }
+        for (std::size_t dot = site.find('.'); dot != std::string::npos; dot = site.find('.', dot + 1)) {
+            const std::string parent = site.substr(dot + 1);
+            parents_.insert(parent);
+            if (parent == domain) {
+                break;
             }
         }
     }
-    return false;
+}
+
+bool CookieKeepList::keeps(std::string_view cookie_host) const {
+    const std::string name = host_name(cookie_host);
+    if (name.empty()) {
+        return false;
+    }
+    if (parents_.count(name) != 0) {
+        return true;
+    }
+    // The site itself or one of its subdomains: the host or one of its parent names is a site.
+    for (std::size_t start = 0;;) {
+        if (own_.count(name.substr(start)) != 0) {
+            return true;
+        }
+        const std::size_t dot = name.find('.', start);
+        if (dot == std::string::npos) {
+            return false;
+        }
+        start = dot + 1;
+    }
+}
+
+bool cookie_host_kept(std::string_view host, const std::vector<std::string>& sites) {
+    return CookieKeepList(sites).keeps(host);
 }
 
 }  // namespace tarvenix::systools

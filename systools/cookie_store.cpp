@@ -11,22 +11,21 @@ namespace {
 
 // The keep-list is matched by a function of this connection, so no site text ever becomes SQL.
 void kept_function(sqlite3_context* context, int count, sqlite3_value** values) {
-    const auto* sites = static_cast<const std::vector<std::string>*>(sqlite3_user_data(context));
+    const auto* sites = static_cast<const CookieKeepList*>(sqlite3_user_data(context));
     const unsigned char* host = count == 1 ? sqlite3_value_text(values[0]) : nullptr;
-    sqlite3_result_int(context,
-                       host != nullptr && cookie_host_kept(reinterpret_cast<const char*>(host), *sites));
+    sqlite3_result_int(context, host != nullptr && sites->keeps(reinterpret_cast<const char*>(host)));
 }
 
 class Connection {
 public:
-    Connection(const std::filesystem::path& database, bool write, const std::vector<std::string>& sites) {
+    Connection(const std::filesystem::path& database, bool write, const CookieKeepList& sites) {
         const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
         status_ = sqlite3_open_v2(platform::path_to_utf8(database).c_str(), &db_, flags, nullptr);
         if (status_ == SQLITE_OK) {
             sqlite3_busy_timeout(db_, 0);
-            status_ = sqlite3_create_function(db_, "tarvenix_kept", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                              const_cast<std::vector<std::string>*>(&sites), kept_function,
-                                              nullptr, nullptr);
+            status_ =
+                sqlite3_create_function(db_, "tarvenix_kept", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                        const_cast<CookieKeepList*>(&sites), kept_function, nullptr, nullptr);
         }
     }
     ~Connection() { sqlite3_close(db_); }
@@ -80,7 +79,7 @@ CookieStoreOutcome failed(const Connection& connection) {
 }  // namespace
 
 CookieStoreOutcome count_cookies_outside(const std::filesystem::path& database, CookieStoreKind kind,
-                                         const std::vector<std::string>& keep_sites) {
+                                         const CookieKeepList& keep_sites) {
     Connection connection(database, false, keep_sites);
     const Table table = table_of(kind);
     CookieStoreOutcome outcome;
@@ -98,7 +97,7 @@ CookieStoreOutcome count_cookies_outside(const std::filesystem::path& database, 
 }
 
 CookieStoreOutcome remove_cookies_outside(const std::filesystem::path& database, CookieStoreKind kind,
-                                          const std::vector<std::string>& keep_sites) {
+                                          const CookieKeepList& keep_sites) {
     Connection connection(database, true, keep_sites);
     const Table table = table_of(kind);
     CookieStoreOutcome outcome;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "systools/cookie_keep_list.h"
+
 namespace tarvenix::systools {
 
 // A browser's cookie database: Chromium's "Cookies" (table cookies, column host_key) or Firefox's
@@ -21,10 +23,10 @@ struct CookieStoreOutcome {
 
 // Counts the rows that would go and stay, reading only.
 CookieStoreOutcome count_cookies_outside(const std::filesystem::path& database, CookieStoreKind kind,
-                                         const std::vector<std::string>& keep_sites);
+                                         const CookieKeepList& keep_sites);
 // Deletes every row whose host is not on the keep-list, in one transaction that never waits for the
 // browser: a database in use is left whole and reported busy.
 CookieStoreOutcome remove_cookies_outside(const std::filesystem::path& database, CookieStoreKind kind,
-                                          const std::vector<std::string>& keep_sites);
+                                          const CookieKeepList& keep_sites);
 
 }  // namespace tarvenix::systools

@@ -456,8 +456,7 @@ BrowserCleanupPlan plan_browser_cleanup(const CleanupEnvironment& environment, b
 }
 
 BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bool include_cookies,
-                                              bool include_history,
-                                              const std::vector<std::string>& keep_sites) {
+                                              bool include_history, const CookieKeepList& keep_sites) {
     BrowserCleanupResult result;
     result.cookies_filtered = include_cookies && !keep_sites.empty();
     std::set<std::string> detected, touched, locked;

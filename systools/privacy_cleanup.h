@@ -12,6 +12,7 @@
 #include "platform/system_folders.h"
 #include "platform/tree_removal.h"
 #include "platform/user_registry.h"
+#include "systools/cookie_keep_list.h"
 
 namespace tarvenix::systools {
 
@@ -67,7 +68,7 @@ struct CleanupEnvironment {
     // Files held open by some process (empty: asked of the system).
     std::function<platform::OpenFiles()> open_files = platform::OpenFiles::of_all_processes;
     // Sites whose cookies stay (see cookie_keep_list.h); empty: cookie databases are deleted whole.
-    std::vector<std::string> cookie_keep_sites;
+    CookieKeepList cookie_keep_sites;
 };
 
 // The real system: its environment, home folder and system folders, and Tarvenix's own folders.
@@ -170,8 +171,7 @@ BrowserCleanupPlan plan_browser_cleanup(const CleanupEnvironment& environment, b
 // With `keep_sites`, cookie databases are not deleted: the rows of other sites go, in one transaction,
 // while the browser is closed, and their journal files stay.
 BrowserCleanupResult run_browser_cleanup_plan(const BrowserCleanupPlan& plan, bool include_cookies,
-                                              bool include_history,
-                                              const std::vector<std::string>& keep_sites = {});
+                                              bool include_history, const CookieKeepList& keep_sites = {});
 BrowserCleanupResult clean_browser_cookie_files(const CleanupEnvironment& environment,
                                                 bool include_cookies = true, bool include_history = true);
 

@@ -274,7 +274,7 @@ void CleanupPage::run_temp_plan(const TempCleanupPlan& plan, bool include_window
 }
 
 void CleanupPage::run_browser_plan(const BrowserCleanupPlan& plan, bool include_cookies, bool include_history,
-                                   const std::vector<std::string>& keep_sites) {
+                                   const CookieKeepList& keep_sites) {
     report(
         browser_cleanup_report(run_browser_cleanup_plan(plan, include_cookies, include_history, keep_sites),
                                include_cookies, include_history));

@@ -61,7 +61,7 @@ private:
     void run_temp_plan(const TempCleanupPlan& plan, bool include_windows_temp,
                        const CleanupEnvironment& environment);
     void run_browser_plan(const BrowserCleanupPlan& plan, bool include_cookies, bool include_history,
-                          const std::vector<std::string>& keep_sites);
+                          const CookieKeepList& keep_sites);
     void report(const CleanupReport& report);
 
     shell::Shell& shell_;

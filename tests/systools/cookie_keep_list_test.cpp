@@ -119,6 +119,40 @@ TEST(CookieKeepList, SavedAtomicallyAndReadBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(CookieKeepList, ALongListIsReadWholeOrRefusedNeverCut) {
+    TempDir dir;
+    const fs::path file = dir / COOKIE_KEEP_LIST_FILE;
+    // About 2.9 MB: read whole, the last site as whole as the first, each a set look-up when matched.
+    std::vector<std::string> sites;
+    for (int i = 0; i < 150000; ++i) {
+        sites.push_back("site" + std::to_string(i) + ".example-keep.org");
+    }
+    save_cookie_keep_list(file, sites);
+    ASSERT_GT(fs::file_size(file), 2u << 20);
+    const std::vector<std::string> loaded = load_cookie_keep_list(file);
+    EXPECT_EQ(loaded, sites);
+    const CookieKeepList list(loaded);
+    EXPECT_TRUE(list.keeps(".site149999.example-keep.org"));
+    EXPECT_TRUE(list.keeps("www.site0.example-keep.org"));
+    EXPECT_FALSE(list.keeps("site150000.example-keep.org"));
+    EXPECT_TRUE(list.keeps(".example-keep.org")) << "the sites' registrable domain";
+    EXPECT_FALSE(list.keeps(".org")) << "the public suffix";
+    EXPECT_FALSE(list.keeps("other-keep.org"));
+
+    // Larger than the limit: refused whole, with the reason, rather than a list cut short.
+    std::string huge;
+    while (huge.size() <= MAX_COOKIE_KEEP_LIST_BYTES) {
+        huge += "another-site-with-a-long-name.example\n";
+    }
+    write_bytes(file, huge);
+    try {
+        load_cookie_keep_list(file);
+        ADD_FAILURE() << "a list larger than the limit was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("is larger than 16 MiB"), std::string::npos) << error.what();
+    }
+}
+
 // A browser's cookie database with one row per host.
 void make_cookie_database(const fs::path& path, const char* table, const char* column,
                           const std::vector<std::string>& hosts) {
@@ -169,7 +203,7 @@ protected:
         environment.windows_profile = false;
         environment.variable = [](const std::string&) { return std::nullopt; };
         environment.browser_running = [this](const fs::path& lock) { return running.count(lock) > 0; };
-        environment.cookie_keep_sites = {"example.com", "bank.test"};
+        environment.cookie_keep_sites = std::vector<std::string>{"example.com", "bank.test"};
     }
 
     TempDir dir;
@@ -239,7 +273,7 @@ TEST_F(KeptCookies, RunningOrBusyBrowserKeepsItsDatabaseWhole) {
 }
 
 TEST_F(KeptCookies, EmptyListDeletesTheDatabasesWhole) {
-    environment.cookie_keep_sites.clear();
+    environment.cookie_keep_sites = {};
     const BrowserCleanupResult result = clean_browser_cookie_files(environment, true, false);
     EXPECT_FALSE(fs::exists(chrome / "Cookies"));
     EXPECT_FALSE(fs::exists(firefox / "cookies.sqlite-wal"));
