@@ -12,6 +12,7 @@
 #include "app/shell/theme.h"
 #include "app/single_instance.h"
 #include "app/tarvex_window.h"
+#include "platform/file_io.h"
 #include "platform/termination_signals.h"
 
 namespace {
@@ -30,6 +31,8 @@ void say_why_not_started(QMessageBox::Icon icon, const QString& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Files of our own name forms written before this moment are no run's of this process.
+    tarvenix::platform::process_start_time();
     // The workspace data folder exists before anything else runs. If it cannot be made, the window still
     // opens (everything but saving works) and says why once the console exists.
     const QString data_dir_error = tarvenix::shell::ensure_user_data_dir();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -416,6 +417,37 @@ std::vector<QuarantineEntry> load_quarantine_entries(const fs::path& quarantine_
 void save_quarantine_entries(const fs::path& quarantine_dir, const std::vector<QuarantineEntry>& entries) {
     const IndexLock lock(quarantine_dir, true);
     save_unlocked(quarantine_dir, entries);
+}
+
+std::vector<fs::path> remove_quarantine_leftovers(const fs::path& quarantine_dir,
+                                                  fs::file_time_type older_than) {
+    std::error_code error;
+    if (!fs::is_directory(quarantine_dir, error)) {
+        return {};
+    }
+    const IndexLock lock(quarantine_dir, true);
+    const fs::path folder = fs::absolute(quarantine_dir);
+    const std::vector<QuarantineEntry> entries = load_unlocked(folder);
+    std::set<fs::path> listed;
+    for (const auto& entry : entries) {
+        listed.insert(fs::absolute(entry.quarantined_path).filename());
+    }
+    std::vector<fs::path> removed =
+        platform::remove_stale_temporaries(quarantine_index_path(folder), older_than);
+    static const std::regex STORED_NAME(R"(\d{8}-\d{6}(-\d+)?_.+\.txq)");
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path name = it->path().filename();
+        std::error_code state;
+        if (listed.count(name) != 0 || !std::regex_match(path_to_utf8(name), STORED_NAME) ||
+            it->is_symlink(state) || !it->is_regular_file(state)) {
+            continue;
+        }
+        const auto written = it->last_write_time(state);
+        if (!state && written < older_than && fs::remove(it->path(), state)) {
+            removed.push_back(it->path());
+        }
+    }
+    return removed;
 }
 
 std::string crypt_protect_bytes(std::string_view data, platform::DataProtection& protection) {

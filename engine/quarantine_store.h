@@ -59,6 +59,15 @@ std::vector<QuarantineEntry> load_quarantine_entries(const std::filesystem::path
 void save_quarantine_entries(const std::filesystem::path& quarantine_dir,
                              const std::vector<QuarantineEntry>& entries);
 
+// What a quarantine process killed in the middle of an operation left in the folder, last written before
+// `older_than` (the running process's start): stored files that no entry lists and index temporaries.
+// A stored file is written before its entry and the file leaves its place only after the entry is saved
+// (a restore removes the stored file only after the entry is gone), so an unlisted one never holds the
+// only copy of a file. Returns what it removed; a folder that does not exist holds nothing. Throws
+// QuarantineError as the loads do (a broken index removes nothing).
+std::vector<std::filesystem::path> remove_quarantine_leftovers(const std::filesystem::path& quarantine_dir,
+                                                               std::filesystem::file_time_type older_than);
+
 // Protect or read back a stored file's contents with the quarantine's description and entropy.
 std::string crypt_protect_bytes(std::string_view data,
                                 platform::DataProtection& protection = platform::default_data_protection());

@@ -43,6 +43,13 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     return target.parent_path() / (".tmp-" + random_letters(10));
 }
 
+// Whether `tail` is `count` characters of random_letters' alphabet.
+bool random_tail(std::string_view tail, std::size_t count) {
+    return tail.size() == count && std::all_of(tail.begin(), tail.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+}
+
 std::string to_upper_ascii(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') {
@@ -179,6 +186,44 @@ void copy_file_atomically(const std::filesystem::path& source, const std::filesy
         writer.set_modification_time(std::filesystem::last_write_time(source));
     }
     writer.commit();
+}
+
+std::filesystem::file_time_type process_start_time() {
+    static const std::filesystem::file_time_type started = std::filesystem::file_time_type::clock::now();
+    return started;
+}
+
+std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& target,
+                                                            std::filesystem::file_time_type older_than) {
+    namespace fs = std::filesystem;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const auto own = target.filename().native();
+    const bool long_name = own.size() + std::string_view(".tmp-aaaaaa").size() > NAME_LIMIT;
+    std::vector<fs::path> removed;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) {
+        return removed;
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = path_to_utf8(entry.path().filename());
+        const bool ours = long_name ? name.rfind(".tmp-", 0) == 0 && random_tail(name.substr(5), 10)
+                                    : name.size() == path_to_utf8(target.filename()).size() + 11 &&
+                                          name.rfind(path_to_utf8(target.filename()) + ".tmp-", 0) == 0 &&
+                                          random_tail(name.substr(name.size() - 6), 6);
+        std::error_code state;
+        if (!ours || !entry.is_regular_file(state) || entry.is_symlink(state)) {
+            continue;
+        }
+        const auto written = entry.last_write_time(state);
+        if (state || written >= older_than) {
+            continue;
+        }
+        if (fs::remove(entry.path(), state)) {
+            removed.push_back(entry.path());
+        }
+    }
+    return removed;
 }
 
 }  // namespace tarvenix::platform

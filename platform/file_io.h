@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace tarvenix::platform {
 
@@ -96,6 +97,17 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 // Renames only when `to` does not exist, in one step; false (nothing changed) when it does. Throws on
 // other failures.
 bool rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// When this process started (the first call asks the clock; call it early). Files of our own name
+// patterns last written before it cannot be in use by this process.
+std::filesystem::file_time_type process_start_time();
+
+// Temporaries an AtomicFileWriter of `target` left behind when its process died before commit: regular
+// files named as the writer names them ("{target's name}.tmp-" and six letters or digits, or ".tmp-" and
+// ten beside a name too long for that), last written before `older_than`. Removes them and returns what
+// it removed; never follows a link, and leaves whatever it cannot remove.
+std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& target,
+                                                            std::filesystem::file_time_type older_than);
 
 // The operating system's description of an error, in UTF-8.
 std::string describe_error(const std::error_code& error);

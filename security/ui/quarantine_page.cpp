@@ -17,6 +17,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
 #include "app/shell/selection_action.h"
+#include "platform/file_io.h"
 #include "platform/utf8_path.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 
@@ -158,6 +159,14 @@ void QuarantinePage::refresh_quarantine_table() {
         return;
     }
     try {
+        // What a Tarvenix killed in the middle of a quarantine left behind (never the only copy of a file).
+        const auto leftovers = remove_quarantine_leftovers(folder, platform::process_start_time());
+        if (!leftovers.empty()) {
+            shell_.log(QStringLiteral(
+                           "[i] Removed %1 leftover file(s) of an interrupted quarantine operation from %2")
+                           .arg(leftovers.size())
+                           .arg(path_to_qstring(folder)));
+        }
         quarantine_entries_ = load_quarantine_entries(folder);
     } catch (const std::exception& failure) {
         // The table shows what the index holds; an index that cannot be read holds nothing usable.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <regex>
 
@@ -306,6 +307,41 @@ TEST_F(QuarantineStoreTest, ARecordThatCallsAProtectedFileUnprotectedIsRefused) 
         delete_quarantine_entry(entry.entry_id, quarantine);
     }
     // (An entry of an index that kept files unprotected still moves back: see the legacy index test.)
+}
+
+TEST_F(QuarantineStoreTest, LeftoversOfAnInterruptedRunAreRemovedAndNothingElse) {
+    const QuarantineEntry kept = quarantine_it(make_file("listed.exe", "listed bytes"));
+    const auto cut = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto old = cut - std::chrono::hours(24);
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"20200101-000000_orphan.exe.txq", true, true},  // written, never listed: its original stayed
+        {"20200101-000000-2_orphan.exe.txq", true, true},
+        {"20990101-000000_recent.exe.txq", false, false},  // may be another process's, being written
+        {"quarantine_index.json.tmp-abc123", true, true},  // an index save that never committed
+        {"quarantine_index.json.tmp-abc124", false, false},
+        {"notes.txt", true, false},  // not of our name forms
+        {"orphan.exe.txq", true, false},
+    };
+    for (const auto& c : cases) {
+        write_bytes(quarantine / c.name, "x");
+        fs::last_write_time(quarantine / c.name, c.old ? old : cut + std::chrono::minutes(30));
+    }
+    fs::last_write_time(kept.quarantined_path, old);
+
+    const auto removed = remove_quarantine_leftovers(quarantine, cut);
+    EXPECT_EQ(removed.size(), 3u);
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::exists(quarantine / c.name), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::exists(kept.quarantined_path));
+    restore_quarantine_entry(kept.entry_id, quarantine, protection);
+    EXPECT_EQ(read_bytes(kept.original_path), "listed bytes");
+    EXPECT_TRUE(remove_quarantine_leftovers(dir / "no quarantine here", cut).empty());
 }
 
 TEST_F(QuarantineStoreTest, UnknownIdsFailAndLeaveTheIndexUntouched) {

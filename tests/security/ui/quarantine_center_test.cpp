@@ -115,6 +115,22 @@ TEST(QuarantineCenter, TheTableListsTheStoreOfTheCurrentBackupFolder) {
     EXPECT_TRUE(f.page().quarantine_entries().empty());
 }
 
+TEST(QuarantineCenter, ARefreshClearsWhatAnInterruptedRunLeftAndSaysSo) {
+    QuarantineFixture f;
+    f.quarantine({"one.exe"});
+    // A stored file written by a run killed before it listed the entry (its original stayed in place).
+    const fs::path orphan = f.folder() / "20200101-000000_killed.exe.txq";
+    write_bytes(orphan, "protected bytes nobody lists");
+    fs::last_write_time(orphan, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    f.page().refresh_button()->click();
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_EQ(f.page().quarantine_table()->rowCount(), 1);
+    EXPECT_TRUE(
+        f.console().contains("[i] Removed 1 leftover file(s) of an interrupted quarantine operation from " +
+                             path_to_qstring(f.folder())))
+        << f.console().toStdString();
+}
+
 TEST(QuarantineCenter, TheConfirmationListsTwelveItemsAndCountsTheRest) {
     struct Case {
         int items;
