@@ -277,14 +277,13 @@ void WorkspaceSettings::rewrite_legacy_key(const SettingsFileRead& read) {
     if (!read.settings.contains(PLAIN_KEY)) {
         return;
     }
-    Json file = Json::parse(read.text);
-    const Json plain = file[PLAIN_KEY.toStdString()];
-    file.erase(PLAIN_KEY.toStdString());
+    const QJsonValue plain = read.settings.value(PLAIN_KEY);
     const bool keep_key = settings_truth(read.settings.value(INCLUDE_KEY));
     try {
-        if (keep_key && !read.settings.contains(PROTECTED_KEY) && plain.is_string()) {
-            file[PROTECTED_KEY.toStdString()] =
-                protect_vt_key(QString::fromStdString(plain.get<std::string>()), protection_).toStdString();
+        Json file = Json::parse(json_numbers_in_range(read.text));
+        file.erase(PLAIN_KEY.toStdString());
+        if (keep_key && !read.settings.contains(PROTECTED_KEY) && plain.isString()) {
+            file[PROTECTED_KEY.toStdString()] = protect_vt_key(plain.toString(), protection_).toStdString();
         }
         platform::write_file_atomically(SETTINGS_FILE(),
                                         file.dump(2, ' ', true, Json::error_handler_t::replace), true);
@@ -294,9 +293,27 @@ void WorkspaceSettings::rewrite_legacy_key(const SettingsFileRead& read) {
              true);
         return;
     }
-    shell_.log(keep_key
-                   ? QStringLiteral("[i] The saved VirusTotal key is now stored protected for this user.")
-                   : QStringLiteral("[i] The plain VirusTotal key was removed from the saved workspace."));
+    // What the file holds now decides what is said: protected only when it holds a protected key that
+    // gives back the key now in the field.
+    const SettingsFileRead written = read_settings_file(SETTINGS_FILE());
+    bool protected_now = false;
+    if (keep_key && written.state == SettingsFileRead::State::Loaded &&
+        !written.settings.contains(PLAIN_KEY)) {
+        try {
+            protected_now = unprotect_vt_key(written.settings.value(PROTECTED_KEY), protection_) ==
+                            shell_.workspace().vt_api_key();
+        } catch (const std::exception&) {
+            protected_now = false;
+        }
+    }
+    if (protected_now) {
+        shell_.log(QStringLiteral("[i] The saved VirusTotal key is now stored protected for this user."));
+    } else if (keep_key && !plain.isString()) {
+        shell_.log(QStringLiteral(
+            "[!] The saved VirusTotal key was not text and was removed from the saved workspace."));
+    } else {
+        shell_.log(QStringLiteral("[i] The plain VirusTotal key was removed from the saved workspace."));
+    }
 }
 
 void WorkspaceSettings::warn(const QString& text, bool silent) {

@@ -41,7 +41,9 @@ void forget_blocked_host(std::vector<std::string>& recent, const std::string& ho
 }
 
 std::vector<std::string> normalized_allowlist(const std::vector<std::string>& entries) {
+    // Sorted first, repeats then lie side by side; which of two equal entries stays makes no difference.
     std::vector<std::string> kept;
+    kept.reserve(entries.size());
     for (const auto& entry : entries) {
         std::string host = trimmed(entry);
         if (host.empty()) {
@@ -50,11 +52,10 @@ std::vector<std::string> normalized_allowlist(const std::vector<std::string>& en
         if (const auto canonical = canonical_remote_host(host)) {
             host = *canonical;
         }
-        if (!host_in_list(kept, host)) {
-            kept.push_back(std::move(host));
-        }
+        kept.push_back(std::move(host));
     }
     std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     return kept;
 }
 

@@ -14,6 +14,9 @@ namespace tarvenix::network {
 
 // The recent list of blocked hosts keeps the last this many, oldest first.
 inline constexpr std::size_t LIVE_NETWORK_RECENT_BLOCKS = 20;
+// The trusted list holds at most this many hosts: a settings file's list is read up to here, and no host
+// is trusted beyond it.
+inline constexpr std::size_t LIVE_NETWORK_MAX_TRUSTED_HOSTS = 10000;
 // The emergency lockdown looks at this many of the busiest peers.
 inline constexpr std::size_t LOCKDOWN_CANDIDATES = 6;
 

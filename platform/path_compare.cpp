@@ -1,5 +1,6 @@
 #include "platform/path_compare.h"
 
+#include <algorithm>
 #include <vector>
 
 #ifdef _WIN32
@@ -49,6 +50,18 @@ bool starts_with(const std::filesystem::path& path, const std::filesystem::path&
     return true;
 }
 
+// Below zero, zero or above zero as `a` comes before, is the same as or comes after `b`, by the rule of
+// same_component.
+int compare_component(const Component& a, const Component& b) {
+#ifdef _WIN32
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) -
+           CSTR_EQUAL;
+#else
+    return a.compare(b);
+#endif
+}
+
 }  // namespace
 
 bool paths_ignore_case() {
@@ -65,6 +78,18 @@ bool path_is_within(const std::filesystem::path& path, const std::filesystem::pa
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     return starts_with(a, b, true);
+}
+
+PathKey::PathKey(const std::filesystem::path& path) : parts_(components(path)) {}
+
+bool PathKey::operator<(const PathKey& other) const {
+    const std::size_t common = std::min(parts_.size(), other.parts_.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (const int order = compare_component(parts_[i], other.parts_[i]); order != 0) {
+            return order < 0;
+        }
+    }
+    return parts_.size() < other.parts_.size();
 }
 
 }  // namespace tarvenix::platform

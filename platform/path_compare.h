@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace tarvenix::platform {
 
@@ -14,5 +15,16 @@ bool path_is_within(const std::filesystem::path& path, const std::filesystem::pa
 
 // The two paths name the same place by the same rule.
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// A path's place in an order that follows same_path: two keys are equivalent (neither is less) exactly
+// when same_path holds for their paths, so a set of keys finds a repeat without comparing every pair.
+class PathKey {
+public:
+    explicit PathKey(const std::filesystem::path& path);
+    bool operator<(const PathKey& other) const;
+
+private:
+    std::vector<std::filesystem::path::string_type> parts_;
+};
 
 }  // namespace tarvenix::platform

@@ -521,6 +521,7 @@ fs::path downloads_folder(const fs::path& home) {
 std::vector<fs::path> sanitize_live_monitor_roots(const std::vector<fs::path>& roots, const fs::path& home) {
     const fs::path downloads = downloads_folder(home);
     std::vector<fs::path> allowed;
+    std::set<platform::PathKey> seen;
     for (const fs::path& root : roots) {
         if (root.empty()) {
             continue;
@@ -529,10 +530,7 @@ std::vector<fs::path> sanitize_live_monitor_roots(const std::vector<fs::path>& r
         if (!candidate.is_absolute() || !platform::path_is_within(candidate, downloads)) {
             continue;
         }
-        const bool repeat = std::any_of(allowed.begin(), allowed.end(), [&](const fs::path& kept) {
-            return platform::same_path(kept, candidate);
-        });
-        if (!repeat) {
+        if (seen.insert(platform::PathKey(candidate)).second) {
             allowed.push_back(candidate);
         }
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -144,6 +145,10 @@ private:
     long long detection_count_ = 0;
     long long quarantined_count_ = 0;
 };
+
+// Live protection watches at most this many folders: a settings file's list is read up to here, and no
+// folder is added beyond it.
+inline constexpr std::size_t LIVE_MONITOR_MAX_ROOTS = 1000;
 
 // The user's Downloads folder under `home`, absolute with links resolved.
 std::filesystem::path downloads_folder(const std::filesystem::path& home);

@@ -151,6 +151,13 @@ void LiveNetworkPage::allowlist_selected_live_network_remote() {
             QStringLiteral("%1 is already present in the trusted host list.").arg(shown));
         return;
     }
+    if (live_network_allowlist_.size() >= LIVE_NETWORK_MAX_TRUSTED_HOSTS) {
+        shell_.prompts().information(
+            QStringLiteral("The trusted host list holds at most %1 hosts; %2 was not added.")
+                .arg(LIVE_NETWORK_MAX_TRUSTED_HOSTS)
+                .arg(shown));
+        return;
+    }
     if (!shell_.prompts().ask_yes_no(
             QStringLiteral("Add remote host %1 to the trusted allowlist?\n\nTrusted hosts "
                            "are excluded from Tarvenix auto-block actions.")

@@ -759,9 +759,23 @@ void LiveNetworkPage::load_settings(const QJsonObject& settings) {
         settings_truth(settings.value(QStringLiteral("live_network_auto_start"))));
     const QJsonValue allowlist = settings.value(QStringLiteral("live_network_allowlist"));
     if (allowlist.isUndefined() || allowlist.isArray()) {
+        // Entries past the limit are not read; the file keeps them until the workspace is saved.
+        const QJsonArray listed = allowlist.toArray();
+        const qsizetype read =
+            std::min(listed.size(), static_cast<qsizetype>(LIVE_NETWORK_MAX_TRUSTED_HOSTS));
+        if (listed.size() > read) {
+            shell_.log(
+                QStringLiteral("[!] The settings file lists %1 trusted hosts; the live network monitor "
+                               "reads the first %2 and left out %3. The file stays as it is until "
+                               "the workspace is saved.")
+                    .arg(listed.size())
+                    .arg(read)
+                    .arg(listed.size() - read));
+        }
         std::vector<std::string> entries;
-        for (const QJsonValue& entry : allowlist.toArray()) {
-            entries.push_back(utf8(json_entry_text(entry)));
+        entries.reserve(static_cast<std::size_t>(read));
+        for (qsizetype i = 0; i < read; ++i) {
+            entries.push_back(utf8(json_entry_text(listed[i])));
         }
         live_network_allowlist_ = normalized_allowlist(entries);
     }

@@ -1,5 +1,7 @@
 #include "security/ui/live_protection.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -317,6 +319,12 @@ void LiveProtection::add_live_monitor_folder() {
             return;
         }
     }
+    if (live_monitor_roots_.size() >= LIVE_MONITOR_MAX_ROOTS) {
+        shell_.prompts().information(
+            QStringLiteral("Live protection watches at most %1 folders; remove one before adding another.")
+                .arg(LIVE_MONITOR_MAX_ROOTS));
+        return;
+    }
     live_monitor_roots_.push_back(folder);
     live_monitor_roots_ = sanitize_live_monitor_roots(live_monitor_roots_);
     refresh_live_monitor_folder_box();
@@ -410,9 +418,21 @@ void LiveProtection::load_settings(const QJsonObject& settings) {
     // Absent or a list: the allowed folders of it, else the default ones; any other value leaves them.
     const QJsonValue roots = settings.value(QStringLiteral("live_monitor_roots"));
     if (roots.isUndefined() || roots.isArray()) {
+        // Entries past the limit are not read; the file keeps them until the workspace is saved.
+        const QJsonArray entries = roots.toArray();
+        const qsizetype read = std::min(entries.size(), static_cast<qsizetype>(LIVE_MONITOR_MAX_ROOTS));
+        if (entries.size() > read) {
+            shell_.log(
+                QStringLiteral("[!] The settings file lists %1 watch folders; live protection reads the "
+                               "first %2 and left out %3. The file stays as it is until the "
+                               "workspace is saved.")
+                    .arg(entries.size())
+                    .arg(read)
+                    .arg(entries.size() - read));
+        }
         std::vector<fs::path> saved;
-        for (const QJsonValue& entry : roots.toArray()) {
-            const QString text = entry.toString().trimmed();
+        for (qsizetype i = 0; i < read; ++i) {
+            const QString text = entries[i].toString().trimmed();
             if (!text.isEmpty()) {
                 saved.push_back(expand_user_path(text));
             }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
+#include "app/shell/settings_text.h"
 #include "app/workspace_settings.h"
 #include "maintenance/ui/scan_setup_page.h"
 #include "network/ui/live_network_page.h"
@@ -45,6 +47,33 @@ std::string read_text(const fs::path& path) {
 void write_text(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The resident memory now and the peak since the last reset_peak_memory, in KiB (Linux's own counts).
+long memory_kib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::string(field).size()));
+        }
+    }
+    return -1;
+}
+bool reset_peak_memory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// A JSON list of `count` texts made by `entry`, on one line.
+template <typename Entry>
+std::string json_list(std::size_t count, Entry entry) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        list += (i == 0 ? "\"" : ",\"") + entry(i) + "\"";
+    }
+    return list + "]";
 }
 
 // Each test starts without a settings file or a damaged copy, and with no key in the environment.
@@ -210,6 +239,212 @@ TEST(WorkspaceSettings, WatchFoldersKeepToDownloads) {
     EXPECT_EQ(roots_after(R"({"live_monitor_roots": "~/Downloads/inner"})"), defaults);
 }
 
+// Long lists load within their limits at once (each repeat is found in a set, not by a search of all that
+// came before), the rest is left out with one console line, and the file stays as it is until a save.
+TEST(WorkspaceSettings, LongListsLoadUpToTheirLimitsWithOneWarning) {
+    const fs::path downloads = test_home() / "Downloads";
+    struct Case {
+        const char* name;
+        std::size_t roots;  // distinct watch folders below Downloads
+        std::size_t hosts;  // trusted hosts: distinct addresses, or `letters` of one letter in turn
+        bool letters;
+        std::size_t kept_roots;
+        std::size_t kept_hosts;
+        QString warning;  // the one warning line, or empty for none
+    };
+    const Case cases[] = {
+        {"at both limits", 1000, 10000, false, 1000, 10000, {}},
+        {"10,000 watch folders", 10000, 0, false, 1000, 0,
+         "[!] The settings file lists 10000 watch folders; live protection reads the first 1000 and left out "
+         "9000. The file stays as it is until the workspace is saved."},
+        {"100,000 watch folders", 100000, 0, false, 1000, 0,
+         "[!] The settings file lists 100000 watch folders; live protection reads the first 1000 and left "
+         "out "
+         "99000."},
+        {"100,000 trusted hosts", 0, 100000, false, 0, 10000,
+         "[!] The settings file lists 100000 trusted hosts; the live network monitor reads the first 10000 "
+         "and left out 90000. The file stays as it is until the workspace is saved."},
+        {"1,000,000 trusted hosts", 0, 1000000, true, 0, 26,
+         "[!] The settings file lists 1000000 trusted hosts; the live network monitor reads the first 10000 "
+         "and left out 990000."},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            "{\"live_monitor_roots\":" +
+            json_list(c.roots, [](std::size_t i) { return "~/Downloads/f" + std::to_string(i); }) +
+            ",\"live_network_allowlist\":" +
+            json_list(c.hosts,
+                      [&](std::size_t i) {
+                          return c.letters
+                                     ? std::string(1, static_cast<char>('a' + i % 26))
+                                     : "10." + std::to_string(i >> 16) + "." +
+                                           std::to_string((i >> 8) & 255) + "." + std::to_string(i & 255);
+                      }) +
+            "}";
+        ASSERT_LE(text.size(), SETTINGS_FILE_MAX_BYTES) << c.name;
+        SettingsFixture f(text);
+        EXPECT_TRUE(f.t->console().contains("[+] Workspace loaded from: ")) << c.name;
+        const auto& roots = f.t->window->find_page<security::SecurityCenterPage>(QStringLiteral("security"))
+                                ->live_protection()
+                                .live_monitor_roots();
+        auto* live = f.t->window->find_page<network::LiveNetworkPage>(QStringLiteral("live_network"));
+        if (c.roots > 0) {
+            ASSERT_EQ(roots.size(), c.kept_roots) << c.name;
+            EXPECT_EQ(roots.front(), downloads / "f0") << c.name;
+            EXPECT_EQ(roots.back(), downloads / ("f" + std::to_string(c.kept_roots - 1))) << c.name;
+        }
+        ASSERT_EQ(live->live_network_allowlist().size(), c.kept_hosts) << c.name;
+        EXPECT_TRUE(
+            std::is_sorted(live->live_network_allowlist().begin(), live->live_network_allowlist().end()))
+            << c.name;
+        const QStringList lines = f.t->console().split(QLatin1Char('\n'));
+        const QStringList warnings = lines.filter(QStringLiteral("[!] The settings file lists"));
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(warnings.isEmpty()) << c.name << warnings.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(warnings.size(), 1) << c.name;
+            EXPECT_TRUE(warnings[0].startsWith(c.warning)) << c.name << warnings[0].toStdString();
+        }
+        EXPECT_TRUE(f.t->prompts->texts(Kind::Warning).isEmpty()) << c.name;
+        EXPECT_EQ(f.saved(), text) << c.name << ": the load writes nothing";
+        // A save stores what was read.
+        ASSERT_TRUE(f.settings().save_settings(true)) << c.name;
+        SettingsFixture reread(f.saved());
+        EXPECT_EQ(reread.t->console().split(QLatin1Char('\n')).filter("[!] The settings file lists").size(),
+                  0)
+            << c.name;
+    }
+}
+
+TEST(WorkspaceSettings, AFolderOrHostBeyondTheLimitIsNotAdded) {
+    const fs::path downloads = test_home() / "Downloads";
+    fs::create_directories(downloads / "one more");
+    SettingsFixture f(
+        "{\"live_monitor_roots\":" +
+        json_list(1000, [&](std::size_t i) { return (downloads / ("f" + std::to_string(i))).string(); }) +
+        "}");
+    auto& live =
+        f.t->window->find_page<security::SecurityCenterPage>(QStringLiteral("security"))->live_protection();
+    f.t->prompts->path_answers.push_back(path_to_qstring(downloads / "one more"));
+    live.add_live_monitor_folder();
+    EXPECT_EQ(f.t->prompts->texts(Kind::Information),
+              QStringList{"Live protection watches at most 1000 folders; remove one before adding another."});
+    EXPECT_EQ(live.live_monitor_roots().size(), 1000u);
+}
+
+// Settings files longer than the limit are refused unread, kept aside as damaged files are, never written
+// over; one just at the limit loads.
+TEST(WorkspaceSettings, ASettingsFileOverTheSizeLimitIsRefusedUnreadAndKeptAside) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const std::string object = R"({"target_folder": "/sized"})";
+    const Case cases[] = {
+        {"5 MiB of [", std::string(5u << 20, '['), false},
+        {"one byte over", object + std::string(SETTINGS_FILE_MAX_BYTES + 1 - object.size(), ' '), false},
+        {"at the limit", object + std::string(SETTINGS_FILE_MAX_BYTES - object.size(), ' '), true},
+    };
+    for (const Case& c : cases) {
+        SettingsFixture f;
+        write_text(SETTINGS_FILE(), c.bytes);
+        const bool measured = reset_peak_memory();
+        const long before = memory_kib("VmRSS:");
+        f.settings().load_settings(false);
+        const long peak = memory_kib("VmHWM:");
+        if (c.loads) {
+            EXPECT_EQ(f.workspace().target_folder(), "/sized") << c.name;
+            EXPECT_TRUE(f.damaged().empty()) << c.name;
+            continue;
+        }
+        const QStringList warnings = f.t->prompts->texts(Kind::Warning);
+        ASSERT_EQ(warnings.size(), 1) << c.name;
+        const std::vector<fs::path> kept = f.damaged();
+        ASSERT_EQ(kept.size(), 1u) << c.name;
+        EXPECT_EQ(warnings[0],
+                  QStringLiteral("Could not load settings: the file is %1 bytes long; a settings "
+                                 "file may hold at most 4194304 bytes (4 MiB)\n\nThe damaged file "
+                                 "was kept as %2.")
+                      .arg(c.bytes.size())
+                      .arg(path_to_qstring(kept[0].filename())))
+            << c.name;
+        EXPECT_FALSE(fs::exists(SETTINGS_FILE())) << c.name;
+        EXPECT_EQ(fs::file_size(kept[0]), c.bytes.size()) << c.name;
+        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(QDir::homePath())) << c.name;
+        // Not read, let alone parsed: the load's peak stays within a few MiB of what the process held.
+        if (measured) {
+            EXPECT_LT(peak - before, 4 * 1024) << c.name << ": peak " << peak << " KiB from " << before;
+        }
+        // A save puts a new file in its place and leaves the kept one alone.
+        write_text(SETTINGS_FILE(), c.bytes);
+        ASSERT_TRUE(f.settings().save_settings(true)) << c.name;
+        EXPECT_EQ(f.damaged().size(), 2u) << c.name;
+        EXPECT_EQ(fs::file_size(kept[0]), c.bytes.size()) << c.name;
+    }
+}
+
+// JSON sets no range on numbers: one too small for a double reads as 0, one too large as the largest
+// double of its sign, in a checked field and in a key the window does not know alike.
+TEST(WorkspaceSettings, EveryNumberJsonAllowsIsRead) {
+    struct Case {
+        const char* number;
+        bool include;  // save_vt_key holding the number
+        int threshold;
+    };
+    const Case cases[] = {
+        {"1e-400", false, 2},  {"-1e-400", false, 2}, {"1e400", true, 2}, {"-1e400", true, 2},
+        {"2.5e-320", true, 2}, {"3.0", true, 3},      {"3E0", true, 3},   {"0.3e1", true, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string number = c.number;
+        for (const std::string& text : {R"({"target_folder": "/n", "save_vt_key": )" + number +
+                                            R"(, "live_network_auto_block_threshold": )" + number + "}",
+                                        R"({"target_folder": "/n", "save_vt_key": )" + number +
+                                            R"(, "unknown": [)" + number + R"(, {"deep": )" + number +
+                                            R"(}], "live_network_auto_block_threshold": )" + number + "}"}) {
+            SettingsFixture f(text);
+            EXPECT_TRUE(f.t->prompts->texts(Kind::Warning).isEmpty()) << text;
+            EXPECT_TRUE(f.damaged().empty()) << text;
+            EXPECT_EQ(f.workspace().target_folder(), "/n") << text;
+            EXPECT_EQ(f.workspace().include_vt_key(), c.include) << text;
+            auto* live = f.t->window->find_page<network::LiveNetworkPage>(QStringLiteral("live_network"));
+            EXPECT_EQ(live->live_network_auto_block_threshold(), c.threshold) << text;
+            EXPECT_EQ(f.saved(), text) << text;
+        }
+    }
+
+    // The plain key's rewrite keeps such a key of its own as a number JSON can hold.
+    SettingsFixture f(
+        std::string(R"({"save_vt_key": true, "vt_api_key": "k", "big": -1e400, "small": 1e-400})"));
+    EXPECT_EQ(f.workspace().vt_api_key(), "k");
+    EXPECT_NE(f.saved().find("\"big\": -1.7976931348623157e+308,\n  \"small\": 0.0,\n"), std::string::npos)
+        << f.saved();
+    EXPECT_TRUE(
+        f.t->console().contains("[i] The saved VirusTotal key is now stored protected for this user."));
+}
+
+TEST(SettingsText, NumbersBeyondADoubleBecomeTheLargestOfTheirSign) {
+    const struct {
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {"[1e400, -1e400, 1E+309, 1.8e308]",
+         "[1.7976931348623157e308, -1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308]"},
+        {"[1e-400, -1e-400, 0.0001e-320, 1.7976931348623157e308, 0e99999, 12]",
+         "[1e-400, -1e-400, 0.0001e-320, 1.7976931348623157e308, 0e99999, 12]"},
+        {"[0.00000000001e319]", "[0.00000000001e319]"},
+        {"[0.00000000001e320]", "[1.7976931348623157e308]"},
+        {R"({"1e400": "1e400 \" 1e400", "k": 1e400})",
+         R"({"1e400": "1e400 \" 1e400", "k": 1.7976931348623157e308})"},
+        {"[1e400", "[1.7976931348623157e308"},
+        {"[01e400, -x, 1e, 1.e400]", "[01.7976931348623157e308, -x, 1e, 1.e400]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_numbers_in_range(c.text), c.kept) << c.text;
+    }
+}
+
 TEST(WorkspaceSettings, AnyDriveTextLoadsButChkdskRefusesANonDrive) {
     SettingsFixture f(std::string(R"({"drive": "/F"})"));
     auto* setup = f.t->window->find_page<maintenance::ScanSetupPage>(QStringLiteral("scan_setup"));
@@ -240,6 +475,44 @@ TEST(WorkspaceSettings, AnOlderPlainKeyIsRewrittenProtectedAtOnce) {
     // Unticked, the plain key is only removed.
     SettingsFixture unticked(std::string(R"({"save_vt_key": false, "vt_api_key": "plain-key"})"));
     EXPECT_EQ(unticked.saved(), "{\n  \"save_vt_key\": false\n}");
+}
+
+// The console says the key is stored protected only when the file, read again, holds a protected key
+// that gives back the key in the field.
+TEST(WorkspaceSettings, ThePlainKeysRewriteSaysWhatTheFileHolds) {
+    const QString stored =
+        QStringLiteral("[i] The saved VirusTotal key is now stored protected for this user.");
+    const QString not_text =
+        QStringLiteral("[!] The saved VirusTotal key was not text and was removed from the saved workspace.");
+    const QString removed =
+        QStringLiteral("[i] The plain VirusTotal key was removed from the saved workspace.");
+    struct Case {
+        std::string entries;  // after "save_vt_key"
+        QString said;
+        bool protected_text;  // the file holds a protected text afterwards
+    };
+    const Case cases[] = {
+        {R"("vt_api_key": "plain")", stored, true},
+        {R"("vt_api_key": 5)", not_text, false},
+        {R"("vt_api_key": true)", not_text, false},
+        {R"("vt_api_key": null)", not_text, false},
+        {R"("vt_api_key": {})", not_text, false},
+        {R"("vt_api_key": [])", not_text, false},
+        {R"("vt_api_key": 5, "vt_api_key_protected": 5)", not_text, false},
+        {R"("vt_api_key": "plain", "vt_api_key_protected": 5)", removed, false},
+        {R"("vt_api_key": "plain", "vt_api_key_protected": "AAAAforeignAAAA=")", removed, true},
+    };
+    for (const Case& c : cases) {
+        const std::string text = R"({"save_vt_key": true, )" + c.entries + "}";
+        SettingsFixture f(text);
+        const QString console = f.t->console();
+        EXPECT_TRUE(console.contains(c.said)) << text << "\n" << console.toStdString();
+        EXPECT_EQ(console.contains(stored), c.said == stored) << text << "\n" << console.toStdString();
+        const SettingsFileRead written = read_settings_file(SETTINGS_FILE());
+        ASSERT_EQ(written.state, SettingsFileRead::State::Loaded) << text;
+        EXPECT_FALSE(written.settings.contains("vt_api_key")) << text;
+        EXPECT_EQ(written.settings.value("vt_api_key_protected").isString(), c.protected_text) << text;
+    }
 }
 
 TEST(WorkspaceSettings, WithoutProtectionTheOlderFileAndThePreviousSaveStay) {
@@ -290,6 +563,7 @@ TEST(WorkspaceSettings, ADamagedFileIsKeptAsideAndNeverWrittenOver) {
         {"not UTF-8", "{\"target_folder\": \"/x\xff\xfe\"}"},
         {"not an object", "[\"/x\"]"},
         {"empty", ""},
+        {"nested too deep", "{\"a\": " + std::string(1024, '[') + std::string(1024, ']') + "}"},
     };
     for (const Case& c : cases) {
         SettingsFixture f(c.bytes);

@@ -52,5 +52,20 @@ TEST(PathCompare, SamePathNeedsEveryComponent) {
     EXPECT_EQ(same_path(p("/x/Y/z.TXT"), p("/x/y/z.txt")), paths_ignore_case());
 }
 
+// Keys are equivalent exactly when the paths are the same by same_path, and order the rest strictly.
+TEST(PathCompare, KeysFollowSamePath) {
+    const char* const paths[] = {"/x/y/z.txt", "/x/y/./z.txt", "/x/Y/z.TXT",  "/x/y",
+                                 "/x/y/",      "/x/y/z",       "/x/yz",       "/x/y z",
+                                 "/ÄRGER/a",   "/ärger/a",     "/x/y/z.txt/w"};
+    for (const char* a : paths) {
+        for (const char* b : paths) {
+            const PathKey ka(p(a));
+            const PathKey kb(p(b));
+            EXPECT_EQ(!(ka < kb) && !(kb < ka), same_path(p(a), p(b))) << a << " and " << b;
+            EXPECT_FALSE(ka < kb && kb < ka) << a << " and " << b;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvenix::platform

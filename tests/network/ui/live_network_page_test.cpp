@@ -666,6 +666,25 @@ TEST(LiveNetworkPage, AnIpv6TopPeerIsBlockedBareThenRefusedOnceTrusted) {
               QStringList{"No external remote host concentration is available yet."});
 }
 
+TEST(LiveNetworkPage, NoHostIsTrustedBeyondTheLimit) {
+    LiveNetworkFixture f(true);
+    QJsonArray full;
+    for (std::size_t i = 0; i < LIVE_NETWORK_MAX_TRUSTED_HOSTS; ++i) {
+        full.append(QStringLiteral("trusted-%1").arg(i));
+    }
+    f.page().load_settings(QJsonObject{{"live_network_allowlist", full}});
+    f.connections.rows = connections_to("203.0.113.9", 3, "ESTABLISHED", 443);
+    f.click("Refresh Snapshot");
+    f.select_remote("203.0.113.9:443");
+    f.t.prompts->yes_no_answers = {true};
+    f.click("Trust Selected Host");
+    EXPECT_EQ(f.t.prompts->texts(Kind::Information),
+              QStringList{"The trusted host list holds at most 10000 hosts; 203.0.113.9 was not added."});
+    EXPECT_TRUE(f.t.prompts->texts(Kind::Question).isEmpty());
+    EXPECT_EQ(f.page().live_network_allowlist().size(), LIVE_NETWORK_MAX_TRUSTED_HOSTS);
+    EXPECT_FALSE(f.page().host_is_allowlisted("203.0.113.9"));
+}
+
 TEST(LiveNetworkPage, AShellErrorIsShownAsText) {
     LiveNetworkFixture f(true);
     f.environment.set("FAKEBIN_POWERSHELL_REFUSE_REMOTE", "203.0.113.9");
