@@ -102,7 +102,17 @@ QString ConsolePage::shown_line(const QString& line) {
 void ConsolePage::write_slice() {
     QElapsedTimer clock;
     clock.start();
-    write_lines(std::min(slice_lines_, pending_.size()));
+    // Long lines cost more than short ones: a slice also stops at MAX_SLICE_CHARACTERS (after one line).
+    std::size_t count = std::min(slice_lines_, pending_.size());
+    qsizetype characters = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        characters += std::min(pending_[i].size(), LINE_LIMIT);
+        if (characters > MAX_SLICE_CHARACTERS) {
+            count = std::max<std::size_t>(i, 1);
+            break;
+        }
+    }
+    write_lines(count);
     // How long a line takes depends on the text box's size and font, so the slice adapts to keep near its
     // time budget.
     const qint64 spent = std::max<qint64>(clock.elapsed(), 1);

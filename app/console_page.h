@@ -62,6 +62,7 @@ public:
     static constexpr std::size_t MAX_SLICE_LINES = 8192;
     // About fifty rows of a console as wide as the window; what the tools print is far shorter.
     static constexpr qsizetype LINE_LIMIT = 4096;
+    static constexpr qsizetype MAX_SLICE_CHARACTERS = 64 * 1024;
 
 private:
     void write_slice();

@@ -208,6 +208,8 @@ TEST(Frame, AVeryLongConsoleLineIsShownCutAndSavedWhole) {
     const QString shown_start = long_line.left(app::ConsolePage::LINE_LIMIT);
     const QString marker = QStringLiteral(" \u2026 [%1 more characters in the saved console log]")
                                .arg(long_line.size() - app::ConsolePage::LINE_LIMIT);
+    t.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.window.get()));
     Heartbeat heartbeat;
     t.window->log(QStringLiteral("[i] before"));
     t.window->log(long_line + QStringLiteral("\nshort second line"));

@@ -175,6 +175,8 @@ TEST(SecurityCenter, EngineResultNamesAreCutAndEscapedInTheConsole) {
         f.server.answer("GET", vt_lookup_target(sha256_file(root / "sample.exe")),
                         vt_report(0, 1, "{" + vt_engine("E1", "suspicious", c.result_json) + "}"));
         f.choose_folder(root);
+        f.t.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.t.window.get()));
         Heartbeat heartbeat;
         f.page().widgets().btn_run_vt_scan->click();
         ASSERT_TRUE(f.t.wait_for_end()) << c.name;
