@@ -4,7 +4,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -62,18 +64,55 @@ void ConsolePage::clear() {
     write_timer_.stop();
     pending_.clear();
     console_->clear();
+    full_lines_.clear();
     has_lines_ = false;
 }
 
 QString ConsolePage::plain_text() {
     flush();
-    return console_->toPlainText();
+    if (full_lines_.empty()) {
+        return console_->toPlainText();
+    }
+    QString text;
+    for (QTextBlock block = console_->document()->begin(); block.isValid(); block = block.next()) {
+        if (block != console_->document()->begin()) {
+            text.append(QLatin1Char('\n'));
+        }
+        const int index = block.userState();
+        text.append(index >= 0 && static_cast<std::size_t>(index) < full_lines_.size()
+                        ? full_lines_[static_cast<std::size_t>(index)]
+                        : block.text());
+    }
+    return text;
+}
+
+QString ConsolePage::shown_line(const QString& line) {
+    if (line.size() <= LINE_LIMIT) {
+        return line;
+    }
+    qsizetype cut = LINE_LIMIT;
+    // A character outside the basic plane is two units: it stays whole.
+    if (line.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    return line.left(cut) +
+           QStringLiteral(" \u2026 [%1 more characters in the saved console log]").arg(line.size() - cut);
 }
 
 void ConsolePage::write_slice() {
     QElapsedTimer clock;
     clock.start();
-    write_lines(std::min(slice_lines_, pending_.size()));
+    // Long lines cost more than short ones: a slice also stops at MAX_SLICE_CHARACTERS (after one line).
+    std::size_t count = std::min(slice_lines_, pending_.size());
+    qsizetype characters = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        characters += std::min(pending_[i].size(), LINE_LIMIT);
+        if (characters > MAX_SLICE_CHARACTERS) {
+            count = std::max<std::size_t>(i, 1);
+            break;
+        }
+    }
+    write_lines(count);
     // How long a line takes depends on the text box's size and font, so the slice adapts to keep near its
     // time budget.
     const qint64 spent = std::max<qint64>(clock.elapsed(), 1);
@@ -91,27 +130,54 @@ void ConsolePage::write_lines(std::size_t count) {
     }
     QString text;
     // An empty document may still hold one empty line, so whether a line is there is tracked, not read.
-    if (has_lines_) {
-        text.append(QLatin1Char('\n'));
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) {
+    bool started = has_lines_;
+    const auto separate = [&] {
+        if (started) {
             text.append(QLatin1Char('\n'));
         }
-        text.append(pending_.front());
+        started = true;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        QString message = std::move(pending_.front());
         pending_.pop_front();
+        if (message.size() <= LINE_LIMIT) {
+            separate();
+            text.append(message);
+            continue;
+        }
+        // A message may hold several lines; each long one is written on its own, cut, and its block
+        // remembers where the whole line is kept.
+        // Split where the text box starts a block, so each cut line is the last block when it is written.
+        static const QRegularExpression LINE_END(QStringLiteral("\r\n|\r|\n"));
+        for (const QString& line : message.split(LINE_END)) {
+            if (line.size() <= LINE_LIMIT) {
+                separate();
+                text.append(line);
+                continue;
+            }
+            separate();
+            text.append(shown_line(line));
+            insert_text(text);
+            text.clear();
+            console_->document()->lastBlock().setUserState(static_cast<int>(full_lines_.size()));
+            full_lines_.push_back(line);
+        }
     }
+    insert_text(text);
+    // Lay the new lines out now rather than in a later event, so the slice's time budget covers the real
+    // cost and the scroll bar already knows the new end.
+    console_->document()->documentLayout()->documentSize();
+    QScrollBar* bar = console_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void ConsolePage::insert_text(const QString& text) {
     // Inserted as plain text through a cursor: tool output may hold "<" or "&", which an HTML-aware append
     // would take for markup.
     QTextCursor cursor(console_->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     has_lines_ = true;
-    // Lay the new lines out now rather than in a later event, so the slice's time budget covers the real
-    // cost and the scroll bar already knows the new end.
-    console_->document()->documentLayout()->documentSize();
-    QScrollBar* bar = console_->verticalScrollBar();
-    bar->setValue(bar->maximum());
 }
 
 }  // namespace tarvenix::app

@@ -5,6 +5,7 @@
 
 # engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_PARTS
+    collected_output
     command_output
     command_runner
     display_text
@@ -17,6 +18,7 @@ set(TARVENIX_WINDOWS_ENGINE_PARTS
 
 # tests/engine/<name>.cpp
 set(TARVENIX_WINDOWS_ENGINE_TESTS
+    collected_output_test
     command_output_test
     command_runner_test
     quarantine_store_test

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/collected_output.h"
 #include "engine/command_output.h"
 #include "platform/console_text.h"
 
@@ -177,7 +178,7 @@ std::string stream_process_output(platform::Process& process, const LogCallback&
 
     // UTF-16 output is recognised by its bytes before the console encoding is applied.
     CommandOutputDecoder decoder(options.encoding);
-    std::vector<std::string> collected;
+    CollectedOutput collected(options.output_budget, options.keep_line);
     std::deque<std::string> recent;  // context for the prompt responder
     std::string buffer;
     bool answered = false;  // the unfinished line's question has been answered
@@ -192,7 +193,7 @@ std::string stream_process_output(platform::Process& process, const LogCallback&
         const std::string cleaned = normalize_command_line(line);
         if (!cleaned.empty()) {
             emit_log(cleaned, logger);
-            collected.push_back(cleaned);
+            collected.add(cleaned);
         }
         if (options.prompt_responder) {
             if (std::string context = trim(without_zeros(line)); !context.empty()) {
@@ -213,9 +214,17 @@ std::string stream_process_output(platform::Process& process, const LogCallback&
             }
             if (c == '\r' || c == '\n') {
                 end_line();
-            } else {
-                buffer += c;
+                continue;
             }
+            // A line without an end is ended at the limit, between two characters, so neither the log
+            // nor the kept output ever holds a line longer than that.
+            if (const auto byte = static_cast<unsigned char>(c); (byte & 0xC0) != 0x80) {
+                const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+                if (buffer.size() + length > COMMAND_LINE_LIMIT) {
+                    end_line();
+                }
+            }
+            buffer += c;
         }
     };
 
@@ -275,7 +284,14 @@ std::string stream_process_output(platform::Process& process, const LogCallback&
         }
     }
     end_line();
-    return join(collected, "\n");
+    if (collected.dropped_lines() > 0) {
+        emit_log("[!] The output exceeded " + std::to_string(collected.budget() / (1024 * 1024)) +
+                     " MiB: " + std::to_string(collected.dropped_lines()) +
+                     " lines from its middle were dropped from the copy kept for the summary (the console "
+                     "shows every line).",
+                 logger);
+    }
+    return collected.take();
 }
 
 CommandResult run_command_detailed(const std::vector<std::string>& command, const CommandOptions& options,
@@ -306,6 +322,8 @@ CommandResult run_command_detailed(const std::vector<std::string>& command, cons
     stream_options.encoding = encoding;
     stream_options.prompt_responder = options.prompt_responder;
     stream_options.prompt_silence_limit = options.prompt_silence_limit;
+    stream_options.keep_line = options.keep_line;
+    stream_options.output_budget = options.output_budget;
     std::string output;
     try {
         output = stream_process_output(process, options.logger, options.cancel_callback, stream_options);
@@ -318,7 +336,7 @@ CommandResult run_command_detailed(const std::vector<std::string>& command, cons
     }
     const int exit_code = process.wait();
     emit_log("[i] Command finished with exit code: " + std::to_string(exit_code), options.logger);
-    return {exit_code, output};
+    return {exit_code, std::move(output)};
 }
 
 CommandResult run_command_detailed(const std::vector<std::string>& command, bool require_admin,

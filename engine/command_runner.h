@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/collected_output.h"
 #include "engine/records.h"
 #include "platform/process.h"
 #include "platform/system_facilities.h"
@@ -40,12 +41,17 @@ struct StreamOptions {
     // With a responder, the child's input is closed after this long without output, so a question the
     // responder did not recognise ends with the tool's own default instead of waiting for ever.
     std::chrono::milliseconds prompt_silence_limit{10000};
+    // What is kept of the output for the caller: at most this many bytes, first and last lines, and the
+    // middle lines `keep_line` asks for (see CollectedOutput).
+    std::size_t output_budget = COMMAND_OUTPUT_BUDGET;
+    LineKeeper keep_line;
 };
 
 // Reads the child's output to its end and the child to its exit, logging each cleaned line the moment
-// its CR or LF arrives, and returns the logged lines joined with '\n'. Polls `cancel_callback` before
-// every character and while waiting; on a stop request it logs the stop line and terminates the child
-// if it still runs, then throws ScanCancelledError.
+// its CR or LF arrives (a line longer than COMMAND_LINE_LIMIT bytes is ended there), and returns the
+// logged lines joined with '\n', within the options' budget; when lines had to be dropped from the middle,
+// a "[!]" line says how many. Polls `cancel_callback` before every character and while waiting; on a stop
+// request it logs the stop line and terminates the child if it still runs, then throws ScanCancelledError.
 std::string stream_process_output(platform::Process& process, const LogCallback& logger = {},
                                   const CancelCallback& cancel_callback = {},
                                   const StreamOptions& options = {});
@@ -62,6 +68,8 @@ struct CommandOptions {
     // After a stop request: how long the child may take to end before it is killed.
     std::chrono::milliseconds stop_grace{5000};
     std::chrono::milliseconds prompt_silence_limit{10000};
+    std::size_t output_budget = COMMAND_OUTPUT_BUDGET;
+    LineKeeper keep_line;
 };
 
 // Runs a console tool (no shell), logging "[>] Running: ..." first and "[i] Command finished with exit

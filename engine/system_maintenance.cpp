@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 namespace tarvenix {
 
@@ -49,21 +50,24 @@ std::string trim_ascii(std::string_view text) {
     return std::string(text.substr(begin, end - begin + 1));
 }
 
-CommandOptions admin_step(const LogCallback& logger, const CancelCallback& cancel_callback) {
+CommandOptions admin_step(const LogCallback& logger, const CancelCallback& cancel_callback,
+                          const LineKeeper& keep_line) {
     CommandOptions options;
     options.require_admin = true;
     options.logger = logger;
     options.cancel_callback = cancel_callback;
+    options.keep_line = keep_line;
     return options;
 }
 
 }  // namespace
 
 SystemMaintenanceResult system_scan_detailed(const LogCallback& logger, const CancelCallback& cancel_callback,
-                                             const platform::SystemFacilities& system) {
-    const auto result =
-        run_command_detailed({"sfc", "/scannow"}, admin_step(logger, cancel_callback), system);
-    return {result.exit_code, result.output};
+                                             const platform::SystemFacilities& system,
+                                             const LineKeeper& keep_line) {
+    auto result =
+        run_command_detailed({"sfc", "/scannow"}, admin_step(logger, cancel_callback, keep_line), system);
+    return {result.exit_code, std::move(result.output)};
 }
 
 int system_scan(const LogCallback& logger, const CancelCallback& cancel_callback,
@@ -73,7 +77,8 @@ int system_scan(const LogCallback& logger, const CancelCallback& cancel_callback
 
 SystemMaintenanceResult system_repair_detailed(const LogCallback& logger,
                                                const CancelCallback& cancel_callback,
-                                               const platform::SystemFacilities& system) {
+                                               const platform::SystemFacilities& system,
+                                               const LineKeeper& keep_line) {
     const std::vector<std::vector<std::string>> steps = {
         {"DISM", "/Online", "/Cleanup-Image", "/RestoreHealth"},
         {"sfc", "/scannow"},
@@ -81,7 +86,8 @@ SystemMaintenanceResult system_repair_detailed(const LogCallback& logger,
     SystemMaintenanceResult combined;
     std::string output;
     for (const auto& step : steps) {
-        const auto result = run_command_detailed(step, admin_step(logger, cancel_callback), system);
+        const auto result =
+            run_command_detailed(step, admin_step(logger, cancel_callback, keep_line), system);
         if (result.exit_code != 0) {
             emit_log("[-] Command exited with code " + std::to_string(result.exit_code) + ".", logger);
             combined.exit_code = result.exit_code;
@@ -93,7 +99,7 @@ SystemMaintenanceResult system_repair_detailed(const LogCallback& logger,
             output += kept;
         }
     }
-    combined.output = output;
+    combined.output = std::move(output);
     return combined;
 }
 
@@ -169,13 +175,23 @@ std::optional<std::string> answer_chkdsk_prompt(std::string_view recent_output) 
 
 DiskCheckResult disk_check_detailed(const std::string& drive, bool repair, const LogCallback& logger,
                                     const CancelCallback& cancel_callback,
-                                    const platform::SystemFacilities& system) {
+                                    const platform::SystemFacilities& system, const LineKeeper& keep_line) {
     const std::string target = normalize_drive(drive);
-    CommandOptions options = admin_step(logger, cancel_callback);
+    CommandOptions options = admin_step(logger, cancel_callback, keep_line);
     if (!repair) {
-        const auto result = run_command_detailed({"chkdsk", target, "/scan"}, options, system);
-        return {result.exit_code, result.output, false};
+        auto result = run_command_detailed({"chkdsk", target, "/scan"}, options, system);
+        return {result.exit_code, std::move(result.output), false};
     }
+    // Whether the repair was scheduled is read from the kept output too: one line that says so is
+    // kept from the middle of an output too long to keep whole.
+    options.keep_line = [keep_line, scheduled_kept = false](std::string_view line) mutable {
+        const bool caller_needs = keep_line && keep_line(line);
+        if (!scheduled_kept && mentions_scheduled_check(line)) {
+            scheduled_kept = true;
+            return true;
+        }
+        return caller_needs;
+    };
 
     emit_log("[i] If the drive is in use, the app will automatically answer Y to schedule the repair.",
              logger);
@@ -192,12 +208,12 @@ DiskCheckResult disk_check_detailed(const std::string& drive, bool repair, const
         }
         return std::optional<std::string>(prompt->answer);
     };
-    const auto result = run_command_detailed({"chkdsk", target, "/F"}, options, system);
+    auto result = run_command_detailed({"chkdsk", target, "/F"}, options, system);
     if (mentions_scheduled_check(result.output)) {
         emit_log("[+] CHKDSK repair for " + target + " was scheduled for the next system restart.", logger);
-        return {0, result.output, true};
+        return {0, std::move(result.output), true};
     }
-    return {result.exit_code, result.output, false};
+    return {result.exit_code, std::move(result.output), false};
 }
 
 bool disk_repair_succeeded(const DiskCheckResult& result) {

@@ -11,14 +11,17 @@
 namespace tarvenix {
 
 // The system's own repair tools, run through the command runner; every step needs administrator rights
-// and is refused with exit code 1 without them. Cancellation and start failures pass through.
+// and is refused with exit code 1 without them. Cancellation and start failures pass through. The output
+// of a detailed run is kept within the runner's budget; `keep_line` names the middle lines its reader
+// needs (the summaries' phrases) should the tool print more than that.
 
 // "sfc /scannow".
 int system_scan(const LogCallback& logger = {}, const CancelCallback& cancel_callback = {},
                 const platform::SystemFacilities& system = platform::system_facilities());
 SystemMaintenanceResult system_scan_detailed(
     const LogCallback& logger = {}, const CancelCallback& cancel_callback = {},
-    const platform::SystemFacilities& system = platform::system_facilities());
+    const platform::SystemFacilities& system = platform::system_facilities(),
+    const LineKeeper& keep_line = {});
 
 // "DISM /Online /Cleanup-Image /RestoreHealth", then "sfc /scannow", always both. The combined exit code
 // is that of the last step that failed (0 when both succeeded); the output joins the steps' outputs
@@ -27,7 +30,8 @@ int system_repair(const LogCallback& logger = {}, const CancelCallback& cancel_c
                   const platform::SystemFacilities& system = platform::system_facilities());
 SystemMaintenanceResult system_repair_detailed(
     const LogCallback& logger = {}, const CancelCallback& cancel_callback = {},
-    const platform::SystemFacilities& system = platform::system_facilities());
+    const platform::SystemFacilities& system = platform::system_facilities(),
+    const LineKeeper& keep_line = {});
 
 // "chkdsk {drive} /scan", or with `repair` "chkdsk {drive} /F" answering its questions: a repair of a
 // drive in use is scheduled for the next restart (exit code 0, scheduled_on_reboot true), and a forced
@@ -40,7 +44,8 @@ int disk_check(const std::string& drive, bool repair = false, const LogCallback&
 DiskCheckResult disk_check_detailed(const std::string& drive, bool repair = false,
                                     const LogCallback& logger = {},
                                     const CancelCallback& cancel_callback = {},
-                                    const platform::SystemFacilities& system = platform::system_facilities());
+                                    const platform::SystemFacilities& system = platform::system_facilities(),
+                                    const LineKeeper& keep_line = {});
 
 // Whether a disk repair that ran ended well. CHKDSK /F exits 0 when it found no errors, 1 when it found
 // errors and fixed them, 2 when it did disk cleanup; 3 and above mean it could not check the disk or fix

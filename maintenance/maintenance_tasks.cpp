@@ -174,7 +174,8 @@ void run_system_scan(TaskContext& worker, const platform::SystemFacilities& syst
     }
     worker.set_completion_dialog(std::nullopt);
     worker.log("[i] Starting SFC system scan...");
-    const SystemMaintenanceResult result = system_scan_detailed(worker.log, worker.cancel_callback(), system);
+    const SystemMaintenanceResult result =
+        system_scan_detailed(worker.log, worker.cancel_callback(), system, summary_line_keeper());
     const MaintenanceSummary summary = summarize_system_scan_output(result.output);
     log_summary_block(worker, summary);
     finish_with_review_note(worker, summary, result.exit_code);
@@ -188,7 +189,7 @@ void run_system_repair(TaskContext& worker, const platform::SystemFacilities& sy
     worker.set_completion_dialog(std::nullopt);
     worker.log("[i] Starting DISM restore health followed by SFC...");
     const SystemMaintenanceResult result =
-        system_repair_detailed(worker.log, worker.cancel_callback(), system);
+        system_repair_detailed(worker.log, worker.cancel_callback(), system, summary_line_keeper());
     const MaintenanceSummary summary = summarize_system_repair_output(result.output);
     log_summary_block(worker, summary);
     finish_with_review_note(worker, summary, result.exit_code);
@@ -203,8 +204,8 @@ void run_disk_scan(TaskContext& worker, const std::string& drive_field,
     }
     worker.set_completion_dialog(std::nullopt);
     worker.log("[i] Starting CHKDSK scan for " + drive + "...");
-    const DiskCheckResult result =
-        disk_check_detailed(drive, false, worker.log, worker.cancel_callback(), system);
+    const DiskCheckResult result = disk_check_detailed(drive, false, worker.log, worker.cancel_callback(),
+                                                       system, summary_line_keeper());
     const MaintenanceSummary summary = summarize_disk_scan_output(result.output, drive);
     log_summary_block(worker, summary);
     finish_with_review_note(worker, summary, result.exit_code);
@@ -221,7 +222,7 @@ void run_disk_repair(TaskContext& worker, const std::string& drive_field,
     restart_required_task.store(false);
     worker.log("[i] Starting CHKDSK repair for " + drive + "...");
     const DiskCheckResult result =
-        disk_check_detailed(drive, true, worker.log, worker.cancel_callback(), system);
+        disk_check_detailed(drive, true, worker.log, worker.cancel_callback(), system, summary_line_keeper());
     const MaintenanceSummary summary =
         summarize_disk_repair_output(result.output, drive, result.scheduled_on_reboot);
     log_summary_block(worker, summary);

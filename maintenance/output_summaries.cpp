@@ -33,6 +33,10 @@ constexpr Phrase DISK_CORRECTED{"windows has made corrections to the file system
                                 "windows ha hecho correcciones en el sistema de archivos"};
 constexpr Phrase NOTHING_MORE_TO_DO{"no further action is required", "no se requieren más acciones"};
 
+constexpr Phrase ALL_PHRASES[] = {
+    CHECKER_CLEAN, CHECKER_REPAIRED, CHECKER_UNRESOLVED, COMPONENT_STORE_RESTORED,
+    DISK_CLEAN,    DISK_PROBLEMS,    DISK_CORRECTED,     NOTHING_MORE_TO_DO};
+
 // The output lower-cased once, then searched for each phrase.
 class LoweredOutput {
 public:
@@ -56,6 +60,30 @@ MaintenanceSummary summary(std::string headline, std::string detail, std::string
 }
 
 }  // namespace
+
+LineKeeper summary_line_keeper() {
+    std::vector<std::string_view> wanted;
+    for (const Phrase& phrase : ALL_PHRASES) {
+        for (const std::string_view text : {phrase.english, phrase.spanish, phrase.spanish_variant}) {
+            if (!text.empty()) {
+                wanted.push_back(text);
+            }
+        }
+    }
+    return [wanted = std::move(wanted)](std::string_view line) mutable {
+        const std::string lowered = lower_utf8(line);
+        bool keep = false;
+        for (auto it = wanted.begin(); it != wanted.end();) {
+            if (lowered.find(*it) != std::string::npos) {
+                keep = true;
+                it = wanted.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return keep;
+    };
+}
 
 std::string drive_display_text(std::string_view drive) {
     constexpr std::string_view WHITE_SPACE = " \t\r\n\f\v";

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/collected_output.h"
+
 namespace tarvenix::maintenance {
 
 // What the operator is told about one run of a system tool: the headline (status text and dialog title),
@@ -27,5 +29,11 @@ MaintenanceSummary summarize_system_repair_output(std::string_view output);
 MaintenanceSummary summarize_disk_scan_output(std::string_view output, std::string_view drive);
 MaintenanceSummary summarize_disk_repair_output(std::string_view output, std::string_view drive,
                                                 bool scheduled_on_reboot);
+
+// For a run whose output is too long to keep whole: accepts a line from its middle when the line holds
+// a phrase of the summaries (or of the scheduled-check test) that no line accepted before held, so the
+// kept output still says everything the summaries look for, whatever the tool printed around it. Each
+// call makes a keeper with its own memory, for one run.
+LineKeeper summary_line_keeper();
 
 }  // namespace tarvenix::maintenance

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/display_text.h"
 #include "platform/utf8_path.h"
 #include "security/sha256.h"
 #include "security/vt_reply.h"
@@ -33,7 +34,7 @@ std::string base_address(std::string address) {
 
 std::string status_failure(const char* step, const HttpReply& reply) {
     return std::string("VirusTotal ") + step + " failed: HTTP " + std::to_string(reply.status) + " - " +
-           reply_excerpt(reply.body);
+           line_text(reply_excerpt(reply.body));
 }
 
 HttpReply send(const char* step, const std::function<HttpReply()>& request) {
@@ -142,7 +143,7 @@ VtScanSummary VtClient::lookup_digest(std::string_view sha256, std::string_view 
         summary.sha256 = digest;
         summary.url = report_url(digest);
         summary.threat_label = std::string(VT_LABEL_NO_REPORT);
-        summary.text = "VirusTotal has no report for " + std::string(display_name) + "\nSHA256: " + digest +
+        summary.text = "VirusTotal has no report for " + line_text(display_name) + "\nSHA256: " + digest +
                        "\nThe file was not uploaded.";
         return summary;
     }
@@ -163,12 +164,14 @@ VtScanSummary VtClient::report_summary(const HttpReply& reply, const std::string
     summary.harmless = report.harmless;
     summary.undetected = report.undetected;
     summary.threat_label = report.threat_label;
-    summary.text = "VirusTotal existing report for " + std::string(display_name) + "\nSHA256: " + digest +
+    // The text is several console lines: what came from outside (the file's name, the engines' names)
+    // is escaped, so none of it can end a line early and forge another.
+    summary.text = "VirusTotal existing report for " + line_text(display_name) + "\nSHA256: " + digest +
                    "\nMalicious: " + std::to_string(summary.malicious) +
                    "\nSuspicious: " + std::to_string(summary.suspicious) +
                    "\nHarmless: " + std::to_string(summary.harmless) +
                    "\nUndetected: " + std::to_string(summary.undetected) +
-                   "\nThreat label: " + summary.threat_label;
+                   "\nThreat label: " + line_text(summary.threat_label);
     return summary;
 }
 
@@ -189,8 +192,8 @@ VtScanSummary VtClient::upload(const std::filesystem::path& path, const HttpHead
     summary.analysis_id = parse_vt_analysis_id(reply.body);
     summary.uploaded = true;
     summary.threat_label = std::string(VT_LABEL_PENDING);
-    summary.text = "VirusTotal upload submitted for " + platform::path_to_utf8(path.filename()) +
-                   "\nSHA256: " + digest + "\nAnalysis ID: " + summary.analysis_id +
+    summary.text = "VirusTotal upload submitted for " + line_text(platform::path_to_utf8(path.filename())) +
+                   "\nSHA256: " + digest + "\nAnalysis ID: " + line_text(summary.analysis_id) +
                    "\nOpen in browser: " + summary.url;
     return summary;
 }

@@ -89,7 +89,7 @@ std::string threat_label(const json* results) {
     if (results != nullptr && results->is_object()) {
         for (const auto& entry : *results) {
             const std::string category = ascii_lower(text_member(entry, "category"));
-            std::string name = trim(text_member(entry, "result"));
+            std::string name = result_name_text(trim(text_member(entry, "result")));
             if ((category == "malicious" || category == "suspicious") && !name.empty()) {
                 names.insert(std::move(name));
             }
@@ -110,6 +110,21 @@ std::string threat_label(const json* results) {
 }
 
 }  // namespace
+
+std::string result_name_text(std::string_view name) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        // A character starts at every byte that does not continue one.
+        if ((static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) {
+            continue;
+        }
+        if (characters == VT_RESULT_NAME_LIMIT) {
+            return std::string(name.substr(0, at)) + "\u2026";
+        }
+        ++characters;
+    }
+    return std::string(name);
+}
 
 VtReport parse_vt_report(std::string_view body) {
     const json reply = parse_body(body, "lookup");

@@ -18,6 +18,14 @@ struct VtReport {
 inline constexpr std::string_view VT_LABEL_UNNAMED = "Known malicious or suspicious reputation";
 // How many detection names the label lists at most.
 inline constexpr std::size_t VT_LABEL_NAMES = 3;
+// How many characters of one engine's result name are kept. The names engines give run to a few dozen
+// characters; a longer one is cut before it enters the label, and so any text or widget, and ends in
+// "…" to show it was cut.
+inline constexpr std::size_t VT_RESULT_NAME_LIMIT = 128;
+
+// An engine's result name as the label carries it: at most VT_RESULT_NAME_LIMIT characters (UTF-8 code
+// points, a character is never split), then "…" when something was cut.
+std::string result_name_text(std::string_view name);
 
 // Reads the body of a successful file report lookup. Throws std::runtime_error when the body is not
 // JSON or lacks data.attributes.last_analysis_stats.

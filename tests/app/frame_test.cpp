@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -12,12 +13,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 
+#include "app/console_page.h"
 #include "app/shell/constants.h"
 #include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "gui_test_support.h"
+#include "support/gui/responsiveness.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
@@ -193,6 +197,33 @@ TEST(Frame, SaveConsoleLogWritesTheConsoleText) {
     EXPECT_EQ(read_bytes(target), "[i] one\n[+] zwei \xc3\xbc");
     EXPECT_TRUE(t.window->frame().console->toPlainText().endsWith("[+] Console log saved to: " +
                                                                   path_to_qstring(target)));
+}
+
+// A line far longer than a console line is shown cut with a marker, and kept whole for the saved log;
+// the window keeps answering while it is written.
+TEST(Frame, AVeryLongConsoleLineIsShownCutAndSavedWhole) {
+    TempDir dir;
+    WindowUnderTest t;
+    const QString long_line = QStringLiteral("[i] ") + QString(1024 * 1024, QLatin1Char('x'));
+    const QString shown_start = long_line.left(app::ConsolePage::LINE_LIMIT);
+    const QString marker = QStringLiteral(" \u2026 [%1 more characters in the saved console log]")
+                               .arg(long_line.size() - app::ConsolePage::LINE_LIMIT);
+    t.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(t.window.get()));
+    Heartbeat heartbeat;
+    t.window->log(QStringLiteral("[i] before"));
+    t.window->log(long_line + QStringLiteral("\nshort second line"));
+    t.window->log(QStringLiteral("[i] after"));
+    QTest::qWait(200);
+    EXPECT_LT(heartbeat.longest_gap(), std::chrono::milliseconds(1000));
+
+    EXPECT_EQ(t.window->frame().console->toPlainText(),
+              "[i] before\n" + shown_start + marker + "\nshort second line\n[i] after");
+    const std::filesystem::path target = dir / "saved.txt";
+    t.prompts->path_answers.push_back(path_to_qstring(target));
+    t.window->save_console_log();
+    EXPECT_EQ(read_bytes(target),
+              ("[i] before\n" + long_line + "\nshort second line\n[i] after").toStdString());
 }
 
 TEST(Frame, CancelledOrFailedConsoleSaveChangesNothing) {

@@ -192,6 +192,42 @@ TEST_F(CommandRunnerTest, UndecodableBytesBecomeReplacementCharacters) {
     EXPECT_EQ(result.output, "Espa\uFFFDol");
 }
 
+TEST_F(CommandRunnerTest, ALineWithoutAnEndIsEndedAtTheLimitBetweenTwoCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;  // one line, printed without a line end in between
+    };
+    const Case cases[] = {
+        {"ASCII", std::string(3 * COMMAND_LINE_LIMIT + 10, 'a')},
+        // Two bytes a letter and an odd limit position: a piece never ends inside one.
+        {"two-byte letters",
+         [] {
+             std::string text = "x";
+             for (std::size_t i = 0; i < COMMAND_LINE_LIMIT; ++i) {
+                 text += "\u00e9";
+             }
+             return text;
+         }()},
+    };
+    for (const auto& c : cases) {
+        logged.clear();
+        const auto result = run_console(c.text + "\r\nnext\r\n");
+        ASSERT_GE(logged.size(), 5u) << c.name;
+        std::string joined;
+        std::string output;
+        for (std::size_t i = 1; i + 2 < logged.size(); ++i) {
+            EXPECT_LE(logged[i].size(), COMMAND_LINE_LIMIT) << c.name;
+            EXPECT_EQ(platform::utf8_for_display(logged[i]), logged[i])
+                << c.name << ": split inside a letter";
+            joined += logged[i];
+            output += logged[i] + "\n";
+        }
+        EXPECT_EQ(joined, c.text) << c.name;
+        EXPECT_EQ(logged[logged.size() - 2], "next") << c.name;
+        EXPECT_EQ(result.output, output + "next") << c.name;
+    }
+}
+
 TEST_F(CommandRunnerTest, ExitCodeIsPassedOn) {
     environment.set("FAKEBIN_FAKE_CONSOLE_EXIT", "87");
     const auto result = run_console("Error: 87\r\n");

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/process.h"
@@ -107,6 +108,59 @@ TEST_F(MaintenanceTest, SystemScanRunsTheFileCheckerAndPassesItsResultOn) {
     EXPECT_THAT(fake_log(), Contains("run sfc [/scannow]"));
     EXPECT_EQ(logged.front(), "[>] Running: sfc /scannow");
     EXPECT_EQ(system_scan(logger(), {}, system), 2);
+}
+
+// Tools that print without end: every logged line stays within the line limit, the kept output within
+// its budget, and the lines a keeper asks for survive from the middle.
+TEST_F(MaintenanceTest, FloodingOutputIsLoggedInBoundedLinesAndKeptWithinTheBudget) {
+    struct Case {
+        const char* script;
+        const char* variable;
+        const char* value;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"long-lines", "FAKEBIN_SFC_LINE_BYTES", "1048576", false},
+        {"no-break", "FAKEBIN_SFC_FLOOD_MS", "1000", true},
+        {"many-lines", "FAKEBIN_SFC_LINES", "400000", true},
+    };
+    for (const auto& c : cases) {
+        environment.set("FAKEBIN_SFC_SCRIPT", c.script);
+        environment.set(c.variable, c.value);
+        std::size_t lines = 0;
+        std::size_t longest = 0;
+        std::vector<std::string> marked;  // the runner's own lines
+        const LogCallback count = [&](const std::string& line) {
+            ++lines;
+            longest = std::max(longest, line.size());
+            if (line.starts_with("[")) {
+                marked.push_back(line);
+            }
+        };
+        const auto keep_repaired = [](std::string_view line) {
+            return line.find("successfully repaired") != std::string_view::npos;
+        };
+        const auto result = system_scan_detailed(count, {}, system, keep_repaired);
+        EXPECT_EQ(result.exit_code, 0) << c.script;
+        EXPECT_LE(longest, COMMAND_LINE_LIMIT) << c.script;
+        EXPECT_LE(result.output.size(), COMMAND_OUTPUT_BUDGET) << c.script;
+        EXPECT_TRUE(result.output.starts_with("Beginning system scan.")) << c.script;
+        EXPECT_EQ(std::count_if(marked.begin(), marked.end(),
+                                [](const std::string& line) {
+                                    return line.starts_with("[!] The output exceeded 8 MiB: ");
+                                }),
+                  c.drops ? 1 : 0)
+            << c.script;
+        if (std::string_view(c.script) == "many-lines") {
+            // The only summary sentence sits in the dropped middle; the keeper held on to it.
+            EXPECT_THAT(result.output, HasSubstr("found corrupt files and successfully repaired them"));
+            EXPECT_TRUE(
+                result.output.ends_with("Verification record 400000 checked.\nVerification 100% complete."));
+            EXPECT_GT(lines, 400000u);
+        } else {
+            EXPECT_TRUE(result.output.ends_with("did not find any integrity violations.")) << c.script;
+        }
+    }
 }
 
 TEST_F(MaintenanceTest, SystemRepairRunsBothStepsAndKeepsTheLastFailingCode) {

@@ -8,6 +8,11 @@
 //   FAKEBIN_<TOOL>_EXIT      exit code (default 0)
 //   FAKEBIN_<TOOL>_SLEEP_MS  pause after the first line, long enough to cancel the run
 //   FAKEBIN_SFC_BOM          "1": the file checker's UTF-16LE output starts with a byte-order mark
+//   FAKEBIN_SFC_SCRIPT       besides the recordings, floods for the runner's limits: "long-lines" (two
+//                            lines of FAKEBIN_SFC_LINE_BYTES characters, default 1 MiB), "no-break" (text
+//                            without a line end for FAKEBIN_SFC_FLOOD_MS, default 3000), "many-lines"
+//                            (FAKEBIN_SFC_LINES short lines, default 1,000,000, with the "repaired"
+//                            sentence in the middle only); each ends with its own closing line
 //   FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the pause
 //   FAKEBIN_LOG              a file to which each run appends its arguments, the answers it read, ...
 //   FAKEBIN_OUTPUT_HEX       fake_console: the bytes to print, in hexadecimal
@@ -24,6 +29,7 @@
 //                            FAKEBIN_NSLOOKUP_EXIT says otherwise); otherwise every name but
 //                            "fail.example" is answered
 //   FAKEBIN_NETSH_SCRIPT     "en" (default), "es" or "quiet" (no restart asked for)
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -117,10 +123,57 @@ int exit_code() {
     return std::atoi(tool_env("EXIT", "0").c_str());
 }
 
+// Output no console tool prints, for the limits of the runner and the console; UTF-16LE like the
+// checker's own. Written in large blocks, so the reader, not the writer, sets the pace.
+int play_sfc_flood(const std::string& script) {
+    constexpr std::size_t BLOCK = 64 * 1024;
+    emit_utf16("\r\nBeginning system scan.  This process will take some time.\r\n\r\n");
+    if (script == "long-lines") {
+        const std::size_t size = std::stoul(tool_env("LINE_BYTES", "1048576"));
+        for (const char letter : {'A', 'B'}) {
+            for (std::size_t written = 0; written < size; written += BLOCK) {
+                emit_utf16(std::string(std::min(BLOCK, size - written), letter));
+            }
+            emit_utf16("\r\n");
+        }
+        emit_utf16("Windows Resource Protection did not find any integrity violations.\r\n");
+    } else if (script == "no-break") {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(std::stol(tool_env("FLOOD_MS", "3000")));
+        std::string block;
+        while (block.size() < BLOCK) {
+            block += "scanning without end ";
+        }
+        while (std::chrono::steady_clock::now() < until) {
+            emit_utf16(block);
+        }
+        emit_utf16("\r\nWindows Resource Protection did not find any integrity violations.\r\n");
+    } else {
+        const long lines = std::stol(tool_env("LINES", "1000000"));
+        std::string block;
+        for (long line = 1; line <= lines; ++line) {
+            block += "Verification record " + std::to_string(line) + " checked.\r\n";
+            if (line == lines / 2) {
+                block +=
+                    "Windows Resource Protection found corrupt files and successfully repaired them.\r\n";
+            }
+            if (block.size() >= BLOCK) {
+                emit_utf16(block);
+                block.clear();
+            }
+        }
+        emit_utf16(block + "Verification 100% complete.\r\n");
+    }
+    return exit_code();
+}
+
 // The file checker's recordings: "clean", "repaired" and "unresolved", and the same on a Spanish Windows
 // ("clean-es", "repaired-es", "unresolved-es").
 int play_sfc() {
     const std::string script = tool_env("SCRIPT", "clean");
+    if (script == "long-lines" || script == "no-break" || script == "many-lines") {
+        return play_sfc_flood(script);
+    }
     const bool spanish = script.size() > 3 && script.compare(script.size() - 3, 3, "-es") == 0;
     const std::string result = spanish ? script.substr(0, script.size() - 3) : script;
     if (spanish) {

@@ -23,8 +23,10 @@
 #include "platform/path_compare.h"
 #include "security/sha256.h"
 #include "security/ui/security_center_page.h"
+#include "security/vt_reply.h"
 #include "security_window_fixture.h"
 #include "support/gui/opened_urls.h"
+#include "support/gui/responsiveness.h"
 #include "support/gui/window_under_test.h"
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
@@ -150,6 +152,45 @@ TEST(SecurityCenter, FolderScanQuarantinesTheMaliciousFileAndSendsNothingOfItsOw
     EXPECT_EQ(f.results().total_repaired_files(), 1);
     EXPECT_EQ(f.results().pending_antivirus_stats().dangerous, 1);
     EXPECT_EQ(f.results().pending_antivirus_stats().suspicious, 1);
+}
+
+// What an engine calls its finding is outside text of any length: it is cut before it enters a text, and
+// a line break in it shows as an escape rather than starting a console line of its own.
+TEST(SecurityCenter, EngineResultNamesAreCutAndEscapedInTheConsole) {
+    struct Case {
+        const char* name;
+        std::string result_json;  // the name as the reply's JSON writes it
+        QString label_line;       // the summary's label line as the console shows it
+    };
+    const Case cases[] = {
+        {"one MiB name", std::string(1024 * 1024, 'A'),
+         QStringLiteral("Threat label: ") + QString(int(security::VT_RESULT_NAME_LIMIT), QLatin1Char('A')) +
+             QStringLiteral("\u2026")},
+        {"line break", "x\\n[+] forged", QStringLiteral("Threat label: x\\n[+] forged")},
+    };
+    for (const auto& c : cases) {
+        SecurityFixture f;
+        const fs::path root = fresh_folder("named threat");
+        write(root / "sample.exe", c.name);
+        f.server.answer("GET", vt_lookup_target(sha256_file(root / "sample.exe")),
+                        vt_report(0, 1, "{" + vt_engine("E1", "suspicious", c.result_json) + "}"));
+        f.choose_folder(root);
+        f.t.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.t.window.get()));
+        Heartbeat heartbeat;
+        f.page().widgets().btn_run_vt_scan->click();
+        ASSERT_TRUE(f.t.wait_for_end()) << c.name;
+        QTest::qWait(100);
+        EXPECT_LT(heartbeat.longest_gap(), 1s) << c.name;
+
+        const QStringList lines = f.t.console().split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(c.label_line)) << c.name << "\n" << f.t.console().left(2000).toStdString();
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.startsWith("[+] forged")) << c.name;
+            EXPECT_LE(line.size(), 1000) << c.name;
+        }
+        ASSERT_EQ(f.results().issue_count(), 1u) << c.name;
+    }
 }
 
 TEST(SecurityCenter, StartFailuresEndTheTaskWithAnErrorBox) {
