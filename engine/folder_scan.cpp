@@ -371,6 +371,17 @@ unsigned scan_workers(unsigned requested) {
     return std::clamp(std::thread::hardware_concurrency(), 1u, DEFAULT_SCAN_WORKERS_CAP);
 }
 
+ScanDataShares scan_data_shares(unsigned workers) {
+    const std::size_t count = std::max(workers, 1u);
+    ScanDataShares shares;
+    // Full-size blocks while they fit; else an equal share of the bound, in whole smallest blocks.
+    const std::size_t share = FILE_DATA_IN_FLIGHT / count / MIN_READ_BLOCK_SIZE * MIN_READ_BLOCK_SIZE;
+    shares.read_block = std::clamp(share, MIN_READ_BLOCK_SIZE, READ_BLOCK_SIZE);
+    const std::size_t blocks = count * shares.read_block;
+    shares.whole_reads = blocks < FILE_DATA_IN_FLIGHT ? FILE_DATA_IN_FLIGHT - blocks : 0;
+    return shares;
+}
+
 std::size_t scan_window(unsigned workers) {
     return static_cast<std::size_t>(workers) * SCAN_WINDOW_PER_WORKER;
 }
@@ -447,7 +458,8 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
         throw ScanCancelledError("The scan was stopped by the user.");
     };
     // Files read whole share this budget with the workers' read blocks.
-    ReadBudget budget(FILE_DATA_IN_FLIGHT - static_cast<std::size_t>(workers) * READ_BLOCK_SIZE);
+    const ScanDataShares shares = scan_data_shares(workers);
+    ReadBudget budget(shares.whole_reads);
     std::vector<FileIssue> issues;
     std::int64_t scanned = 0;
     FileWalker walker(root);
@@ -485,6 +497,7 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
         return stop_workers.load(std::memory_order_relaxed);
     };
     OrderedPool<FileJob> pool(workers, scan_window(workers), [&](FileJob& job) {
+        set_read_block_size(shares.read_block);  // the worker's own thread: its blocks are its share
         if (!job.folder_error) {
             try {
                 job.result = inspect_in(*job.folder, job.path.c_str() + job.name_at,

@@ -87,6 +87,16 @@ inline constexpr std::size_t FILE_DATA_IN_FLIGHT = 32u << 20;
 // How often the cancel callback is asked while the scan waits for a worker.
 inline constexpr std::chrono::milliseconds CANCEL_POLL_INTERVAL{5};
 
+// How a scan with this many workers shares FILE_DATA_IN_FLIGHT: the block each worker reads in, and the
+// bytes left for archives read whole. All of a scan's blocks and archives read whole together stay within
+// FILE_DATA_IN_FLIGHT for any number of workers up to MAX_SCAN_WORKERS: past the count whose full-size
+// blocks fill the bound, the blocks are made smaller and no archive is read whole.
+struct ScanDataShares {
+    std::size_t read_block = 0;
+    std::size_t whole_reads = 0;
+};
+ScanDataShares scan_data_shares(unsigned workers);
+
 // The number of workers ScanOptions{requested} gives.
 unsigned scan_workers(unsigned requested);
 // The most files a scan with this many workers has walked but not yet reported.
