@@ -42,7 +42,11 @@ struct WalkedFile {
 // Lazy depth-first walk: a folder's files in listing order, then its subfolders in listing order.
 // Below the root, folders whose names begin with '$' are skipped and links to folders are neither
 // entered nor yielded. Folders are entered through open folder handles, so depth is not limited by the
-// system's path length; a folder that cannot be entered or listed is yielded with `folder_error`.
+// system's path length; a folder that cannot be entered or listed is yielded with `folder_error`. Nor is
+// depth limited by the number of files a process may open: besides the root, only the WALK_FOLDERS_HELD
+// deepest folders with subfolders still to enter are held open, and one let go is opened again by name
+// from the folder above it when its turn comes back, only if it is still the folder that was listed (a
+// link or another folder put in its place since is yielded with `folder_error` for each subfolder left).
 class FileWalker {
 public:
     explicit FileWalker(std::filesystem::path root);
@@ -63,6 +67,8 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+inline constexpr std::size_t WALK_FOLDERS_HELD = 16;
 
 FileWalker iter_files(const std::filesystem::path& root);
 std::int64_t count_files(const std::filesystem::path& root);
