@@ -14,22 +14,36 @@ FileReadOutcome read_whole_file(const std::filesystem::path& path, const BlockCo
 
 namespace {
 
+struct BlockBuffer {
+    std::size_t size = READ_BLOCK_SIZE;
+    std::unique_ptr<unsigned char[]> data;  // of `size` bytes, made when first needed
+};
+
+BlockBuffer& thread_block() {
+    thread_local BlockBuffer block;
+    return block;
+}
+
 unsigned char* block_buffer() {
-    thread_local std::unique_ptr<unsigned char[]> buffer(new unsigned char[READ_BLOCK_SIZE]);
-    return buffer.get();
+    BlockBuffer& block = thread_block();
+    if (!block.data) {
+        block.data.reset(new unsigned char[block.size]);
+    }
+    return block.data.get();
 }
 
 // Reads on to the end of the file, discarding the data: the rest of a read test.
 void read_rest(platform::FileReader& file, const std::filesystem::path::value_type* shown_path,
                const CancelCallback& cancel, FileReadOutcome& outcome) {
     unsigned char* buffer = block_buffer();
+    const std::size_t block_size = read_block_size();
     std::error_code error;
     for (;;) {
         if (cancel && cancel()) {
             outcome.cancelled = true;
             return;
         }
-        const std::size_t got = file.read(buffer, READ_BLOCK_SIZE, error);
+        const std::size_t got = file.read(buffer, block_size, error);
         if (error) {
             outcome.error = platform::describe_file_error(error, shown_path);
             return;
@@ -45,6 +59,7 @@ FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::p
     struct {
         unsigned char* get() const { return block_buffer(); }
     } buffer;
+    const std::size_t block_size = read_block_size();
     FileReadOutcome outcome;
     std::error_code error;
     bool wants_more = static_cast<bool>(block);
@@ -58,7 +73,7 @@ FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::p
             outcome.cancelled = true;
             return outcome;
         }
-        const std::size_t got = file.read(buffer.get(), READ_BLOCK_SIZE, error);
+        const std::size_t got = file.read(buffer.get(), block_size, error);
         if (error) {
             outcome.error = platform::describe_file_error(error, shown_path);
             return outcome;
@@ -70,7 +85,7 @@ FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::p
             first = false;
             outcome.header_size = std::min(IMAGE_HEADER_BYTES, got);
             std::memcpy(outcome.header_bytes.data(), buffer.get(), outcome.header_size);
-            if (got == READ_BLOCK_SIZE) {
+            if (got == block_size) {
                 file.advise_sequential();  // a large file: worth a longer read-ahead; small ones skip the
                                            // call
             }
@@ -84,7 +99,7 @@ FileReadOutcome read_opened(platform::FileReader& file, const std::filesystem::p
             wants_more = block(buffer.get(), got);
         }
         total += got;
-        if (got < READ_BLOCK_SIZE && total == size_at_open) {
+        if (got < block_size && total == size_at_open) {
             return outcome;
         }
     }
@@ -99,6 +114,19 @@ FileReadOutcome open_failed(const std::error_code& error,
 }
 
 }  // namespace
+
+void set_read_block_size(std::size_t bytes) {
+    bytes = std::clamp(bytes, MIN_READ_BLOCK_SIZE, READ_BLOCK_SIZE);
+    BlockBuffer& block = thread_block();
+    if (block.size != bytes) {
+        block.size = bytes;
+        block.data.reset();
+    }
+}
+
+std::size_t read_block_size() {
+    return thread_block().size;
+}
 
 FileReadOutcome read_whole_file(const std::filesystem::path::value_type* native_path,
                                 const BlockConsumer& block) {
@@ -176,7 +204,7 @@ FileReadOutcome read_whole_file_holding(const platform::FolderHandle& folder,
             return outcome;
         }
         const std::size_t got =
-            file.read(held.data_.data() + total, std::min(READ_BLOCK_SIZE, held.size_ - total), error);
+            file.read(held.data_.data() + total, std::min(read_block_size(), held.size_ - total), error);
         if (error) {
             held.release();
             outcome.error = platform::describe_file_error(error, shown_path);
@@ -189,7 +217,7 @@ FileReadOutcome read_whole_file_holding(const platform::FolderHandle& folder,
     }
     if (total == held.size_) {
         // The end must be seen, as by every read test; data beyond the size at opening means the file grew.
-        const std::size_t beyond = file.read(block_buffer(), READ_BLOCK_SIZE, error);
+        const std::size_t beyond = file.read(block_buffer(), read_block_size(), error);
         if (error) {
             held.release();
             outcome.error = platform::describe_file_error(error, shown_path);

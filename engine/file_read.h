@@ -17,6 +17,8 @@
 namespace tarvenix {
 
 inline constexpr std::size_t READ_BLOCK_SIZE = 1 << 20;
+// The smallest block a thread may be given to read in.
+inline constexpr std::size_t MIN_READ_BLOCK_SIZE = 64u << 10;
 inline constexpr std::size_t IMAGE_HEADER_BYTES = 32;
 
 // What one streaming pass over a file found.
@@ -31,7 +33,13 @@ struct FileReadOutcome {
     std::string_view header() const { return {header_bytes.data(), header_size}; }
 };
 
-// Reads the whole file in READ_BLOCK_SIZE blocks with one buffer per thread. Each block goes to `block`
+// The size of the blocks the calling thread reads files in, READ_BLOCK_SIZE until it is set (kept between
+// MIN_READ_BLOCK_SIZE and READ_BLOCK_SIZE): a scan with many workers gives each a smaller one, so that
+// their blocks together stay within the scan's bound on file data.
+void set_read_block_size(std::size_t bytes);
+std::size_t read_block_size();
+
+// Reads the whole file in blocks of read_block_size() with one buffer per thread. Each block goes to `block`
 // (when given) until it returns false; the file is still read to its end, so that a read failure further
 // on is reported whatever the consumer decided.
 using BlockConsumer = std::function<bool(const unsigned char* data, std::size_t size)>;

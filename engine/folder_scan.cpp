@@ -190,8 +190,16 @@ struct FileWalker::State {
         string_type name;
         fs::path path;
     };
+    // A listed folder whose subfolders are still to be entered. The folder of frame k is a subfolder of
+    // frame k-1's, named `name` there; the root's frame comes first.
     struct Frame {
-        std::shared_ptr<platform::FolderHandle> handle;  // the folder the subfolders are opened in
+        // The folder the subfolders are opened in, while it is held: the root's always is, and so are those
+        // of the WALK_FOLDERS_HELD frames on top (held_from to the top). The others were let go and are
+        // opened again, by name, when their turn comes back.
+        std::shared_ptr<platform::FolderHandle> handle;
+        platform::FolderIdentity identity;  // taken when the handle was let go
+        bool identified = false;
+        string_type name;
         std::vector<Subfolder> folders;
         std::size_t next = 0;
     };
@@ -202,12 +210,13 @@ struct FileWalker::State {
     std::size_t cursor = 0;    // the next name in `names`
     string_type current;       // prefix + the name last yielded
     std::vector<Frame> stack;  // folders still to enter, depth first
+    std::size_t held_from = 1;  // the lowest frame above the root's that holds its folder, if any is held
     bool root_pending = true;
     fs::path root;
     std::optional<std::pair<fs::path, std::error_code>> failed_folder;  // to yield before going on
 
     // Lists one open folder: its files to yield now, its subfolders to enter afterwards, in listing order.
-    void list(std::shared_ptr<platform::FolderHandle> handle, const fs::path& folder) {
+    void list(std::shared_ptr<platform::FolderHandle> handle, const fs::path& folder, string_type name) {
         names.clear();
         cursor = 0;
         files_folder = handle;
@@ -221,22 +230,23 @@ struct FileWalker::State {
         }
         Frame frame;
         frame.handle = handle;
-        NameView name;
+        frame.name = std::move(name);
+        NameView entry;
         platform::EntryKind kind = platform::EntryKind::other;
-        while (lister.next(name, kind, error)) {
+        while (lister.next(entry, kind, error)) {
             switch (kind) {
                 case platform::EntryKind::link_to_directory:
                     break;  // neither entered nor yielded
                 case platform::EntryKind::directory:
-                    if (name.front() != char_type('$')) {
+                    if (entry.front() != char_type('$')) {
                         string_type path;
-                        path.reserve(prefix.size() + name.size());
-                        path.append(prefix).append(name);
-                        frame.folders.push_back({string_type(name), fs::path(std::move(path))});
+                        path.reserve(prefix.size() + entry.size());
+                        path.append(prefix).append(entry);
+                        frame.folders.push_back({string_type(entry), fs::path(std::move(path))});
                     }
                     break;
                 case platform::EntryKind::other:
-                    names.append(name);
+                    names.append(entry);
                     names.push_back(char_type());
                     break;
             }
@@ -247,21 +257,77 @@ struct FileWalker::State {
         }
         if (!frame.folders.empty()) {
             stack.push_back(std::move(frame));
+            let_go_below_the_held();
         }
     }
 
-    void enter(const platform::FolderHandle* parent, const string_type* name, const fs::path& folder) {
+    // After a push: the frames below the WALK_FOLDERS_HELD on top (the root's aside) let go of their
+    // folders, so that the walk holds no more open folders however deep the tree is.
+    void let_go_below_the_held() {
+        const std::size_t top = stack.size() - 1;
+        if (top == 0) {
+            return;
+        }
+        held_from = std::min(held_from, top);
+        while (top - held_from + 1 > WALK_FOLDERS_HELD) {
+            Frame& frame = stack[held_from++];
+            std::error_code error;
+            frame.identified = frame.handle->identity(frame.identity, error);
+            frame.handle.reset();  // still open while a file of it is in flight
+        }
+    }
+
+    // The top frame's folder, let go before, opened again by name from the nearest frame below that holds
+    // one, through every frame between: each only as the folder that was listed there. A link put in a
+    // folder's place is never followed (open_child), a folder put there is told by its identity; then the
+    // pending subfolders of this frame cannot be entered and `error` says why.
+    std::shared_ptr<platform::FolderHandle> open_top_again(std::error_code& error) {
+        const std::size_t top = stack.size() - 1;
+        std::size_t from = top;
+        while (!stack[from].handle) {
+            --from;  // the root's frame always holds its folder
+        }
+        const std::size_t keep_from =
+            std::max<std::size_t>(top + 1 > WALK_FOLDERS_HELD ? top + 1 - WALK_FOLDERS_HELD : 1, from + 1);
+        std::vector<std::shared_ptr<platform::FolderHandle>> kept;
+        std::shared_ptr<platform::FolderHandle> at = stack[from].handle;
+        for (std::size_t k = from + 1; k <= top; ++k) {
+            const Frame& frame = stack[k];
+            auto opened = std::make_shared<platform::FolderHandle>(at->open_child(frame.name, error));
+            if (!opened->is_open()) {
+                return nullptr;
+            }
+            platform::FolderIdentity now;
+            if (!frame.identified || !opened->identity(now, error) || now != frame.identity) {
+                if (!error) {
+                    error = std::make_error_code(std::errc::no_such_file_or_directory);  // not the one listed
+                }
+                return nullptr;
+            }
+            if (k >= keep_from) {
+                kept.push_back(opened);
+            }
+            at = std::move(opened);
+        }
+        for (std::size_t k = keep_from; k <= top; ++k) {
+            stack[k].handle = std::move(kept[k - keep_from]);
+        }
+        held_from = keep_from;
+        return at;
+    }
+
+    void enter(const platform::FolderHandle* parent, string_type name, const fs::path& folder) {
         std::error_code error;
         auto handle = std::make_shared<platform::FolderHandle>(
             parent == nullptr ? platform::FolderHandle::open(folder, error)
-                              : parent->open_child(*name, error));
+                              : parent->open_child(name, error));
         if (!handle->is_open()) {
             names.clear();
             cursor = 0;
             failed_folder.emplace(folder, error);
             return;
         }
-        list(std::move(handle), folder);
+        list(std::move(handle), folder, std::move(name));
     }
 
     bool next(WalkedFile& out) {
@@ -288,7 +354,7 @@ struct FileWalker::State {
             }
             if (root_pending) {
                 root_pending = false;
-                enter(nullptr, nullptr, root);
+                enter(nullptr, {}, root);
                 continue;
             }
             while (!stack.empty() && stack.back().next >= stack.back().folders.size()) {
@@ -299,9 +365,18 @@ struct FileWalker::State {
                 return false;
             }
             Frame& top = stack.back();
-            const std::shared_ptr<platform::FolderHandle> parent = top.handle;
+            std::shared_ptr<platform::FolderHandle> parent = top.handle;
             Subfolder sub = std::move(top.folders[top.next++]);
-            enter(parent.get(), &sub.name, sub.path);  // may push a new frame; `top` is not used after this
+            if (!parent) {
+                std::error_code error;
+                parent = open_top_again(error);
+                if (!parent) {
+                    failed_folder.emplace(std::move(sub.path), error);
+                    continue;
+                }
+            }
+            // May push a new frame; `top` is not used after this.
+            enter(parent.get(), std::move(sub.name), sub.path);
         }
     }
 };
@@ -369,6 +444,17 @@ unsigned scan_workers(unsigned requested) {
         }
     }
     return std::clamp(std::thread::hardware_concurrency(), 1u, DEFAULT_SCAN_WORKERS_CAP);
+}
+
+ScanDataShares scan_data_shares(unsigned workers) {
+    const std::size_t count = std::max(workers, 1u);
+    ScanDataShares shares;
+    // Full-size blocks while they fit; else an equal share of the bound, in whole smallest blocks.
+    const std::size_t share = FILE_DATA_IN_FLIGHT / count / MIN_READ_BLOCK_SIZE * MIN_READ_BLOCK_SIZE;
+    shares.read_block = std::clamp(share, MIN_READ_BLOCK_SIZE, READ_BLOCK_SIZE);
+    const std::size_t blocks = count * shares.read_block;
+    shares.whole_reads = blocks < FILE_DATA_IN_FLIGHT ? FILE_DATA_IN_FLIGHT - blocks : 0;
+    return shares;
 }
 
 std::size_t scan_window(unsigned workers) {
@@ -447,7 +533,8 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
         throw ScanCancelledError("The scan was stopped by the user.");
     };
     // Files read whole share this budget with the workers' read blocks.
-    ReadBudget budget(FILE_DATA_IN_FLIGHT - static_cast<std::size_t>(workers) * READ_BLOCK_SIZE);
+    const ScanDataShares shares = scan_data_shares(workers);
+    ReadBudget budget(shares.whole_reads);
     std::vector<FileIssue> issues;
     std::int64_t scanned = 0;
     FileWalker walker(root);
@@ -485,6 +572,7 @@ std::vector<FileIssue> scan_folder(const fs::path& root, const LogCallback& logg
         return stop_workers.load(std::memory_order_relaxed);
     };
     OrderedPool<FileJob> pool(workers, scan_window(workers), [&](FileJob& job) {
+        set_read_block_size(shares.read_block);  // the worker's own thread: its blocks are its share
         if (!job.folder_error) {
             try {
                 job.result = inspect_in(*job.folder, job.path.c_str() + job.name_at,

@@ -42,7 +42,11 @@ struct WalkedFile {
 // Lazy depth-first walk: a folder's files in listing order, then its subfolders in listing order.
 // Below the root, folders whose names begin with '$' are skipped and links to folders are neither
 // entered nor yielded. Folders are entered through open folder handles, so depth is not limited by the
-// system's path length; a folder that cannot be entered or listed is yielded with `folder_error`.
+// system's path length; a folder that cannot be entered or listed is yielded with `folder_error`. Nor is
+// depth limited by the number of files a process may open: besides the root, only the WALK_FOLDERS_HELD
+// deepest folders with subfolders still to enter are held open, and one let go is opened again by name
+// from the folder above it when its turn comes back, only if it is still the folder that was listed (a
+// link or another folder put in its place since is yielded with `folder_error` for each subfolder left).
 class FileWalker {
 public:
     explicit FileWalker(std::filesystem::path root);
@@ -63,6 +67,8 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+inline constexpr std::size_t WALK_FOLDERS_HELD = 16;
 
 FileWalker iter_files(const std::filesystem::path& root);
 std::int64_t count_files(const std::filesystem::path& root);
@@ -86,6 +92,16 @@ inline constexpr std::size_t SCAN_FOLDERS_IN_FLIGHT = 64;
 inline constexpr std::size_t FILE_DATA_IN_FLIGHT = 32u << 20;
 // How often the cancel callback is asked while the scan waits for a worker.
 inline constexpr std::chrono::milliseconds CANCEL_POLL_INTERVAL{5};
+
+// How a scan with this many workers shares FILE_DATA_IN_FLIGHT: the block each worker reads in, and the
+// bytes left for archives read whole. All of a scan's blocks and archives read whole together stay within
+// FILE_DATA_IN_FLIGHT for any number of workers up to MAX_SCAN_WORKERS: past the count whose full-size
+// blocks fill the bound, the blocks are made smaller and no archive is read whole.
+struct ScanDataShares {
+    std::size_t read_block = 0;
+    std::size_t whole_reads = 0;
+};
+ScanDataShares scan_data_shares(unsigned workers);
 
 // The number of workers ScanOptions{requested} gives.
 unsigned scan_workers(unsigned requested);

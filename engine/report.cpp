@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "engine/display_text.h"
 #include "engine/folder_scan.h"
@@ -14,30 +15,61 @@ namespace tarvenix {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The report's text on its way to the file: lines gather into pieces of about REPORT_PIECE_BYTES, each
+// written as soon as it is full, so memory does not grow with the number of findings.
+constexpr std::size_t REPORT_PIECE_BYTES = 64u << 10;
+
+class ReportLines {
+public:
+    explicit ReportLines(platform::AtomicFileWriter& writer) : writer_(writer) {
+        piece_.reserve(REPORT_PIECE_BYTES + 256);
+    }
+
+    void line(std::string_view first, std::string_view second = {}) {
+        piece_.append(first).append(second).append(platform::native_line_ending());
+        if (piece_.size() >= REPORT_PIECE_BYTES) {
+            flush();
+        }
+    }
+
+    void flush() {
+        writer_.write(piece_);
+        piece_.clear();
+    }
+
+private:
+    platform::AtomicFileWriter& writer_;
+    std::string piece_;
+};
+
+}  // namespace
+
 void write_report(const std::vector<FileIssue>& issues, const fs::path& output_path) {
     if (output_path.has_parent_path()) {
         fs::create_directories(output_path.parent_path());
     }
-    std::string text;
-    auto line = [&](const std::string& content) {
-        text += content;
-        text += platform::native_line_ending();
-    };
-    line("Corrupted File Scan Report");
-    line(std::string(40, '='));
-    line("");
+    platform::ensure_replaceable_regular_file(output_path);
+    platform::AtomicFileWriter writer(output_path);
+    ReportLines out(writer);
+    out.line("Corrupted File Scan Report");
+    out.line(std::string(40, '='));
+    out.line("");
     if (issues.empty()) {
-        line("No issues were found.");
+        out.line("No issues were found.");
     }
+    const std::string rule(40, '-');
     for (const auto& issue : issues) {
         // Names can hold line breaks; each record stays five lines whatever its file and entry names.
-        line("File: " + line_text(platform::path_for_display(issue.path)));
-        line("Type: " + line_text(issue.kind));
-        line("Message: " + line_text(issue.message));
-        line(std::string("Auto-repairable: ") + (issue.repairable ? "yes" : "no"));
-        line(std::string(40, '-'));
+        out.line("File: ", line_text(platform::path_for_display(issue.path)));
+        out.line("Type: ", line_text(issue.kind));
+        out.line("Message: ", line_text(issue.message));
+        out.line("Auto-repairable: ", issue.repairable ? "yes" : "no");
+        out.line(rule);
     }
-    platform::write_file_atomically(output_path, text);
+    out.flush();
+    writer.commit();
 }
 
 void print_issues(const std::vector<FileIssue>& issues) {

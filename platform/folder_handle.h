@@ -1,10 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 namespace tarvenix::platform {
+
+// What tells one folder from another while both exist: the device and inode numbers on POSIX, the volume
+// serial number and file index on Windows. A folder renamed away and replaced by another of its name
+// gets a different one.
+struct FolderIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+
+    bool operator==(const FolderIdentity&) const = default;
+};
 
 // An open folder that names below it are resolved against, so a walk reaches any depth whatever the
 // length of the full path: a descriptor (openat) on POSIX, the long "\\?\" form of the path on Windows.
@@ -24,6 +35,10 @@ public:
     static FolderHandle open(const std::filesystem::path& path, std::error_code& error);
     // Opens the subfolder `name` without following a link in its place.
     FolderHandle open_child(std::basic_string_view<char_type> name, std::error_code& error) const;
+
+    // The identity of the folder this handle opened (on Windows: of what its path names now, which must
+    // be a folder and not a link or junction). False, with `error`, when it cannot be had.
+    bool identity(FolderIdentity& out, std::error_code& error) const;
 
     bool is_open() const;
     void close();

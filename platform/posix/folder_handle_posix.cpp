@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,18 @@ FolderHandle FolderHandle::open_child(std::basic_string_view<char_type> name, st
     const std::string terminated(name);
     handle.fd_ = open_folder(fd_, terminated.c_str(), O_NOFOLLOW, error);
     return handle;
+}
+
+bool FolderHandle::identity(FolderIdentity& out, std::error_code& error) const {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    error.clear();
+    out.volume = static_cast<std::uint64_t>(status.st_dev);
+    out.index = static_cast<std::uint64_t>(status.st_ino);
+    return true;
 }
 
 bool FolderHandle::is_open() const {

@@ -69,6 +69,37 @@ FolderHandle FolderHandle::open_child(std::basic_string_view<char_type> name, st
     return handle;
 }
 
+bool FolderHandle::identity(FolderIdentity& out, std::error_code& error) const {
+    if (prefix_.empty()) {
+        error = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    // The folder itself, never what a reparse point in its place leads to.
+    const HANDLE folder = ::CreateFileW(
+        prefix_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        error = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool got = ::GetFileInformationByHandle(folder, &information) != 0;
+    const DWORD failure = got ? 0 : ::GetLastError();
+    ::CloseHandle(folder);
+    if (!got) {
+        error = std::error_code(static_cast<int>(failure), std::system_category());
+        return false;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    error.clear();
+    out.volume = information.dwVolumeSerialNumber;
+    out.index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
 bool FolderHandle::is_open() const {
     return !prefix_.empty();
 }

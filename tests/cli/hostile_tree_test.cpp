@@ -82,6 +82,35 @@ TEST(HostileTree, FolderScanAndRepairNeverBlockOnSpecialFiles) {
     EXPECT_TRUE(fs::is_symlink(dir / "t/z.zip"));
 }
 
+// A tree 1,500 folders deep, run under a limit of 256 open files: every level is walked and the finding
+// at the bottom is reported, since the walk's open folders do not grow with the depth. Each level also
+// holds a side folder, so that the walk comes back to levels it has let go.
+TEST(HostileTree, DepthDoesNotDependOnTheLimitOnOpenFiles) {
+    test::TempDir dir;
+    constexpr int DEPTH = 1500;
+    fs::path at = dir / "t";
+    for (int level = 0; level < DEPTH; ++level) {
+        test::write_bytes(at / "side" / "ok.txt", "fine");
+        at /= "d";
+    }
+    test::write_bytes(at / "bad.log", "\xff\xfe not UTF-8");
+    const fs::path report = dir / "report.txt";
+    const auto run =
+        platform::run_with_time_limit({"prlimit", "--nofile=256", TARVENIX_CLI_EXE, "folder-scan",
+                                       (dir / "t").string(), "--report", report.string()},
+                                      120s, std::nullopt, "utf-8");
+    if (run.outcome == platform::TimedRun::Outcome::could_not_start) {
+        GTEST_SKIP() << "prlimit is not installed";
+    }
+    ASSERT_EQ(run.outcome, platform::TimedRun::Outcome::finished) << run.error;
+    EXPECT_EQ(run.exit_code, 0) << run.output.substr(0, 2000);
+    EXPECT_THAT(run.output, Not(HasSubstr("Folder cannot be read")));
+    EXPECT_THAT(run.output, HasSubstr("[i] Estimated total files: " + std::to_string(DEPTH + 1) + "\n"));
+    EXPECT_THAT(run.output, HasSubstr("[!] Problematic text file: " + (at / "bad.log").string() + "\n"));
+    EXPECT_THAT(run.output, HasSubstr("[!] Issues found: 1\n"));
+    EXPECT_THAT(test::read_bytes(report), HasSubstr("File: " + (at / "bad.log").string() + "\n"));
+}
+
 TEST(HostileTree, AReportPathThatIsNotARegularFileIsRefusedBeforeTheScan) {
     test::TempDir dir;
     fs::create_directories(dir / "t");

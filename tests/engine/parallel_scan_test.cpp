@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/file_checks.h"
+#include "engine/file_read.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "platform/process.h"
@@ -64,7 +65,8 @@ Transcript scan_with(const fs::path& root, unsigned workers, const fs::path& rep
 void expect_same_for_any_worker_count(const fs::path& root, const fs::path& scratch) {
     const Transcript one = scan_with(root, 1, scratch / "one.txt");
     ASSERT_FALSE(one.events.empty());
-    for (const unsigned workers : {2u, 4u, 8u}) {
+    // 64: more workers than full-size blocks fit the bound on file data, so each reads in smaller blocks.
+    for (const unsigned workers : {2u, 4u, 8u, 64u}) {
         const Transcript many =
             scan_with(root, workers, scratch / ("many" + std::to_string(workers) + ".txt"));
         EXPECT_EQ(many.events, one.events) << workers << " workers, " << root;
@@ -229,6 +231,36 @@ TEST(ParallelScan, WorkerCountFromOptionEnvironmentOrCores) {
         ::setenv(SCAN_WORKERS_VARIABLE, kept.c_str(), 1);
     } else {
         ::unsetenv(SCAN_WORKERS_VARIABLE);
+    }
+}
+
+// Every worker's read block and the archives read whole fit FILE_DATA_IN_FLIGHT together, for every
+// worker count a scan may run with; a count whose full-size blocks fit keeps them, and the rest of the
+// bound goes to the archives.
+TEST(ParallelScan, FileDataOfEveryWorkerCountStaysWithinItsBound) {
+    struct Case {
+        unsigned workers;
+        std::size_t read_block;
+        std::size_t whole_reads;
+    };
+    constexpr std::size_t MiB = 1u << 20;
+    const Case cases[] = {
+        {1, MiB, 31 * MiB},        {2, MiB, 30 * MiB}, {8, MiB, 24 * MiB},
+        {31, MiB, 1 * MiB},        {32, MiB, 0},       {33, 960 * 1024, 32 * MiB - 33 * 960 * 1024},
+        {48, 640 * 1024, 2 * MiB}, {64, MiB / 2, 0},
+    };
+    for (const auto& c : cases) {
+        const ScanDataShares shares = scan_data_shares(c.workers);
+        EXPECT_EQ(shares.read_block, c.read_block) << c.workers << " workers";
+        EXPECT_EQ(shares.whole_reads, c.whole_reads) << c.workers << " workers";
+    }
+    for (unsigned workers = 1; workers <= MAX_SCAN_WORKERS; ++workers) {
+        const ScanDataShares shares = scan_data_shares(workers);
+        EXPECT_GE(shares.read_block, MIN_READ_BLOCK_SIZE) << workers << " workers";
+        EXPECT_LE(shares.read_block, READ_BLOCK_SIZE) << workers << " workers";
+        EXPECT_LE(shares.whole_reads, FILE_DATA_IN_FLIGHT) << workers << " workers";
+        EXPECT_LE(workers * shares.read_block + shares.whole_reads, FILE_DATA_IN_FLIGHT)
+            << workers << " workers";
     }
 }
 

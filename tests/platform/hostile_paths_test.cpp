@@ -172,6 +172,38 @@ TEST(FolderHandle, ListsAndOpensThroughHandlesAndNeverEntersALinkInAFoldersPlace
 #endif
 }
 
+// A folder's identity stays with the folder: the same through another handle, another for a folder put
+// in its place under its name.
+TEST(FolderHandle, IdentityTellsAFolderPutInAnothersPlace) {
+    TempDir dir;
+    write_bytes(dir / "top/inner/file.txt", "inside");
+    write_bytes(dir / "spare/file.txt", "spare");
+    std::error_code error;
+    const auto top = FolderHandle::open(dir / "top", error);
+    ASSERT_TRUE(top.is_open()) << error.message();
+    const auto inner = top.open_child(fs::path("inner").native(), error);
+    ASSERT_TRUE(inner.is_open()) << error.message();
+    FolderIdentity first;
+    ASSERT_TRUE(inner.identity(first, error)) << error.message();
+    FolderIdentity again;
+    ASSERT_TRUE(FolderHandle::open(dir / "top/inner", error).identity(again, error)) << error.message();
+    EXPECT_EQ(again, first);
+    FolderIdentity of_top;
+    ASSERT_TRUE(top.identity(of_top, error)) << error.message();
+    EXPECT_NE(of_top, first);
+
+    fs::rename(dir / "top/inner", dir / "moved");
+    fs::rename(dir / "spare", dir / "top/inner");
+    const auto swapped = top.open_child(fs::path("inner").native(), error);
+    ASSERT_TRUE(swapped.is_open()) << error.message();
+    FolderIdentity now;
+    ASSERT_TRUE(swapped.identity(now, error)) << error.message();
+    EXPECT_NE(now, first);
+    FolderIdentity moved;
+    ASSERT_TRUE(FolderHandle::open(dir / "moved", error).identity(moved, error)) << error.message();
+    EXPECT_EQ(moved, first);
+}
+
 #ifndef _WIN32
 TEST(AtomicFileWriter, NamesNearTheLimitStillGetATemporaryFile) {
     TempDir dir;
