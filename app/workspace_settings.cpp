@@ -179,6 +179,12 @@ bool WorkspaceSettings::save_settings(bool silent) {
 void WorkspaceSettings::load_settings(bool silent) {
     Workspace& workspace = shell_.workspace();
     const fs::path file = SETTINGS_FILE();
+    // A save cut short by a killed Tarvenix leaves its temporary beside the file.
+    for (const fs::path& leftover :
+         platform::remove_stale_temporaries(file, platform::process_start_time())) {
+        shell_.log(QStringLiteral("[i] Removed the temporary of an interrupted settings save: ") +
+                   path_to_qstring(leftover));
+    }
     const SettingsFileRead read = read_settings_file(file);
     switch (read.state) {
         case SettingsFileRead::State::Missing:

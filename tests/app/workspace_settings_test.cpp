@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -612,6 +614,22 @@ TEST(WorkspaceSettings, ReloadWithoutAFileOnlySaysSo) {
     EXPECT_EQ(f.t->window->frame().status_label->text(), "Workspace settings");
     EXPECT_EQ(f.t->window->frame().detail_label->text(), "No saved settings file found yet");
     EXPECT_FALSE(f.t->console().contains("Workspace loaded"));
+}
+
+TEST(WorkspaceSettings, AnInterruptedSavesTemporaryGoesAtTheNextLoad) {
+    SettingsFixture f;
+    fs::create_directories(SETTINGS_FILE().parent_path());
+    const fs::path leftover = SETTINGS_FILE().parent_path() / "tarvenix_settings.json.tmp-k1ll3d";
+    const fs::path fresh = SETTINGS_FILE().parent_path() / "tarvenix_settings.json.tmp-n0w0n3";
+    write_bytes(leftover, "{\"target_folder\": \"half a save");
+    write_bytes(fresh, "{");
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::last_write_time(fresh, fs::file_time_type::clock::now() + std::chrono::hours(1));
+    f.t->window->page_action(QStringLiteral("load_settings"))->trigger();
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(fresh)) << "written after this process started: maybe another's save";
+    EXPECT_TRUE(f.t->console().contains("[i] Removed the temporary of an interrupted settings save: " +
+                                        path_to_qstring(leftover)));
 }
 
 TEST(WorkspaceSettings, ResetPutsTheFormBackAndWritesNothing) {
