@@ -48,6 +48,12 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
         prompts_ = std::make_unique<QtPrompts>(this);
     }
     register_worker_types();
+    short_tasks_ = std::make_unique<shell::ShortTasks>([this](const QString& line) { log(line); });
+    // While a short operation runs the status line says which; its page sets the final status.
+    connect(short_tasks_.get(), &shell::ShortTasks::job_started, this,
+            [this](const QString&, const QString& name) {
+                set_status(name, QStringLiteral("Running; the window stays usable meanwhile"));
+            });
 
     setWindowTitle(QStringLiteral("Tarvenix - Integrity Operations Center"));
     setWindowIcon(create_app_icon());

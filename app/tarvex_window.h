@@ -91,6 +91,7 @@ public:
     QAction* page_action(const QString& name) override;
     void show_action_on(QAbstractButton* button, const QString& action_name) override;
     bool start_worker(const QString& task_name, TaskFunction fn, shell::TaskOptions options = {}) override;
+    shell::ShortTasks& short_tasks() override { return *short_tasks_; }
     void request_stop() override;
     bool is_task_running() const override;
     void show_operation_success_dialog(const QString& title, const QString& subtitle,
@@ -222,6 +223,8 @@ private:
     // the worker so it outlives it.
     shell::PendingCompletionDialog pending_completion_dialog_;
     std::unique_ptr<shell::Worker> worker_;
+    // Short operations off the GUI thread, one lane per page (made before the pages).
+    std::unique_ptr<shell::ShortTasks> short_tasks_;
     QString current_task_name_;
     bool current_task_has_determinate_progress_ = false;
     TaskOutcome current_outcome_ = TaskOutcome::Healthy;

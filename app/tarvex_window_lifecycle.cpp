@@ -268,6 +268,8 @@ void TarvexWindow::shut_down() {
     if (worker_) {
         worker_->cancel();
     }
+    // No short operation starts from here on; the running ones end their tools.
+    short_tasks_->shut_down();
     const QDeadlineTimer deadline(close_wait_ms_);
     while (threads_running() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -282,7 +284,8 @@ void TarvexWindow::shut_down() {
 
 bool TarvexWindow::threads_running() const {
     const ConnectivityWorker* check = dashboard_ ? dashboard_->internet_status_worker() : nullptr;
-    return (worker_ && worker_->isRunning()) || (check != nullptr && check->isRunning());
+    return (worker_ && worker_->isRunning()) || (check != nullptr && check->isRunning()) ||
+           short_tasks_->threads_running();
 }
 
 void TarvexWindow::relaunch_as_admin() {

@@ -123,8 +123,13 @@ void TarvexWindow::on_worker_progress(int percent, const QString& detail) {
 }
 
 void TarvexWindow::request_stop() {
+    const bool short_stopped = short_tasks_->stop_all();
     if (!is_task_running()) {
-        prompts_->information(QStringLiteral("There is no active operation."));
+        if (short_stopped) {
+            set_status(QStringLiteral("Stop requested"), QStringLiteral("Ending the running operation"));
+        } else {
+            prompts_->information(QStringLiteral("There is no active operation."));
+        }
         return;
     }
     worker_->cancel();

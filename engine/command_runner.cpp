@@ -5,6 +5,7 @@
 #include "engine/collected_output.h"
 #include "engine/command_output.h"
 #include "platform/console_text.h"
+#include "platform/stop_request.h"
 
 namespace tarvenix {
 
@@ -166,8 +167,10 @@ std::string stream_process_output(platform::Process& process, const LogCallback&
     if (!process.has_output()) {
         return {};
     }
+    // A stop of the job this thread runs (platform/stop_request.h) ends the tool as the task's own stop
+    // request does.
     auto check_cancel = [&] {
-        if (cancel_callback && cancel_callback()) {
+        if ((cancel_callback && cancel_callback()) || platform::stop_requested()) {
             if (!process.has_exited()) {
                 emit_log("[!] Stop requested. Attempting to stop the current command...", logger);
                 process.terminate();

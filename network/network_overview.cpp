@@ -249,6 +249,7 @@ NetworkOverview network_overview(const platform::SystemFacilities& system,
             overview.adapters = records_from_adapters(adapters.adapters());
             break;
         case platform::TimedRun::Outcome::timed_out:
+        case platform::TimedRun::Outcome::stopped:
             break;
         case platform::TimedRun::Outcome::finished:
             overview.adapters = parse_ipconfig_all(ipconfig.output);

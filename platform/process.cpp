@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/console_text.h"
+#include "platform/stop_request.h"
 #include "platform/system_facilities.h"
 
 namespace tarvenix::platform {
@@ -37,6 +39,9 @@ TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chr
     TextDecoder decoder(chosen);
     TextDecoder error_decoder(chosen);
     bool timed_out = false;
+    bool stopped = false;
+    // Waits are cut in slices so a stop request is seen soon.
+    constexpr std::chrono::milliseconds SLICE(100);
     char buffer[8192];
     for (;;) {
         const auto now = Clock::now();
@@ -44,7 +49,12 @@ TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chr
             timed_out = true;
             break;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        if (stop_requested()) {
+            stopped = true;
+            break;
+        }
+        const auto left =
+            std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now), SLICE);
         const ReadResult result = child->read_streams(buffer, sizeof buffer, left);
         if (result.status == ReadStatus::data) {
             const std::string_view bytes(buffer, result.size);
@@ -57,18 +67,22 @@ TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chr
             break;
         }
     }
-    if (!timed_out) {
+    while (!timed_out && !stopped) {
         const auto now = Clock::now();
         const auto left = now < deadline
                               ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
                               : std::chrono::milliseconds(0);
-        if (const auto code = child->wait_for(left)) {
+        if (const auto code = child->wait_for(std::min(left, SLICE))) {
             run.exit_code = *code;
-        } else {
+            break;
+        }
+        if (stop_requested()) {
+            stopped = true;
+        } else if (Clock::now() >= deadline) {
             timed_out = true;
         }
     }
-    if (timed_out) {
+    if (timed_out || stopped) {
         child->kill();
         child->wait();
     }
@@ -77,7 +91,10 @@ TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chr
     }
     run.output += decoder.finish();
     run.error_output += error_decoder.finish();
-    if (timed_out) {
+    if (stopped) {
+        run.outcome = TimedRun::Outcome::stopped;
+        run.error = arguments.front() + " was stopped.";
+    } else if (timed_out) {
         run.outcome = TimedRun::Outcome::timed_out;
         run.error = arguments.front() + " did not finish within " + std::to_string(limit.count()) + " ms.";
     } else {

@@ -102,7 +102,8 @@ private:
 };
 
 struct TimedRun {
-    enum class Outcome { finished, could_not_start, timed_out };
+    // stopped: the thread's stop request (platform/stop_request.h) came while it ran.
+    enum class Outcome { finished, could_not_start, timed_out, stopped };
     Outcome outcome = Outcome::could_not_start;
     int exit_code = -1;  // meaningful when finished
     std::string output;  // standard output (and error, unless apart), decoded to UTF-8 (whatever arrived
@@ -118,7 +119,8 @@ enum class ErrorStream { joined, apart };
 // input is then closed. A child still running at the limit is killed. Output is decoded from `encoding`
 // (empty: the console encoding of the real system) with U+FFFD for bytes that are not valid in it.
 // Never throws for a program that is missing or fails to start. With ErrorStream::apart standard error
-// goes to error_output; both pipes are read together.
+// goes to error_output; both pipes are read together. A stop request of the calling thread
+// (stop_request.h) ends the child within a tenth of a second, with the outcome stopped.
 TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
                              const std::optional<std::string>& input = std::nullopt,
                              const std::string& encoding = {}, ErrorStream streams = ErrorStream::joined);

@@ -13,6 +13,7 @@
 
 #include "app/shell/prompts.h"
 #include "app/shell/results_access.h"
+#include "app/shell/short_tasks.h"
 #include "app/shell/widgets.h"
 #include "app/shell/worker.h"
 #include "app/shell/workspace.h"
@@ -117,7 +118,11 @@ public:
     // Starts `fn` as the background task unless one is running (then the operator is told and false comes
     // back).
     virtual bool start_worker(const QString& task_name, TaskFunction fn, TaskOptions options = {}) = 0;
-    // Asks the running task to stop at its next check; tells the operator when none runs.
+    // The runner of short operations (tools, scripts, lookups) off the GUI thread; see short_tasks.h.
+    // A page names itself as the owner (its id) and disables what would start another while it is busy.
+    virtual ShortTasks& short_tasks() = 0;
+    // Asks the running task to stop at its next check and ends the running short operations (dropping
+    // the queued ones); tells the operator when nothing runs.
     virtual void request_stop() = 0;
     virtual bool is_task_running() const = 0;
 

@@ -1,10 +1,13 @@
 #include "platform/process.h"
+#include "platform/stop_request.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/fake_tool_test.h"
 #include "support/hex.h"
@@ -146,6 +149,29 @@ TEST_F(ProcessTest, TimeLimitedRunDecodesOutputAndReportsTheCode) {
     EXPECT_EQ(run.outcome, TimedRun::Outcome::finished);
     EXPECT_EQ(run.exit_code, 3);
     EXPECT_EQ(run.output, "Español\r\n");
+}
+
+TEST_F(ProcessTest, AStopRequestOfTheThreadEndsATimeLimitedRun) {
+    environment.set("FAKEBIN_OUTPUT_HEX", test::to_hex("started"));
+    environment.set("FAKEBIN_FAKE_CONSOLE_SLEEP_MS", "20000");
+    std::atomic<bool> stop{false};
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(500ms);
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    TimedRun run;
+    {
+        const StopScope scope(stop);
+        run = run_with_time_limit({"fake_console"}, 60000ms, std::nullopt, "utf-8");
+    }
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(run.outcome, TimedRun::Outcome::stopped);
+    EXPECT_FALSE(stop_requested()) << "the scope ended with its block";
+    // Without a scope nothing is ever stopped.
+    environment.set("FAKEBIN_FAKE_CONSOLE_SLEEP_MS", "");
+    EXPECT_EQ(run_with_time_limit({"fake_console"}, 20000ms).outcome, TimedRun::Outcome::finished);
 }
 
 TEST_F(ProcessTest, TimeLimitedRunOfAMissingProgramCouldNotStart) {
