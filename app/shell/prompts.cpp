@@ -86,4 +86,25 @@ void QtPrompts::run_dialog(QDialog& dialog) {
     dialog.exec();
 }
 
+void Prompts::show_alert(const QString& kind, std::unique_ptr<QDialog> dialog) {
+    if (QDialog* open = open_alert(kind); open != nullptr && open != dialog.get()) {
+        open->close();
+    }
+    QDialog* shown = dialog.release();
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setModal(false);
+    shown->setWindowModality(Qt::NonModal);
+    alerts_[kind] = shown;
+    shown->show();
+    shown->raise();
+}
+
+QDialog* Prompts::open_alert(const QString& kind) const {
+    const auto found = alerts_.find(kind);
+    if (found == alerts_.end() || found->second.isNull() || !found->second->isVisible()) {
+        return nullptr;
+    }
+    return found->second.data();
+}
+
 }  // namespace tarvenix::shell

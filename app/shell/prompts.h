@@ -1,8 +1,10 @@
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +53,17 @@ public:
     virtual void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) = 0;
     // A dialog a page built itself (a branded result of its own); returns once the operator has closed it.
     virtual void run_dialog(QDialog& dialog) = 0;
+
+    // An alert raised by a timer or a watcher, which must never wait on the operator: shown non-modally,
+    // and this returns at once. The dialog is deleted when it closes. One per `kind` at a time: while one
+    // is open, open_alert(kind) gives it, so the caller refreshes it in place rather than stacking
+    // another; showing a second of a kind closes the first.
+    virtual void show_alert(const QString& kind, std::unique_ptr<QDialog> dialog);
+    // The open alert of `kind`, or null.
+    QDialog* open_alert(const QString& kind) const;
+
+private:
+    std::map<QString, QPointer<QDialog>> alerts_;
 };
 
 // The box QtPrompts shows: title "Tarvenix", `icon`, `text` and `buttons`, modal to `parent`.

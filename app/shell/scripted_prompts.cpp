@@ -81,6 +81,11 @@ void ScriptedPrompts::run_dialog(QDialog& dialog) {
     record({Kind::Dialog, dialog.windowTitle(), dialog.objectName(), {}});
 }
 
+void ScriptedPrompts::show_alert(const QString& kind, std::unique_ptr<QDialog> dialog) {
+    record({Kind::Alert, dialog->windowTitle(), dialog->objectName(), {kind}});
+    Prompts::show_alert(kind, std::move(dialog));
+}
+
 QStringList ScriptedPrompts::texts(Kind kind) const {
     QStringList result;
     for (const Shown& entry : shown) {

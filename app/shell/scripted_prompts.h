@@ -22,7 +22,8 @@ public:
         Folder,
         Success,
         Workspace,
-        Dialog
+        Dialog,
+        Alert
     };
 
     struct Shown {
@@ -47,6 +48,9 @@ public:
     void workspace_notice(const QString& title, const QString& subtitle, const QString& detail) override;
     // Records the dialog; on_shown sees it while it exists, then it is closed unanswered.
     void run_dialog(QDialog& dialog) override;
+    // Recorded as an Alert (its title and object name), then shown non-modally as in the window: it stays
+    // open (open_alert finds it) until the test or the page closes it.
+    void show_alert(const QString& kind, std::unique_ptr<QDialog> dialog) override;
 
     // Texts of the shown prompts of one kind, in order.
     QStringList texts(Kind kind) const;
