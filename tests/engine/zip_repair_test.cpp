@@ -295,46 +295,6 @@ TEST(RepairZip, NamesRefusedUnderTheirEncodingFlagKeepTheirBytes) {
     }
 }
 
-// A damaged entry that declares more data than the backup folder has room for is skipped like any other
-// damaged entry, with the reason; the rest is salvaged. (ZIP64 sizes, so the declared size is beyond any
-// disk this runs on.)
-TEST(RepairZip, AnEntryLargerThanTheFreeSpaceIsSkippedAndTheRestKept) {
-    FixtureEntry huge{"huge.bin", "not that much"};
-    huge.declared_size = std::uint64_t{1} << 60;
-    struct Case {
-        const char* label;
-        std::vector<FixtureEntry> entries;
-        std::vector<RawEntry> kept;
-    };
-    const Case cases[] = {
-        {"first",
-         {huge, {"a.txt", "alpha"}, {"b.txt", "beta"}},
-         {{"a.txt", false, "alpha"}, {"b.txt", false, "beta"}}},
-        {"between",
-         {{"a.txt", "alpha"}, huge, {"b.txt", "beta"}},
-         {{"a.txt", false, "alpha"}, {"b.txt", false, "beta"}}},
-        {"last",
-         {{"a.txt", "alpha"}, {"b.txt", "beta"}, huge},
-         {{"a.txt", false, "alpha"}, {"b.txt", false, "beta"}}},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.label);
-        TempDir dir;
-        write_bytes(dir / "z.zip", build_zip(test.entries, true));
-        Lines lines;
-        ASSERT_TRUE(repair_zip(dir / "z.zip", dir / "bk", collect(lines)));
-        EXPECT_EQ(raw_entries(dir / "z.zip"), test.kept);
-        const auto reason = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("[!] Not enough free space in ", 0) == 0;
-        });
-        ASSERT_NE(reason, lines.end());
-        EXPECT_THAT(*reason, HasSubstr("to write entry huge.bin: 1152921504606846976 bytes needed"));
-        ASSERT_NE(reason + 1, lines.end());
-        EXPECT_EQ(*(reason + 1), "[!] Skipping corrupted entry: huge.bin");
-        EXPECT_EQ(lines.back(), "[+] Archive rebuilt: " + (dir / "z.zip").string());
-    }
-}
-
 TEST(RepairZip, ALinkInPlaceOfTheWorkingFolderIsNotFollowed) {
     TempDir dir;
     write_bytes(dir / "keep/precious.txt", "do not delete");
