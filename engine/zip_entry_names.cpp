@@ -46,4 +46,10 @@ std::string normalize_entry_name(std::string_view name) {
     return result;
 }
 
+bool names_a_file(std::string_view normalized) {
+    const auto slash = normalized.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? normalized : normalized.substr(slash + 1);
+    return !last.empty() && last != "." && last != "..";
+}
+
 }  // namespace tarvenix

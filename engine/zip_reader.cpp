@@ -2,7 +2,6 @@
 
 #include <libdeflate.h>
 #include <lzma.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -102,11 +101,7 @@ bool extra_fields_fit(const unsigned char* extra, std::size_t size) {
 
 ZipReader::ZipReader() = default;
 
-ZipReader::~ZipReader() {
-    if (libzip_archive_ != nullptr) {
-        zip_discard(static_cast<zip_t*>(libzip_archive_));
-    }
-}
+ZipReader::~ZipReader() = default;
 
 bool ZipReader::open(const std::filesystem::path& path, std::string& description) {
     description.clear();
@@ -513,6 +508,8 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
             }
             return read_deflated(entry, local, sink);
         }
+        case 12:
+            return read_streamed(entry, local, sink, *make_bzip2_decoder());
         case 14:
             return read_lzma(entry, local, sink);
         case 93:
@@ -520,9 +517,6 @@ ZipEntryResult ZipReader::read_entry(const ZipEntryInfo& entry, const Sink& sink
         case 95:
             return read_streamed(entry, local, sink, *make_xz_decoder());
         default:
-            if (zip_method_has_decoder(entry.method)) {
-                return read_with_libzip(entry, local, sink);
-            }
             return {ZipEntryFailure::no_decoder,
                     "compression method " + std::to_string(entry.method) + " has no decoder here"};
     }
@@ -588,13 +582,13 @@ bool zip_method_has_decoder(std::uint16_t method) {
     switch (method) {
         case 0:
         case 8:
+        case 12:
         case 14:
         case 93:
         case 95:
             return true;
         default:
-            // Whatever the system's libzip was built with (bzip2 on Debian).
-            return zip_compression_method_supported(static_cast<zip_int32_t>(method), 0) != 0;
+            return false;
     }
 }
 
@@ -880,66 +874,6 @@ ZipEntryResult ZipReader::read_streamed(const ZipEntryInfo& entry, const LocalHe
         return {ZipEntryFailure::bad_checksum, {}};
     }
     return {};
-}
-
-ZipEntryResult ZipReader::read_with_libzip(const ZipEntryInfo& entry, const LocalHeader& local,
-                                           const Sink& sink) {
-    if (libzip_archive_ == nullptr) {
-        int code = 0;
-        zip_t* archive = zip_open(platform::path_to_utf8(path_).c_str(), ZIP_RDONLY, &code);
-        if (archive == nullptr) {
-            zip_error_t error;
-            zip_error_init_with_code(&error, code);
-            std::string text = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            return other(text + " (entry " + entry.display_name + ")");
-        }
-        libzip_archive_ = archive;
-    }
-    auto* archive = static_cast<zip_t*>(libzip_archive_);
-    zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
-    if (file == nullptr) {
-        return other(std::string(zip_strerror(archive)) + " (entry " + entry.display_name + ")");
-    }
-    ZipEntryResult result;
-    std::uint64_t produced = 0;
-    for (;;) {
-        if (cancelled()) {
-            result = {ZipEntryFailure::cancelled, {}};
-            break;
-        }
-        const zip_int64_t got = zip_fread(file, out_buffer_.get(), block_size_);
-        if (got < 0) {
-            zip_error_t* error = zip_file_get_error(file);
-            if (zip_error_code_zip(error) == ZIP_ER_CRC) {
-                result = {ZipEntryFailure::bad_checksum, {}};
-            } else {
-                result =
-                    other(std::string(zip_error_strerror(error)) + " (entry " + entry.display_name + ")");
-            }
-            break;
-        }
-        if (got == 0) {
-            // libzip has compared the CRC-32 at the end of the data.
-            if (produced != entry.uncompressed_size && local.uncompressed_size != produced) {
-                result = {ZipEntryFailure::bad_checksum, {}};
-            }
-            break;
-        }
-        // As for Deflate: more data than the directory declares is damage, and a few kilobytes of bzip2 or
-        // LZMA can expand to gigabytes, so the read stops here instead of at the end of the stream.
-        produced += static_cast<std::uint64_t>(got);
-        if (produced > entry.uncompressed_size) {
-            result = {ZipEntryFailure::bad_checksum, {}};
-            break;
-        }
-        if (sink && !sink(out_buffer_.get(), static_cast<std::size_t>(got))) {
-            result = other("Cannot write the data of entry " + entry.display_name);
-            break;
-        }
-    }
-    zip_fclose(file);
-    return result;
 }
 
 }  // namespace tarvenix

@@ -49,8 +49,8 @@ struct ZipEntryResult {
 
 // Streams the entries of a ZIP archive through its central directory. The local header of every entry is
 // checked against the central directory before its data is read, and data is decompressed in blocks, so
-// memory stays bounded whatever the archive's size. Stored, Deflate, LZMA, Zstandard and XZ entries are
-// decoded here; bzip2 goes through libzip.
+// memory stays bounded whatever the archive's size. Stored, Deflate, bzip2, LZMA, Zstandard and XZ entries
+// are all decoded here, from the same bytes the structure was read from.
 class ZipReader {
 public:
     ZipReader();
@@ -76,8 +76,8 @@ public:
 
     // Decompresses one entry to its end, handing each block of data to `sink` (when given), and verifies
     // its size and CRC-32. A sink that returns false stops the read with an `other` failure. Stored,
-    // Deflate, LZMA, Zstandard and XZ are decoded here, bzip2 through libzip; any other method gives
-    // `no_decoder` once the local header has passed, with the reason in `description`.
+    // Deflate, bzip2, LZMA, Zstandard and XZ are decoded here; any other method gives `no_decoder` once
+    // the local header has passed, with the reason in `description`.
     using Sink = std::function<bool(const unsigned char* data, std::size_t size)>;
     ZipEntryResult read_entry(const ZipEntryInfo& entry, const Sink& sink);
 
@@ -115,10 +115,9 @@ private:
     ZipEntryResult read_stored(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink);
     ZipEntryResult read_deflated(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink);
     ZipEntryResult read_lzma(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink);
-    // Zstandard and XZ: self-terminating streams decoded by `decoder` (zip_stream_decoders.h).
+    // bzip2, Zstandard and XZ: self-terminating streams decoded by `decoder` (zip_stream_decoders.h).
     ZipEntryResult read_streamed(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink,
                                  EntryDecoder& decoder);
-    ZipEntryResult read_with_libzip(const ZipEntryInfo& entry, const LocalHeader& local, const Sink& sink);
 
     std::filesystem::path path_;
     platform::FileReader file_;
@@ -130,7 +129,6 @@ private:
     std::unique_ptr<unsigned char[]> in_buffer_;
     std::unique_ptr<unsigned char[]> out_buffer_;
     std::size_t block_size_ = 0;  // of both buffers, set by a successful open()
-    void* libzip_archive_ = nullptr;
     CancelCallback cancel_;
 };
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iomanip>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -86,19 +87,27 @@ std::string fit_name(std::string base, std::string_view suffix, std::size_t limi
     return base + std::string(suffix);
 }
 
-// Free space where the next piece of the repair is written; a repair stops with a clear error instead of
-// filling the disk. A file system that cannot say is not checked.
-void require_space(const fs::path& folder, std::uint64_t bytes, const std::string& what) {
+// Free space where the next piece of the repair is written; a repair writes nothing that would fill the
+// disk. A file system that cannot say is not checked. Empty when there is room, else why not.
+std::optional<std::string> space_shortage(const fs::path& folder, std::uint64_t bytes,
+                                          const std::string& what) {
     constexpr std::uint64_t MARGIN = 1 << 20;
     std::error_code error;
     const auto space = fs::space(folder, error);
     if (error) {
-        return;
+        return std::nullopt;
     }
     if (space.available < bytes || space.available - bytes < MARGIN) {
-        throw std::runtime_error("Not enough free space in " + platform::path_for_display(folder) +
-                                 " to write " + what + ": " + std::to_string(bytes) + " bytes needed, " +
-                                 std::to_string(space.available) + " available.");
+        return "Not enough free space in " + platform::path_for_display(folder) + " to write " + what + ": " +
+               std::to_string(bytes) + " bytes needed, " + std::to_string(space.available) + " available.";
+    }
+    return std::nullopt;
+}
+
+// The same as a failure of the whole repair, for what it cannot do without.
+void require_space(const fs::path& folder, std::uint64_t bytes, const std::string& what) {
+    if (auto shortage = space_shortage(folder, bytes, what)) {
+        throw std::runtime_error(*shortage);
     }
 }
 
@@ -109,6 +118,35 @@ struct Salvaged {
     std::size_t index = 0;   // the entry's position in the damaged archive (for a copy as stored)
     std::uint64_t size = 0;  // bytes the entry adds to the rebuilt archive at most
 };
+
+// Names for entries that cannot keep their own: "recovered-entry-{position}" (counted from 1 in the
+// damaged archive's directory), with "-2", "-3"... when an entry of the archive already has that name.
+class GeneratedNames {
+public:
+    explicit GeneratedNames(const std::vector<ZipEntryInfo>& entries) {
+        for (const auto& entry : entries) {
+            taken_.insert(normalize_entry_name(entry.name));
+        }
+    }
+
+    std::string make(std::size_t index) {
+        const std::string base = "recovered-entry-" + std::to_string(index + 1);
+        std::string name = base;
+        for (int counter = 2; taken_.count(name) != 0; ++counter) {
+            name = base + "-" + std::to_string(counter);
+        }
+        taken_.insert(name);
+        return name;
+    }
+
+private:
+    std::set<std::string> taken_;
+};
+
+// Quotes an entry's name in a log line; emit_log escapes what it holds.
+std::string quoted(const ZipEntryInfo& entry) {
+    return "\"" + entry.display_name + "\"";
+}
 
 zip_t* open_archive(const fs::path& path, int flags) {
     int code = 0;
@@ -145,10 +183,41 @@ std::optional<zip_uint64_t> libzip_index(zip_t* source, const ZipEntryInfo& entr
     return std::nullopt;
 }
 
+// Adds `data` under the item's name. libzip refuses a name that does not fit its encoding flag (a UTF-8
+// flag on control characters or bytes that are not UTF-8; no flag on bytes that read as UTF-8): such a
+// name keeps its bytes under the other flag, and only a name refused under both gets a generated one.
+// Each change is logged. -1 when the entry cannot be added at all.
+zip_int64_t add_entry(zip_t* archive, const Salvaged& item, const ZipEntryInfo& entry, zip_source_t* data,
+                      GeneratedNames& names, const LogCallback& logger) {
+    const zip_flags_t own = item.utf8_flag ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+    const zip_flags_t other = item.utf8_flag ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8;
+    // A later entry of the same name replaces an earlier one, as extracting the original would.
+    zip_int64_t index = zip_file_add(archive, item.name.c_str(), data, own | ZIP_FL_OVERWRITE);
+    if (index >= 0 || zip_error_code_zip(zip_get_error(archive)) != ZIP_ER_INVAL) {
+        return index;
+    }
+    index = zip_file_add(archive, item.name.c_str(), data, other | ZIP_FL_OVERWRITE);
+    if (index >= 0) {
+        emit_log("[!] Entry name " + quoted(entry) +
+                     (item.utf8_flag
+                          ? " cannot be stored as UTF-8; kept as its bytes without the UTF-8 flag"
+                          : " cannot be stored as code page 437; kept as its bytes with the UTF-8 flag"),
+                 logger);
+        return index;
+    }
+    const std::string generated = names.make(entry.index);
+    index = zip_file_add(archive, generated.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index >= 0) {
+        emit_log("[!] Entry name " + quoted(entry) + " cannot be stored; kept as " + generated, logger);
+    }
+    return index;
+}
+
 // Writes the rebuilt archive; libzip writes beside the target and renames on close. Entries without a
 // decoder come from `source` (the damaged archive opened by libzip) as their compressed bytes, unchanged.
 void write_rebuilt_archive(const fs::path& target, const std::vector<Salvaged>& salvaged, zip_t* source,
-                           const std::vector<ZipEntryInfo>& entries) {
+                           const std::vector<ZipEntryInfo>& entries, GeneratedNames& names,
+                           const LogCallback& logger) {
     zip_t* archive = open_archive(target, ZIP_CREATE | ZIP_TRUNCATE);
     auto fail = [&](const std::string& text) {
         zip_discard(archive);
@@ -165,11 +234,9 @@ void write_rebuilt_archive(const fs::path& target, const std::vector<Salvaged>& 
         if (data == nullptr) {
             fail(zip_strerror(archive));
         }
-        // The name keeps its bytes and its encoding flag: a name without the UTF-8 flag is code page 437
-        // to every reader, and libzip would refuse it as UTF-8 when it is not valid UTF-8.
-        const zip_flags_t encoding = item.utf8_flag ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
-        // A later entry of the same name replaces an earlier one, as extracting the original would.
-        const zip_int64_t index = zip_file_add(archive, item.name.c_str(), data, encoding | ZIP_FL_OVERWRITE);
+        // The name keeps its bytes and, where libzip takes it so, its encoding flag: a name without the
+        // UTF-8 flag is code page 437 to every reader.
+        const zip_int64_t index = add_entry(archive, item, entries[item.index], data, names, logger);
         if (index < 0) {
             zip_source_free(data);
             fail(zip_strerror(archive));
@@ -275,6 +342,7 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
 
         // Entries are written under generated names, so no stored name can collide with another or
         // reach outside the working folder; the stored name is used only inside the rebuilt archive.
+        GeneratedNames names(reader.entries());
         std::vector<Salvaged> salvaged;
         for (const auto& entry : reader.entries()) {
             if (!entry.name.empty() && entry.name.back() == '/') {
@@ -284,16 +352,23 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
             item.name = normalize_entry_name(entry.name);
             item.utf8_flag = (entry.flags & 0x0800) != 0;
             item.index = entry.index;
-            bool ok = !item.name.empty();
+            bool ok = true;
             bool undecoded = false;
-            if (ok && zip_method_has_decoder(entry.method)) {
+            if (zip_method_has_decoder(entry.method)) {
                 item.file = working / ("entry-" + std::to_string(entry.index) + ".bin");
-                require_space(working, entry.uncompressed_size, "entry " + entry.display_name);
-                const ZipEntryFailure failure = salvage_entry(reader, entry, item.file);
-                ok = failure == ZipEntryFailure::none;
-                undecoded = failure == ZipEntryFailure::no_decoder;
                 item.size = entry.uncompressed_size;
-            } else if (ok) {
+                // An entry whose declared size does not fit is skipped, not the whole repair: its
+                // declared size may be the very damage, and the other entries still fit.
+                if (const auto shortage =
+                        space_shortage(working, entry.uncompressed_size, "entry " + entry.display_name)) {
+                    emit_log("[!] " + *shortage, logger);
+                    ok = false;
+                } else {
+                    const ZipEntryFailure failure = salvage_entry(reader, entry, item.file);
+                    ok = failure == ZipEntryFailure::none;
+                    undecoded = failure == ZipEntryFailure::no_decoder;
+                }
+            } else {
                 // Only an entry whose local header and bounds pass is carried over (not an encrypted one).
                 undecoded = reader.read_entry(entry, {}).failure == ZipEntryFailure::no_decoder;
                 ok = undecoded;
@@ -318,6 +393,12 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
                 emit_log("[!] Skipping corrupted entry: " + entry.display_name, logger);
                 continue;
             }
+            // A name that names no file once normalised ("", ".", "..", "a/..") would make an extractor
+            // write onto a folder or nowhere; the intact data is kept under a name of its own instead.
+            if (!names_a_file(item.name)) {
+                item.name = names.make(entry.index);
+                emit_log("[!] Entry name " + quoted(entry) + " names no file; kept as " + item.name, logger);
+            }
             salvaged.push_back(std::move(item));
         }
         if (salvaged.empty()) {
@@ -335,7 +416,7 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
         const fs::path rebuilt = backup_dir / platform::path_from_utf8(fit_name(stem, "_rebuilt.zip"));
         platform::ensure_replaceable_regular_file(rebuilt);
         const fs::path fresh = working / "rebuilt.zip";
-        write_rebuilt_archive(fresh, salvaged, source, reader.entries());
+        write_rebuilt_archive(fresh, salvaged, source, reader.entries(), names, logger);
         std::error_code status_error;
         const auto permissions = fs::status(path, status_error).permissions();
         if (!status_error) {

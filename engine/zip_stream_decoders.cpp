@@ -1,5 +1,6 @@
 #include "engine/zip_stream_decoders.h"
 
+#include <bzlib.h>
 #include <lzma.h>
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -106,7 +107,73 @@ private:
     bool ready_;
 };
 
+// bzip2 needs at most about 3.6 MiB for its largest block size (900 KiB), far below the bound; there is
+// no window to refuse.
+class Bzip2Decoder final : public EntryDecoder {
+public:
+    Bzip2Decoder() : ready_(BZ2_bzDecompressInit(&stream_, 0, 0) == BZ_OK) {}
+    ~Bzip2Decoder() override {
+        if (ready_) {
+            BZ2_bzDecompressEnd(&stream_);
+        }
+    }
+    Bzip2Decoder(const Bzip2Decoder&) = delete;
+    Bzip2Decoder& operator=(const Bzip2Decoder&) = delete;
+
+    DecodeStep step(const unsigned char* input, std::size_t input_size, unsigned char* output,
+                    std::size_t output_size, bool /*last*/) override {
+        DecodeStep result;
+        if (!ready_) {
+            result.state = DecodeStep::State::damaged;
+            result.reason = "cannot start the bzip2 decompressor";
+            return result;
+        }
+        if (ended_) {
+            result.state = DecodeStep::State::end;
+            return result;
+        }
+        // libbz2 counts in unsigned int; the blocks handed here are at most a few MiB.
+        stream_.next_in = const_cast<char*>(reinterpret_cast<const char*>(input));  // only read
+        stream_.avail_in = static_cast<unsigned int>(input_size);
+        stream_.next_out = reinterpret_cast<char*>(output);
+        stream_.avail_out = static_cast<unsigned int>(output_size);
+        const int status = BZ2_bzDecompress(&stream_);
+        result.consumed = input_size - stream_.avail_in;
+        result.produced = output_size - stream_.avail_out;
+        switch (status) {
+            case BZ_OK:
+                break;
+            case BZ_STREAM_END:  // returned only once all of the stream's output has been given
+                ended_ = true;
+                result.state = DecodeStep::State::end;
+                break;
+            case BZ_DATA_ERROR_MAGIC:
+                result.state = DecodeStep::State::damaged;
+                result.reason = "not a bzip2 stream";
+                break;
+            case BZ_MEM_ERROR:
+                result.state = DecodeStep::State::damaged;
+                result.reason = "not enough memory for the bzip2 decompressor";
+                break;
+            default:
+                result.state = DecodeStep::State::damaged;
+                result.reason = "invalid bzip2 data";
+                break;
+        }
+        return result;
+    }
+
+private:
+    bz_stream stream_{};
+    bool ready_;
+    bool ended_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<EntryDecoder> make_bzip2_decoder() {
+    return std::make_unique<Bzip2Decoder>();
+}
 
 std::unique_ptr<EntryDecoder> make_zstd_decoder() {
     return std::make_unique<ZstdDecoder>();

@@ -38,5 +38,7 @@ inline constexpr std::uint64_t MAX_DECODER_MEMORY_BYTES = 256u << 20;
 std::unique_ptr<EntryDecoder> make_zstd_decoder();
 // Method 95: one or more XZ streams (liblzma).
 std::unique_ptr<EntryDecoder> make_xz_decoder();
+// Method 12: one bzip2 stream (libbz2). Its end ends the entry's data, as the common readers take it.
+std::unique_ptr<EntryDecoder> make_bzip2_decoder();
 
 }  // namespace tarvenix

@@ -469,20 +469,43 @@ TEST(DeepTree, AFolderThatCannotBeEnteredIsAReadError) {
 }
 #endif
 
-// An entry that declares more data than the disk has room for stops the repair with a clear error
-// before anything is written for it; the archive is left as it was.
-TEST(FreeSpace, ARepairStopsInsteadOfFillingTheDisk) {
-    TempDir dir;
+// An entry that declares more data than the disk has room for is not written: it is skipped with the
+// reason before anything is written for it, wherever it sits, and the rest of the archive is rebuilt.
+TEST(FreeSpace, AnEntryThatWouldFillTheDiskIsSkipped) {
     FixtureEntry huge{"huge.bin", "small in truth"};
     huge.declared_size = 1ULL << 62;
-    const std::string zip = build_zip({{"a.txt", "alpha"}, huge, {"c.txt", "gamma", true, true}}, true);
-    write_bytes(dir / "claims.zip", zip);
-    Lines lines;
-    EXPECT_FALSE(repair_zip(dir / "claims.zip", dir / "bk", collect(lines)));
-    EXPECT_THAT(lines.back(), HasSubstr("[-] ZIP repair failed for " + (dir / "claims.zip").string() +
-                                        ": Not enough free space in "));
-    EXPECT_THAT(lines.back(), HasSubstr("to write entry huge.bin: 4611686018427387904 bytes needed"));
-    EXPECT_EQ(read_bytes(dir / "claims.zip"), zip);
+    const FixtureEntry alpha{"a.txt", "alpha"};
+    const FixtureEntry damaged{"c.txt", "gamma", true, true};
+    const FixtureEntry beta{"b.txt", "beta"};
+    const std::vector<std::vector<FixtureEntry>> cases = {
+        {alpha, huge, damaged, beta},
+        {huge, alpha, beta},
+        {alpha, beta, huge},
+    };
+    for (const auto& entries : cases) {
+        SCOPED_TRACE(entries.front().name + " first, " + std::to_string(entries.size()) + " entries");
+        TempDir dir;
+        write_bytes(dir / "claims.zip", build_zip(entries, true));
+        Lines lines;
+        EXPECT_TRUE(repair_zip(dir / "claims.zip", dir / "bk", collect(lines)));
+        const auto reason = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("[!] Not enough free space in ", 0) == 0;
+        });
+        ASSERT_NE(reason, lines.end());
+        EXPECT_THAT(*reason, HasSubstr("to write entry huge.bin: 4611686018427387904 bytes needed"));
+        ASSERT_NE(reason + 1, lines.end());
+        EXPECT_EQ(*(reason + 1), "[!] Skipping corrupted entry: huge.bin");
+        EXPECT_EQ(lines.back(), "[+] Archive rebuilt: " + (dir / "claims.zip").string());
+        EXPECT_FALSE(check_zip(dir / "claims.zip"));
+        ZipReader reader;
+        std::string description;
+        ASSERT_TRUE(reader.open(dir / "claims.zip", description)) << description;
+        std::vector<std::string> kept;
+        for (const auto& entry : reader.entries()) {
+            kept.push_back(entry.name);
+        }
+        EXPECT_EQ(kept, (std::vector<std::string>{"a.txt", "b.txt"}));
+    }
 }
 
 // Names near the file system's limit still get their backup, working folder and rebuilt copy.

@@ -239,6 +239,16 @@ def cases():
     yield "central_comment_longer", central_comment_longer()
     yield "lzma_without_end_marker", lzma_without_end_marker()
     yield "lzma_without_end_marker_padded", lzma_without_end_marker(b"\0" * 16)
+    # bzip2 in the forms the reader accepts for Deflate: an end record that counts one entry too few, and
+    # behind a self-extractor stub; and a bzip2 entry whose CRC-32 is wrong in both headers.
+    bzip2 = plain(zipfile.ZIP_BZIP2)
+    bzip2_end = end_record_at(bzip2)
+    yield "bzip2_entry_count_lower", patch(bzip2, bzip2_end + 8, "<HH", count - 1, count - 1)
+    yield "bzip2_prepended_stub", stub + bzip2
+    bzip2_crc_at = bzip2.index(b"PK\x01\x02") + 16
+    bzip2_bad_crc = patch(bzip2, bzip2_crc_at,
+                          "<I", (struct.unpack_from("<I", bzip2, bzip2_crc_at)[0] + 1) & 0xFFFFFFFF)
+    yield "bzip2_wrong_crc", patch(bzip2_bad_crc, 14, "<I", struct.unpack_from("<I", bzip2_bad_crc, bzip2_crc_at)[0])
 
 
 def verdict(path):

@@ -1,14 +1,19 @@
 #include "engine/zip_repair.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <map>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "engine/file_checks.h"
 #include "engine/folder_scan.h"
 #include "engine/report.h"
+#include "engine/zip_reader.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -21,6 +26,14 @@ using test::FixtureEntry;
 using test::read_bytes;
 using test::TempDir;
 using test::write_bytes;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+using Lines = std::vector<std::string>;
+LogCallback collect(Lines& lines) {
+    return [&lines](const std::string& line) { lines.push_back(line); };
+}
 
 // Entry name -> contents, read back with libzip so the rebuilt archive is judged by another reader.
 std::map<std::string, std::string> read_archive(const fs::path& path) {
@@ -132,6 +145,154 @@ TEST(RepairZip, HostileNamesStayInsideTheWorkingFolderAndDoNotCollide) {
         {"README", "upper"},        {"readme", "lower"},
     };
     EXPECT_EQ(entries, expected);
+}
+
+// Each entry of a rebuilt archive as the engine's reader sees it: the stored name's bytes, its UTF-8
+// flag and its data (or the failure).
+struct RawEntry {
+    std::string name;
+    bool utf8_flag = false;
+    std::string data;
+    bool operator==(const RawEntry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RawEntry& entry) {
+    return out << testing::PrintToString(entry.name) << (entry.utf8_flag ? " (UTF-8) " : " (cp437) ")
+               << testing::PrintToString(entry.data);
+}
+
+std::vector<RawEntry> raw_entries(const fs::path& archive) {
+    ZipReader reader;
+    std::string description;
+    EXPECT_TRUE(reader.open(archive, description)) << description;
+    std::vector<RawEntry> found;
+    for (const auto& entry : reader.entries()) {
+        RawEntry item{entry.name, (entry.flags & 0x0800) != 0, {}};
+        const auto result = reader.read_entry(entry, [&](const unsigned char* bytes, std::size_t size) {
+            item.data.append(reinterpret_cast<const char*>(bytes), size);
+            return true;
+        });
+        if (result.failure != ZipEntryFailure::none) {
+            item.data = "(failed)";
+        }
+        found.push_back(std::move(item));
+    }
+    return found;
+}
+
+// An intact entry whose name, once normalised, names no file ("..", "a/..", ".", "") would be written by
+// an extractor onto a folder or nowhere; it is kept under a generated name, logged, rather than dropped or
+// kept under a name that escapes. A name with a real last component ("../x") keeps its normalised name,
+// as before.
+TEST(RepairZip, EntriesWhoseNamesNameNoFileAreKeptUnderAGeneratedName) {
+    struct Case {
+        const char* label;
+        std::string name;
+        std::string kept_as;
+        std::string logged;  // the log line about the name; empty when there is none
+    };
+    const Case cases[] = {
+        {"parent", "..", "recovered-entry-1",
+         "[!] Entry name \"..\" names no file; kept as recovered-entry-1"},
+        {"folder then parent", "a/..", "recovered-entry-1",
+         "[!] Entry name \"a/..\" names no file; kept as recovered-entry-1"},
+        {"two parents", "../..", "recovered-entry-1",
+         "[!] Entry name \"../..\" names no file; kept as recovered-entry-1"},
+        {"deeper parents", "a/b/../../..", "recovered-entry-1",
+         "[!] Entry name \"a/b/../../..\" names no file; kept as recovered-entry-1"},
+        {"dot", ".", "recovered-entry-1", "[!] Entry name \".\" names no file; kept as recovered-entry-1"},
+        {"empty", "", "recovered-entry-1", "[!] Entry name \"\" names no file; kept as recovered-entry-1"},
+        {"backslash only", "\\", "recovered-entry-1",
+         "[!] Entry name \"\\\" names no file; kept as recovered-entry-1"},
+        {"drive only", "C:", "recovered-entry-1",
+         "[!] Entry name \"C:\" names no file; kept as recovered-entry-1"},
+        {"parent then file", "../x.txt", "../x.txt", ""},
+        {"file then parent then file", "a/../x.txt", "x.txt", ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        TempDir dir;
+        write_bytes(
+            dir / "n.zip",
+            build_zip({{test.name, "intact data"}, {"ok.txt", "ok"}, {"bad.txt", "bad", true, true}}));
+        Lines lines;
+        ASSERT_TRUE(repair_zip(dir / "n.zip", dir / "bk", collect(lines)));
+        const std::vector<RawEntry> expected = {{test.kept_as, false, "intact data"},
+                                                {"ok.txt", false, "ok"}};
+        EXPECT_EQ(raw_entries(dir / "n.zip"), expected);
+        EXPECT_THAT(lines, Contains("[!] Skipping corrupted entry: bad.txt"));
+        EXPECT_THAT(lines, Not(Contains("[!] Skipping corrupted entry: " + test.name)));
+        if (!test.logged.empty()) {
+            EXPECT_THAT(lines, Contains(test.logged));
+        } else {
+            EXPECT_THAT(lines, Not(Contains(HasSubstr("names no file"))));
+        }
+        EXPECT_EQ(check_zip(dir / "n.zip"), std::nullopt);
+    }
+}
+
+// Generated names never take the name of another entry, nor each other's.
+TEST(RepairZip, GeneratedNamesDoNotCollide) {
+    TempDir dir;
+    write_bytes(dir / "c.zip", build_zip({{"..", "first"},
+                                          {"recovered-entry-1", "taken"},
+                                          {".", "third"},
+                                          {"recovered-entry-3", "taken too"},
+                                          {"bad.txt", "bad", true, true}}));
+    Lines lines;
+    ASSERT_TRUE(repair_zip(dir / "c.zip", dir / "bk", collect(lines)));
+    const std::vector<RawEntry> expected = {
+        {"recovered-entry-1-2", false, "first"},
+        {"recovered-entry-1", false, "taken"},
+        {"recovered-entry-3-2", false, "third"},
+        {"recovered-entry-3", false, "taken too"},
+    };
+    EXPECT_EQ(raw_entries(dir / "c.zip"), expected);
+    EXPECT_THAT(lines, Contains("[!] Entry name \"..\" names no file; kept as recovered-entry-1-2"));
+    EXPECT_THAT(lines, Contains("[!] Entry name \".\" names no file; kept as recovered-entry-3-2"));
+}
+
+// A name libzip refuses under the archive's own encoding flag (a UTF-8 flag on a name with control
+// characters or bytes that are not UTF-8; no flag on a name whose bytes read as UTF-8) no longer fails the
+// whole rebuild: the entry keeps its name's bytes under the other flag, logged.
+TEST(RepairZip, NamesRefusedUnderTheirEncodingFlagKeepTheirBytes) {
+    struct Case {
+        const char* label;
+        std::string name;
+        bool utf8_flag;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"escape", "a\x1b[31m.txt", true,
+         "[!] Entry name \"a\\x1B[31m.txt\" cannot be stored as UTF-8; kept as its bytes without the "
+         "UTF-8 flag"},
+        {"U+0001", "a\x01.txt", true,
+         "[!] Entry name \"a\\x01.txt\" cannot be stored as UTF-8; kept as its bytes without the UTF-8 "
+         "flag"},
+        {"invalid UTF-8", "bad\xff\xfe.txt", true,
+         "[!] Entry name \"bad\\xFF\\xFE.txt\" cannot be stored as UTF-8; kept as its bytes without the "
+         "UTF-8 flag"},
+        {"UTF-8 and a control character", "caf\xc3\xa9\x1b.txt", true,
+         "[!] Entry name \"caf\xc3\xa9\\x1B.txt\" cannot be stored as UTF-8; kept as its bytes without the "
+         "UTF-8 flag"},
+        {"code page 437 that reads as UTF-8", "caf\xc3\xa9.txt", false,
+         "[!] Entry name \"caf\xe2\x94\x9c\xe2\x8c\x90.txt\" cannot be stored as code page 437; kept as its "
+         "bytes with the UTF-8 flag"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        TempDir dir;
+        FixtureEntry odd{test.name, "odd but intact"};
+        odd.utf8_flag = test.utf8_flag;
+        write_bytes(dir / "u.zip", build_zip({{"ok.txt", "ok"}, odd, {"bad.txt", "bad", true, true}}));
+        Lines lines;
+        ASSERT_TRUE(repair_zip(dir / "u.zip", dir / "bk", collect(lines)));
+        const std::vector<RawEntry> expected = {{"ok.txt", false, "ok"},
+                                                {test.name, !test.utf8_flag, "odd but intact"}};
+        EXPECT_EQ(raw_entries(dir / "u.zip"), expected);
+        EXPECT_THAT(lines, Contains(test.logged));
+        EXPECT_EQ(check_zip(dir / "u.zip"), std::nullopt);
+    }
 }
 
 TEST(RepairZip, ALinkInPlaceOfTheWorkingFolderIsNotFollowed) {
