@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iomanip>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -68,6 +69,37 @@ void prepare_working_folder(const fs::path& folder) {
         fs::remove_all(folder);
     }
     fs::create_directories(folder);
+}
+
+// Working folders that repairs killed before their end left in the backup folder: "{stem}_zip_repair"
+// folders, last changed before this process started, holding nothing but the "entry-{n}.bin" files a
+// repair writes there. Anything else in such a folder means it is not ours, and it stays.
+std::vector<fs::path> remove_stale_working_folders(const fs::path& backup_dir) {
+    std::vector<fs::path> removed;
+    std::error_code error;
+    const auto started = platform::process_start_time();
+    static const std::regex ENTRY_FILE(R"(entry-\d+\.bin)");
+    for (fs::directory_iterator it(backup_dir, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = path_to_utf8(it->path().filename());
+        std::error_code state;
+        if (name.size() <= 11 || name.compare(name.size() - 11, 11, "_zip_repair") != 0 ||
+            it->is_symlink(state) || !it->is_directory(state) || it->last_write_time(state) >= started ||
+            state) {
+            continue;
+        }
+        bool ours = true;
+        for (fs::directory_iterator inner(it->path(), state), inner_end; !state && inner != inner_end;
+             inner.increment(state)) {
+            std::error_code entry_state;
+            ours = ours && !inner->is_symlink(entry_state) && inner->is_regular_file(entry_state) &&
+                   std::regex_match(path_to_utf8(inner->path().filename()), ENTRY_FILE) &&
+                   inner->last_write_time(entry_state) < started;
+        }
+        if (ours && !state && fs::remove_all(it->path(), state) > 0 && !state) {
+            removed.push_back(it->path());
+        }
+    }
+    return removed;
 }
 
 // File systems allow 255 bytes (Windows: UTF-16 units) per name. Names this repair makes from the
@@ -324,6 +356,19 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
             const fs::path target = fs::read_symlink(path, link_error);
             throw std::runtime_error("The path is a symbolic link (to " + platform::path_for_display(target) +
                                      "); nothing was changed. Repair the archive it points to directly.");
+        }
+        // What a repair killed while replacing this archive left beside it (a copy as large as the
+        // archive), and its working folder of decompressed entries, go before anything new is written.
+        for (const fs::path& leftover :
+             platform::remove_stale_temporaries(path, platform::process_start_time())) {
+            emit_log(
+                "[i] Removed the temporary of an interrupted repair: " + platform::path_for_display(leftover),
+                logger);
+        }
+        for (const fs::path& leftover : remove_stale_working_folders(backup_dir)) {
+            emit_log("[i] Removed the working folder of an interrupted repair: " +
+                         platform::path_for_display(leftover),
+                     logger);
         }
         const fs::path backup = make_backup(path, backup_dir);
         emit_log("[+] Backup created: " + platform::path_for_display(backup), logger);

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <ostream>
 #include <string>
@@ -98,6 +99,40 @@ TEST(RepairZip, OneDamagedEntryOutOfThreeIsDroppedAndTheRestKept) {
     EXPECT_EQ(lines[2], "[+] Archive rebuilt: " + archive.string());
 
     EXPECT_TRUE(scan_folder(dir / "data", [](const std::string&) {}).empty());
+}
+
+TEST(RepairZip, LeftoversOfAKilledRepairGoFirstAndNothingElse) {
+    TempDir dir;
+    const auto archive = dir / "data" / "data.zip";
+    write_bytes(archive, build_zip({{"a.txt", "alpha"}, {"b.txt", std::string(4000, 'b'), true, true}}));
+    const auto backup_dir = dir / "backups";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    // A killed replacement of this archive, a killed repair's working folder of another archive, and
+    // what is not ours: a folder of that name form holding another file, and a fresh temporary.
+    write_bytes(dir / "data" / "data.zip.tmp-k1ll3d", std::string(1000, 'x'));
+    fs::last_write_time(dir / "data" / "data.zip.tmp-k1ll3d", old);
+    write_bytes(dir / "data" / "data.zip.tmp-fr35h0", "being written");
+    write_bytes(backup_dir / "other_zip_repair" / "entry-0.bin", "decompressed");
+    write_bytes(backup_dir / "other_zip_repair" / "entry-12.bin", "decompressed");
+    fs::last_write_time(backup_dir / "other_zip_repair" / "entry-0.bin", old);
+    fs::last_write_time(backup_dir / "other_zip_repair" / "entry-12.bin", old);
+    fs::last_write_time(backup_dir / "other_zip_repair", old);
+    write_bytes(backup_dir / "mine_zip_repair" / "notes.txt", "the operator's");
+    fs::last_write_time(backup_dir / "mine_zip_repair" / "notes.txt", old);
+    fs::last_write_time(backup_dir / "mine_zip_repair", old);
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(repair_zip(archive, backup_dir, [&](const std::string& line) { lines.push_back(line); }));
+    EXPECT_FALSE(fs::exists(dir / "data" / "data.zip.tmp-k1ll3d"));
+    EXPECT_TRUE(fs::exists(dir / "data" / "data.zip.tmp-fr35h0"));
+    EXPECT_FALSE(fs::exists(backup_dir / "other_zip_repair"));
+    EXPECT_EQ(read_bytes(backup_dir / "mine_zip_repair" / "notes.txt"), "the operator's");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "[i] Removed the temporary of an interrupted repair: " +
+                            (dir / "data" / "data.zip.tmp-k1ll3d").string());
+    EXPECT_EQ(lines[1], "[i] Removed the working folder of an interrupted repair: " +
+                            (backup_dir / "other_zip_repair").string());
+    EXPECT_EQ(read_archive(archive), (std::map<std::string, std::string>{{"a.txt", "alpha"}}));
 }
 
 TEST(RepairZip, NothingSalvageableLeavesTheArchiveAndWorkingFolder) {
