@@ -112,6 +112,8 @@ TEST(RepairZip, LeftoversOfAKilledRepairGoFirstAndNothingElse) {
     write_bytes(dir / "data" / "data.zip.tmp-k1ll3d", std::string(1000, 'x'));
     fs::last_write_time(dir / "data" / "data.zip.tmp-k1ll3d", old);
     write_bytes(dir / "data" / "data.zip.tmp-fr35h0", "being written");
+    fs::last_write_time(dir / "data" / "data.zip.tmp-fr35h0",
+                        fs::file_time_type::clock::now() + std::chrono::hours(1));
     write_bytes(backup_dir / "other_zip_repair" / "entry-0.bin", "decompressed");
     write_bytes(backup_dir / "other_zip_repair" / "entry-12.bin", "decompressed");
     fs::last_write_time(backup_dir / "other_zip_repair" / "entry-0.bin", old);
