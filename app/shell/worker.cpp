@@ -1,7 +1,10 @@
 #include "app/shell/worker.h"
 
 #include <exception>
+#include <string>
+#include <string_view>
 
+#include "engine/display_text.h"
 #include "engine/error_text.h"
 
 namespace tarvenix::shell {
@@ -59,7 +62,25 @@ void Worker::send_log(const QString& line) {
 
 void Worker::run() {
     TaskContext context;
-    context.log = [this](const std::string& line) { send_log(QString::fromStdString(line)); };
+    // A task may log a block of lines in one call (a VirusTotal summary); each of its lines reaches the
+    // console with every other control character (a carriage return, an escape sequence that outside
+    // text brought in) shown as an escape. Already escaped text passes unchanged. Outside text itself is
+    // escaped where the line is made, so a line break inside it never starts a line.
+    context.log = [this](const std::string& text) {
+        std::string shown;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = text.find('\n', start);
+            shown += line_text(std::string_view(text).substr(
+                start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) {
+                break;
+            }
+            shown += '\n';
+            start = end + 1;
+        }
+        send_log(QString::fromStdString(shown));
+    };
     context.status = [this](const std::string& text, const std::string& detail) {
         emit status(QString::fromStdString(text), QString::fromStdString(detail));
     };

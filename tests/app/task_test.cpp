@@ -227,6 +227,19 @@ TEST_F(TaskFrame, DeterminateTaskStreamsLinesAndProgressThenEndsHealthy) {
     EXPECT_TRUE(t.prompts->shown.empty());
 }
 
+TEST_F(TaskFrame, ControlCharactersInATasksLinesShowAsEscapes) {
+    run_to_end(
+        "Antivirus Scan",
+        [](TaskContext& task) {
+            task.log("[>] VirusTotal scan 1/1: /data/a.exe\x1b[2J\rhidden");
+            task.log("VirusTotal existing report for a.exe\nThreat label: x\\n[+] forged");
+        },
+        TaskOptions{TaskProgress::Percentage, {}});
+    EXPECT_EQ(console().toStdString(),
+              "[>] VirusTotal scan 1/1: /data/a.exe\\x1B[2J\\rhidden\nVirusTotal existing report for a.exe\n"
+              "Threat label: x\\n[+] forged");
+}
+
 TEST_F(TaskFrame, ProgressSignalSetsBarAndDetail) {
     std::atomic<bool> release{false};
     ASSERT_TRUE(w.start_worker(
