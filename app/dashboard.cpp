@@ -65,12 +65,13 @@ const QString Dashboard::DISCONNECTED_DOT_STYLE =
     QStringLiteral("background: #d45555; border: 1px solid #ffb2b2; border-radius: 6px;");
 const QString Dashboard::DISCONNECTED_LABEL_STYLE = QStringLiteral("color: #ffe0e0; font-weight: 700;");
 
-Dashboard::Dashboard(Shell& shell, DashboardWidgets widgets, const platform::CpuTimes& cpu_times,
-                     std::function<void()> tick_pages, std::vector<ReachabilityTarget> targets,
-                     double timeout, QObject* parent)
+Dashboard::Dashboard(Shell& shell, DashboardWidgets widgets, const CurrentResults& results,
+                     const platform::CpuTimes& cpu_times, std::function<void()> tick_pages,
+                     std::vector<ReachabilityTarget> targets, double timeout, QObject* parent)
     : QObject(parent),
       shell_(shell),
       widgets_(widgets),
+      results_(results),
       cpu_(cpu_times),
       tick_pages_(std::move(tick_pages)),
       targets_(std::move(targets)),
@@ -85,21 +86,21 @@ Dashboard::Dashboard(Shell& shell, DashboardWidgets widgets, const platform::Cpu
     }
     ShellSignals& news = shell_.shell_signals();
     connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
-        guarded("Operations Hub", [this, count] {
+        run_guarded(shell_, "Operations Hub", [this, count] {
             quarantine_items_ = count;
             update_operations_hub();
         });
     });
     connect(&news, &ShellSignals::results_changed, this,
-            [this] { guarded("Dashboard refresh", [this] { follow_results(); }); });
+            [this] { run_guarded(shell_, "Dashboard refresh", [this] { follow_results(); }); });
     connect(&news, &ShellSignals::repaired_total_changed, this, [this](qlonglong total) {
-        guarded("Dashboard refresh", [this, total] {
+        run_guarded(shell_, "Dashboard refresh", [this, total] {
             total_repaired_files_ = total;
             set_stat(widgets_.stat_repaired, QString::number(total_repaired_files_));
         });
     });
     connect(&news, &ShellSignals::task_finished, this,
-            [this] { guarded("Dashboard refresh", [this] { refresh_dashboard_metrics(); }); });
+            [this] { run_guarded(shell_, "Dashboard refresh", [this] { refresh_dashboard_metrics(); }); });
 }
 
 Dashboard::~Dashboard() {
@@ -110,13 +111,8 @@ Dashboard::~Dashboard() {
     }
 }
 
-void Dashboard::guarded(const char* where, const std::function<void()>& body) {
-    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
-}
-
 void Dashboard::follow_results() {
-    const ResultsAccess* results = shell_.results();
-    threat_detections_ = results != nullptr ? count_threat_detections(results->issue_rows()) : 0;
+    threat_detections_ = count_threat_detections(results_.issue_rows());
     // New or cleared results move the repaired count and the hub's detection line at once.
     refresh_dashboard_metrics();
 }
@@ -143,13 +139,14 @@ void Dashboard::request_internet_status_refresh() {
     connect(
         worker.get(), &ConnectivityWorker::checked, this,
         [this](bool connected, const QString& detail) {
-            guarded("Internet status", [&] { update_internet_status_indicator(connected, detail); });
+            run_guarded(shell_, "Internet status",
+                        [&] { update_internet_status_indicator(connected, detail); });
         },
         Qt::QueuedConnection);
     connect(
         worker.get(), &QThread::finished, this,
         [this, generation] {
-            guarded("Internet status", [&] {
+            run_guarded(shell_, "Internet status", [&] {
                 if (generation == internet_check_generation_) {
                     clear_internet_status_worker();
                 }

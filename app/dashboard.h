@@ -11,6 +11,7 @@
 #include "app/connectivity.h"
 #include "app/dashboard_metrics.h"
 #include "app/shell/widgets.h"
+#include "engine/current_results.h"
 #include "platform/cpu_times.h"
 
 class QFrame;
@@ -51,9 +52,11 @@ public:
     // `tick_pages` runs each page's share of the metrics refresh (the memory page's silent refresh, which
     // also feeds the "Memory Load" card). `targets` are what the internet check tries, `timeout` the
     // seconds per attempt.
-    Dashboard(shell::Shell& shell, DashboardWidgets widgets, const platform::CpuTimes& cpu_times,
-              std::function<void()> tick_pages, std::vector<ReachabilityTarget> targets,
-              double timeout = INTERNET_CHECK_TIMEOUT_SECONDS, QObject* parent = nullptr);
+    // `results` are the window's current results, whose detections the hub counts.
+    Dashboard(shell::Shell& shell, DashboardWidgets widgets, const CurrentResults& results,
+              const platform::CpuTimes& cpu_times, std::function<void()> tick_pages,
+              std::vector<ReachabilityTarget> targets, double timeout = INTERNET_CHECK_TIMEOUT_SECONDS,
+              QObject* parent = nullptr);
     // Waits for a check that is still running.
     ~Dashboard() override;
 
@@ -77,11 +80,11 @@ public:
     int internet_checks_started() const { return internet_checks_started_; }
 
 private:
-    void guarded(const char* where, const std::function<void()>& body);
     void follow_results();
 
     shell::Shell& shell_;
     DashboardWidgets widgets_;
+    const CurrentResults& results_;
     CpuLoadMeter cpu_;
     std::function<void()> tick_pages_;
     const std::vector<ReachabilityTarget> targets_;

@@ -26,15 +26,19 @@ shell::PageFactory page() {
 
 }  // namespace
 
-std::vector<shell::PageFactory> registered_pages(const WindowServices& services) {
-    const auto security_center = [virus_total = services.virus_total](shell::Shell& shell) {
-        return std::make_unique<security::SecurityCenterPage>(shell, virus_total);
+std::vector<shell::PageFactory> registered_pages(const WindowServices& services,
+                                                 maintenance::ResultsModel& results) {
+    const auto results_page = [&results](shell::Shell& shell) {
+        return std::make_unique<maintenance::ResultsPage>(shell, results);
+    };
+    const auto security_center = [virus_total = services.virus_total, &results](shell::Shell& shell) {
+        return std::make_unique<security::SecurityCenterPage>(shell, virus_total, &results);
     };
     // One line per page, whatever the formatter would pack.
     // clang-format off
     return {
         page<maintenance::ScanSetupPage>(),
-        page<maintenance::ResultsPage>(),
+        results_page,
         page<security::QuarantinePage>(),
         page<ConsolePage>(),
         security_center,

@@ -248,15 +248,6 @@ QJsonObject TarvexWindow::settings_payload(bool protect_key) const {
     return settings_->settings_payload(protect_key);
 }
 
-shell::ResultsAccess* TarvexWindow::results() {
-    for (const auto& registered : pages_) {
-        if (auto* access = dynamic_cast<shell::ResultsAccess*>(registered.get())) {
-            return access;
-        }
-    }
-    return nullptr;
-}
-
 QAction* TarvexWindow::page_action(const QString& name) {
     const auto found = page_actions_.find(name);
     return found == page_actions_.end() ? nullptr : found->second;

@@ -18,6 +18,7 @@
 #include "app/tray_icon.h"
 #include "app/window_services.h"
 #include "app/workspace_settings.h"
+#include "maintenance/results_model.h"
 
 class QAbstractButton;
 class QFrame;
@@ -87,7 +88,6 @@ public:
     QString console_text() const override;
     QJsonObject settings_payload(bool protect_key = true) const override;
     bool show_page(const QString& id) override;
-    shell::ResultsAccess* results() override;
     QAction* page_action(const QString& name) override;
     void show_action_on(QAbstractButton* button, const QString& action_name) override;
     bool start_worker(const QString& task_name, TaskFunction fn, shell::TaskOptions options = {}) override;
@@ -102,6 +102,8 @@ public:
     WorkspaceSettings& workspace_settings() { return *settings_; }
     // The CPU and repaired-files cards, the Operations Hub and the internet indicator.
     Dashboard& dashboard() { return *dashboard_; }
+    // The current results the window hands to the views of them.
+    maintenance::ResultsModel& results_model() { return results_model_; }
     HelpCenter& help_center() { return *help_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
@@ -203,6 +205,10 @@ private:
     shell::ShellSignals signals_;
     FrameWidgets frame_;
     shell::Workspace workspace_;
+    // The current results, which the window hands to each view of them; made before the pages and freed
+    // after them.
+    maintenance::ResultsModel results_model_;
+    std::size_t results_relay_ = 0;
     // The registered pages, in tab order. Their widgets sit in the tab widget; the pages are freed here,
     // before the frame, each widget leaving its tab as it goes.
     std::vector<std::unique_ptr<shell::Page>> pages_;

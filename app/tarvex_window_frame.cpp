@@ -243,7 +243,7 @@ void TarvexWindow::build_pages() {
     // window the bar scrolls rather than cut them.
     frame_.tabs->setElideMode(Qt::ElideNone);
     frame_.tabs->setUsesScrollButtons(true);
-    for (const shell::PageFactory& make : registered_pages(services_)) {
+    for (const shell::PageFactory& make : registered_pages(services_, results_model_)) {
         std::unique_ptr<shell::Page> made = make(*this);
         if (made->has_tab()) {
             // Inside a scroll area: a page taller or wider than the tab at the window's smaller sizes
@@ -261,6 +261,8 @@ void TarvexWindow::build_pages() {
         }
         pages_.push_back(std::move(made));
     }
+    // After the pages: the Results page's visible list follows a change before the other views hear of it.
+    results_relay_ = results_model_.subscribe([this] { emit signals_.results_changed(); });
     connect(frame_.tabs, &QTabWidget::currentChanged, this, [this](int index) { build_tab_page(index); });
     build_tab_page(frame_.tabs->currentIndex());
 }
@@ -357,7 +359,7 @@ void TarvexWindow::connect_signals() {
         DashboardWidgets{frame_.stat_scanned, frame_.stat_repaired, frame_.ops_card,
                          frame_.internet_status_card, frame_.internet_status_dot,
                          frame_.internet_status_label, frame_.status_label, frame_.detail_label},
-        services_.cpu_times != nullptr ? *services_.cpu_times : platform::cpu_times(),
+        results_model_, services_.cpu_times != nullptr ? *services_.cpu_times : platform::cpu_times(),
         [this] {
             for (const auto& page : pages_) {
                 page->metrics_tick();

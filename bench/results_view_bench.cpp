@@ -20,7 +20,7 @@
 #include "app/shell/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "bench/findings_corpus.h"
-#include "maintenance/ui/results_page.h"
+#include "support/gui/results_probe.h"
 
 namespace {
 
@@ -76,9 +76,7 @@ int main(int argc, char** argv) {
                                        services);
     window.show();
     QApplication::processEvents();
-    tarvenix::maintenance::ResultsPage& page =
-        *window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"));
-    const tarvenix::maintenance::ResultsWidgets& w = page.widgets();
+    const tarvenix::test::ResultsWidgets w = tarvenix::test::ResultsProbe(window).widgets();
 
     std::printf("Results view, %d findings (model/view):\n", count);
     Stopwatch view;

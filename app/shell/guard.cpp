@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include "app/shell/shell.h"
+
 namespace tarvenix::shell {
 
 void run_guarded(const char* where, const std::function<void()>& body,
@@ -26,6 +28,10 @@ void run_guarded(const char* where, const std::function<void()>& body,
             // Reporting is best effort; the warning above already went out.
         }
     }
+}
+
+void run_guarded(Shell& shell, const char* where, const std::function<void()>& body) noexcept {
+    run_guarded(where, body, [&shell](const QString& message) { shell.log(message); });
 }
 
 }  // namespace tarvenix::shell

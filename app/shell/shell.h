@@ -12,7 +12,6 @@
 #include <QStringList>
 
 #include "app/shell/prompts.h"
-#include "app/shell/results_access.h"
 #include "app/shell/short_tasks.h"
 #include "app/shell/widgets.h"
 #include "app/shell/worker.h"
@@ -106,8 +105,6 @@ public:
     // Brings the page (or sub-page, "security/threats") with this id to the front; false when no
     // registered page has it.
     virtual bool show_page(const QString& id) = 0;
-    // The window's current results, or null while no page holds them.
-    virtual ResultsAccess* results() = 0;
     // The action a page published under this name, or null while no page publishes it.
     virtual QAction* page_action(const QString& name) = 0;
     // Makes `button` (on a page that shows another page's command) press the action published under

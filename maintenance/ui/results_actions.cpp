@@ -1,4 +1,4 @@
-// The Results tab's actions on the selected finding and on the whole result list.
+// The Results tab's actions (without its widgets) on the selected finding and on the whole result list.
 #include <system_error>
 
 #include <QClipboard>
@@ -14,7 +14,7 @@
 #include "engine/error_text.h"
 #include "engine/folder_scan.h"
 #include "engine/quarantine_store.h"
-#include "maintenance/ui/results_page.h"
+#include "maintenance/ui/results_controller.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 
@@ -58,16 +58,25 @@ std::size_t disarmed_fields(const std::vector<FileIssue>& issues) {
     return count;
 }
 
+std::vector<fs::path> paths_of(const std::vector<FileIssue>& issues) {
+    std::vector<fs::path> paths;
+    paths.reserve(issues.size());
+    for (const FileIssue& issue : issues) {
+        paths.push_back(issue.path);
+    }
+    return paths;
+}
+
 }  // namespace
 
-std::optional<FileIssue> ResultsPage::inspect_issue_path(const fs::path& path) {
+std::optional<FileIssue> ResultsController::inspect_issue_path(const fs::path& path) {
     if (!is_regular_file_now(path)) {
         return FileIssue{path, "missing-file", "The file no longer exists on disk.", false};
     }
     return inspect_file(path);
 }
 
-void ResultsPage::rescan_selected_issue() {
+void ResultsController::rescan_selected_issue() {
     const std::optional<FileIssue> selected = get_selected_issue();
     if (!selected) {
         shell_.prompts().information(QStringLiteral("Select a result first."));
@@ -77,21 +86,17 @@ void ResultsPage::rescan_selected_issue() {
     const QString shown = path_to_qstring(path);
     const std::optional<FileIssue> fresh = inspect_issue_path(path);
     if (!fresh) {
-        list_.remove_path(path);
-        apply_filters();
-        refresh_detections();
+        results_.remove_issues_for_path(path);
         shell_.log(QStringLiteral("[+] Issue cleared after re-scan: ") + shown);
         shell_.prompts().information(
             QStringLiteral("The selected file no longer shows the originally detected issue."));
         return;
     }
-    list_.replace_path(path, *fresh);
-    apply_filters();
-    refresh_detections();
+    results_.replace_path(path, *fresh);
     shell_.log(QStringLiteral("[i] Issue refreshed for: ") + shown);
 }
 
-void ResultsPage::open_selected() {
+void ResultsController::open_selected() {
     const std::optional<FileIssue> selected = get_selected_issue();
     if (!selected) {
         shell_.prompts().information(QStringLiteral("Select a result first."));
@@ -106,7 +111,7 @@ void ResultsPage::open_selected() {
     open_path(target);
 }
 
-void ResultsPage::copy_selected_path() {
+void ResultsController::copy_selected_path() {
     const std::optional<FileIssue> selected = get_selected_issue();
     if (!selected) {
         shell_.prompts().information(QStringLiteral("Select a result first."));
@@ -117,12 +122,12 @@ void ResultsPage::copy_selected_path() {
     shell_.log(QStringLiteral("[+] Path copied to clipboard: ") + path);
 }
 
-void ResultsPage::copy_summary() {
+void ResultsController::copy_summary() {
     QGuiApplication::clipboard()->setText(build_summary_text());
     shell_.log(QStringLiteral("[+] Summary copied to clipboard."));
 }
 
-void ResultsPage::quarantine_selected() {
+void ResultsController::quarantine_selected() {
     const fs::path folder = shell_.workspace().quarantine_dir();
     SelectionAction<FileIssue> move;
     move.task_name = QStringLiteral("Quarantine Selected");
@@ -152,17 +157,13 @@ void ResultsPage::quarantine_selected() {
             shell_.prompts().critical(QString::fromStdString(*outcome.failure));
             return;
         }
-        for (const FileIssue& moved : outcome.done) {
-            list_.remove_path(moved.path);
-        }
-        apply_filters();
-        refresh_detections();
+        results_.remove_paths(paths_of(outcome.done));
         emit shell_.shell_signals().quarantine_changed();
     };
     run_selection_action(shell_, selected_issues(), std::move(move));
 }
 
-void ResultsPage::delete_selected_file() {
+void ResultsController::delete_selected_file() {
     SelectionAction<FileIssue> remove;
     remove.task_name = QStringLiteral("Delete Selected");
     remove.nothing_selected = QStringLiteral("Select a file from the results first.");
@@ -184,29 +185,22 @@ void ResultsPage::delete_selected_file() {
             shell_.prompts().critical(QString::fromStdString(*outcome.failure));
             return;
         }
-        for (const FileIssue& deleted : outcome.done) {
-            list_.remove_path(deleted.path);
-        }
-        apply_filters();
-        refresh_detections();
+        results_.remove_paths(paths_of(outcome.done));
     };
     run_selection_action(shell_, selected_issues(), std::move(remove));
 }
 
-void ResultsPage::clear_results() {
-    list_.clear();
-    last_repaired_count_ = 0;
-    total_repaired_files_ = 0;
+void ResultsController::clear_results() {
     shell_.workspace().restart_required_task() = false;
     shell_.reset_task_view();
     shell_.set_status(QStringLiteral("System ready"), QStringLiteral("No active operation"));
-    apply_filters();
-    refresh_detections();
-    emit shell_.shell_signals().repaired_total_changed(total_repaired_files_);
+    // The list and both repaired counts; the visible list and the other views follow.
+    results_.clear();
+    emit shell_.shell_signals().repaired_total_changed(results_.total_repaired_files());
     shell_.log(QStringLiteral("[i] Results cleared."));
 }
 
-QString ResultsPage::proposed_csv_path() const {
+QString ResultsController::proposed_csv_path() const {
     const QString report = shell_.workspace().report_file().trimmed();
     // Without a report path the export goes where the workspace keeps its other files.
     if (report.isEmpty()) {
@@ -224,8 +218,8 @@ QString ResultsPage::proposed_csv_path() const {
     return path_to_qstring(proposed);
 }
 
-void ResultsPage::export_csv() {
-    if (list_.empty()) {
+void ResultsController::export_csv() {
+    if (results_.empty()) {
         shell_.prompts().information(QStringLiteral("There are no results to export."));
         return;
     }
@@ -234,7 +228,7 @@ void ResultsPage::export_csv() {
     if (chosen.isEmpty()) {
         return;
     }
-    const std::vector<FileIssue>& issues = list_.issues();
+    const std::vector<FileIssue>& issues = results_.issue_rows();
     try {
         platform::write_file_atomically(path_from_qstring(chosen), issues_to_csv(issues));
     } catch (const std::exception& failure) {
@@ -249,7 +243,7 @@ void ResultsPage::export_csv() {
     }
 }
 
-void ResultsPage::open_report() {
+void ResultsController::open_report() {
     const QString text = shell_.workspace().report_file().trimmed();
     // An empty field names no report (made absolute it would name the current folder).
     const fs::path report = text.isEmpty() ? fs::path() : expand_user_path(text);
@@ -260,7 +254,7 @@ void ResultsPage::open_report() {
     open_path(report);
 }
 
-void ResultsPage::open_backup() {
+void ResultsController::open_backup() {
     const fs::path backup = expand_user_path(shell_.workspace().backup_folder());
     try {
         fs::create_directories(backup);

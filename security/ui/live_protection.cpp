@@ -380,8 +380,8 @@ void LiveProtection::on_live_monitor_event(const QString& level, const QString& 
 }
 
 void LiveProtection::on_live_monitor_detection(const FileIssue& issue, bool quarantined) {
-    if (ResultsAccess* results = shell_.results()) {
-        results->append_issue(issue);
+    if (host_.results != nullptr) {
+        host_.results->append_issue(issue);
     }
     const std::string severity = issue_severity(issue);
     live_tallies_.dangerous += severity == SEVERITY_DANGEROUS ? 1 : 0;

@@ -12,6 +12,7 @@
 
 #include "app/shell/shell.h"
 #include "app/shell/widgets.h"
+#include "engine/current_results.h"
 #include "engine/records.h"
 #include "security/live_monitor.h"
 #include "security/threat_views.h"
@@ -49,6 +50,7 @@ struct LiveProtectionHost {
     QLabel* badge = nullptr;                        // the header's live protection badge
     std::function<OwnFolders()> own_folders;        // never sent
     std::function<void(const ScanTallies&)> alert;  // the non-modal live threat alert
+    CurrentResults* results = nullptr;              // where a live detection joins the results
 };
 
 // Live protection in the window: the panel in the Security Center's Scan sub-tab, the watcher's thread and

@@ -55,8 +55,8 @@ void SecurityCenterPage::export_security_summary() {
     inputs.target_folder = utf8(workspace.target_folder());
     inputs.report_file = utf8(workspace.report_file());
     inputs.backup_folder = utf8(workspace.backup_folder());
-    if (const ResultsAccess* results = shell_.results()) {
-        inputs.issues = results->issue_rows();
+    if (results_ != nullptr) {
+        inputs.issues = results_->issue_rows();
     }
     inputs.quarantine_items = static_cast<long long>(quarantine_count_);
     const fs::path file = path_from_qstring(chosen);
@@ -76,7 +76,7 @@ void SecurityCenterPage::export_audit_bundle() {
         return;
     }
     const fs::path folder = std::filesystem::absolute(path_from_qstring(chosen)) / AUDIT_BUNDLE_FOLDER;
-    const ResultsAccess* results = shell_.results();
+    const CurrentResults* results = results_;
 
     // The settings copy never carries the VirusTotal key: the bundle is made to be handed to others.
     std::string settings;
@@ -95,8 +95,8 @@ void SecurityCenterPage::export_audit_bundle() {
 
     try {
         std::filesystem::create_directories(folder);
-        const QString summary = results != nullptr ? results->build_summary_text() : QString();
-        platform::write_file_atomically(folder / AUDIT_SUMMARY_FILE, audit_summary_text(utf8(summary)));
+        const std::string summary = results != nullptr ? results->build_summary_text() : std::string();
+        platform::write_file_atomically(folder / AUDIT_SUMMARY_FILE, audit_summary_text(summary));
         platform::write_file_atomically(folder / AUDIT_CONSOLE_FILE, utf8(shell_.console_text()));
         platform::write_file_atomically(
             folder / AUDIT_RESULTS_FILE,

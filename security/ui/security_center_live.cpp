@@ -22,6 +22,7 @@ void SecurityCenterPage::build_live_protection() {
     host.badge = w_.live_protection_badge;
     host.own_folders = [this] { return antivirus_scan_inputs().own_folders; };
     host.alert = [this](const ScanTallies& tallies) { show_live_alert(tallies); };
+    host.results = results_;
     // The watcher shares the window's client, and so its request quota, with the scans.
     live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host), this);
 

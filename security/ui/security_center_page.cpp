@@ -59,8 +59,13 @@ bool is_existing_file(const fs::path& path) {
 
 }  // namespace
 
-SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, QWidget* parent)
-    : QWidget(parent), shell_(shell), client_(std::move(virus_total)), run_dialog_([this](QDialog& dialog) {
+SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, CurrentResults* results,
+                                       QWidget* parent)
+    : QWidget(parent),
+      shell_(shell),
+      results_(results),
+      client_(std::move(virus_total)),
+      run_dialog_([this](QDialog& dialog) {
           shell_.prompts().run_dialog(dialog);
           return dialog.result();
       }) {
@@ -374,8 +379,8 @@ std::optional<FileIssue> SecurityCenterPage::active_security_issue() const {
     if (auto detection = get_selected_detection()) {
         return detection;
     }
-    if (const ResultsAccess* results = shell_.results()) {
-        return results->get_selected_issue();
+    if (results_ != nullptr) {
+        return results_->get_selected_issue();
     }
     return std::nullopt;
 }

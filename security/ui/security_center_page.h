@@ -17,6 +17,7 @@
 #include "app/shell/selection_action.h"
 #include "app/shell/shell.h"
 #include "app/shell/widgets.h"
+#include "engine/current_results.h"
 #include "engine/quarantine_store.h"
 #include "engine/records.h"
 #include "security/antivirus_scan.h"
@@ -88,7 +89,9 @@ class SecurityCenterPage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit SecurityCenterPage(shell::Shell& shell, VtService virus_total = {}, QWidget* parent = nullptr);
+    // `results` are the window's current results (none: the views show no detections).
+    explicit SecurityCenterPage(shell::Shell& shell, VtService virus_total = {},
+                                CurrentResults* results = nullptr, QWidget* parent = nullptr);
     ~SecurityCenterPage() override;
 
     // Page
@@ -179,6 +182,7 @@ private:
     void build_live_protection();
 
     shell::Shell& shell_;
+    CurrentResults* results_;
     VtClient client_;
     SecurityCenterWidgets w_;
     std::optional<std::filesystem::path> vt_selected_target_;

@@ -145,8 +145,7 @@ QWidget* SecurityCenterPage::build_threats_tab() {
 
 void SecurityCenterPage::refresh_detections_table() {
     static const std::vector<FileIssue> NO_RESULTS;
-    const ResultsAccess* results = shell_.results();
-    detection_rows_ = security::detection_rows(results != nullptr ? results->issue_rows() : NO_RESULTS);
+    detection_rows_ = security::detection_rows(results_ != nullptr ? results_->issue_rows() : NO_RESULTS);
     if (!built_) {
         return;
     }
@@ -194,8 +193,7 @@ void SecurityCenterPage::show_antivirus_alert() {
     if (detection_rows_.empty()) {
         return;
     }
-    const ResultsAccess* results = shell_.results();
-    const AntivirusStats stats = results != nullptr ? results->pending_antivirus_stats() : AntivirusStats{};
+    const AntivirusStats stats = results_ != nullptr ? results_->pending_antivirus_stats() : AntivirusStats{};
     ThreatAlertDialog dialog(window());
     dialog.set_content(
         threat_alert_content(detection_rows_, {stats.quarantined, stats.dangerous, stats.suspicious}));
@@ -310,9 +308,9 @@ void SecurityCenterPage::forget_acted_on(const SelectionOutcome<FileIssue>& outc
         shell_.prompts().critical(QString::fromStdString(*outcome.failure));
         return;
     }
-    if (ResultsAccess* results = shell_.results()) {
+    if (results_ != nullptr) {
         for (const FileIssue& detection : outcome.done) {
-            results->remove_issues_for_path(detection.path);
+            results_->remove_issues_for_path(detection.path);
         }
     }
     refresh_detections_table();

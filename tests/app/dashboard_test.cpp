@@ -158,10 +158,12 @@ TEST(DashboardWindow, HubFollowsTheWorkspaceTheStatusAndTheCounts) {
     // The counts arrive through the shell's news: the quarantine listing and the results.
     emit w.shell_signals().quarantine_listed(3);
     EXPECT_EQ(hub_lines(t)[4], "Quarantine Items: 3");
-    auto* results = w.find_page<ResultsPage>("results");
-    results->handle_results({finding("/a.exe", security::DETECTION_KIND), finding("/b.zip", "zip-corruption"),
-                             finding("/c.exe", security::DETECTION_KIND)},
-                            3, 0);
+    // As a task hands them on.
+    emit w.shell_signals().scan_results_arrived(
+        ScanResults{{finding("/a.exe", security::DETECTION_KIND), finding("/b.zip", "zip-corruption"),
+                     finding("/c.exe", security::DETECTION_KIND)},
+                    3,
+                    0});
     EXPECT_EQ(hub_lines(t)[5], "Threat Detections: 2");
 
     w.workspace().restart_required_task() = true;

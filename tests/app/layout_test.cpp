@@ -32,10 +32,10 @@
 #include "app/shell/theme.h"
 #include "engine/quarantine_store.h"
 #include "gui_test_support.h"
-#include "maintenance/ui/results_page.h"
 #include "maintenance/ui/scan_setup_page.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
+#include "support/gui/results_probe.h"
 #include "support/layout/layout_check.h"
 #include "systools/ui/memory_success_dialog.h"
 
@@ -100,7 +100,7 @@ struct FilledWindow : WindowUnderTest {
             quarantine_file(file, w.workspace().quarantine_dir());
         }
         w.find_page<QuarantinePage>(QStringLiteral("quarantine"))->refresh_quarantine_table();
-        w.find_page<ResultsPage>(QStringLiteral("results"))->handle_results(long_findings(1000), 1000, 0);
+        ResultsProbe(w).handle_results(long_findings(1000), 1000, 0);
         for (int i = 0; i < 50; ++i) {
             w.log(QStringLiteral("[i] Checked ") + path_to_qstring(folder / ("file-" + std::to_string(i))));
         }
@@ -208,7 +208,7 @@ int rows_in_view(QTableView* table) {
 TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     FilledWindow t;
     TarvexWindow& w = *t.window;
-    const ResultsWidgets& r = w.find_page<ResultsPage>(QStringLiteral("results"))->widgets();
+    const ResultsWidgets r = ResultsProbe(w).widgets();
     QSplitter* splitter = r.splitter;
     w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
     // Until the operator moves the handle, the table comes first: ten rows where the window has the room,
@@ -216,18 +216,18 @@ TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     for (const QSize size : {DEFAULT_SIZE, QSize(1280, 920)}) {
         w.resize(size);
         QApplication::processEvents();
-        EXPECT_TRUE(rows_in_view(r.results) >= ResultsPage::RESULTS_ROWS_SHOWN ||
-                    splitter->sizes().at(1) <= ResultsPage::DETAILS_MIN_HEIGHT)
+        EXPECT_TRUE(rows_in_view(r.results) >= ResultsView::RESULTS_ROWS_SHOWN ||
+                    splitter->sizes().at(1) <= ResultsView::DETAILS_MIN_HEIGHT)
             << size.height() << ": " << rows_in_view(r.results) << " rows";
     }
-    EXPECT_GE(rows_in_view(r.results), ResultsPage::RESULTS_ROWS_SHOWN);
+    EXPECT_GE(rows_in_view(r.results), ResultsView::RESULTS_ROWS_SHOWN);
     w.resize(DEFAULT_SIZE);
     QApplication::processEvents();
     // At the default size the eight action buttons share one row; below the menu bar the table has all
     // the height but the details panel's smallest, eight full rows.
     EXPECT_EQ(r.btn_copy_summary->y(), r.btn_open_selected->y());
     EXPECT_GE(rows_in_view(r.results), 8);
-    EXPECT_LE(splitter->sizes().at(1), ResultsPage::DETAILS_MIN_HEIGHT);
+    EXPECT_LE(splitter->sizes().at(1), ResultsView::DETAILS_MIN_HEIGHT);
 
     QSplitterHandle* handle = splitter->handle(1);
     EXPECT_GE(handle->height(), 8);
@@ -242,10 +242,10 @@ TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     const int table_before = splitter->sizes().at(0);
     drag(-200);
     const int details_up = splitter->sizes().at(1);
-    EXPECT_GT(details_up, ResultsPage::DETAILS_MIN_HEIGHT + 100);
+    EXPECT_GT(details_up, ResultsView::DETAILS_MIN_HEIGHT + 100);
     EXPECT_LT(splitter->sizes().at(0), table_before);
     drag(600);
-    EXPECT_LE(splitter->sizes().at(1), ResultsPage::DETAILS_MIN_HEIGHT + 4);
+    EXPECT_LE(splitter->sizes().at(1), ResultsView::DETAILS_MIN_HEIGHT + 4);
     drag(-200);
     // The operator's split holds through a resize.
     const int details_chosen = splitter->sizes().at(1);
@@ -273,13 +273,8 @@ TEST(Layout, PagesScrollInsteadOfBeingSqueezed) {
         qobject_cast<QScrollArea*>(filled.window->frame().tabs->widget(tab_index(*filled.window, "Results")));
     ASSERT_NE(results, nullptr);
     EXPECT_FALSE(results->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(filled.window->find_page<ResultsPage>(QStringLiteral("results"))
-                    ->widgets()
-                    .splitter->widget(1)
-                    ->isVisible());
-    EXPECT_GT(
-        filled.window->find_page<ResultsPage>(QStringLiteral("results"))->widgets().splitter->sizes().at(1),
-        0);
+    EXPECT_TRUE(ResultsProbe(*filled.window).widgets().splitter->widget(1)->isVisible());
+    EXPECT_GT(ResultsProbe(*filled.window).widgets().splitter->sizes().at(1), 0);
 }
 
 // --- dialogs ---
@@ -383,10 +378,9 @@ TEST(Layout, DisabledDangerAndPrimaryButtonsLookDisabled) {
     TarvexWindow& w = *t.window;
     w.show();
     w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
-    w.find_page<ResultsPage>(QStringLiteral("results"))->clear_results();
+    ResultsProbe(w).clear_results();
     QApplication::processEvents();
-    QPushButton* delete_selected =
-        w.find_page<ResultsPage>(QStringLiteral("results"))->widgets().btn_delete_selected;
+    QPushButton* delete_selected = ResultsProbe(w).widgets().btn_delete_selected;
     ASSERT_FALSE(delete_selected->isEnabled());
     EXPECT_EQ(pixel_inside(delete_selected), 0x132332u);
     delete_selected->setEnabled(true);

@@ -18,12 +18,12 @@
 #include <QTextEdit>
 
 #include "app/shell/page_scroll.h"
-#include "app/shell/results_access.h"
 #include "app/shell/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "maintenance/ui/results_page.h"
 #include "network/ui/live_network_page.h"
 #include "security/ui/quarantine_page.h"
+#include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
 
 namespace tarvenix::app {
@@ -67,16 +67,25 @@ TEST(PageContent, AnUnshownTabHoldsNoContentUntilItsFirstShow) {
         ASSERT_GE(index, 0);
         shell::Page* page = w.page(QString::fromLatin1(c.id));
         ASSERT_NE(page, nullptr);
-        auto* content = dynamic_cast<QWidget*>(page);
-        ASSERT_NE(content, nullptr);
+        auto* object = dynamic_cast<QObject*>(page);
+        ASSERT_NE(object, nullptr);
         // The page object is real from the start (its name too); its content, a table in each, is not
-        // made yet.
-        EXPECT_FALSE(content->objectName().isEmpty());
-        EXPECT_TRUE(content->findChildren<QTableView*>().isEmpty());
-        EXPECT_NE(shell::scrolled_content(tabs->widget(index)), content);
+        // made yet. A page that is its own widget holds no table; one whose view is made on the first
+        // show (the Results page's controller) has none in its tab.
+        EXPECT_FALSE(object->objectName().isEmpty());
+        auto* widget_page = dynamic_cast<QWidget*>(page);
+        EXPECT_TRUE(tabs->widget(index)->findChildren<QTableView*>().isEmpty());
+        if (widget_page != nullptr) {
+            EXPECT_TRUE(widget_page->findChildren<QTableView*>().isEmpty());
+            EXPECT_NE(shell::scrolled_content(tabs->widget(index)), widget_page);
+        }
 
         tabs->setCurrentIndex(index);
-        EXPECT_EQ(shell::scrolled_content(tabs->widget(index)), content);
+        QWidget* content = shell::scrolled_content(tabs->widget(index));
+        ASSERT_NE(content, nullptr);
+        if (widget_page != nullptr) {
+            EXPECT_EQ(content, widget_page);
+        }
         EXPECT_FALSE(content->findChildren<QTableView*>().isEmpty());
         // Built once: the next show hands back the same content.
         EXPECT_EQ(page->widget(), content);
@@ -88,31 +97,31 @@ TEST(PageContent, TheResultsKeepTheirListAndSelectionBeforeTheTabIsShown) {
     TarvexWindow& w = *t.window;
     auto* results = dynamic_cast<maintenance::ResultsPage*>(w.page(QStringLiteral("results")));
     ASSERT_NE(results, nullptr);
-    ASSERT_EQ(results->widgets().results, nullptr);
+    ASSERT_EQ(w.findChild<QTableView*>(QStringLiteral("results")), nullptr);
 
     // A live detection arrives while the tab was never shown.
     const std::filesystem::path path = test::test_home() / "Downloads" / "sample.exe";
     const FileIssue issue{path, "antivirus-detection", "Detected by 3 engines.", false};
-    shell::ResultsAccess* access = w.results();
-    ASSERT_EQ(access, results);
+    // The window's results model, as the views of the results have it.
+    CurrentResults* access = &w.results_model();
     access->append_issue(issue);
-    EXPECT_EQ(results->widgets().results, nullptr);
+    EXPECT_EQ(w.findChild<QTableView*>(QStringLiteral("results")), nullptr);
     EXPECT_EQ(access->issue_rows(), std::vector<FileIssue>{issue});
-    EXPECT_EQ(results->visible_count(), 1u);
+    EXPECT_EQ(results->controller().visible_count(), 1u);
     // The first visible row is the selection, as the view would make it.
     ASSERT_TRUE(access->get_selected_issue().has_value());
     EXPECT_EQ(*access->get_selected_issue(), issue);
-    EXPECT_FALSE(access->build_summary_text().isEmpty());
+    EXPECT_FALSE(access->build_summary_text().empty());
 
     ASSERT_TRUE(w.show_page(QStringLiteral("results")));
-    const maintenance::ResultsWidgets& r = results->widgets();
+    const test::ResultsWidgets r = test::ResultsProbe(w).widgets();
     ASSERT_NE(r.results, nullptr);
     EXPECT_EQ(r.results->model()->rowCount(), 1);
     EXPECT_EQ(r.results->currentIndex().row(), 0);
     EXPECT_EQ(r.issue_counter->text(), "1 visible issues");
     EXPECT_EQ(r.detail_type_value.value->text(), "antivirus-detection");
     EXPECT_TRUE(r.btn_copy_path->isEnabled());
-    EXPECT_EQ(r.summary_box->toPlainText(), access->build_summary_text());
+    EXPECT_EQ(r.summary_box->toPlainText(), QString::fromStdString(access->build_summary_text()));
 }
 
 TEST(PageContent, SettingsBoundControlsOfAnUnshownTabLoadAndSave) {

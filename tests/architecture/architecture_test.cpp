@@ -66,6 +66,15 @@ TEST(PlatformSeal, OnlyPlatformNamesTheOperatingSystem) {
     EXPECT_EQ(joined(platform_seal_violations(SOURCE_ROOT, SEAL_ENTRY_POINTS)), "");
 }
 
+// The window's current results belong to the maintenance logic, which the application hands to the views
+// of them: the shell kit names neither the model nor what it holds, so no page reaches results through it.
+const std::vector<std::string> RESULTS_NAMES = {"ResultsModel",  "ResultList",     "CurrentResults",
+                                                "ResultsAccess", "AntivirusStats", "results_model"};
+
+TEST(ShellKit, NamesNoResultsModel) {
+    EXPECT_EQ(joined(named_in_folder(SOURCE_ROOT, "app/shell", RESULTS_NAMES)), "");
+}
+
 // The checkers themselves, on a small planted tree: each rule breaks once and is reported.
 TEST(SourceRules, ReportPlantedViolations) {
     TempDir tree;
@@ -92,6 +101,16 @@ TEST(SourceRules, ReportPlantedViolations) {
                                         "engine/report.cpp:2: #include <windows.h>"}));
     EXPECT_EQ(platform_seal_violations(tree.path(), {"engine/report.cpp"}),
               (std::vector<std::string>{"app/main.cpp:2: #include <sys/stat.h>"}));
+
+    // A results type named in the shell kit is found as a word, not as part of another name.
+    write_text(tree / "app/shell/results.h",
+               "#pragma once\n#include \"maintenance/results_model.h\"\nResultsModel* results();\n"
+               "struct ResultsModelView;\n");
+    EXPECT_EQ(named_in_folder(tree.path(), "app/shell", RESULTS_NAMES),
+              (std::vector<std::string>{"app/shell/results.h:2: names results_model",
+                                        "app/shell/results.h:3: names ResultsModel"}));
+    EXPECT_TRUE(named_in_folder(tree.path(), "app", {"Absent"}).empty());
+    fs::remove(tree / "app/shell/results.h");
 
     // A file in no folder of the table is itself a fault: every source has a layer.
     write_text(tree / "tools/gen.cpp", "int main() {}\n");

@@ -146,6 +146,33 @@ std::vector<std::string> layer_violations(const fs::path& root, const std::vecto
     return violations;
 }
 
+std::vector<std::string> named_in_folder(const fs::path& root, const std::string& folder,
+                                         const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::regex>> words;
+    for (const std::string& name : names) {
+        words.emplace_back(name, std::regex("\\b" + name + "\\b"));
+    }
+    std::vector<std::string> found;
+    for (const fs::path& file : product_sources(root)) {
+        const std::string relative = relative_text(file, root);
+        if (relative.rfind(folder + "/", 0) != 0) {
+            continue;
+        }
+        std::ifstream in(file);
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            for (const auto& [name, word] : words) {
+                if (std::regex_search(line, word)) {
+                    found.push_back(relative + ":" + std::to_string(number) + ": names " + name);
+                }
+            }
+        }
+    }
+    return found;
+}
+
 std::vector<std::string> platform_seal_violations(const fs::path& root,
                                                   const std::set<std::string>& permitted) {
     static const std::regex sealed(R"re(_WIN32|#\s*include\s*[<"](windows\.h|unistd\.h|sys/[^>"]+)[>"])re",

@@ -28,6 +28,11 @@ std::string folder_of(const std::string& relative_path, const std::vector<LayerR
 std::vector<std::string> layer_violations(const std::filesystem::path& root,
                                           const std::vector<LayerRule>& rules);
 
+// Every line of the product's sources in `folder` (its subfolders included) that names one of `names` as a
+// whole word, as "file:line: names Name". The shell kit so carries no feature's types.
+std::vector<std::string> named_in_folder(const std::filesystem::path& root, const std::string& folder,
+                                         const std::vector<std::string>& names);
+
 // Every line outside platform/ of the product's sources under `root` that names `_WIN32`, includes
 // windows.h, unistd.h or a sys/ header, except in the files listed in `permitted` (relative paths).
 // Tests, benchmarks and fuzzers are harnesses, not product, and are not read.

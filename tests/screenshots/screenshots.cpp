@@ -45,7 +45,6 @@
 #include "app/tarvex_window.h"
 #include "compact/compact_repair_app.h"
 #include "engine/quarantine_store.h"
-#include "maintenance/ui/results_page.h"
 #include "network/live_network_text.h"
 #include "network/ui/blocked_hosts_dialog.h"
 #include "network/ui/live_network_alert_dialog.h"
@@ -59,6 +58,7 @@
 #include "security/ui/security_center_page.h"
 #include "security/ui/threat_alert_dialog.h"
 #include "support/gui/recording_tray.h"
+#include "support/gui/results_probe.h"
 #include "support/layout/layout_check.h"
 #include "systools/ui/cleanup_page.h"
 #include "systools/ui/event_log_page.h"
@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
         }
         window.find_page<tarvenix::security::QuarantinePage>(QStringLiteral("quarantine"))
             ->refresh_quarantine_table();
-        window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"))
-            ->handle_results(findings(folder, 1000), 1000, 0);
+        tarvenix::test::ResultsProbe(window).handle_results(findings(folder, 1000), 1000, 0);
         for (int i = 0; i < 40; ++i) {
             window.log(QStringLiteral("[i] Checked ") +
                        tarvenix::shell::path_to_qstring(folder / ("file-" + std::to_string(i))));
@@ -308,8 +307,7 @@ int main(int argc, char** argv) {
                 detection("free-converter.msi", "PUA.Bundler", 0, 3),
                 detection("driver-pack.zip", "Adware.Toolbar", 4, 0),
                 detection("macro-sheet.xlsm", "Known malicious or suspicious reputation", 0, 1)};
-            window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"))
-                ->handle_results(detections, 4, 1);
+            tarvenix::test::ResultsProbe(window).handle_results(detections, 4, 1);
             window.show_page(QStringLiteral("security/threats"));
             shooter.shoot(window, QStringLiteral("main-1280x820-security-threats-detections"));
             window.show_page(QStringLiteral("security/overview"));
@@ -317,8 +315,7 @@ int main(int argc, char** argv) {
             tarvenix::security::ThreatAlertDialog alert(&window);
             alert.set_content(tarvenix::security::threat_alert_content(detections, {1, 2, 2}));
             shooter.shoot(alert, QStringLiteral("dialog-threat-alert"));
-            window.find_page<tarvenix::maintenance::ResultsPage>(QStringLiteral("results"))
-                ->handle_results(findings(folder, 1000), 1000, 0);
+            tarvenix::test::ResultsProbe(window).handle_results(findings(folder, 1000), 1000, 0);
         }
         {
             // The Live Network tab after a critical snapshot, its alert and the blocked hosts manager.

@@ -35,7 +35,7 @@ using Kind = ScriptedPrompts::Kind;
 // The window with its backup folder (and so its quarantine) in a folder of the test's own.
 struct ResultsFixture {
     ResultsFixture() { t.window->workspace().set_backup_folder(path_to_qstring(backup.path())); }
-    ResultsPage& page() { return results_page(*t.window); }
+    ResultsProbe page() { return results_page(*t.window); }
     QuarantinePage& quarantine() {
         return *t.window->find_page<QuarantinePage>(QStringLiteral("quarantine"));
     }
@@ -127,7 +127,7 @@ TEST(ResultsActions, WithoutASelectionOrAFileEachActionSaysWhy) {
     };
     ResultsFixture f;
     OpenedUrls opened;
-    const ResultsWidgets& s = results_widgets(*f.t.window);
+    const ResultsWidgets s = results_widgets(*f.t.window);
     // Buttons are disabled without a selection; the operations still answer when reached another way.
     const std::map<std::string, std::function<void()>> operations = {
         {"open", [&] { f.page().open_selected(); }},

@@ -6,7 +6,7 @@
 
 namespace tarvenix::test {
 
-QStringList results_column(const ResultsPage& page, int column) {
+QStringList results_column(const ResultsProbe& page, int column) {
     const QAbstractItemModel* model = page.widgets().results->model();
     QStringList texts;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -15,7 +15,7 @@ QStringList results_column(const ResultsPage& page, int column) {
     return texts;
 }
 
-void select_result_row(const ResultsPage& page, int row) {
+void select_result_row(const ResultsProbe& page, int row) {
     QTableView* table = page.widgets().results;
     table->setCurrentIndex(table->model()->index(row, 0));
 }

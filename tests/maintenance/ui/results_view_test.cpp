@@ -25,7 +25,7 @@ namespace {
 
 using Kind = ScriptedPrompts::Kind;
 
-ResultsPage& page_of(WindowUnderTest& t) {
+ResultsProbe page_of(WindowUnderTest& t) {
     return results_page(*t.window);
 }
 
@@ -34,7 +34,7 @@ QString label_text(const Card& card) {
 }
 
 std::vector<QPushButton*> row_buttons(TarvexWindow& w) {
-    const ResultsWidgets& s = results_widgets(w);
+    const ResultsWidgets s = results_widgets(w);
     return {s.btn_open_selected, s.btn_copy_path,           s.btn_rescan_selected,
             s.btn_vt_selected,   s.btn_quarantine_selected, s.btn_delete_selected};
 }
@@ -78,7 +78,7 @@ TEST(ResultsView, FindingsOfAFolderScanArriveThroughTheTaskAndFillTheTable) {
         options));
     ASSERT_TRUE(wait_until([&] { return !w.is_task_running(); }));
 
-    ResultsPage& page = page_of(t);
+    ResultsProbe page = page_of(t);
     // The result list keeps the scan's order; the table shows it by path, compared in lower case.
     EXPECT_EQ(page.issue_rows(), scanned);
     EXPECT_EQ(results_column(page, 0),
@@ -123,7 +123,7 @@ TEST(ResultsView, FilterSearchAndSortChooseAndOrderTheVisibleRows) {
         {"nothing matches", 0, 0, "no such text", {}},
     };
     WindowUnderTest t;
-    ResultsPage& page = page_of(t);
+    ResultsProbe page = page_of(t);
     const std::vector<FileIssue> findings = mixed_findings();
     page.handle_results(findings, 7, 0);
     for (const Case& c : cases) {
@@ -151,7 +151,7 @@ TEST(ResultsView, ExamplesOfTheSortItems) {
         {"/m/A.bin", "read-error", "Permission denied", false},
     };
     WindowUnderTest t;
-    ResultsPage& page = page_of(t);
+    ResultsProbe page = page_of(t);
     page.handle_results(findings, 4, 0);
     page.widgets().sort_combo->setCurrentIndex(2);
     EXPECT_EQ(results_column(page, 0), QStringList({"/m/c.zip", "/m/A.bin", "/m/b.bin", "/m/a.bin"}));
@@ -163,7 +163,7 @@ TEST(ResultsView, ExamplesOfTheSortItems) {
 
 TEST(ResultsView, PathsOutsideAsciiAreSearchedAndSortedInLowerCase) {
     WindowUnderTest t;
-    ResultsPage& page = page_of(t);
+    ResultsProbe page = page_of(t);
     page.handle_results({{"/n/\u00dcber.txt", "read-error", "Permission denied", false},
                          {"/n/zeta.txt", "read-error", "Permission denied", false},
                          {"/n/\u00e4pfel.txt", "read-error", "Permission denied", false}},
@@ -180,8 +180,8 @@ TEST(ResultsView, SelectionEnablesExactlyTheSixRowButtonsAndDescribesTheRow) {
     write_bytes(present, "garbage");
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    ResultsPage& page = page_of(t);
-    const ResultsWidgets& v = page.widgets();
+    ResultsProbe page = page_of(t);
+    const ResultsWidgets v = page.widgets();
 
     // The window opens without results: nothing selected, only the two list-wide buttons enabled.
     for (QPushButton* button : row_buttons(w)) {
@@ -235,7 +235,7 @@ TEST(ResultsView, SelectionEnablesExactlyTheSixRowButtonsAndDescribesTheRow) {
 TEST(ResultsView, LiveInsightsAndSummaryDescribeTheResults) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    ResultsPage& page = page_of(t);
+    ResultsProbe page = page_of(t);
     setup_widgets(w).path_edit->setText("~/scans");
     setup_widgets(w).report_edit->setText("/reports/scan.txt");
     page.update_threat_panel();
@@ -291,12 +291,13 @@ TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
     };
     for (const Case& c : cases) {
         WindowUnderTest t;
-        ResultsPage& page = page_of(t);
+        ResultsProbe page = page_of(t);
         int detection_refreshes = 0;
         int alerts = 0;
         QObject::connect(&t.window->shell_signals(), &ShellSignals::results_changed,
                          [&] { ++detection_refreshes; });
-        QObject::connect(&t.window->shell_signals(), &ShellSignals::threat_alert_requested, [&] { ++alerts; });
+        QObject::connect(&t.window->shell_signals(), &ShellSignals::threat_alert_requested,
+                         [&] { ++alerts; });
         t.window->show_page("console");
         page.handle_results(c.findings, 3, c.quarantined);
         // Detections come forward in the Security Center's threat view, other findings on the Results tab.
@@ -315,7 +316,7 @@ TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
 TEST(ResultsView, ClearResultsResetsTheCardsAndCounts) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    ResultsPage& page = page_of(t);
+    ResultsProbe page = page_of(t);
     page.handle_results({{"/r/a.zip", "zip-corruption", "CRC mismatch", true}}, 1, 2);
     page.handle_results({{"/r/b.zip", "zip-corruption", "CRC mismatch", true}}, 1, 3);
     EXPECT_EQ(page.total_repaired_files(), 5);

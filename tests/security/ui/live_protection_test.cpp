@@ -21,13 +21,13 @@
 
 #include "app/shell/paths.h"
 #include "engine/quarantine_store.h"
-#include "maintenance/ui/results_page.h"
 #include "security/live_monitor.h"
 #include "security/sha256.h"
 #include "security/ui/live_monitor_worker.h"
 #include "security/ui/live_protection.h"
 #include "security/ui/security_center_page.h"
 #include "security/ui/threat_alert_dialog.h"
+#include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
@@ -86,9 +86,7 @@ struct LiveFixture {
     }
     LiveProtection& live() { return page().live_protection(); }
     const LiveProtectionWidgets& w() { return live().widgets(); }
-    maintenance::ResultsPage& results() {
-        return *t.window->find_page<maintenance::ResultsPage>(QStringLiteral("results"));
-    }
+    ResultsProbe results() { return ResultsProbe(*t.window); }
     QString feed() { return w().live_monitor_feed->toPlainText(); }
     bool started() {
         return wait_until([&] { return w().live_monitor_status_label->text() == "Live protection active"; });

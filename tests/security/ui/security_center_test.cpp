@@ -19,7 +19,7 @@
 
 #include "app/shell/paths.h"
 #include "engine/quarantine_store.h"
-#include "maintenance/ui/results_page.h"
+#include "support/gui/results_probe.h"
 #include "platform/path_compare.h"
 #include "security/sha256.h"
 #include "security/ui/security_center_page.h"

@@ -11,9 +11,9 @@
 #include <QTabWidget>
 
 #include "app/shell/paths.h"
-#include "maintenance/ui/results_page.h"
 #include "security/ui/security_center_page.h"
 #include "support/gui/opened_urls.h"
+#include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
@@ -57,9 +57,7 @@ struct SecurityFixture {
     SecurityCenterPage& page() {
         return *t.window->find_page<SecurityCenterPage>(QStringLiteral("security"));
     }
-    maintenance::ResultsPage& results() {
-        return *t.window->find_page<maintenance::ResultsPage>(QStringLiteral("results"));
-    }
+    ResultsProbe results() { return ResultsProbe(*t.window); }
     QString current_tab() const {
         return t.window->frame().tabs->tabText(t.window->frame().tabs->currentIndex());
     }
