@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,6 +35,7 @@
 #include "network/ui/live_network_alert_dialog.h"
 #include "network/ui/live_network_page.h"
 #include "platform/loopback_connections.h"
+#include "support/gui/responsiveness.h"
 #include "support/gui/table_selection.h"
 #include "support/gui/window_under_test.h"
 #include "support/layout/layout_check.h"
@@ -919,6 +921,131 @@ TEST(LiveNetworkPage, BlockedHostsManagerListsUnblocksAndKeepsItsTableOnAFailedL
     f.settle();
     EXPECT_EQ(f.dialogs.size(), 2);
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning), QStringList{RIGHTS_WARNING});
+}
+
+// Every firewall script and the netstat fallback run off the GUI thread: against tools that take 3 s the
+// window keeps beating, the buttons that would start another operation are disabled meanwhile, and the
+// result and its texts are those of the quick tools.
+TEST(LiveNetworkPage, SlowToolsNeverStallTheWindow) {
+    const struct Case {
+        const char* name;
+        const char* slow_tool;  // the fake's sleep variable
+        const char* disabled;   // a button disabled while it runs; empty: a snapshot (none disabled)
+        std::function<void(LiveNetworkFixture&)> prepare;
+        std::function<void(LiveNetworkFixture&)> start;
+        std::function<void(LiveNetworkFixture&)> check;
+    } cases[] = {
+        {"block", "FAKEBIN_POWERSHELL_SLEEP_MS", "Block Top Remote Host",
+         [](LiveNetworkFixture& f) {
+             f.connections.rows = connections_to("203.0.113.9", 3, "ESTABLISHED", 443);
+         },
+         [](LiveNetworkFixture& f) {
+             f.t.prompts->yes_no_answers = {true};
+             f.button("Block Top Remote Host")->click();
+         },
+         [](LiveNetworkFixture& f) {
+             EXPECT_TRUE(f.fed("[CRITICAL] Remote host blocked in Windows Firewall: 203.0.113.9"));
+             EXPECT_EQ(f.status(), "Remote host blocked");
+             EXPECT_EQ(f.t.prompts->shown.back().title, "Remote Host Blocked");
+         }},
+        {"unblock", "FAKEBIN_POWERSHELL_SLEEP_MS", "Unblock Host",
+         [](LiveNetworkFixture& f) {
+             f.connections.rows = connections_to("203.0.113.9", 3, "ESTABLISHED", 443);
+         },
+         [](LiveNetworkFixture& f) {
+             f.t.prompts->yes_no_answers = {true};
+             f.button("Unblock Host")->click();
+         },
+         [](LiveNetworkFixture& f) {
+             EXPECT_TRUE(f.fed("[INFO] Remote host unblocked in Windows Firewall: 203.0.113.9"));
+             EXPECT_EQ(f.status(), "Remote host unblocked");
+             EXPECT_EQ(f.t.prompts->shown.back().title, "Remote Host Unblocked");
+         }},
+        {"list", "FAKEBIN_POWERSHELL_SLEEP_MS", "Blocked Hosts Manager",
+         [](LiveNetworkFixture& f) {
+             ASSERT_TRUE(create_firewall_block_rule_for_host("198.51.100.4").first);
+             f.on_dialog = [&f](QDialog& dialog) {
+                 auto* manager = qobject_cast<BlockedHostsDialog*>(&dialog);
+                 ASSERT_NE(manager, nullptr);
+                 EXPECT_EQ(manager->counter()->text(), "1 blocked host(s)");
+             };
+         },
+         [](LiveNetworkFixture& f) { f.button("Blocked Hosts Manager")->click(); },
+         [](LiveNetworkFixture& f) { EXPECT_EQ(f.dialogs, QStringList{"blockedHostsManager"}); }},
+        {"lockdown of three hosts", "FAKEBIN_POWERSHELL_SLEEP_MS", "Emergency Lockdown",
+         [](LiveNetworkFixture& f) {
+             f.connections.rows = joined({connections_to("203.0.113.9", 5, "ESTABLISHED", 443),
+                                          connections_to("198.51.100.4", 3, "ESTABLISHED", 443),
+                                          connections_to("[2001:db8::5]", 2, "ESTABLISHED", 443)});
+         },
+         [](LiveNetworkFixture& f) {
+             f.t.prompts->yes_no_answers = {true};
+             f.button("Emergency Lockdown")->click();
+         },
+         [](LiveNetworkFixture& f) {
+             EXPECT_EQ(f.powershell(), 3u);
+             EXPECT_TRUE(f.fed("[CRITICAL] Emergency lockdown applied to 3 remote host(s)."));
+             EXPECT_EQ(f.status(), "Emergency lockdown completed");
+             EXPECT_EQ(f.detail(), "Blocked 3 host(s) with 0 failure(s)");
+             EXPECT_EQ(f.t.prompts->shown.back().details,
+                       (QStringList{"Blocked remote hosts: 3", "Failed block actions: 0",
+                                    "Successful rules:", "203.0.113.9 (Tarvenix-Block-203.0.113.9)",
+                                    "198.51.100.4 (Tarvenix-Block-198.51.100.4)",
+                                    "2001:db8::5 (Tarvenix-Block-2001:db8::5)"}));
+         }},
+        {"auto-block", "FAKEBIN_POWERSHELL_SLEEP_MS", "",
+         [](LiveNetworkFixture& f) {
+             f.set_policy(true, 2);
+             f.critical_snapshot("203.0.113.9");
+         },
+         [](LiveNetworkFixture& f) { f.page().refresh_live_network_snapshot(true); },
+         [](LiveNetworkFixture& f) {
+             EXPECT_EQ(f.powershell(), 1u);
+             EXPECT_TRUE(
+                 f.fed("[CRITICAL] Auto-block applied to 203.0.113.9 after 2 critical detection(s). "
+                       "Rule=Tarvenix-Block-203.0.113.9"));
+             EXPECT_EQ(f.status(), "Live network critical");
+         }},
+        {"netstat fallback", "FAKEBIN_NETSTAT_SLEEP_MS", "",
+         [](LiveNetworkFixture& f) { f.connections.unavailable = true; },
+         [](LiveNetworkFixture& f) { f.page().refresh_live_network_snapshot(true); },
+         [](LiveNetworkFixture& f) {
+             EXPECT_EQ(f.w().live_connections.value->text(), "6");
+             EXPECT_TRUE(f.feed_messages().last().startsWith("[INFO] Connections=6, established=2, "));
+             EXPECT_EQ(f.status(), "Live network monitoring");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveNetworkFixture f(true);
+        c.prepare(f);
+        if (!f.connections.rows.empty() && std::string(c.name) != "auto-block") {
+            f.snapshot();
+        }
+        f.environment.set(c.slow_tool, "3000");
+        const Heartbeat heartbeat;
+        QElapsedTimer clock;
+        clock.start();
+        c.start(f);
+        ASSERT_TRUE(f.page().jobs_pending());
+        if (*c.disabled != '\0') {
+            EXPECT_FALSE(f.button(QString::fromLatin1(c.disabled))->isEnabled());
+        } else {
+            // A tick while the snapshot is being taken is skipped, not queued.
+            const int reads = f.connections.reads;
+            f.page().refresh_live_network_snapshot();
+            QTest::qWait(1500);
+            EXPECT_LE(f.connections.reads, reads + 1);
+        }
+        ASSERT_TRUE(wait_until([&] { return !f.page().jobs_pending(); }, 30000));
+        EXPECT_GE(clock.elapsed(), 2900);  // the slow tool was waited for
+        EXPECT_LT(heartbeat.longest_gap(), std::chrono::milliseconds(1000));
+        if (*c.disabled != '\0') {
+            EXPECT_TRUE(f.button(QString::fromLatin1(c.disabled))->isEnabled());
+        }
+        f.settle();
+        c.check(f);
+    }
 }
 
 TEST(LiveNetworkPage, IncidentReportIsWrittenBesideTheReportFile) {
