@@ -76,13 +76,20 @@ int main(int argc, char** argv) {
         page.resize(1200, 1400);
         page.show();
         page.refresh_live_network_snapshot(true);
+        while (page.jobs_pending()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
         QApplication::processEvents();
 
         std::vector<double> laps;
         std::vector<double> snapshot_laps;
         for (int i = 0; i < runs; ++i) {
             const auto start = Clock::now();
+            // The snapshot is taken on a short task and applied when it arrives.
             page.refresh_live_network_snapshot();
+            while (page.jobs_pending()) {
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
             const auto refreshed = Clock::now();
             // The repaint it causes belongs to the snapshot the operator waits for.
             QApplication::processEvents();

@@ -64,7 +64,7 @@ LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary
     setObjectName(QStringLiteral("liveNetworkAlert"));
     setWindowTitle(QStringLiteral("Tarvenix Network Threat Alert"));
     setWindowIcon(shell::create_app_icon());
-    setModal(true);
+    setModal(false);
     resize(720, 520);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 18, 18, 18);
@@ -86,24 +86,19 @@ LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary
 
     auto* cards = new QHBoxLayout();
     cards->setSpacing(12);
-    connections_ = add_card(cards, QString::number(summary.total), QStringLiteral("Connections"), this);
-    established_ = add_card(cards, QString::number(summary.established), QStringLiteral("Established"), this);
-    syn_sent_ = add_card(cards, QString::number(summary.syn_sent), QStringLiteral("SYN Sent"), this);
-    growth_ = add_card(cards, QString::number(summary.growth), QStringLiteral("Burst Growth"), this);
+    connections_ = add_card(cards, QString(), QStringLiteral("Connections"), this);
+    established_ = add_card(cards, QString(), QStringLiteral("Established"), this);
+    syn_sent_ = add_card(cards, QString(), QStringLiteral("SYN Sent"), this);
+    growth_ = add_card(cards, QString(), QStringLiteral("Burst Growth"), this);
     outer->addLayout(cards);
 
-    banner_ = plain_label(
-        QStringLiteral("Severity: %1. Top remote host: %2 (%3 connections).")
-            .arg(QString::fromStdString(summary.severity), QString::fromStdString(summary.top_remote_host))
-            .arg(summary.top_remote_count),
-        "alertBanner", this);
+    banner_ = plain_label(QString(), "alertBanner", this);
     banner_->setWordWrap(true);
     outer->addWidget(banner_);
 
     details_ = new QTextEdit(this);
     details_->setReadOnly(true);
     details_->setAcceptRichText(false);
-    details_->setPlainText(QString::fromStdString(live_network_alert_details(summary, last_updated, rows)));
     outer->addWidget(details_, 1);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -119,6 +114,20 @@ LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary
     outer->addWidget(buttons);
     // Set once every widget carries its object name, so each is styled by it.
     setStyleSheet(live_network_alert_style_sheet());
+    show_summary(summary, last_updated, rows);
+}
+
+void LiveNetworkAlertDialog::show_summary(const NetworkRiskSummary& summary, const std::string& last_updated,
+                                          const std::vector<ConnectionRow>& rows) {
+    connections_->setText(QString::number(summary.total));
+    established_->setText(QString::number(summary.established));
+    syn_sent_->setText(QString::number(summary.syn_sent));
+    growth_->setText(QString::number(summary.growth));
+    banner_->setText(
+        QStringLiteral("Severity: %1. Top remote host: %2 (%3 connections).")
+            .arg(QString::fromStdString(summary.severity), QString::fromStdString(summary.top_remote_host))
+            .arg(summary.top_remote_count));
+    details_->setPlainText(QString::fromStdString(live_network_alert_details(summary, last_updated, rows)));
 }
 
 }  // namespace tarvenix::network

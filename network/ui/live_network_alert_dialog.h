@@ -14,14 +14,19 @@ class QTextEdit;
 
 namespace tarvenix::network {
 
-// "Tarvenix Network Threat Alert": the figures and guidance of one critical snapshot. Every text from
-// outside (hosts, reasons) is shown as plain text.
+// "Tarvenix Network Threat Alert": the figures and guidance of one critical snapshot. Non-modal: it is
+// raised from the monitor's timer, which keeps running while it is open. Every text from outside (hosts,
+// reasons) is shown as plain text.
 class LiveNetworkAlertDialog : public QDialog {
     Q_OBJECT
 
 public:
     LiveNetworkAlertDialog(const NetworkRiskSummary& summary, const std::string& last_updated,
                            const std::vector<ConnectionRow>& rows, QWidget* parent = nullptr);
+
+    // Shows the figures of a newer critical snapshot in place.
+    void show_summary(const NetworkRiskSummary& summary, const std::string& last_updated,
+                      const std::vector<ConnectionRow>& rows);
 
     QLabel* connections_value() const { return connections_; }
     QLabel* established_value() const { return established_; }

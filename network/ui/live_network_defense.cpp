@@ -3,10 +3,11 @@
 // administrator rights and the operator's Yes first (trusting a host needs no rights).
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QTableWidget>
+#include <QTimer>
 
-#include "app/shell/busy_cursor.h"
 #include "network/connection_table.h"
 #include "network/remote_host.h"
 #include "network/ui/blocked_hosts_dialog.h"
@@ -37,6 +38,14 @@ std::optional<std::string> host_of(const std::string& text) {
 }
 
 }  // namespace
+
+struct LockdownRun {
+    std::vector<LockdownCandidate> candidates;
+    QStringList blocked;
+    QStringList failed;
+    bool stopped = false;
+    bool ended = false;
+};
 
 bool LiveNetworkPage::ensure_admin_for_network_defense() {
     if (shell_.system().is_admin()) {
@@ -88,30 +97,41 @@ void LiveNetworkPage::block_live_network_remote_host(const std::string& text, co
                 .arg(shown, source_label))) {
         return;
     }
-    FirewallResult result;
-    {
-        const BusyCursor busy;
-        result = create_firewall_block_rule_for_host(host);
-    }
-    if (!result.first) {
-        shell_.prompts().warning(
-            QStringLiteral("The remote host could not be blocked.\n\n%1").arg(qt(result.second)));
-        append_live_network_event(
-            QStringLiteral("warning"),
-            QStringLiteral("Failed to block remote host %1: %2").arg(shown, qt(result.second)));
-        return;
-    }
-    append_live_network_event(QStringLiteral("critical"),
-                              QStringLiteral("Remote host blocked in Windows Firewall: %1").arg(shown));
-    remember_blocked_host(live_network_last_blocked_hosts_, host);
-    live_network_blocked_hosts_.insert(host);
-    shell_.set_status(QStringLiteral("Remote host blocked"),
-                      QStringLiteral("Windows Firewall now blocks traffic for %1").arg(shown));
-    shell_.show_operation_success_dialog(
-        QStringLiteral("Remote Host Blocked"),
-        QStringLiteral("Tarvenix created Windows Firewall rules to block the selected remote host."),
-        {QStringLiteral("Remote host: %1").arg(shown), QStringLiteral("Rule name: %1").arg(qt(result.second)),
-         QStringLiteral("Source: %1").arg(source_label)});
+    run_operation(
+        QStringLiteral("Block remote host %1").arg(shown),
+        [host]() -> std::any { return create_firewall_block_rule_for_host(host); },
+        [this, host, shown, source_label](const ShortTaskResult& done) {
+            if (done.stopped) {
+                operation_stopped(QStringLiteral("The block of %1").arg(shown));
+                return;
+            }
+            const FirewallResult result = done.ok() ? std::any_cast<const FirewallResult&>(done.value)
+                                                    : FirewallResult(false, done.error.toStdString());
+            if (!result.first) {
+                shell_.prompts().warning(
+                    QStringLiteral("The remote host could not be blocked.\n\n%1").arg(qt(result.second)));
+                append_live_network_event(
+                    QStringLiteral("warning"),
+                    QStringLiteral("Failed to block remote host %1: %2").arg(shown, qt(result.second)));
+                shell_.set_status(
+                    QStringLiteral("Remote host not blocked"),
+                    QStringLiteral("Windows Firewall rules could not be created for %1").arg(shown));
+                return;
+            }
+            append_live_network_event(
+                QStringLiteral("critical"),
+                QStringLiteral("Remote host blocked in Windows Firewall: %1").arg(shown));
+            remember_blocked_host(live_network_last_blocked_hosts_, host);
+            live_network_blocked_hosts_.insert(host);
+            shell_.set_status(QStringLiteral("Remote host blocked"),
+                              QStringLiteral("Windows Firewall now blocks traffic for %1").arg(shown));
+            shell_.show_operation_success_dialog(
+                QStringLiteral("Remote Host Blocked"),
+                QStringLiteral("Tarvenix created Windows Firewall rules to block the selected remote host."),
+                {QStringLiteral("Remote host: %1").arg(shown),
+                 QStringLiteral("Rule name: %1").arg(qt(result.second)),
+                 QStringLiteral("Source: %1").arg(source_label)});
+        });
 }
 
 void LiveNetworkPage::block_selected_live_network_remote() {
@@ -174,22 +194,31 @@ void LiveNetworkPage::allowlist_selected_live_network_remote() {
                       QStringLiteral("Auto-block defense will ignore %1").arg(shown));
 }
 
-std::optional<std::string> LiveNetworkPage::remove_block_rules_confirmed(const std::string& host,
-                                                                         const QString& question,
-                                                                         const QString& failure) {
+void LiveNetworkPage::remove_block_rules_confirmed(const std::string& host, const QString& question,
+                                                   const QString& failure,
+                                                   std::function<void(const std::string& rule)> removed) {
     if (!ensure_admin_for_network_defense() || !shell_.prompts().ask_yes_no(question)) {
-        return std::nullopt;
+        return;
     }
-    FirewallResult result;
-    {
-        const BusyCursor busy;
-        result = remove_firewall_block_rule_for_host(host);
-    }
-    if (!result.first) {
-        shell_.prompts().warning(failure + QStringLiteral("\n\n") + qt(result.second));
-        return std::nullopt;
-    }
-    return result.second;
+    run_operation(
+        QStringLiteral("Unblock remote host %1").arg(qt(host)),
+        [host]() -> std::any { return remove_firewall_block_rule_for_host(host); },
+        [this, host, failure, removed = std::move(removed)](const ShortTaskResult& done) {
+            if (done.stopped) {
+                operation_stopped(QStringLiteral("The unblock of %1").arg(qt(host)));
+                return;
+            }
+            const FirewallResult result = done.ok() ? std::any_cast<const FirewallResult&>(done.value)
+                                                    : FirewallResult(false, done.error.toStdString());
+            if (!result.first) {
+                shell_.prompts().warning(failure + QStringLiteral("\n\n") + qt(result.second));
+                shell_.set_status(
+                    QStringLiteral("Remote host not unblocked"),
+                    QStringLiteral("Tarvenix firewall rules could not be removed for %1").arg(qt(host)));
+                return;
+            }
+            removed(result.second);
+        });
 }
 
 void LiveNetworkPage::unblock_live_network_remote() {
@@ -203,22 +232,23 @@ void LiveNetworkPage::unblock_live_network_remote() {
         return;
     }
     const QString shown = qt(*host);
-    const std::optional<std::string> rule = remove_block_rules_confirmed(
+    remove_block_rules_confirmed(
         *host, QStringLiteral("Remove Tarvenix firewall block rules for %1?").arg(shown),
-        QStringLiteral("The remote host could not be unblocked."));
-    if (!rule) {
-        return;
-    }
-    forget_blocked_host(live_network_last_blocked_hosts_, *host);
-    live_network_blocked_hosts_.erase(*host);
-    append_live_network_event(QStringLiteral("info"),
-                              QStringLiteral("Remote host unblocked in Windows Firewall: %1").arg(shown));
-    shell_.set_status(QStringLiteral("Remote host unblocked"),
-                      QStringLiteral("Tarvenix firewall rules were removed for %1").arg(shown));
-    shell_.show_operation_success_dialog(
-        QStringLiteral("Remote Host Unblocked"),
-        QStringLiteral("Tarvenix removed the firewall defense rules for the selected remote host."),
-        {QStringLiteral("Remote host: %1").arg(shown), QStringLiteral("Rule base name: %1").arg(qt(*rule))});
+        QStringLiteral("The remote host could not be unblocked."),
+        [this, host = *host, shown](const std::string& rule) {
+            forget_blocked_host(live_network_last_blocked_hosts_, host);
+            live_network_blocked_hosts_.erase(host);
+            append_live_network_event(
+                QStringLiteral("info"),
+                QStringLiteral("Remote host unblocked in Windows Firewall: %1").arg(shown));
+            shell_.set_status(QStringLiteral("Remote host unblocked"),
+                              QStringLiteral("Tarvenix firewall rules were removed for %1").arg(shown));
+            shell_.show_operation_success_dialog(
+                QStringLiteral("Remote Host Unblocked"),
+                QStringLiteral("Tarvenix removed the firewall defense rules for the selected remote host."),
+                {QStringLiteral("Remote host: %1").arg(shown),
+                 QStringLiteral("Rule base name: %1").arg(qt(rule))});
+        });
 }
 
 void LiveNetworkPage::run_live_network_emergency_lockdown() {
@@ -247,20 +277,54 @@ void LiveNetworkPage::run_live_network_emergency_lockdown() {
     if (!shell_.prompts().ask_yes_no(question.join(QLatin1Char('\n')))) {
         return;
     }
-    QStringList blocked;
-    QStringList failed;
-    {
-        const BusyCursor busy;
-        for (const auto& candidate : candidates) {
-            const FirewallResult result = create_firewall_block_rule_for_host(candidate.host);
-            if (result.first) {
-                live_network_blocked_hosts_.insert(candidate.host);
-                blocked << QStringLiteral("%1 (%2)").arg(qt(candidate.host), qt(result.second));
-            } else {
-                failed << QStringLiteral("%1: %2").arg(qt(candidate.host), qt(result.second));
-            }
-        }
+    auto run = std::make_shared<LockdownRun>();
+    run->candidates = candidates;
+    // One block per host, in order, each on the page's short tasks: Stop ends the running one and drops
+    // the rest; the end of the sequence says what was done.
+    if (++operations_pending_ == 1) {
+        set_operation_controls_enabled(false);
     }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        block_lockdown_candidate(run, i);
+    }
+}
+
+void LiveNetworkPage::block_lockdown_candidate(std::shared_ptr<LockdownRun> run, std::size_t index) {
+    const std::string host = run->candidates[index].host;
+    QPointer<LiveNetworkPage> self(this);
+    shell_.short_tasks().run(
+        id(), QStringLiteral("Emergency lockdown: blocking %1").arg(qt(host)),
+        [host]() -> std::any { return create_firewall_block_rule_for_host(host); },
+        [self, run, index, host](const ShortTaskResult& done) {
+            if (self.isNull() || run->ended) {
+                return;
+            }
+            if (done.stopped) {
+                run->stopped = true;
+            } else {
+                const FirewallResult result = done.ok() ? std::any_cast<const FirewallResult&>(done.value)
+                                                        : FirewallResult(false, done.error.toStdString());
+                if (result.first) {
+                    self->live_network_blocked_hosts_.insert(host);
+                    run->blocked << QStringLiteral("%1 (%2)").arg(qt(host), qt(result.second));
+                } else {
+                    run->failed << QStringLiteral("%1: %2").arg(qt(host), qt(result.second));
+                }
+            }
+            if (run->stopped || index + 1 == run->candidates.size()) {
+                run->ended = true;
+                // Outside the runner's completion: the closing dialog never holds the page's next job.
+                QTimer::singleShot(0, self.data(), [self, run] {
+                    self->guarded("Emergency Lockdown", [&] { self->finish_lockdown(*run); });
+                    self->operation_finished();
+                });
+            }
+        });
+}
+
+void LiveNetworkPage::finish_lockdown(const LockdownRun& run) {
+    const QStringList& blocked = run.blocked;
+    const QStringList& failed = run.failed;
     if (!blocked.isEmpty()) {
         append_live_network_event(
             QStringLiteral("critical"),
@@ -269,6 +333,15 @@ void LiveNetworkPage::run_live_network_emergency_lockdown() {
     if (!failed.isEmpty()) {
         append_live_network_event(QStringLiteral("warning"),
                                   QStringLiteral("Emergency lockdown had %1 failure(s).").arg(failed.size()));
+    }
+    if (run.stopped) {
+        const qsizetype left = static_cast<qsizetype>(run.candidates.size()) - blocked.size() - failed.size();
+        shell_.set_status(QStringLiteral("Emergency lockdown stopped"),
+                          QStringLiteral("Blocked %1 host(s) with %2 failure(s); %3 host(s) not attempted")
+                              .arg(blocked.size())
+                              .arg(failed.size())
+                              .arg(left));
+        return;
     }
     shell_.set_status(
         QStringLiteral("Emergency lockdown completed"),
@@ -308,6 +381,29 @@ void LiveNetworkPage::show_blocked_hosts_manager() {
         manager_->activateWindow();
         return;
     }
+    if (manager_opening_) {
+        return;
+    }
+    // The table is filled once before the dialog is shown: the listing first, then the dialog.
+    manager_opening_ = true;
+    run_operation(
+        QStringLiteral("List blocked hosts"), []() -> std::any { return list_tarvex_blocked_hosts(); },
+        [this](const ShortTaskResult& done) {
+            if (done.stopped) {
+                manager_opening_ = false;
+                operation_stopped(QStringLiteral("The listing of blocked hosts"));
+                return;
+            }
+            apply_blocked_hosts_listing(done);
+            // On the next turn, once this operation is over: the manager's own operations run inside it.
+            QTimer::singleShot(0, this, [this] {
+                guarded("Blocked Hosts Manager", [this] { open_blocked_hosts_dialog(); });
+            });
+        });
+}
+
+void LiveNetworkPage::open_blocked_hosts_dialog() {
+    manager_opening_ = false;
     BlockedHostsDialog dialog(shell_.window_widget());
     manager_ = &dialog;
     connect(&dialog, &BlockedHostsDialog::refresh_requested, this,
@@ -318,33 +414,54 @@ void LiveNetworkPage::show_blocked_hosts_manager() {
             [this] { guarded("Unblock All Hosts", [this] { unblock_all_blocked_hosts(); }); });
     connect(&dialog, &BlockedHostsDialog::firewall_requested, this,
             [this] { guarded("Open Firewall Rules", [this] { open_windows_firewall_console(); }); });
-    populate_blocked_hosts_table();
+    dialog.show_records(blocked_hosts_rows_);
+    set_operation_controls_enabled(operations_pending_ == 0);
     run_dialog(dialog);
     manager_ = nullptr;
     blocked_hosts_rows_.clear();
 }
 
-void LiveNetworkPage::populate_blocked_hosts_table() {
+void LiveNetworkPage::populate_blocked_hosts_table(std::function<void()> then) {
     if (manager_ == nullptr) {
+        if (then) {
+            then();
+        }
         return;
     }
-    std::vector<BlockedHostRecord> records;
-    try {
-        const BusyCursor busy;
-        records = list_tarvex_blocked_hosts();
-    } catch (const std::exception& failure) {
+    run_operation(
+        QStringLiteral("List blocked hosts"), []() -> std::any { return list_tarvex_blocked_hosts(); },
+        [this, then = std::move(then)](const ShortTaskResult& done) {
+            if (done.stopped) {
+                operation_stopped(QStringLiteral("The listing of blocked hosts"));
+            } else {
+                apply_blocked_hosts_listing(done);
+            }
+            if (then) {
+                then();
+            }
+        });
+}
+
+void LiveNetworkPage::apply_blocked_hosts_listing(const ShortTaskResult& done) {
+    if (!done.ok()) {
         // The table keeps the last listing.
-        shell_.prompts().warning(QStringLiteral("Blocked hosts could not be loaded.\n\n%1")
-                                     .arg(QString::fromStdString(failure.what())));
+        shell_.prompts().warning(QStringLiteral("Blocked hosts could not be loaded.\n\n%1").arg(done.error));
+        shell_.set_status(QStringLiteral("Blocked hosts not loaded"),
+                          QStringLiteral("The Tarvenix firewall rules could not be listed"));
         return;
     }
-    blocked_hosts_rows_ = std::move(records);
+    blocked_hosts_rows_ = std::any_cast<const std::vector<BlockedHostRecord>&>(done.value);
     // The firewall's own word on what is blocked, rules of earlier runs included.
     live_network_blocked_hosts_.clear();
     for (const auto& record : blocked_hosts_rows_) {
         live_network_blocked_hosts_.insert(canonical_remote_host(record.host).value_or(record.host));
     }
-    manager_->show_records(blocked_hosts_rows_);
+    if (manager_ != nullptr) {
+        manager_->show_records(blocked_hosts_rows_);
+    }
+    shell_.set_status(
+        QStringLiteral("Blocked hosts listed"),
+        QStringLiteral("%1 blocked host(s) found in Windows Firewall").arg(blocked_hosts_rows_.size()));
 }
 
 std::optional<std::string> LiveNetworkPage::selected_blocked_host() const {
@@ -369,20 +486,21 @@ void LiveNetworkPage::unblock_selected_blocked_host() {
         return;
     }
     const QString shown = qt(*host);
-    if (!remove_block_rules_confirmed(
-            *host, QStringLiteral("Remove Tarvenix firewall rules for blocked host %1?").arg(shown),
-            QStringLiteral("The blocked host could not be removed."))) {
-        return;
-    }
-    const std::string canonical = canonical_remote_host(*host).value_or(*host);
-    forget_blocked_host(live_network_last_blocked_hosts_, canonical);
-    live_network_blocked_hosts_.erase(canonical);
-    populate_blocked_hosts_table();
-    append_live_network_event(
-        QStringLiteral("info"),
-        QStringLiteral("Blocked host manager removed firewall rules for: %1").arg(shown));
-    shell_.set_status(QStringLiteral("Blocked host removed"),
-                      QStringLiteral("Firewall rules removed for %1").arg(shown));
+    remove_block_rules_confirmed(
+        *host, QStringLiteral("Remove Tarvenix firewall rules for blocked host %1?").arg(shown),
+        QStringLiteral("The blocked host could not be removed."),
+        [this, host = *host, shown](const std::string&) {
+            const std::string canonical = canonical_remote_host(host).value_or(host);
+            forget_blocked_host(live_network_last_blocked_hosts_, canonical);
+            live_network_blocked_hosts_.erase(canonical);
+            populate_blocked_hosts_table([this, shown] {
+                append_live_network_event(
+                    QStringLiteral("info"),
+                    QStringLiteral("Blocked host manager removed firewall rules for: %1").arg(shown));
+                shell_.set_status(QStringLiteral("Blocked host removed"),
+                                  QStringLiteral("Firewall rules removed for %1").arg(shown));
+            });
+        });
 }
 
 void LiveNetworkPage::unblock_all_blocked_hosts() {
@@ -392,21 +510,30 @@ void LiveNetworkPage::unblock_all_blocked_hosts() {
     if (!shell_.prompts().ask_yes_no(QStringLiteral("Remove every Tarvenix firewall block rule?"))) {
         return;
     }
-    FirewallResult result;
-    {
-        const BusyCursor busy;
-        result = remove_all_firewall_block_rules();
-    }
-    if (!result.first) {
-        shell_.prompts().warning(
-            QStringLiteral("The blocked hosts could not be removed.\n\n%1").arg(qt(result.second)));
-        return;
-    }
-    live_network_last_blocked_hosts_.clear();
-    live_network_blocked_hosts_.clear();
-    populate_blocked_hosts_table();
-    append_live_network_event(QStringLiteral("info"),
-                              QStringLiteral("Blocked host manager removed all Tarvenix firewall rules."));
+    run_operation(
+        QStringLiteral("Unblock all hosts"), []() -> std::any { return remove_all_firewall_block_rules(); },
+        [this](const ShortTaskResult& done) {
+            if (done.stopped) {
+                operation_stopped(QStringLiteral("The removal of every block"));
+                return;
+            }
+            const FirewallResult result = done.ok() ? std::any_cast<const FirewallResult&>(done.value)
+                                                    : FirewallResult(false, done.error.toStdString());
+            if (!result.first) {
+                shell_.prompts().warning(
+                    QStringLiteral("The blocked hosts could not be removed.\n\n%1").arg(qt(result.second)));
+                shell_.set_status(QStringLiteral("Blocked hosts not removed"),
+                                  QStringLiteral("The Tarvenix firewall rules could not be removed"));
+                return;
+            }
+            live_network_last_blocked_hosts_.clear();
+            live_network_blocked_hosts_.clear();
+            populate_blocked_hosts_table([this] {
+                append_live_network_event(
+                    QStringLiteral("info"),
+                    QStringLiteral("Blocked host manager removed all Tarvenix firewall rules."));
+            });
+        });
 }
 
 }  // namespace tarvenix::network

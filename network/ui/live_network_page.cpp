@@ -21,6 +21,7 @@
 #include <QJsonValue>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -449,10 +450,22 @@ void LiveNetworkPage::start_live_network_monitoring() {
         });
     }
     live_network_running_ = true;
-    live_network_previous_total_.reset();
     live_network_timer_->start(LIVE_NETWORK_POLL_MS);
-    refresh_live_network_snapshot(true);
-    append_live_network_event(QStringLiteral("info"), QStringLiteral("Live network monitoring was enabled."));
+    // The run's first snapshot has no growth, and its feed lines come before the start's own line. A
+    // snapshot still being taken was asked for before the run: the run's first one follows it.
+    const auto first_snapshot = [this] {
+        live_network_previous_total_.reset();
+        refresh_live_network_snapshot(true);
+        after_snapshot_.push_back([this] {
+            append_live_network_event(QStringLiteral("info"),
+                                      QStringLiteral("Live network monitoring was enabled."));
+        });
+    };
+    if (snapshot_pending_) {
+        after_snapshot_.push_back(first_snapshot);
+    } else {
+        first_snapshot();
+    }
 }
 
 void LiveNetworkPage::stop_live_network_monitoring() {
@@ -461,6 +474,8 @@ void LiveNetworkPage::stop_live_network_monitoring() {
         live_network_timer_->stop();
     }
     live_network_running_ = false;
+    // A tick's snapshot still being taken belongs to the run that ended: it is not applied.
+    discard_pending_snapshot_ = snapshot_pending_ && !announce_pending_;
     update_live_network_status(QStringLiteral("Inactive"),
                                QStringLiteral("Live network monitoring is not running"));
     append_live_network_event(QStringLiteral("info"), QStringLiteral("Live network monitoring was stopped."));
@@ -481,13 +496,68 @@ void LiveNetworkPage::set_cards(const NetworkRiskSummary& s) {
 
 void LiveNetworkPage::refresh_live_network_snapshot(bool announce_status) {
     widget();
-    std::vector<ConnectionRow> rows =
-        rank_live_network_rows(parse_netstat_connections(*connections_, shell_.system()));
-    // This snapshot's own summary: the alert's modal loop below lets later snapshots replace the members.
-    const NetworkRiskSummary summary = summarize_network_risk(rows, live_network_previous_total_);
+    if (snapshot_pending_) {
+        // A tick while the last snapshot is still being taken is skipped; a manual refresh is answered by
+        // the coming snapshot.
+        announce_pending_ = announce_pending_ || announce_status;
+        return;
+    }
+    snapshot_pending_ = true;
+    announce_pending_ = announce_status;
+    AutoBlockPolicy policy;
+    policy.enabled = live_network_auto_block_enabled_;
+    policy.threshold = live_network_auto_block_threshold_;
+    policy.admin = shell_.system().is_admin();
+    policy.allowlist = live_network_allowlist_;
+    policy.blocked = live_network_blocked_hosts_;
+    policy.hits = live_network_critical_hits_;
+    const platform::ConnectionList* connections = connections_;
+    const platform::SystemFacilities* system = &shell_.system();
+    const platform::NetworkAdapterSource* adapters = adapters_;
+    const std::optional<long long> previous_total = live_network_previous_total_;
+    QPointer<LiveNetworkPage> self(this);
+    shell_.short_tasks().run(
+        id(), QStringLiteral("Live network snapshot"),
+        [connections, system, adapters, previous_total, policy = std::move(policy)]() -> std::any {
+            return take_live_network_snapshot(*connections, *system, *adapters, previous_total, policy);
+        },
+        [self](const ShortTaskResult& result) {
+            if (self.isNull()) {
+                return;
+            }
+            self->snapshot_pending_ = false;
+            const bool announce = self->announce_pending_;
+            self->announce_pending_ = false;
+            const bool discard = self->discard_pending_snapshot_;
+            self->discard_pending_snapshot_ = false;
+            self->guarded("live network snapshot", [&] {
+                if (discard) {
+                    if (!self->live_network_running_) {
+                        // The wait text of the dropped snapshot goes.
+                        self->shell_.set_status(QStringLiteral("Inactive"),
+                                                QStringLiteral("Live network monitoring is not running"));
+                    }
+                    return;
+                }
+                if (result.ok()) {
+                    self->apply_snapshot(std::any_cast<const LiveNetworkSnapshot&>(result.value), announce);
+                } else if (!result.stopped) {
+                    self->shell_.log(QStringLiteral("[-] Live network snapshot: ") + result.error);
+                }
+            });
+            // What waited for this snapshot (the start of a run) follows it.
+            std::vector<std::function<void()>> waiting;
+            waiting.swap(self->after_snapshot_);
+            for (const auto& each : waiting) {
+                self->guarded("live network snapshot", each);
+            }
+        });
+}
 
+void LiveNetworkPage::apply_snapshot(const LiveNetworkSnapshot& snapshot, bool announce_status) {
+    const NetworkRiskSummary& summary = snapshot.summary;
     live_network_previous_total_ = summary.total;
-    live_network_rows_ = std::move(rows);
+    live_network_rows_ = snapshot.rows;
     live_network_summary_data_ = summary;
     live_network_last_updated_ = local_stamp("%Y-%m-%d %H:%M:%S");
 
@@ -507,10 +577,14 @@ void LiveNetworkPage::refresh_live_network_snapshot(bool announce_status) {
     if (summary.severity == "Critical") {
         append_live_network_event(QStringLiteral("critical"), qt(live_network_source_line(summary)));
         emit shell_.shell_signals().tray_message_requested(QStringLiteral("Tarvenix"), qt(summary.summary));
-        count_critical_hit(summary);
+        count_critical_hit(snapshot.auto_block);
         if (!live_network_alert_active_) {
             live_network_alert_active_ = true;
             show_live_network_threat_alert(summary);
+        } else if (auto* open = qobject_cast<LiveNetworkAlertDialog*>(
+                       shell_.prompts().open_alert(QStringLiteral("live_network_threat")))) {
+            // The open alert of this run shows the newest figures.
+            open->show_summary(summary, live_network_last_updated_, live_network_rows_);
         }
     } else if (summary.severity == "Warning") {
         append_live_network_event(QStringLiteral("warning"), qt(live_network_source_line(summary)));
@@ -527,49 +601,92 @@ void LiveNetworkPage::refresh_live_network_snapshot(bool announce_status) {
     }
 }
 
-void LiveNetworkPage::count_critical_hit(const NetworkRiskSummary& summary) {
-    // One host form throughout: the placeholder "-" and anything but one remote unicast address is no host.
-    const auto canonical = canonical_remote_host(summary.top_remote_host);
-    if (!canonical || !is_public_remote_host(*canonical)) {
+void LiveNetworkPage::count_critical_hit(const AutoBlockOutcome& outcome) {
+    if (outcome.host.empty()) {
         return;
     }
-    const std::string host = *canonical;
+    const std::string& host = outcome.host;
     const int hits = live_network_critical_hits_.add(host);
-    if (!live_network_auto_block_enabled_ || host_is_allowlisted(host) ||
-        hits < live_network_auto_block_threshold_) {
-        return;
+    const QString shown = qt(host);
+    switch (outcome.kind) {
+        case AutoBlockOutcome::Kind::none:
+            return;
+        case AutoBlockOutcome::Kind::skipped:
+            append_live_network_event(
+                QStringLiteral("info"),
+                QStringLiteral("Auto-block skipped for %1: %2").arg(shown, qt(outcome.payload)));
+            return;
+        case AutoBlockOutcome::Kind::blocked:
+            remember_blocked_host(live_network_last_blocked_hosts_, host);
+            live_network_blocked_hosts_.insert(host);
+            append_live_network_event(
+                QStringLiteral("critical"),
+                QStringLiteral("Auto-block applied to %1 after %2 critical detection(s). Rule=%3")
+                    .arg(shown)
+                    .arg(hits)
+                    .arg(qt(outcome.payload)));
+            live_network_critical_hits_.reset(host);
+            return;
+        case AutoBlockOutcome::Kind::failed:
+            append_live_network_event(
+                QStringLiteral("warning"),
+                QStringLiteral("Auto-block failed for %1: %2").arg(shown, qt(outcome.payload)));
+            return;
     }
-    // A host that stays the top host after its block (its SYN_SENT attempts keep showing) is not blocked
-    // again at every threshold: the rules are there already.
-    std::optional<std::string> reason;
-    if (live_network_blocked_hosts_.count(host) > 0) {
-        reason = "it is already blocked by a Tarvenix firewall rule";
-    } else {
-        reason = protected_host_reason(host, adapters());
+}
+
+void LiveNetworkPage::run_operation(const QString& name, std::function<std::any()> job,
+                                    std::function<void(const ShortTaskResult&)> apply) {
+    if (++operations_pending_ == 1) {
+        set_operation_controls_enabled(false);
     }
-    if (reason) {
-        append_live_network_event(QStringLiteral("info"),
-                                  QStringLiteral("Auto-block skipped for %1: %2").arg(qt(host), qt(*reason)));
-        return;
+    QPointer<LiveNetworkPage> self(this);
+    shell_.short_tasks().run(id(), name, std::move(job),
+                             [self, apply = std::move(apply)](const ShortTaskResult& result) {
+                                 if (self.isNull()) {
+                                     return;
+                                 }
+                                 QTimer::singleShot(0, self.data(), [self, apply, result] {
+                                     self->guarded("live network operation", [&] { apply(result); });
+                                     self->operation_finished();
+                                 });
+                             });
+}
+
+void LiveNetworkPage::operation_finished() {
+    if (--operations_pending_ == 0) {
+        set_operation_controls_enabled(true);
     }
-    const FirewallResult result = shell_.system().is_admin()
-                                      ? create_firewall_block_rule_for_host(host)
-                                      : FirewallResult(false, "Administrator rights required for auto-block");
-    if (result.first) {
-        remember_blocked_host(live_network_last_blocked_hosts_, host);
-        live_network_blocked_hosts_.insert(host);
-        append_live_network_event(
-            QStringLiteral("critical"),
-            QStringLiteral("Auto-block applied to %1 after %2 critical detection(s). Rule=%3")
-                .arg(qt(host))
-                .arg(hits)
-                .arg(qt(result.second)));
-        live_network_critical_hits_.reset(host);
-    } else {
-        append_live_network_event(
-            QStringLiteral("warning"),
-            QStringLiteral("Auto-block failed for %1: %2").arg(qt(host), qt(result.second)));
+}
+
+void LiveNetworkPage::set_operation_controls_enabled(bool enabled) {
+    if (built_) {
+        for (QPushButton* button : std::as_const(w_.buttons)) {
+            static const QStringList STARTS_AN_OPERATION = {
+                QStringLiteral("Block Selected Remote Host"), QStringLiteral("Block Top Remote Host"),
+                QStringLiteral("Unblock Host"), QStringLiteral("Emergency Lockdown"),
+                QStringLiteral("Blocked Hosts Manager")};
+            if (STARTS_AN_OPERATION.contains(button->text())) {
+                button->setEnabled(enabled);
+            }
+        }
     }
+    for (QAction* action : std::as_const(published_actions_)) {
+        if (action->objectName() == QLatin1String("show_blocked_hosts_manager")) {
+            action->setEnabled(enabled);
+        }
+    }
+    if (manager_ != nullptr) {
+        for (QPushButton* button :
+             {manager_->refresh_button(), manager_->unblock_button(), manager_->unblock_all_button()}) {
+            button->setEnabled(enabled);
+        }
+    }
+}
+
+void LiveNetworkPage::operation_stopped(const QString& what) {
+    shell_.set_status(QStringLiteral("Operation stopped"),
+                      QStringLiteral("%1 was stopped before it finished").arg(what));
 }
 
 void LiveNetworkPage::apply_live_network_filters() {
@@ -642,9 +759,15 @@ void LiveNetworkPage::show_live_network_threat_alert(const NetworkRiskSummary& s
     if (summary.severity != "Critical") {
         return;
     }
-    LiveNetworkAlertDialog dialog(summary, live_network_last_updated_, live_network_rows_,
-                                  shell_.window_widget());
-    connect(&dialog, &LiveNetworkAlertDialog::open_live_network, this, [this] {
+    const QString kind = QStringLiteral("live_network_threat");
+    if (auto* open = qobject_cast<LiveNetworkAlertDialog*>(shell_.prompts().open_alert(kind))) {
+        open->show_summary(summary, live_network_last_updated_, live_network_rows_);
+        open->raise();
+        return;
+    }
+    auto dialog = std::make_unique<LiveNetworkAlertDialog>(summary, live_network_last_updated_,
+                                                           live_network_rows_, shell_.window_widget());
+    connect(dialog.get(), &LiveNetworkAlertDialog::open_live_network, this, [this] {
         // The window's navigation (back from the tray, the tab, its status) when it has one.
         QAction* navigation = shell_.page_action(QStringLiteral("open_live_network_center"));
         if (navigation != nullptr && !published_actions_.contains(navigation)) {
@@ -653,7 +776,7 @@ void LiveNetworkPage::show_live_network_threat_alert(const NetworkRiskSummary& s
             open_live_network_center();
         }
     });
-    run_dialog(dialog);
+    shell_.prompts().show_alert(kind, std::move(dialog));
 }
 
 void LiveNetworkPage::open_live_network_center() {

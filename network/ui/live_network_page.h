@@ -1,6 +1,8 @@
 #pragma once
 
+#include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 #include "network/connection_table.h"
 #include "network/firewall_rules.h"
 #include "network/live_network_policy.h"
+#include "network/live_network_snapshot.h"
 #include "network/network_risk.h"
 #include "platform/connection_list.h"
 #include "platform/network_adapters.h"
@@ -33,6 +36,8 @@ class QTimer;
 namespace tarvenix::network {
 
 class BlockedHostsDialog;
+// The state of one emergency lockdown while its blocks run host after host.
+struct LockdownRun;
 
 // The tab's widgets, for the page and for tests.
 struct LiveNetworkWidgets {
@@ -66,8 +71,10 @@ struct LiveNetworkWidgets {
 // runs, or one by hand) scored into cards, the connection table, the feed and an executive summary; the
 // threat alert on the first critical snapshot of a run; automatic blocking by policy; the operator's
 // defence actions (block, trust, unblock, lockdown, the blocked hosts manager, the firewall console); the
-// clipboard and incident reports. Everything runs on the GUI thread; the connection list and the
-// firewall scripts are short, time-limited calls.
+// clipboard and incident reports. The snapshot (with its automatic block) and every firewall script run
+// on the shell's short tasks with the page's id as owner, one after another in the order asked; their
+// results are applied on the GUI thread, and the buttons that would start another firewall operation are
+// disabled until the running one's result is shown.
 class LiveNetworkPage : public QWidget, public shell::Page {
     Q_OBJECT
 
@@ -97,20 +104,22 @@ public:
     // outlive the page).
     void set_connection_source(const platform::ConnectionList& list) { connections_ = &list; }
     void set_adapter_source(const platform::NetworkAdapterSource& adapters) { adapters_ = &adapters; }
-    // Runs the alert and the blocked hosts manager modally and returns the result code. The default hands
-    // the dialog to the prompt object; tests put in a runner that looks at the dialog and presses its
-    // buttons.
+    // Runs the blocked hosts manager modally and returns the result code. The default hands the dialog to
+    // the prompt object; tests put in a runner that looks at the dialog and presses its buttons.
     using DialogRunner = std::function<int(QDialog&)>;
     void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
 
     // Monitoring.
     void start_live_network_monitoring();
     void stop_live_network_monitoring();
+    // Asks for one snapshot; it is taken on a short task and applied when it arrives. While one is still
+    // being taken, another is not asked for (a manual one only makes the coming one announce its status).
     void refresh_live_network_snapshot(bool announce_status = false);
     void apply_live_network_filters();
     QString build_live_network_summary_text() const;
     void update_live_network_status(const QString& text, const QString& detail = QString());
     void append_live_network_event(const QString& level, const QString& message);
+    // The non-modal alert (one at a time: an open one is refreshed in place).
     void show_live_network_threat_alert(const NetworkRiskSummary& summary);
     void refresh_live_network_allowlist_box();
     void update_live_network_policy_from_controls();
@@ -129,17 +138,22 @@ public:
     void run_live_network_emergency_lockdown();
     void open_windows_firewall_console();
     bool ensure_admin_for_network_defense();
-    // The shared steps of both unblocks: rights, the question, the removal. The firewall's answer when the
-    // rules went; a refusal or failure is said and gives none.
-    std::optional<std::string> remove_block_rules_confirmed(const std::string& host, const QString& question,
-                                                            const QString& failure);
+    // The shared steps of both unblocks: rights, the question, the removal. `removed` gets the firewall's
+    // answer once the rules went; a refusal or failure is said and `removed` is not called.
+    void remove_block_rules_confirmed(const std::string& host, const QString& question,
+                                      const QString& failure,
+                                      std::function<void(const std::string& rule)> removed);
     // The manager; its table and buttons exist while it is shown (blocked_hosts_manager()).
     void show_blocked_hosts_manager();
-    void populate_blocked_hosts_table();
+    // Lists the blocked hosts on a short task; `then` runs once the listing was applied (or failed).
+    void populate_blocked_hosts_table(std::function<void()> then = {});
     std::optional<std::string> selected_blocked_host() const;
     void unblock_selected_blocked_host();
     void unblock_all_blocked_hosts();
     BlockedHostsDialog* blocked_hosts_manager() const { return manager_; }
+
+    // Whether a snapshot or a firewall operation of the page is asked for and its result not yet applied.
+    bool jobs_pending() const { return snapshot_pending_ || operations_pending_ > 0 || manager_opening_; }
 
     // State, for tests.
     const LiveNetworkWidgets& widgets() const { return w_; }
@@ -171,8 +185,22 @@ private:
     void publish_actions();
     void guarded(const char* where, const std::function<void()>& body);
     void set_cards(const NetworkRiskSummary& summary);
-    // Step 7.3 of a critical snapshot: the hit and, by policy, the automatic block.
-    void count_critical_hit(const NetworkRiskSummary& summary);
+    void apply_snapshot(const LiveNetworkSnapshot& snapshot, bool announce_status);
+    // Step 7.3 of a critical snapshot: the hit and the automatic block the snapshot's job did by policy.
+    void count_critical_hit(const AutoBlockOutcome& outcome);
+    // A firewall operation on the page's short tasks: `apply` runs with its result on the GUI thread on
+    // the event loop's next turn after it ended (so a box it opens never holds the page's next job). The
+    // operation buttons stay disabled until then.
+    void run_operation(const QString& name, std::function<std::any()> job,
+                       std::function<void(const shell::ShortTaskResult&)> apply);
+    void operation_finished();
+    void set_operation_controls_enabled(bool enabled);
+    // The status of an operation that Stop ended before it finished.
+    void operation_stopped(const QString& what);
+    void block_lockdown_candidate(std::shared_ptr<LockdownRun> run, std::size_t index);
+    void finish_lockdown(const LockdownRun& run);
+    void open_blocked_hosts_dialog();
+    void apply_blocked_hosts_listing(const shell::ShortTaskResult& result);
     int run_dialog(QDialog& dialog);
     std::vector<platform::NetworkAdapter> adapters() const;
 
@@ -200,6 +228,13 @@ private:
     // what this run blocked, as the last listing of the firewall (the manager) found it, less what was
     // unblocked since. Automatic blocking passes these by.
     std::set<std::string> live_network_blocked_hosts_;
+
+    bool snapshot_pending_ = false;
+    bool announce_pending_ = false;
+    bool discard_pending_snapshot_ = false;
+    std::vector<std::function<void()>> after_snapshot_;
+    int operations_pending_ = 0;
+    bool manager_opening_ = false;
 
     BlockedHostsDialog* manager_ = nullptr;
     std::vector<BlockedHostRecord> blocked_hosts_rows_;

@@ -3,6 +3,7 @@
 // and the alert and the manager run by a runner that looks at them and presses their buttons.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,6 +35,7 @@
 #include "network/ui/live_network_alert_dialog.h"
 #include "network/ui/live_network_page.h"
 #include "platform/loopback_connections.h"
+#include "support/gui/responsiveness.h"
 #include "support/gui/table_selection.h"
 #include "support/gui/window_under_test.h"
 #include "support/layout/layout_check.h"
@@ -54,15 +57,21 @@ const QString RIGHTS_WARNING = QStringLiteral(
 const QString SELECT_ROW =
     QStringLiteral("Select a live network row with a valid external remote host first.");
 
-// The connection list of the test's choosing; each read gives the rows as they are then.
+// The connection list of the test's choosing; each read gives the rows as they are then (the page reads
+// it on a short task's thread while the test waits). `unavailable`: the system gives no list, so the
+// page falls back to "netstat -n".
 class ScriptedConnections : public platform::ConnectionList {
 public:
     std::optional<std::vector<platform::SocketConnection>> tcp_connections() const override {
         ++reads;
+        if (unavailable) {
+            return std::nullopt;
+        }
         return rows;
     }
     std::vector<platform::SocketConnection> rows;
-    mutable int reads = 0;
+    std::atomic<bool> unavailable{false};
+    mutable std::atomic<int> reads{0};
 };
 
 class ScriptedAdapters : public platform::NetworkAdapterSource {
@@ -127,7 +136,21 @@ struct LiveNetworkFixture {
         ADD_FAILURE() << "no button " << text.toStdString();
         return nullptr;
     }
-    void click(const QString& text) { button(text)->click(); }
+    // Waits until the page's snapshot and firewall operations have been applied.
+    void settle() {
+        ASSERT_TRUE(wait_until([this] {
+            return !page().jobs_pending() && !t.window->short_tasks().busy(QStringLiteral("live_network"));
+        }));
+    }
+    void click(const QString& text) {
+        button(text)->click();
+        settle();
+    }
+    // One snapshot as "Refresh Snapshot" takes it, once it was applied.
+    void snapshot() {
+        page().refresh_live_network_snapshot(true);
+        settle();
+    }
     QStringList feed_lines() { return w().feed->toPlainText().split(QLatin1Char('\n')); }
     // The feed lines without their time stamps.
     QStringList feed_messages() {
@@ -160,12 +183,18 @@ struct LiveNetworkFixture {
     // A critical snapshot whose top host is `host` (twenty SYN_SENT rows on a non-standard port).
     void critical_snapshot(const std::string& host) {
         connections.rows = connections_to(host, 20);
-        page().refresh_live_network_snapshot(true);
+        snapshot();
     }
     void healthy_snapshot() {
         connections.rows.clear();
-        page().refresh_live_network_snapshot(true);
+        snapshot();
     }
+    // The open threat alert, or null.
+    LiveNetworkAlertDialog* alert() {
+        return qobject_cast<LiveNetworkAlertDialog*>(
+            t.prompts->open_alert(QStringLiteral("live_network_threat")));
+    }
+    int alerts_shown() const { return static_cast<int>(t.prompts->texts(Kind::Alert).size()); }
 
     WindowUnderTest t;
     TempDir dir;
@@ -275,60 +304,83 @@ TEST(LiveNetworkPage, StartingTwiceKeepsOneTimerAndEachRunStartsWithoutGrowth) {
 
     f.connections.rows = connections_to("203.0.113.9", 12, "ESTABLISHED", 443);
     f.page().actions()[0]->trigger();  // the published start
+    f.settle();
     EXPECT_EQ(f.page().live_network_timer(), timer);
     EXPECT_EQ(f.w().burst_growth.value->text(), "0");
     // While the run goes on the timer's snapshots measure growth.
     f.connections.rows = connections_to("203.0.113.9", 15, "ESTABLISHED", 443);
     const int reads = f.connections.reads;
     ASSERT_TRUE(wait_until([&] { return f.connections.reads > reads; }, 8000));
+    f.settle();
     EXPECT_EQ(f.w().burst_growth.value->text(), "3");
     f.page().stop_live_network_monitoring();
 }
 
 TEST(LiveNetworkPage, OneAlertPerUnbrokenRunOfCriticalSnapshots) {
     LiveNetworkFixture f;
-    f.on_dialog = [&](QDialog& dialog) {
-        auto* alert = qobject_cast<LiveNetworkAlertDialog*>(&dialog);
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->windowTitle(), "Tarvenix Network Threat Alert");
-        EXPECT_EQ(alert->size(), QSize(720, 520));
-        EXPECT_EQ(alert->connections_value()->text(), "20");
-        EXPECT_EQ(alert->syn_sent_value()->text(), "20");
-        EXPECT_EQ(alert->banner()->text(),
-                  "Severity: Critical. Top remote host: 203.0.113.9 (20 connections).");
-        EXPECT_TRUE(alert->details()->toPlainText().contains("Top remote peers:\n203.0.113.9: 20\n"));
-        alert->close_button()->click();
-    };
     f.critical_snapshot("203.0.113.9");
-    EXPECT_EQ(f.dialogs, QStringList{"liveNetworkAlert"});
+    EXPECT_EQ(f.alerts_shown(), 1);
+    LiveNetworkAlertDialog* alert = f.alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_FALSE(alert->isModal());
+    EXPECT_EQ(alert->windowTitle(), "Tarvenix Network Threat Alert");
+    EXPECT_EQ(alert->size(), QSize(720, 520));
+    EXPECT_EQ(alert->connections_value()->text(), "20");
+    EXPECT_EQ(alert->syn_sent_value()->text(), "20");
+    EXPECT_EQ(alert->banner()->text(), "Severity: Critical. Top remote host: 203.0.113.9 (20 connections).");
+    EXPECT_TRUE(alert->details()->toPlainText().contains("Top remote peers:\n203.0.113.9: 20\n"));
     EXPECT_EQ(f.status(), "Live network critical");
     EXPECT_EQ(f.w().badge->text(), "NETWORK RISK CRITICAL");
     EXPECT_TRUE(
         f.fed("[CRITICAL] Potential flood or DDoS-style network pressure detected. Immediate review is "
               "recommended. Source: 203.0.113.9 (20 connections)."));
+    alert->close_button()->click();
+    ASSERT_TRUE(wait_until([&] { return f.alert() == nullptr; }));
     f.critical_snapshot("203.0.113.9");
-    EXPECT_EQ(f.dialogs.size(), 1);
+    EXPECT_EQ(f.alerts_shown(), 1);  // the same run
     f.healthy_snapshot();
     EXPECT_FALSE(f.page().live_network_alert_active());
     f.critical_snapshot("203.0.113.9");
-    EXPECT_EQ(f.dialogs.size(), 2);
+    EXPECT_EQ(f.alerts_shown(), 2);
 }
 
-TEST(LiveNetworkPage, SnapshotsDuringTheAlertNeitherRaiseAnotherNorTakeOverItsEnd) {
-    LiveNetworkFixture f;
-    f.on_dialog = [&](QDialog&) {
-        // The timer fires inside the alert's modal loop: first another critical snapshot, then a healthy one.
-        f.page().refresh_live_network_snapshot();
-        f.connections.rows.clear();
-        f.page().refresh_live_network_snapshot();
-    };
+// The alert opened by a monitoring tick stays open while the timer goes on: snapshots and the automatic
+// block continue, and later critical ticks refresh the one alert instead of stacking more.
+TEST(LiveNetworkPage, SnapshotsAndAutoBlockContinueWhileTheAlertIsOpen) {
+    LiveNetworkFixture f(true);
+    f.set_policy(true, 3);
+    f.connections.rows = connections_to("203.0.113.9", 20);
     f.click("Start Network Monitoring");
-    f.critical_snapshot("203.0.113.9");
-    EXPECT_EQ(f.dialogs.size(), 1);
-    // The opening snapshot finishes with its own status once the alert closes.
-    EXPECT_EQ(f.status(), "Live network critical");
-    EXPECT_TRUE(f.detail().endsWith("Source: 203.0.113.9"));
-    EXPECT_EQ(f.w().live_connections.value->text(), "0");  // the cards show the newest snapshot
+    ASSERT_NE(f.alert(), nullptr);
+    LiveNetworkAlertDialog* alert = f.alert();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->connections_value()->text(), "20");
+    const int reads = f.connections.reads;
+    // More pressure from the same host: the timer's snapshots reach the threshold and block it.
+    f.connections.rows = connections_to("203.0.113.9", 25);
+    ASSERT_TRUE(wait_until([&] { return f.powershell() >= 1u; }, 20000));
+    f.settle();
+    EXPECT_GE(f.connections.reads - reads, 2);
+    EXPECT_TRUE(
+        f.fed("[CRITICAL] Auto-block applied to 203.0.113.9 after 3 critical detection(s). "
+              "Rule=Tarvenix-Block-203.0.113.9"));
+    // Still the one alert, open, showing the newest figures.
+    EXPECT_EQ(f.alert(), alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(f.alerts_shown(), 1);
+    EXPECT_EQ(alert->connections_value()->text(), "25");
+    // Even after a healthy tick ends the run, the next critical one refreshes the open alert.
+    f.connections.rows.clear();
+    const int before_healthy = f.connections.reads;
+    ASSERT_TRUE(wait_until([&] { return f.connections.reads > before_healthy; }, 8000));
+    f.settle();
+    f.connections.rows = connections_to("198.51.100.4", 22);
+    const int before_critical = f.connections.reads;
+    ASSERT_TRUE(wait_until([&] { return f.connections.reads > before_critical; }, 8000));
+    f.settle();
+    EXPECT_EQ(f.alerts_shown(), 1);
+    EXPECT_EQ(f.alert(), alert);
+    EXPECT_EQ(alert->banner()->text(), "Severity: Critical. Top remote host: 198.51.100.4 (22 connections).");
     f.page().stop_live_network_monitoring();
 }
 
@@ -367,11 +419,11 @@ TEST(LiveNetworkPage, AlertAndManagerAreSoundWithLongContent) {
 TEST(LiveNetworkPage, OpenLiveNetworkInTheAlertShowsTheTab) {
     LiveNetworkFixture f;
     f.t.window->show_page(QStringLiteral("console"));
-    f.on_dialog = [](QDialog& dialog) {
-        qobject_cast<LiveNetworkAlertDialog*>(&dialog)->open_button()->click();
-    };
     f.critical_snapshot("203.0.113.9");
+    ASSERT_NE(f.alert(), nullptr);
+    f.alert()->open_button()->click();
     EXPECT_EQ(scrolled_content(f.t.window->frame().tabs->currentWidget()), &f.page());
+    ASSERT_TRUE(wait_until([&] { return f.alert() == nullptr; }));
 }
 
 TEST(LiveNetworkPage, AutoBlockAtTheThresholdOverNonConsecutiveSnapshots) {
@@ -399,8 +451,9 @@ TEST(LiveNetworkPage, AutoBlockAtTheThresholdOverNonConsecutiveSnapshots) {
         EXPECT_EQ(f.page().live_network_last_blocked_hosts(),
                   (std::vector<std::string>{"203.0.113.9", "198.51.100.4"}));
         EXPECT_EQ(f.powershell(), 2u);
-        EXPECT_TRUE(f.dialogs.size() >= 1);
-        EXPECT_TRUE(f.t.prompts->shown.empty());  // no box either way
+        EXPECT_GE(f.alerts_shown(), 1);
+        EXPECT_EQ(f.t.prompts->shown.size(),
+                  static_cast<std::size_t>(f.alerts_shown()));  // no box either way
     }
 }
 
@@ -449,7 +502,7 @@ TEST(LiveNetworkPage, AutoBlockWithoutRightsFeedsItsFailureAtEveryCriticalSnapsh
     EXPECT_EQ(f.feed_messages().count(failure), 2);
     EXPECT_EQ(f.page().critical_hits("203.0.113.9"), 3);
     EXPECT_EQ(f.powershell(), 0u);
-    EXPECT_TRUE(f.t.prompts->shown.empty());
+    EXPECT_EQ(f.t.prompts->shown.size(), static_cast<std::size_t>(f.alerts_shown()));  // no box
 }
 
 // A blocked host can stay the top host (its connection attempts keep showing as SYN_SENT): it is blocked
@@ -508,8 +561,8 @@ TEST(LiveNetworkPage, ACriticalSnapshotWithoutAPeerCountsNoPlaceholder) {
     // Loopback pressure: critical, but no counted remote host (the top host is "-").
     f.connections.rows =
         joined({connections_to("127.0.0.1", 40, "ESTABLISHED"), connections_to("127.0.0.1", 12, "SYN_SENT")});
-    f.page().refresh_live_network_snapshot(true);
-    f.page().refresh_live_network_snapshot(true);
+    f.snapshot();
+    f.snapshot();
     ASSERT_EQ(f.w().risk_level.value->text(), "Critical");
     EXPECT_EQ(f.w().top_remote_host.value->text(), "-");
     EXPECT_EQ(f.page().critical_hits("-"), 0);
@@ -699,7 +752,9 @@ TEST(LiveNetworkPage, AShellErrorIsShownAsText) {
     EXPECT_TRUE(f.fed(QStringLiteral("[WARNING] Failed to block remote host 203.0.113.9: %1").arg(message)));
     EXPECT_FALSE(f.w().feed->toHtml().contains(QStringLiteral("<b>Access")));
     EXPECT_TRUE(f.page().live_network_last_blocked_hosts().empty());
-    EXPECT_EQ(f.status(), "Live network monitoring");  // unchanged by the failure
+    // The failure ends with a status of its own, not the wait text of the block.
+    EXPECT_EQ(f.status(), "Remote host not blocked");
+    EXPECT_EQ(f.detail(), "Windows Firewall rules could not be created for 203.0.113.9");
 
     // The success dialog's lines and the prompt object's boxes show such text as it is.
     const auto dialog = build_operation_success_dialog(nullptr, "Title", "Subtitle", {message});
@@ -819,6 +874,7 @@ TEST(LiveNetworkPage, BlockedHostsManagerListsUnblocksAndKeepsItsTableOnAFailedL
         table->setCurrentCell(1, 2);
         f.t.prompts->yes_no_answers = {true};
         emit table->cellDoubleClicked(1, 2);
+        f.settle();
         EXPECT_EQ(f.t.prompts->texts(Kind::Question),
                   QStringList{"Remove Tarvenix firewall rules for blocked host 203.0.113.9?"});
         EXPECT_EQ(table->rowCount(), 1);
@@ -831,6 +887,7 @@ TEST(LiveNetworkPage, BlockedHostsManagerListsUnblocksAndKeepsItsTableOnAFailedL
         f.environment.set("FAKEBIN_POWERSHELL_STDERR_HEX", to_hex("Get-NetFirewallRule : denied"));
         f.environment.set("FAKEBIN_POWERSHELL_EXIT", "1");
         manager->refresh_button()->click();
+        f.settle();
         ASSERT_EQ(f.t.prompts->texts(Kind::Warning).size(), 1);
         EXPECT_TRUE(
             f.t.prompts->texts(Kind::Warning)[0].startsWith("Blocked hosts could not be loaded.\n\n"));
@@ -840,6 +897,7 @@ TEST(LiveNetworkPage, BlockedHostsManagerListsUnblocksAndKeepsItsTableOnAFailedL
         f.environment.set("FAKEBIN_POWERSHELL_RULES", (f.dir / "rules.txt").string());
         f.t.prompts->yes_no_answers = {true};
         manager->unblock_all_button()->click();
+        f.settle();
         EXPECT_EQ(f.t.prompts->texts(Kind::Question).last(), "Remove every Tarvenix firewall block rule?");
         EXPECT_EQ(table->rowCount(), 0);
         EXPECT_EQ(manager->counter()->text(), "0 blocked host(s)");
@@ -860,8 +918,134 @@ TEST(LiveNetworkPage, BlockedHostsManagerListsUnblocksAndKeepsItsTableOnAFailedL
         manager->unblock_all_button()->click();
     };
     f.t.window->page_action(QStringLiteral("show_blocked_hosts_manager"))->trigger();
+    f.settle();
     EXPECT_EQ(f.dialogs.size(), 2);
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning), QStringList{RIGHTS_WARNING});
+}
+
+// Every firewall script and the netstat fallback run off the GUI thread: against tools that take 3 s the
+// window keeps beating, the buttons that would start another operation are disabled meanwhile, and the
+// result and its texts are those of the quick tools.
+TEST(LiveNetworkPage, SlowToolsNeverStallTheWindow) {
+    const struct Case {
+        const char* name;
+        const char* slow_tool;  // the fake's sleep variable
+        const char* disabled;   // a button disabled while it runs; empty: a snapshot (none disabled)
+        std::function<void(LiveNetworkFixture&)> prepare;
+        std::function<void(LiveNetworkFixture&)> start;
+        std::function<void(LiveNetworkFixture&)> check;
+    } cases[] = {
+        {"block", "FAKEBIN_POWERSHELL_SLEEP_MS", "Block Top Remote Host",
+         [](LiveNetworkFixture& f) {
+             f.connections.rows = connections_to("203.0.113.9", 3, "ESTABLISHED", 443);
+         },
+         [](LiveNetworkFixture& f) {
+             f.t.prompts->yes_no_answers = {true};
+             f.button("Block Top Remote Host")->click();
+         },
+         [](LiveNetworkFixture& f) {
+             EXPECT_TRUE(f.fed("[CRITICAL] Remote host blocked in Windows Firewall: 203.0.113.9"));
+             EXPECT_EQ(f.status(), "Remote host blocked");
+             EXPECT_EQ(f.t.prompts->shown.back().title, "Remote Host Blocked");
+         }},
+        {"unblock", "FAKEBIN_POWERSHELL_SLEEP_MS", "Unblock Host",
+         [](LiveNetworkFixture& f) {
+             f.connections.rows = connections_to("203.0.113.9", 3, "ESTABLISHED", 443);
+         },
+         [](LiveNetworkFixture& f) {
+             f.t.prompts->yes_no_answers = {true};
+             f.button("Unblock Host")->click();
+         },
+         [](LiveNetworkFixture& f) {
+             EXPECT_TRUE(f.fed("[INFO] Remote host unblocked in Windows Firewall: 203.0.113.9"));
+             EXPECT_EQ(f.status(), "Remote host unblocked");
+             EXPECT_EQ(f.t.prompts->shown.back().title, "Remote Host Unblocked");
+         }},
+        {"list", "FAKEBIN_POWERSHELL_SLEEP_MS", "Blocked Hosts Manager",
+         [](LiveNetworkFixture& f) {
+             ASSERT_TRUE(create_firewall_block_rule_for_host("198.51.100.4").first);
+             f.on_dialog = [&f](QDialog& dialog) {
+                 auto* manager = qobject_cast<BlockedHostsDialog*>(&dialog);
+                 ASSERT_NE(manager, nullptr);
+                 EXPECT_EQ(manager->counter()->text(), "1 blocked host(s)");
+             };
+         },
+         [](LiveNetworkFixture& f) { f.button("Blocked Hosts Manager")->click(); },
+         [](LiveNetworkFixture& f) { EXPECT_EQ(f.dialogs, QStringList{"blockedHostsManager"}); }},
+        {"lockdown of three hosts", "FAKEBIN_POWERSHELL_SLEEP_MS", "Emergency Lockdown",
+         [](LiveNetworkFixture& f) {
+             f.connections.rows = joined({connections_to("203.0.113.9", 5, "ESTABLISHED", 443),
+                                          connections_to("198.51.100.4", 3, "ESTABLISHED", 443),
+                                          connections_to("[2001:db8::5]", 2, "ESTABLISHED", 443)});
+         },
+         [](LiveNetworkFixture& f) {
+             f.t.prompts->yes_no_answers = {true};
+             f.button("Emergency Lockdown")->click();
+         },
+         [](LiveNetworkFixture& f) {
+             EXPECT_EQ(f.powershell(), 3u);
+             EXPECT_TRUE(f.fed("[CRITICAL] Emergency lockdown applied to 3 remote host(s)."));
+             EXPECT_EQ(f.status(), "Emergency lockdown completed");
+             EXPECT_EQ(f.detail(), "Blocked 3 host(s) with 0 failure(s)");
+             EXPECT_EQ(f.t.prompts->shown.back().details,
+                       (QStringList{"Blocked remote hosts: 3", "Failed block actions: 0",
+                                    "Successful rules:", "203.0.113.9 (Tarvenix-Block-203.0.113.9)",
+                                    "198.51.100.4 (Tarvenix-Block-198.51.100.4)",
+                                    "2001:db8::5 (Tarvenix-Block-2001:db8::5)"}));
+         }},
+        {"auto-block", "FAKEBIN_POWERSHELL_SLEEP_MS", "",
+         [](LiveNetworkFixture& f) {
+             f.set_policy(true, 2);
+             f.critical_snapshot("203.0.113.9");
+         },
+         [](LiveNetworkFixture& f) { f.page().refresh_live_network_snapshot(true); },
+         [](LiveNetworkFixture& f) {
+             EXPECT_EQ(f.powershell(), 1u);
+             EXPECT_TRUE(
+                 f.fed("[CRITICAL] Auto-block applied to 203.0.113.9 after 2 critical detection(s). "
+                       "Rule=Tarvenix-Block-203.0.113.9"));
+             EXPECT_EQ(f.status(), "Live network critical");
+         }},
+        {"netstat fallback", "FAKEBIN_NETSTAT_SLEEP_MS", "",
+         [](LiveNetworkFixture& f) { f.connections.unavailable = true; },
+         [](LiveNetworkFixture& f) { f.page().refresh_live_network_snapshot(true); },
+         [](LiveNetworkFixture& f) {
+             EXPECT_EQ(f.w().live_connections.value->text(), "6");
+             EXPECT_TRUE(f.feed_messages().last().startsWith("[INFO] Connections=6, established=2, "));
+             EXPECT_EQ(f.status(), "Live network monitoring");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveNetworkFixture f(true);
+        c.prepare(f);
+        if (!f.connections.rows.empty() && std::string(c.name) != "auto-block") {
+            f.snapshot();
+        }
+        f.environment.set(c.slow_tool, "3000");
+        const Heartbeat heartbeat;
+        QElapsedTimer clock;
+        clock.start();
+        c.start(f);
+        ASSERT_TRUE(f.page().jobs_pending());
+        if (*c.disabled != '\0') {
+            EXPECT_FALSE(f.button(QString::fromLatin1(c.disabled))->isEnabled());
+        } else {
+            // A tick while the snapshot is being taken is skipped, not queued.
+            const int reads = f.connections.reads;
+            f.page().refresh_live_network_snapshot();
+            QTest::qWait(1500);
+            EXPECT_LE(f.connections.reads, reads + 1);
+        }
+        ASSERT_TRUE(wait_until([&] { return !f.page().jobs_pending(); }, 30000));
+        EXPECT_GE(clock.elapsed(), 2900);  // the slow tool was waited for
+        EXPECT_LT(heartbeat.longest_gap(), std::chrono::milliseconds(1000));
+        if (*c.disabled != '\0') {
+            EXPECT_TRUE(f.button(QString::fromLatin1(c.disabled))->isEnabled());
+        }
+        f.settle();
+        c.check(f);
+    }
 }
 
 TEST(LiveNetworkPage, IncidentReportIsWrittenBesideTheReportFile) {
