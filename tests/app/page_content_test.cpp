@@ -67,15 +67,23 @@ TEST(PageContent, AnUnshownTabHoldsNoContentUntilItsFirstShow) {
         ASSERT_GE(index, 0);
         shell::Page* page = w.page(QString::fromLatin1(c.id));
         ASSERT_NE(page, nullptr);
+        // A page is its own content, or holds the state and makes its view on the first show.
         auto* content = dynamic_cast<QWidget*>(page);
-        ASSERT_NE(content, nullptr);
-        // The page object is real from the start (its name too); its content, a table in each, is not
-        // made yet.
-        EXPECT_FALSE(content->objectName().isEmpty());
-        EXPECT_TRUE(content->findChildren<QTableView*>().isEmpty());
-        EXPECT_NE(shell::scrolled_content(tabs->widget(index)), content);
+        if (content != nullptr) {
+            // The page object is real from the start (its name too); its content, a table in each, is
+            // not made yet.
+            EXPECT_FALSE(content->objectName().isEmpty());
+            EXPECT_TRUE(content->findChildren<QTableView*>().isEmpty());
+            EXPECT_NE(shell::scrolled_content(tabs->widget(index)), content);
+        } else {
+            EXPECT_TRUE(tabs->widget(index)->findChildren<QTableView*>().isEmpty());
+        }
 
         tabs->setCurrentIndex(index);
+        if (content == nullptr) {
+            content = page->widget();
+            ASSERT_NE(content, nullptr);
+        }
         EXPECT_EQ(shell::scrolled_content(tabs->widget(index)), content);
         EXPECT_FALSE(content->findChildren<QTableView*>().isEmpty());
         // Built once: the next show hands back the same content.
