@@ -259,7 +259,9 @@ void NetworkResetPage::finish_repair_step(std::size_t index, const ShortTaskResu
         if (!result.stopped) {
             shell_.log(QStringLiteral("[-] ") + result.error);
         }
-        show_text(qt(repair_report_.text()));
+        if (!repair_report_.lines.empty()) {
+            show_text(qt(repair_report_.text()));
+        }
         shell_.set_status(QStringLiteral("Connection repair stopped"),
                           QStringLiteral("The repair sequence was stopped; the remaining steps did not run"));
         return;
