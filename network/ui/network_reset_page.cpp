@@ -47,6 +47,7 @@ struct StepOutcome {
 
 NetworkResetPage::NetworkResetPage(shell::Shell& shell, QObject* parent)
     : QObject(parent), shell_(shell), console_text_(START_TEXT) {
+    setObjectName(QStringLiteral("networkReset"));
     connect(&shell_.short_tasks(), &shell::ShortTasks::busy_changed, this,
             [this](const QString& owner, bool busy) {
                 if (owner == id()) {

@@ -67,24 +67,25 @@ TEST(PageContent, AnUnshownTabHoldsNoContentUntilItsFirstShow) {
         ASSERT_GE(index, 0);
         shell::Page* page = w.page(QString::fromLatin1(c.id));
         ASSERT_NE(page, nullptr);
-        // A page is its own content, or holds the state and makes its view on the first show.
-        auto* content = dynamic_cast<QWidget*>(page);
-        if (content != nullptr) {
-            // The page object is real from the start (its name too); its content, a table in each, is
-            // not made yet.
-            EXPECT_FALSE(content->objectName().isEmpty());
-            EXPECT_TRUE(content->findChildren<QTableView*>().isEmpty());
-            EXPECT_NE(shell::scrolled_content(tabs->widget(index)), content);
-        } else {
-            EXPECT_TRUE(tabs->widget(index)->findChildren<QTableView*>().isEmpty());
+        auto* object = dynamic_cast<QObject*>(page);
+        ASSERT_NE(object, nullptr);
+        // The page object is real from the start (its name too); its content, a table in each, is not
+        // made yet. A page that is its own widget holds no table; one whose view is made on the first
+        // show (the Results page's controller) has none in its tab.
+        EXPECT_FALSE(object->objectName().isEmpty());
+        auto* widget_page = dynamic_cast<QWidget*>(page);
+        EXPECT_TRUE(tabs->widget(index)->findChildren<QTableView*>().isEmpty());
+        if (widget_page != nullptr) {
+            EXPECT_TRUE(widget_page->findChildren<QTableView*>().isEmpty());
+            EXPECT_NE(shell::scrolled_content(tabs->widget(index)), widget_page);
         }
 
         tabs->setCurrentIndex(index);
-        if (content == nullptr) {
-            content = page->widget();
-            ASSERT_NE(content, nullptr);
+        QWidget* content = shell::scrolled_content(tabs->widget(index));
+        ASSERT_NE(content, nullptr);
+        if (widget_page != nullptr) {
+            EXPECT_EQ(content, widget_page);
         }
-        EXPECT_EQ(shell::scrolled_content(tabs->widget(index)), content);
         EXPECT_FALSE(content->findChildren<QTableView*>().isEmpty());
         // Built once: the next show hands back the same content.
         EXPECT_EQ(page->widget(), content);
