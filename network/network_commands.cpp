@@ -121,22 +121,29 @@ std::string RepairReport::text() const {
     return systools::trim_text(joined);
 }
 
+RepairReport run_repair_step(const RepairStep& step, const std::string& encoding,
+                             std::chrono::seconds limit) {
+    RepairReport report;
+    report.lines.push_back("[>] " + step.label + ": " + command_text(step.command));
+    const platform::TimedRun run = run_network_tool(step.command, limit, encoding);
+    if (run.outcome != platform::TimedRun::Outcome::finished) {
+        report.lines.push_back("[!] " + step.label + " failed to start: " + run.error);
+        return report;
+    }
+    const std::string output = combined_output(run);
+    report.lines.push_back(shown_output(output));
+    report.lines.push_back("[i] Exit code: " + std::to_string(run.exit_code));
+    report.lines.emplace_back();
+    report.restart_needed = output_asks_for_restart(output);
+    return report;
+}
+
 RepairReport run_network_repair(const std::string& encoding, std::chrono::seconds limit) {
     RepairReport report;
     for (const RepairStep& step : network_repair_steps()) {
-        report.lines.push_back("[>] " + step.label + ": " + command_text(step.command));
-        const platform::TimedRun run = run_network_tool(step.command, limit, encoding);
-        if (run.outcome != platform::TimedRun::Outcome::finished) {
-            report.lines.push_back("[!] " + step.label + " failed to start: " + run.error);
-            continue;
-        }
-        const std::string output = combined_output(run);
-        report.lines.push_back(shown_output(output));
-        report.lines.push_back("[i] Exit code: " + std::to_string(run.exit_code));
-        report.lines.emplace_back();
-        if (output_asks_for_restart(output)) {
-            report.restart_needed = true;
-        }
+        RepairReport part = run_repair_step(step, encoding, limit);
+        report.lines.insert(report.lines.end(), part.lines.begin(), part.lines.end());
+        report.restart_needed = report.restart_needed || part.restart_needed;
     }
     return report;
 }

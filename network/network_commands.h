@@ -56,6 +56,10 @@ struct RepairReport {
     std::string text() const;
 };
 
+// Runs one repair step with `limit`: its lines as run_network_repair writes them, and whether its output
+// asks for a restart.
+RepairReport run_repair_step(const RepairStep& step, const std::string& encoding, std::chrono::seconds limit);
+
 // Runs every repair step in order, each with `limit`: "[>] {label}: {command}", then the step's shown
 // output and "[i] Exit code: {code}" and an empty line, or "[!] {label} failed to start: {error}" when
 // it could not start or ran past the limit. A failed step never stops the rest.

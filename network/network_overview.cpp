@@ -1,6 +1,7 @@
 #include "network/network_overview.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/process.h"
 #include "systools/powershell_runner.h"
@@ -220,11 +221,26 @@ std::vector<NetworkAdapterRecord> records_from_adapters(
     return records;
 }
 
+std::string primary_ipv4(const std::vector<NetworkAdapterRecord>& adapters) {
+    for (const NetworkAdapterRecord& adapter : adapters) {
+        if (adapter.ipv4 != EMPTY_VALUE) {
+            return adapter.ipv4;
+        }
+    }
+    return std::string(EMPTY_VALUE);
+}
+
 NetworkOverview network_overview(const platform::SystemFacilities& system,
                                  const platform::NetworkAdapterSource& adapters,
                                  const OverviewLimits& limits) {
+    return network_overview(system.host_name(), system.console_encoding(), adapters, limits);
+}
+
+NetworkOverview network_overview(std::string host, const std::string& encoding,
+                                 const platform::NetworkAdapterSource& adapters,
+                                 const OverviewLimits& limits) {
     NetworkOverview overview;
-    overview.host = system.host_name();
+    overview.host = std::move(host);
 
     // Every failure of the query only leads on to ipconfig.
     const platform::TimedRun query = systools::run_powershell(NETWORK_OVERVIEW_SCRIPT, limits.query);
@@ -240,9 +256,8 @@ NetworkOverview network_overview(const platform::SystemFacilities& system,
         }
     }
 
-    const platform::TimedRun ipconfig =
-        platform::run_with_time_limit({"ipconfig", "/all"}, limits.ipconfig, std::nullopt,
-                                      system.console_encoding(), platform::ErrorStream::apart);
+    const platform::TimedRun ipconfig = platform::run_with_time_limit(
+        {"ipconfig", "/all"}, limits.ipconfig, std::nullopt, encoding, platform::ErrorStream::apart);
     switch (ipconfig.outcome) {
         case platform::TimedRun::Outcome::could_not_start:
             // No Windows tools on this machine: the system's own adapter list.

@@ -69,6 +69,12 @@ NetworkOverview network_overview(
     const platform::NetworkAdapterSource& adapters = platform::system_network_adapters(),
     const OverviewLimits& limits = {});
 
+// The same with the host name and the console encoding already read, as a job off the GUI thread runs
+// it: it asks no facility but the adapter list.
+NetworkOverview network_overview(std::string host, const std::string& encoding,
+                                 const platform::NetworkAdapterSource& adapters,
+                                 const OverviewLimits& limits);
+
 // The records of the query's JSON output (an object counts as a list of one): empty or missing members
 // take their empty values, "Status 0" reads "Unknown", records without an address are dropped. Throws
 // systools::PowerShellError for text that is not JSON.
@@ -87,6 +93,9 @@ std::vector<NetworkAdapterRecord> parse_ipconfig_all(std::string_view text);
 // by ", ", status from the adapter's state. Records without an address are dropped.
 std::vector<NetworkAdapterRecord> records_from_adapters(
     const std::vector<platform::NetworkAdapter>& adapters);
+
+// The IPv4 text of the first adapter that has one (not "-"), else "-": the "Primary IPv4" card.
+std::string primary_ipv4(const std::vector<NetworkAdapterRecord>& adapters);
 
 // True for four dot-separated groups of decimal digits, the shape the query keeps.
 bool is_ipv4_shape(std::string_view text);

@@ -1,27 +1,21 @@
 #include "network/ui/network_reset_page.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QFrame>
-#include <QGridLayout>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSplitter>
-#include <QTableWidget>
-#include <QTextEdit>
-#include <QVBoxLayout>
+#include <optional>
+#include <utility>
 
-#include "app/shell/busy_cursor.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStringList>
+
 #include "app/shell/guard.h"
+#include "app/shell/short_tasks.h"
+#include "network/ui/network_reset_view.h"
+#include "platform/network_adapters.h"
 #include "platform/system_program.h"
 
 namespace tarvenix::network {
 
-using namespace tarvenix::shell;
+using shell::ShortTaskResult;
 
 namespace {
 
@@ -36,192 +30,74 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QTableWidgetItem* cell(const std::string& text) {
-    auto* item = new QTableWidgetItem(qt(text));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
+// What a single command's job brings back: the tool's run and, when it ran to its end, the overview
+// taken after it.
+struct CommandOutcome {
+    platform::TimedRun run;
+    std::optional<NetworkOverview> overview;
+};
+
+// What one repair step's job brings back; the last step also takes the overview.
+struct StepOutcome {
+    RepairReport report;
+    std::optional<NetworkOverview> overview;
+};
 
 }  // namespace
 
-NetworkResetPage::NetworkResetPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
-    setObjectName(QStringLiteral("networkResetPage"));
+NetworkResetPage::NetworkResetPage(shell::Shell& shell, QObject* parent)
+    : QObject(parent), shell_(shell), console_text_(START_TEXT) {
+    setObjectName(QStringLiteral("networkReset"));
+    connect(&shell_.short_tasks(), &shell::ShortTasks::busy_changed, this,
+            [this](const QString& owner, bool busy) {
+                if (owner == id()) {
+                    emit busy_changed(busy);
+                }
+            });
+}
+
+NetworkResetPage::~NetworkResetPage() {
+    // A view the window never took into a tab has no parent to end it.
+    if (view_ && view_->parent() == nullptr) {
+        delete view_.data();
+    }
 }
 
 QWidget* NetworkResetPage::widget() {
-    if (!built_) {
-        built_ = true;
-        build();
+    if (!view_) {
+        view_ = new NetworkResetView(*this);
     }
-    return this;
+    return view_;
 }
 
-void NetworkResetPage::build() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(build_overview_panel());
-    layout->addWidget(build_actions_panel());
-
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    network_table_ = new QTableWidget(0, 5, splitter);
-    network_table_->setObjectName(QStringLiteral("network_table"));
-    network_table_->setHorizontalHeaderLabels({QStringLiteral("Adapter"), QStringLiteral("IPv4"),
-                                               QStringLiteral("Gateway"), QStringLiteral("DNS"),
-                                               QStringLiteral("Status")});
-    network_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    network_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    network_table_->setAlternatingRowColors(true);
-    QHeaderView* header = network_table_->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(3, QHeaderView::Stretch);
-    header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
-    splitter->addWidget(network_table_);
-    splitter->addWidget(build_console_panel());
-    splitter->setStretchFactor(0, 4);
-    splitter->setStretchFactor(1, 3);
-    layout->addWidget(splitter, 1);
-    apply_common_sizes(this, {network_target_edit_});
+bool NetworkResetPage::busy() const {
+    return shell_.short_tasks().busy(id());
 }
 
-QWidget* NetworkResetPage::build_overview_panel() {
-    QFrame* panel = make_panel(
-        QStringLiteral("Network Reset Center"),
-        QStringLiteral("Manual-only network recovery tools. Nothing runs automatically in this tab."), this);
-    auto* cards = new QHBoxLayout();
-    cards->setSpacing(10);
-    host_card_ = make_stat_card(QStringLiteral("Host Name"), QStringLiteral("-"), panel);
-    primary_ipv4_card_ = make_stat_card(QStringLiteral("Primary IPv4"), QStringLiteral("-"), panel);
-    active_adapters_card_ = make_stat_card(QStringLiteral("Active Adapters"), QStringLiteral("0"), panel);
-    for (const Card* card : {&host_card_, &primary_ipv4_card_, &active_adapters_card_}) {
-        cards->addWidget(card->frame);
-    }
-    static_cast<QVBoxLayout*>(panel->layout())->addLayout(cards);
-    return panel;
+void NetworkResetPage::guarded(const char* where, const std::function<void()>& body) {
+    shell::run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
 }
 
-QPushButton* NetworkResetPage::add_button(const QString& text, const char* where,
-                                          void (NetworkResetPage::*operation)(), bool primary) {
-    QPushButton* button = make_button(text, this, primary ? "primary" : nullptr);
-    connect(button, &QPushButton::clicked, this, [this, where, operation] {
-        run_guarded(
-            where, [this, operation] { (this->*operation)(); },
-            [this](const QString& message) { shell_.log(message); });
-    });
-    return button;
-}
-
-QWidget* NetworkResetPage::build_actions_panel() {
-    QFrame* panel = make_panel(
-        QStringLiteral("Manual Network Actions"),
-        QStringLiteral("Run network reset and repair operations only when you explicitly choose them."),
-        this);
-    auto* grid = new QGridLayout();
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
-    grid->addWidget(new QLabel(QStringLiteral("Network Target"), panel), 0, 0);
-    network_target_edit_ = new QLineEdit(QStringLiteral("8.8.8.8"), panel);
-    network_target_edit_->setObjectName(QStringLiteral("network_target_edit"));
-    network_target_edit_->setPlaceholderText(QStringLiteral("Host or IP for manual DNS lookup"));
-    grid->addWidget(network_target_edit_, 0, 1, 1, 5);
-
-    const struct {
-        const char* text;
-        void (NetworkResetPage::*operation)();
-        bool primary;
-    } first_row[] = {
-        {"Load Network Details", &NetworkResetPage::load_network_details, true},
-        {"DNS Lookup", &NetworkResetPage::lookup_network_target, false},
-        {"Flush DNS Cache", &NetworkResetPage::flush_dns_cache, false},
-        {"Release IP", &NetworkResetPage::release_network_ip, false},
-        {"Renew IP", &NetworkResetPage::renew_network_ip, false},
-    };
-    int column = 0;
-    for (const auto& each : first_row) {
-        grid->addWidget(add_button(QString::fromLatin1(each.text), each.text, each.operation, each.primary),
-                        1, column++);
-    }
-    const struct {
-        const char* text;
-        void (NetworkResetPage::*operation)();
-        bool primary;
-    } second_row[] = {
-        {"Repair Connection", &NetworkResetPage::repair_network_connection, true},
-        {"Copy Network Report", &NetworkResetPage::copy_network_report, false},
-        {"Open Network Connections", &NetworkResetPage::open_network_connections, false},
-    };
-    column = 0;
-    for (const auto& each : second_row) {
-        grid->addWidget(add_button(QString::fromLatin1(each.text), each.text, each.operation, each.primary),
-                        2, column, 1, 2);
-        column += 2;
-    }
-    static_cast<QVBoxLayout*>(panel->layout())->addLayout(grid);
-    return panel;
-}
-
-QWidget* NetworkResetPage::build_console_panel() {
-    QFrame* panel =
-        make_panel(QStringLiteral("Network Console"),
-                   QStringLiteral("Manual network reset output and operator-visible recovery logs."));
-    console_ = new QTextEdit(panel);
-    console_->setObjectName(QStringLiteral("detailBox"));
-    console_->setReadOnly(true);
-    // Tool output is shown as it is, never read as markup.
-    console_->setAcceptRichText(false);
-    console_->setPlainText(START_TEXT);
-    panel->layout()->addWidget(console_);
-    return panel;
+NetworkResetPage::OverviewInputs NetworkResetPage::overview_inputs() const {
+    return {shell_.system().host_name(), shell_.system().console_encoding(), limits_.overview};
 }
 
 void NetworkResetPage::show_text(const QString& text) {
-    console_->setPlainText(text);
+    console_text_ = text;
+    emit console_changed();
 }
 
-void NetworkResetPage::load_network_details() {
-    widget();
-    refresh_network_tools(false);
-}
-
-void NetworkResetPage::refresh_network_tools(bool silent) {
-    widget();
-    NetworkOverview overview;
-    {
-        const BusyCursor busy;
-        overview = network_overview(shell_.system(), platform::system_network_adapters(), limits_.overview);
-    }
-    const QString host = overview.host.empty() ? QStringLiteral("-") : qt(overview.host);
-    QString primary = QStringLiteral("-");
-    for (const NetworkAdapterRecord& adapter : overview.adapters) {
-        if (adapter.ipv4 != "-") {
-            primary = qt(adapter.ipv4);
-            break;
-        }
-    }
-    const int count = static_cast<int>(overview.adapters.size());
-    set_stat(host_card_, host);
-    set_stat(primary_ipv4_card_, primary);
-    set_stat(active_adapters_card_, QString::number(count));
-
-    network_table_->clearContents();
-    network_table_->setRowCount(count);
-    for (int row = 0; row < count; ++row) {
-        const NetworkAdapterRecord& adapter = overview.adapters[static_cast<std::size_t>(row)];
-        network_table_->setItem(row, 0, cell(adapter.name));
-        network_table_->setItem(row, 1, cell(adapter.ipv4));
-        network_table_->setItem(row, 2, cell(adapter.gateway));
-        network_table_->setItem(row, 3, cell(adapter.dns));
-        network_table_->setItem(row, 4, cell(adapter.status));
-    }
+void NetworkResetPage::apply_overview(NetworkOverview overview, bool silent) {
+    overview_ = std::move(overview);
+    emit overview_changed();
     if (silent) {
         return;
     }
+    const QString host = overview_.host.empty() ? QStringLiteral("-") : qt(overview_.host);
     show_text(QStringList{
         QStringLiteral("Host: ") + host,
-        QStringLiteral("Primary IPv4: ") + primary,
-        QStringLiteral("Detected adapters: ") + QString::number(count),
+        QStringLiteral("Primary IPv4: ") + qt(primary_ipv4(overview_.adapters)),
+        QStringLiteral("Detected adapters: ") + QString::number(static_cast<int>(overview_.adapters.size())),
         QString(),
         QStringLiteral("Available tools:"),
         QStringLiteral("1. DNS Lookup for name resolution checks."),
@@ -235,31 +111,87 @@ void NetworkResetPage::refresh_network_tools(bool silent) {
                       QStringLiteral("Adapter inventory and local network overview were refreshed"));
 }
 
-void NetworkResetPage::run_network_command(const NetworkCommand& command, const QString& success_message) {
-    widget();
-    platform::TimedRun run;
-    {
-        const BusyCursor busy;
-        run = run_network_tool(command, limits_.command, shell_.system().console_encoding());
-    }
-    if (run.outcome != platform::TimedRun::Outcome::finished) {
-        shell_.prompts().warning(QStringLiteral("Network command failed.\n\n") + qt(run.error));
-        return;
-    }
-    show_text(qt(shown_output(combined_output(run))));
-    const QString text = qt(command_text(command));
-    if (run.exit_code == 0) {
-        shell_.set_status(success_message, QStringLiteral("Network command completed successfully: ") + text);
-    } else {
-        shell_.set_status(QStringLiteral("Network command finished with warnings"),
-                          QStringLiteral("Exit code %1: %2").arg(run.exit_code).arg(text));
-    }
-    refresh_network_tools(true);
+void NetworkResetPage::load_network_details() {
+    const OverviewInputs inputs = overview_inputs();
+    shell_.short_tasks().run(
+        id(), QStringLiteral("Load Network Details"),
+        [inputs]() -> std::any {
+            return network_overview(inputs.host, inputs.encoding, platform::system_network_adapters(),
+                                    inputs.limits);
+        },
+        [self = QPointer<NetworkResetPage>(this)](const ShortTaskResult& result) {
+            if (!self) {
+                return;
+            }
+            if (result.stopped) {
+                self->shell_.set_status(QStringLiteral("Network details not refreshed"),
+                                        QStringLiteral("Stopped before the adapter inventory was read"));
+            } else if (!result.ok()) {
+                self->shell_.log(QStringLiteral("[-] ") + result.error);
+                self->shell_.set_status(QStringLiteral("Network details not refreshed"), result.error);
+            } else {
+                self->apply_overview(std::any_cast<NetworkOverview>(result.value), false);
+            }
+        });
 }
 
-void NetworkResetPage::lookup_network_target() {
-    widget();
-    const QString target = network_target_edit_->text().trimmed();
+void NetworkResetPage::run_network_command(const QString& name, const NetworkCommand& command,
+                                           const QString& success_message) {
+    const OverviewInputs inputs = overview_inputs();
+    const std::chrono::seconds limit = limits_.command;
+    const QString text = qt(command_text(command));
+    shell_.short_tasks().run(
+        id(), name,
+        [command, limit, inputs]() -> std::any {
+            CommandOutcome outcome;
+            outcome.run = run_network_tool(command, limit, inputs.encoding);
+            if (outcome.run.outcome == platform::TimedRun::Outcome::finished) {
+                // The cards and the table follow what the command changed.
+                outcome.overview = network_overview(inputs.host, inputs.encoding,
+                                                    platform::system_network_adapters(), inputs.limits);
+            }
+            return outcome;
+        },
+        [self = QPointer<NetworkResetPage>(this), success_message, text](const ShortTaskResult& result) {
+            if (!self) {
+                return;
+            }
+            if (result.stopped) {
+                self->shell_.set_status(QStringLiteral("Network command stopped"),
+                                        QStringLiteral("Stopped before it finished: ") + text);
+                return;
+            }
+            const auto failed = [&self](const QString& error) {
+                // The running job's name left on the status line would outlive the run.
+                self->shell_.set_status(QStringLiteral("Network command failed"), error);
+                self->shell_.prompts().warning(QStringLiteral("Network command failed.\n\n") + error);
+            };
+            if (!result.ok()) {
+                failed(result.error);
+                return;
+            }
+            const auto& outcome = std::any_cast<const CommandOutcome&>(result.value);
+            const platform::TimedRun& run = outcome.run;
+            if (run.outcome != platform::TimedRun::Outcome::finished) {
+                failed(qt(run.error));
+                return;
+            }
+            self->show_text(qt(shown_output(combined_output(run))));
+            if (run.exit_code == 0) {
+                self->shell_.set_status(success_message,
+                                        QStringLiteral("Network command completed successfully: ") + text);
+            } else {
+                self->shell_.set_status(QStringLiteral("Network command finished with warnings"),
+                                        QStringLiteral("Exit code %1: %2").arg(run.exit_code).arg(text));
+            }
+            if (outcome.overview) {
+                self->apply_overview(*outcome.overview, true);
+            }
+        });
+}
+
+void NetworkResetPage::lookup_network_target(const QString& target_text) {
+    const QString target = target_text.trimmed();
     if (target.isEmpty()) {
         shell_.prompts().information(QStringLiteral("Enter a host or IP address first."));
         return;
@@ -269,51 +201,99 @@ void NetworkResetPage::lookup_network_target() {
         shell_.prompts().information(QStringLiteral("Enter a valid host name or IP address."));
         return;
     }
-    run_network_command({"nslookup", target.toStdString()},
+    run_network_command(QStringLiteral("DNS Lookup"), {"nslookup", target.toStdString()},
                         QStringLiteral("DNS lookup completed for ") + target);
 }
 
 void NetworkResetPage::flush_dns_cache() {
-    widget();
-    run_network_command({"ipconfig", "/flushdns"}, QStringLiteral("DNS cache flush completed"));
+    run_network_command(QStringLiteral("Flush DNS Cache"), {"ipconfig", "/flushdns"},
+                        QStringLiteral("DNS cache flush completed"));
 }
 
 void NetworkResetPage::release_network_ip() {
-    widget();
-    run_network_command({"ipconfig", "/release"}, QStringLiteral("DHCP lease release completed"));
+    run_network_command(QStringLiteral("Release IP"), {"ipconfig", "/release"},
+                        QStringLiteral("DHCP lease release completed"));
 }
 
 void NetworkResetPage::renew_network_ip() {
-    widget();
-    run_network_command({"ipconfig", "/renew"}, QStringLiteral("DHCP lease renewal completed"));
+    run_network_command(QStringLiteral("Renew IP"), {"ipconfig", "/renew"},
+                        QStringLiteral("DHCP lease renewal completed"));
 }
 
 void NetworkResetPage::repair_network_connection() {
-    widget();
-    RepairReport report;
-    {
-        const BusyCursor busy;
-        report = run_network_repair(shell_.system().console_encoding(), limits_.repair_step);
+    // One job per step, queued in order: each step's lines reach the console as it ends, and Stop ends
+    // the running step and drops the rest.
+    repair_running_ = true;
+    repair_report_ = RepairReport{};
+    const OverviewInputs inputs = overview_inputs();
+    const std::chrono::seconds limit = limits_.repair_step;
+    const std::vector<RepairStep>& steps = network_repair_steps();
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        const RepairStep step = steps[index];
+        const bool last = index + 1 == steps.size();
+        shell_.short_tasks().run(
+            id(), QStringLiteral("Repair Connection: ") + qt(step.label),
+            [step, last, limit, inputs]() -> std::any {
+                StepOutcome outcome;
+                outcome.report = run_repair_step(step, inputs.encoding, limit);
+                if (last) {
+                    outcome.overview = network_overview(inputs.host, inputs.encoding,
+                                                        platform::system_network_adapters(), inputs.limits);
+                }
+                return outcome;
+            },
+            [self = QPointer<NetworkResetPage>(this), index](const ShortTaskResult& result) {
+                if (self) {
+                    self->finish_repair_step(index, result);
+                }
+            });
     }
-    show_text(qt(report.text()));
-    refresh_network_tools(true);
+}
+
+void NetworkResetPage::finish_repair_step(std::size_t index, const ShortTaskResult& result) {
+    if (!repair_running_) {
+        // A step dropped after the sequence was stopped.
+        return;
+    }
+    if (!result.ok()) {
+        repair_running_ = false;
+        if (!result.stopped) {
+            shell_.log(QStringLiteral("[-] ") + result.error);
+        }
+        if (!repair_report_.lines.empty()) {
+            show_text(qt(repair_report_.text()));
+        }
+        shell_.set_status(QStringLiteral("Connection repair stopped"),
+                          QStringLiteral("The repair sequence was stopped; the remaining steps did not run"));
+        return;
+    }
+    const auto& outcome = std::any_cast<const StepOutcome&>(result.value);
+    repair_report_.lines.insert(repair_report_.lines.end(), outcome.report.lines.begin(),
+                                outcome.report.lines.end());
+    repair_report_.restart_needed = repair_report_.restart_needed || outcome.report.restart_needed;
+    show_text(qt(repair_report_.text()));
+    if (index + 1 < network_repair_steps().size()) {
+        return;
+    }
+    repair_running_ = false;
+    if (outcome.overview) {
+        apply_overview(*outcome.overview, true);
+    }
     shell_.set_status(
         QStringLiteral("Connection repair completed"),
-        report.restart_needed
+        repair_report_.restart_needed
             ? QStringLiteral(
                   "Network repair finished. A system restart is recommended to finalize all resets")
             : QStringLiteral("Tarvenix completed the Windows network repair sequence"));
 }
 
 void NetworkResetPage::copy_network_report() {
-    widget();
-    QGuiApplication::clipboard()->setText(console_->toPlainText());
+    QGuiApplication::clipboard()->setText(console_text_);
     shell_.set_status(QStringLiteral("Network report copied"),
                       QStringLiteral("The current Network Console output was copied to the clipboard"));
 }
 
 void NetworkResetPage::open_network_connections() {
-    widget();
     if (const auto error = platform::start_system_program("control.exe", {"ncpa.cpl"})) {
         shell_.prompts().warning(QStringLiteral("Network Connections could not be opened.\n\n") + qt(*error));
         return;

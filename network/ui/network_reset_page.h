@@ -2,21 +2,21 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "network/network_commands.h"
 #include "network/network_overview.h"
 
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QTextEdit;
-
 namespace tarvenix::network {
+
+class NetworkResetView;
 
 // How long each kind of run may take.
 struct NetworkResetLimits {
@@ -25,20 +25,23 @@ struct NetworkResetLimits {
     std::chrono::seconds repair_step{NETWORK_REPAIR_STEP_TIMEOUT_S};
 };
 
-// The "Network Reset" tab: the host name and the adapters with their addresses, and the manual network
-// tools (DNS lookup, DNS flush, DHCP release and renew, the connection repair, copying the console,
-// the network connections panel). Nothing runs until its button is pressed. The tools are short Windows
-// commands run on the GUI thread, each within its time limit, with their output in the tab's console.
-class NetworkResetPage : public QWidget, public shell::Page {
+// The "Network Reset" tab's state and its tools: the host name and the adapters with their addresses, the
+// console text, and the manual network tools (overview, DNS lookup, DNS flush, DHCP release and renew,
+// the connection repair, copying the console, the network connections panel). Nothing runs until its
+// button is pressed. Every tool runs as a short operation of the shell (owner: the page's id), off the
+// GUI thread; its result is applied here when it ends, and the view (built on the tab's first show)
+// follows. While one runs, the view disables the buttons that would start another.
+class NetworkResetPage : public QObject, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit NetworkResetPage(shell::Shell& shell, QWidget* parent = nullptr);
+    explicit NetworkResetPage(shell::Shell& shell, QObject* parent = nullptr);
+    ~NetworkResetPage() override;
 
     // Page
     QString id() const override { return QStringLiteral("network_reset"); }
     QString title() const override { return QStringLiteral("Network Reset"); }
-    // Builds the tab's content on the first call; each operation below builds it first too.
+    // Builds the view on the first call.
     QWidget* widget() override;
 
     // Tests shorten the limits.
@@ -46,9 +49,8 @@ public:
 
     // "Load Network Details": the overview into the cards, the table and the console.
     void load_network_details();
-    void refresh_network_tools(bool silent = false);
-    void run_network_command(const NetworkCommand& command, const QString& success_message);
-    void lookup_network_target();
+    // `target` is the target field's text as it stood when the button was pressed.
+    void lookup_network_target(const QString& target);
     void flush_dns_cache();
     void release_network_ip();
     void renew_network_ip();
@@ -56,31 +58,45 @@ public:
     void copy_network_report();
     void open_network_connections();
 
-    QLineEdit* network_target_edit() const { return network_target_edit_; }
-    QTableWidget* network_table() const { return network_table_; }
-    QTextEdit* console() const { return console_; }
-    const shell::Card& host_card() const { return host_card_; }
-    const shell::Card& primary_ipv4_card() const { return primary_ipv4_card_; }
-    const shell::Card& active_adapters_card() const { return active_adapters_card_; }
+    // What the view shows.
+    const NetworkOverview& overview() const { return overview_; }
+    const QString& console_text() const { return console_text_; }
+    // Whether one of the page's operations runs or waits.
+    bool busy() const;
+
+    // Runs a slot's body so that no failure escapes into the event loop; a failure goes to the console.
+    void guarded(const char* where, const std::function<void()>& body);
+
+signals:
+    void overview_changed();
+    void console_changed();
+    void busy_changed(bool busy);
 
 private:
-    void build();
-    QWidget* build_overview_panel();
-    QWidget* build_actions_panel();
-    QWidget* build_console_panel();
-    QPushButton* add_button(const QString& text, const char* where, void (NetworkResetPage::*operation)(),
-                            bool primary = false);
+    // The overview's inputs, read on the GUI thread before a job starts.
+    struct OverviewInputs {
+        std::string host;
+        std::string encoding;
+        OverviewLimits limits;
+    };
+    OverviewInputs overview_inputs() const;
+
+    // Runs `command` as the job `name` (the button's text, which the status line shows while it runs).
+    void run_network_command(const QString& name, const NetworkCommand& command,
+                             const QString& success_message);
+    void apply_overview(NetworkOverview overview, bool silent);
+    void finish_repair_step(std::size_t index, const shell::ShortTaskResult& result);
     void show_text(const QString& text);
 
     shell::Shell& shell_;
     NetworkResetLimits limits_;
-    bool built_ = false;
-    shell::Card host_card_;
-    shell::Card primary_ipv4_card_;
-    shell::Card active_adapters_card_;
-    QLineEdit* network_target_edit_ = nullptr;
-    QTableWidget* network_table_ = nullptr;
-    QTextEdit* console_ = nullptr;
+    NetworkOverview overview_;
+    QString console_text_;
+    QPointer<NetworkResetView> view_;
+
+    // The connection repair while its steps run.
+    bool repair_running_ = false;
+    RepairReport repair_report_;
 };
 
 }  // namespace tarvenix::network

@@ -516,6 +516,7 @@ int play_ipconfig(const std::vector<std::string>& arguments) {
 int play_nslookup(const std::vector<std::string>& arguments) {
     const std::string target = arguments.empty() ? "" : arguments.front();
     emit("Server:  router.lan\r\nAddress:  10.0.0.1\r\n\r\n");
+    pause_if_asked();
     if (target == "fail.example" || tool_env("SCRIPT") == "fail") {
         std::fputs(("*** router.lan can't find " + target + ": Non-existent domain\r\n").c_str(), stderr);
         std::fflush(stderr);
@@ -533,6 +534,7 @@ int play_netsh(const std::vector<std::string>& arguments) {
              ".\r\n");
         return 1;
     }
+    pause_if_asked();
     const std::string script = tool_env("SCRIPT", "en");
     if (script == "es") {
         emit_cp850(

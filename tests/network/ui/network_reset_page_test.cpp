@@ -1,6 +1,5 @@
 // The Network Reset tab in the real window, its tools run against the fake "powershell", "ipconfig",
-// "nslookup" and "netsh" in a folder that is the whole search path, so each test chooses which tools the
-// machine has.
+// "nslookup" and "netsh" (network_reset_fixture.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "app/shell/scripted_prompts.h"
 #include "network/network_overview.h"
 #include "network/ui/network_reset_page.h"
+#include "network_reset_fixture.h"
 #include "platform/network_adapters.h"
 #include "support/gui/window_under_test.h"
 #include "support/powershell_fake.h"
@@ -39,79 +39,6 @@ const QString START_TEXT =
     "Use 'Load Network Details' only when you want to inspect adapters and IP data.\n"
     "Use 'Repair Connection' only when you want to run the full Windows network reset sequence.";
 
-struct NetworkResetFixture {
-    NetworkResetFixture() {
-        fs::create_directory(bin);
-        // The folder of the test's choosing is the whole search path, in place of the kit's fakebin.
-        environment.set("PATH", bin.string());
-        environment.set("FAKEBIN_LOG", log.string());
-        environment.set("FAKEBIN_IPCONFIG_STATE", (dir / "released").string());
-        for (const char* name :
-             {"FAKEBIN_POWERSHELL_OVERVIEW", "FAKEBIN_POWERSHELL_SLEEP_MS", "FAKEBIN_IPCONFIG_SCRIPT",
-              "FAKEBIN_IPCONFIG_SLEEP_MS", "FAKEBIN_IPCONFIG_EXIT_FLUSHDNS",
-              "FAKEBIN_IPCONFIG_REMOVE_AFTER_FLUSH", "FAKEBIN_NSLOOKUP_SCRIPT", "FAKEBIN_NETSH_SCRIPT"}) {
-            environment.unset(name);
-        }
-        t.window->show_page(QStringLiteral("network_reset"));
-    }
-
-    // Puts these fakes on the search path, which holds nothing else.
-    void provide(const std::vector<std::string>& tools) {
-        for (const std::string& tool : tools) {
-            ASSERT_TRUE(fs::exists(fake_tool_file(tool))) << "build the fakebin_tools target first";
-            fs::create_symlink(fake_tool_file(tool), bin / tool);
-        }
-    }
-
-    NetworkResetPage& page() {
-        return *t.window->find_page<NetworkResetPage>(QStringLiteral("network_reset"));
-    }
-    QPushButton* button(const QString& text) {
-        for (QPushButton* each : page().findChildren<QPushButton*>()) {
-            if (each->text() == text) {
-                return each;
-            }
-        }
-        ADD_FAILURE() << "no button " << text.toStdString();
-        return nullptr;
-    }
-    void click(const QString& text) { button(text)->click(); }
-    QString console() { return page().console()->toPlainText(); }
-    QString status() { return t.window->frame().status_label->text(); }
-    QString detail() { return t.window->frame().detail_label->text(); }
-    QStringList cards() {
-        return {page().host_card().value->text(), page().primary_ipv4_card().value->text(),
-                page().active_adapters_card().value->text()};
-    }
-    std::vector<QStringList> rows() {
-        std::vector<QStringList> found;
-        QTableWidget* table = page().network_table();
-        for (int row = 0; row < table->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < table->columnCount(); ++column) {
-                cells << table->item(row, column)->text();
-            }
-            found.push_back(cells);
-        }
-        return found;
-    }
-    std::vector<std::string> runs(const std::string& tool) {
-        std::vector<std::string> found;
-        for (const std::string& line : read_lines(log)) {
-            if (line.rfind("run " + tool, 0) == 0) {
-                found.push_back(line);
-            }
-        }
-        return found;
-    }
-
-    TempDir dir;
-    fs::path bin = dir / "bin";
-    fs::path log = dir / "fake.log";
-    WindowUnderTest t;
-    ScopedEnvironment& environment = t.environment;
-};
-
 QStringList row(std::initializer_list<const char*> cells) {
     QStringList list;
     for (const char* cell : cells) {
@@ -122,15 +49,14 @@ QStringList row(std::initializer_list<const char*> cells) {
 
 TEST(NetworkReset, TheTabAsBuilt) {
     NetworkResetFixture f;
-    NetworkResetPage& page = f.page();
     EXPECT_EQ(f.cards(), (QStringList{"-", "-", "0"}));
     QStringList captions;
-    for (const Card* card : {&page.host_card(), &page.primary_ipv4_card(), &page.active_adapters_card()}) {
-        captions << card->frame->findChild<QLabel*>("muted")->text();
+    for (const char* value : {"host_name_label", "primary_ipv4_label", "active_adapters_label"}) {
+        captions << f.named<QLabel>(value)->parentWidget()->findChild<QLabel*>("muted")->text();
     }
     EXPECT_EQ(captions, (QStringList{"Host Name", "Primary IPv4", "Active Adapters"}));
 
-    QLineEdit* target = page.network_target_edit();
+    QLineEdit* target = f.target_edit();
     EXPECT_EQ(target->objectName(), "network_target_edit");
     EXPECT_EQ(target->text(), "8.8.8.8");
     EXPECT_EQ(target->placeholderText(), "Host or IP for manual DNS lookup");
@@ -166,7 +92,7 @@ TEST(NetworkReset, TheTabAsBuilt) {
         EXPECT_GE(button->minimumHeight(), 32) << each.text;
     }
 
-    QTableWidget* table = page.network_table();
+    QTableWidget* table = f.table();
     EXPECT_EQ(table->objectName(), "network_table");
     QStringList headers;
     for (int column = 0; column < table->columnCount(); ++column) {
@@ -189,9 +115,9 @@ TEST(NetworkReset, TheTabAsBuilt) {
     EXPECT_EQ(splitter->orientation(), Qt::Horizontal);
     EXPECT_EQ(splitter->widget(0)->sizePolicy().horizontalStretch(), 4);
     EXPECT_EQ(splitter->widget(1)->sizePolicy().horizontalStretch(), 3);
-    EXPECT_TRUE(splitter->widget(1)->isAncestorOf(page.console()));
-    EXPECT_EQ(page.console()->objectName(), "detailBox");
-    EXPECT_TRUE(page.console()->isReadOnly());
+    EXPECT_TRUE(splitter->widget(1)->isAncestorOf(f.console_box()));
+    EXPECT_EQ(f.console_box()->objectName(), "detailBox");
+    EXPECT_TRUE(f.console_box()->isReadOnly());
     EXPECT_EQ(f.console(), START_TEXT);
     // Nothing ran while the tab was built.
     EXPECT_TRUE(read_lines(f.log).empty());
@@ -281,7 +207,7 @@ TEST(NetworkReset, HostileLookupTargetsStartNothing) {
     };
     for (const auto& c : cases) {
         f.t.prompts->clear();
-        f.page().network_target_edit()->setText(c.target);
+        f.target_edit()->setText(c.target);
         f.click("DNS Lookup");
         EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList{c.message}) << c.target.toStdString();
     }
@@ -292,7 +218,7 @@ TEST(NetworkReset, HostileLookupTargetsStartNothing) {
 TEST(NetworkReset, ALookupShowsOutputThenErrorStreamAndItsExitCode) {
     NetworkResetFixture f;
     f.provide({"nslookup"});
-    f.page().network_target_edit()->setText("  example.com ");
+    f.target_edit()->setText("  example.com ");
     f.click("DNS Lookup");
     EXPECT_EQ(f.runs("nslookup"), std::vector<std::string>{"run nslookup [example.com]"});
     EXPECT_EQ(f.console(),
@@ -301,7 +227,7 @@ TEST(NetworkReset, ALookupShowsOutputThenErrorStreamAndItsExitCode) {
     EXPECT_EQ(f.status(), "DNS lookup completed for example.com");
     EXPECT_EQ(f.detail(), "Network command completed successfully: nslookup example.com");
 
-    f.page().network_target_edit()->setText("fail.example");
+    f.target_edit()->setText("fail.example");
     f.click("DNS Lookup");
     EXPECT_TRUE(f.console().endsWith("*** router.lan can't find fail.example: Non-existent domain"));
     EXPECT_EQ(f.status(), "Network command finished with warnings");
@@ -372,7 +298,9 @@ TEST(NetworkReset, ACommandThatCannotStartOrRunsOutOfTimeWarnsAndRefreshesNothin
     EXPECT_EQ(f.console(), console);
     EXPECT_EQ(f.cards(), cards);
     EXPECT_EQ(f.rows(), rows);
-    EXPECT_EQ(f.status(), "Before");
+    // The status line no longer names the command that ran: it says how it ended.
+    EXPECT_EQ(f.status(), "Network command failed");
+    EXPECT_EQ("Network command failed.\n\n" + f.detail(), warnings[0]);
     // The load's overview was the only one.
     EXPECT_EQ(f.runs("ipconfig [/all]").size(), 1u);
 }
