@@ -103,9 +103,10 @@ void ShortTasks::finish(const QString& owner, ShortTaskResult result) {
         lane.thread.join();
     }
     Completion done = std::move(lane.running_done);
-    lane.running.clear();
     lane.running_done = nullptr;
     lane.stop_flag.reset();
+    // The lane stays busy while the completion runs: a job it asks for waits its turn below, and the
+    // owner is never told "idle" in between.
     if (done) {
         try {
             done(result);
@@ -115,6 +116,7 @@ void ShortTasks::finish(const QString& owner, ShortTaskResult result) {
             log_(QStringLiteral("[-] An operation's completion failed with an unknown error."));
         }
     }
+    lane.running.clear();
     if (shut_down_) {
         drop_waiting(lane);
     }

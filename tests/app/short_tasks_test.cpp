@@ -83,6 +83,27 @@ TEST(ShortTasks, AnOwnersJobsRunInOrderOffTheGuiThreadAndEndOnIt) {
     EXPECT_FALSE(busy[1][1].toBool());
 }
 
+TEST(ShortTasks, AJobAskedForByACompletionKeepsTheOwnerBusy) {
+    Recorder r;
+    QSignalSpy busy(&r.tasks, &ShortTasks::busy_changed);
+    std::vector<std::string> order;
+    bool busy_in_completion = false;
+    r.tasks.run(
+        "startup", "read the value", [] { return std::any(1); },
+        [&](const ShortTaskResult&) {
+            order.push_back("first done");
+            r.tasks.run(
+                "startup", "write it back", [] { return std::any(2); },
+                [&](const ShortTaskResult&) { order.push_back("second done"); });
+            busy_in_completion = r.tasks.busy("startup");
+        });
+    ASSERT_TRUE(turn_until([&] { return order.size() == 2; }));
+    EXPECT_TRUE(busy_in_completion);
+    ASSERT_EQ(busy.count(), 2) << "busy once, idle once";
+    EXPECT_TRUE(busy[0][1].toBool());
+    EXPECT_FALSE(busy[1][1].toBool());
+}
+
 TEST(ShortTasks, OwnersRunSideBySideAndTheWindowKeepsTurning) {
     Recorder r;
     int finished = 0;
