@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -324,6 +325,45 @@ TEST_P(ShellRunStall, TheWindowAnswersWhileTheShellTakesThreeSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(EveryShellRun, ShellRunStall, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<StallCase>& info) { return info.param.name; });
+
+// Stop ends the running shell at once: the page says the operation was stopped, shows nothing of it, and
+// its controls come back.
+TEST(ShellRunStop, StopEndsTheRunningShellAndThePageSaysSo) {
+    const struct {
+        const char* name;
+        const char* owner;
+        std::function<void(StallFixture&)> press;
+        std::function<std::vector<QObject*>(StallFixture&)> controls;
+        const char* status;
+    } cases[] = {
+        {"creation", "restore_points", [](StallFixture& f) { f.restore().create_button()->click(); },
+         restore_controls, "Restore point creation stopped"},
+        {"startup list", "startup_manager", [](StallFixture& f) { f.startup().load_button()->click(); },
+         startup_controls, "Startup operation stopped"},
+        {"event log load", "event_log", [](StallFixture& f) { f.events().load_button()->click(); },
+         event_controls, "Event log not loaded"},
+    };
+    for (const auto& c : cases) {
+        StallFixture f;
+        f.answer(POINTS);
+        f.t.environment.set("FAKEBIN_POWERSHELL_SLEEP_MS", "20000");
+        c.press(f);
+        ASSERT_FALSE(f.idle(c.owner)) << c.name;
+        QTest::qWait(200);
+        QElapsedTimer clock;
+        clock.start();
+        f.t.window->request_stop();
+        f.settle(c.owner);
+        EXPECT_LT(clock.elapsed(), 5000) << c.name;
+        EXPECT_EQ(f.status(), QString::fromLatin1(c.status)) << c.name;
+        EXPECT_TRUE(f.t.prompts->texts(Kind::Warning).isEmpty()) << c.name;
+        EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty()) << c.name;
+        EXPECT_TRUE(f.t.console().contains("[!] Stop requested: ending ")) << c.name;
+        for (QObject* control : c.controls(f)) {
+            EXPECT_TRUE(control->property("enabled").toBool()) << c.name;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tarvenix::test
