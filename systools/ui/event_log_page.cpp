@@ -21,6 +21,7 @@
 #include "app/shell/widgets.h"
 #include "platform/management_console.h"
 #include "systools/powershell_runner.h"
+#include "systools/ui/page_jobs.h"
 #include "systools/ui/page_widgets.h"
 
 namespace tarvenix::systools {
@@ -49,6 +50,8 @@ EventLogPage::EventLogPage(Shell& shell, QObject* parent)
         log);
     event_viewer_action_ = make_published_action(
         this, "open_event_viewer", "Open Event Viewer", [this] { open_event_viewer(); }, log);
+    // While a load runs, neither the button nor the menu's "Load Recent Events" starts another.
+    follow_busy(shell_, this, id(), [this](bool busy) { show_busy(busy); });
 }
 
 EventLogPage::~EventLogPage() {
@@ -196,6 +199,7 @@ void EventLogPage::build() {
     connect(w_.btn_related, &QPushButton::clicked, this, [this] { open_event_related_tool(); });
     // Restore points are their own page's command: the button presses its published action.
     shell_.show_action_on(w_.btn_restore_point, QStringLiteral("create_restore_point"));
+    show_busy(shell_.short_tasks().busy(id()));
 }
 
 void EventLogPage::open_event_log_center() {
@@ -254,24 +258,38 @@ void EventLogPage::refresh_event_logs() {
     Widgets& w = ensure_built();
     const QString log_name = w.log_combo->currentText().trimmed();
     const QString level = w.level_combo->currentText().trimmed();
-    EventLogLoad load;
-    try {
-        load = load_event_log(source_, log_name.toStdString(), level.toStdString());
-    } catch (const std::exception& error) {
-        const QString failure = QString::fromStdString(error.what());
-        shell_.prompts().warning(QStringLiteral("Event log entries could not be loaded.\n\n") + failure);
-        // The table and the other cards keep the last load; the verdict may not: it would vouch for a log
-        // that was not read.
-        const QString verdict = qs(std::string(EVENT_LOG_UNREADABLE_VERDICT));
-        set_stat(w.health_card, verdict);
-        set_event_health_visual(verdict);
-        w.recommendation_box->setPlainText(
-            qs(unread_event_log_text(source_, log_name.toStdString(), failure.toStdString())));
-        shell_.set_status(verdict,
-                          QStringLiteral("%1 log entries could not be loaded: %2").arg(log_name, failure));
-        return;
+    run_page_job(
+        shell_, id(), QStringLiteral("Load Recent Events"),
+        [source = source_, log = log_name.toStdString(), filter = level.toStdString()] {
+            return load_event_log(source, log, filter);
+        },
+        [this, log_name, level](const EventLogLoad& load) { show_loaded_events(load, log_name, level); },
+        {[this, log_name](const QString& failure) { show_load_failure(log_name, failure); },
+         [this] {
+             shell_.set_status(QStringLiteral("Event log not loaded"),
+                               QStringLiteral("The event log load was stopped before it finished"));
+         }});
+}
+
+void EventLogPage::show_load_failure(const QString& log_name, const QString& failure) {
+    Widgets& w = ensure_built();
+    shell_.prompts().warning(QStringLiteral("Event log entries could not be loaded.\n\n") + failure);
+    // The table and the other cards keep the last load; the verdict may not: it would vouch for a log
+    // that was not read.
+    const QString verdict = qs(std::string(EVENT_LOG_UNREADABLE_VERDICT));
+    set_stat(w.health_card, verdict);
+    set_event_health_visual(verdict);
+    w.recommendation_box->setPlainText(
+        qs(unread_event_log_text(source_, log_name.toStdString(), failure.toStdString())));
+    shell_.set_status(verdict,
+                      QStringLiteral("%1 log entries could not be loaded: %2").arg(log_name, failure));
+}
+
+void EventLogPage::show_busy(bool busy) {
+    load_action_->setEnabled(!busy);
+    if (built_) {
+        w_.btn_load->setEnabled(!busy);
     }
-    show_loaded_events(std::move(load), log_name, level);
 }
 
 void EventLogPage::show_loaded_events(EventLogLoad load, const QString& log_name, const QString& level) {

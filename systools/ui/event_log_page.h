@@ -24,7 +24,8 @@ namespace tarvenix::systools {
 
 // The Event Log Center: a panel built once and shown in a non-modal window of its own (never a tab). While
 // the window is closed the panel waits, hidden, in `event_log_host`, so its entries, cards and selection
-// survive closing and reopening. Everything runs on the GUI thread; a load blocks it for at most 35 s.
+// survive closing and reopening. A load is a short job of the shell's runner (owner: the page's id, at most
+// 35 s); while it runs the load button and the menu's load action are off, and the window stays usable.
 class EventLogPage : public QObject, public shell::Page {
     Q_OBJECT
 
@@ -49,6 +50,7 @@ public:
     void show_event_log_dialog();
     void restore_event_log_widget();
 
+    // Starts the load as a short job and returns; the entries are shown when it ends.
     void refresh_event_logs();
     // Shows the entries of a successful load of `log_name` with the filter `level`: table, cards, verdict,
     // status.
@@ -109,6 +111,9 @@ private:
     Widgets& ensure_built();
     void build();
     void fill_table();
+    void show_busy(bool busy);
+    // A failed load: the warning, the "unreadable" verdict and text, the status; the entries stay.
+    void show_load_failure(const QString& log_name, const QString& failure);
     void open_console(const char* console_file, const QString& status, const QString& detail,
                       const QString& failure);
     void start_scan_task(const QString& action_name);

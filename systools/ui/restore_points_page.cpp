@@ -1,7 +1,8 @@
 #include "systools/ui/restore_points_page.h"
 
-#include "app/shell/busy_cursor.h"
 #include "app/shell/published_action.h"
+
+#include <optional>
 
 #include <QAction>
 #include <QFrame>
@@ -16,7 +17,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "engine/error_text.h"
 #include "platform/system_program.h"
+#include "systools/ui/page_jobs.h"
 #include "systools/ui/page_widgets.h"
 
 namespace tarvenix::systools {
@@ -42,6 +45,17 @@ RestorePointsPage::RestorePointsPage(Shell& shell, QWidget* parent) : QWidget(pa
     create_action_ = make_published_action(
         this, "create_restore_point", "Create Restore Point", [this] { create_restore_point(); },
         [this](const QString& message) { shell_.log(message); });
+    // While a listing or a creation runs, nothing here starts another (the Event Log Center's button
+    // follows the action).
+    follow_busy(shell_, this, id(), [this](bool busy) { show_busy(busy); });
+}
+
+void RestorePointsPage::show_busy(bool busy) {
+    create_action_->setEnabled(!busy);
+    if (built_) {
+        btn_load_->setEnabled(!busy);
+        btn_create_->setEnabled(!busy);
+    }
 }
 
 QList<QAction*> RestorePointsPage::actions() {
@@ -121,20 +135,23 @@ void RestorePointsPage::build() {
     connect(btn_load_, &QPushButton::clicked, this, [this] { refresh_restore_points(); });
     connect(btn_create_, &QPushButton::clicked, create_action_, &QAction::trigger);
     connect(btn_protection_, &QPushButton::clicked, this, [this] { open_system_restore_settings(); });
+    show_busy(shell_.short_tasks().busy(id()));
 }
 
 void RestorePointsPage::refresh_restore_points() {
     widget();
-    std::vector<RestorePoint> points;
-    try {
-        const BusyCursor busy;
-        points = restore_point_inventory();
-    } catch (const std::exception& error) {
-        shell_.prompts().warning(QStringLiteral("Restore points could not be loaded.\n\n") +
-                                 QString::fromStdString(error.what()));
-        return;
-    }
-    show_restore_points(std::move(points));
+    run_page_job(
+        shell_, id(), QStringLiteral("Load Restore Points"), [] { return restore_point_inventory(); },
+        [this](const std::vector<RestorePoint>& points) { show_restore_points(points); },
+        {[this](const QString& error) { show_load_failure(error); },
+         [this] {
+             shell_.set_status(QStringLiteral("Restore points not loaded"),
+                               QStringLiteral("The restore point listing was stopped before it finished"));
+         }});
+}
+
+void RestorePointsPage::show_load_failure(const QString& error) {
+    shell_.prompts().warning(QStringLiteral("Restore points could not be loaded.\n\n") + error);
 }
 
 void RestorePointsPage::show_restore_points(std::vector<RestorePoint> points) {
@@ -165,19 +182,58 @@ void RestorePointsPage::show_restore_points(std::vector<RestorePoint> points) {
                       QStringLiteral("Windows restore point inventory was refreshed manually"));
 }
 
+namespace {
+
+// A creation run and, when Windows made the restore point, the listing that follows it.
+struct CreationRun {
+    RestorePointCreation creation;
+    std::optional<std::vector<RestorePoint>> points;
+    QString list_error;
+};
+
+}  // namespace
+
 void RestorePointsPage::create_restore_point() {
     widget();
     const std::string description = restore_description(restore_description_edit_->text().toStdString());
     const QString shown = qs(description);
     shell_.log(QStringLiteral("[>] Creating a Windows restore point: ") + shown);
-    RestorePointCreation creation;
-    {
-        const BusyCursor busy;
-        creation = run_restore_point_creation(description);
-    }
+    run_page_job(
+        shell_, id(), QStringLiteral("Create Restore Point"),
+        [description] {
+            CreationRun run;
+            run.creation = run_restore_point_creation(description);
+            if (run.creation.outcome == RestorePointOutcome::created) {
+                try {
+                    run.points = restore_point_inventory();
+                } catch (const std::exception& error) {
+                    run.list_error = QString::fromStdString(error_text(error));
+                }
+            }
+            return run;
+        },
+        [this, shown](const CreationRun& run) {
+            show_creation(run.creation, shown, run.points, run.list_error);
+        },
+        {[this](const QString& error) { show_creation_failure(error); },
+         [this] {
+             shell_.set_status(
+                 QStringLiteral("Restore point creation stopped"),
+                 QStringLiteral("Windows may still have made it: load the restore points to see"));
+         }});
+}
+
+void RestorePointsPage::show_creation_failure(const QString& error) {
+    shell_.log(QStringLiteral("[-] Restore point creation failed: ") + error);
+    shell_.prompts().warning(QStringLiteral("Restore point creation failed.\n\n") + error);
+}
+
+void RestorePointsPage::show_creation(const RestorePointCreation& creation, const QString& shown,
+                                      const std::optional<std::vector<RestorePoint>>& points,
+                                      const QString& list_error) {
+    widget();
     if (creation.outcome == RestorePointOutcome::failed) {
-        shell_.log(QStringLiteral("[-] Restore point creation failed: ") + qs(creation.error));
-        shell_.prompts().warning(QStringLiteral("Restore point creation failed.\n\n") + qs(creation.error));
+        show_creation_failure(qs(creation.error));
         return;
     }
     console_->setPlainText(creation.console.empty()
@@ -186,7 +242,11 @@ void RestorePointsPage::create_restore_point() {
     switch (creation.outcome) {
         case RestorePointOutcome::created:
             shell_.log(QStringLiteral("[+] Restore point created: ") + shown);
-            refresh_restore_points();
+            if (points) {
+                show_restore_points(*points);
+            } else {
+                show_load_failure(list_error);
+            }
             shell_.show_operation_success_dialog(
                 QStringLiteral("Restore Point Created"),
                 QStringLiteral("Tarvenix created a manual Windows restore point successfully."),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -18,9 +19,10 @@ class QTextEdit;
 namespace tarvenix::systools {
 
 // The "Restore Points" tab: the newest Windows restore points and a manual creation with the operator's
-// description. Nothing is loaded until the operator asks. Every run of the scripting shell happens on the
-// GUI thread within its time limit (30 s for the list, 90 s for a creation). The creation is published as
-// the action "create_restore_point", which the Event Log Center's button presses.
+// description. Nothing is loaded until the operator asks. Every run of the scripting shell is a short job
+// of the shell's runner (owner: the page's id) within its time limit (30 s for the list, 90 s for a
+// creation); while one runs, the buttons and the action that would start another are off. The creation is
+// published as the action "create_restore_point", which the Event Log Center's button presses.
 class RestorePointsPage : public QWidget, public shell::Page {
     Q_OBJECT
 
@@ -34,6 +36,7 @@ public:
     QWidget* widget() override;
     QList<QAction*> actions() override;
 
+    // Both start a short job and return; the result is shown when it ends.
     void refresh_restore_points();
     // Shows the restore points of a successful load: table, cards, console box, status.
     void show_restore_points(std::vector<RestorePoint> points);
@@ -55,6 +58,13 @@ public:
 
 private:
     void build();
+    void show_busy(bool busy);
+    void show_load_failure(const QString& error);
+    void show_creation_failure(const QString& error);
+    // The end of a creation: console box, then by outcome the listing, the success dialog and the status,
+    // or a warning.
+    void show_creation(const RestorePointCreation& creation, const QString& shown,
+                       const std::optional<std::vector<RestorePoint>>& points, const QString& list_error);
 
     shell::Shell& shell_;
     std::vector<RestorePoint> restore_points_;

@@ -12,12 +12,13 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "app/shell/busy_cursor.h"
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
 #include "platform/file_io.h"
 #include "systools/clixml.h"
+#include "systools/ui/page_jobs.h"
 #include "systools/ui/page_widgets.h"
+#include "systools/ui/startup_jobs.h"
 #include "systools/ui/startup_restore_dialog.h"
 
 namespace tarvenix::systools {
@@ -35,8 +36,8 @@ const QString START_TEXT = QStringLiteral(
 const QString NOT_DISABLED = QStringLiteral("The startup item could not be disabled.");
 const QString NOT_RESTORED = QStringLiteral("The startup entry could not be restored.");
 
-QString with_reason(const QString& message, const std::string& reason) {
-    return message + QStringLiteral("\n\n") + qs(reason);
+QString with_reason(const QString& message, const QString& reason) {
+    return message + QStringLiteral("\n\n") + reason;
 }
 
 // The login name the XDG entries of the user's own folder belong to.
@@ -55,6 +56,15 @@ QString login_name(const std::filesystem::path& home) {
 StartupManagerPage::StartupManagerPage(Shell& shell, QWidget* parent)
     : QWidget(parent), shell_(shell), source_(native_startup_source()) {
     setObjectName(QStringLiteral("startupManagerPage"));
+    follow_busy(shell_, this, id(), [this](bool busy) { show_busy(busy); });
+}
+
+void StartupManagerPage::show_busy(bool busy) {
+    if (built_) {
+        for (QPushButton* button : {btn_load_, btn_disable_, btn_restore_}) {
+            button->setEnabled(!busy);
+        }
+    }
 }
 
 QWidget* StartupManagerPage::widget() {
@@ -124,41 +134,45 @@ void StartupManagerPage::build() {
     connect(btn_disable_, &QPushButton::clicked, this, [this] { disable_selected_startup_item(); });
     connect(btn_folder_, &QPushButton::clicked, this, [this] { open_startup_folder(); });
     connect(btn_restore_, &QPushButton::clicked, this, [this] { restore_removed_startup_entry(); });
+    show_busy(shell_.short_tasks().busy(id()));
 }
 
 std::filesystem::path StartupManagerPage::removed_entries_file() const {
     return USER_DATA_DIR() / STARTUP_REMOVED_FILE;
 }
 
-void StartupManagerPage::log_output(const std::string& output) {
-    const std::string text = trim_text(unix_line_ends(output));
-    if (text.empty()) {
-        return;
+StartupLister StartupManagerPage::lister() const {
+    StartupLister lister;
+    lister.source = source_;
+    if (source_ == StartupSource::xdg_autostart) {
+        lister.home = shell_.system().home_folder();
+        lister.user = login_name(lister.home).toStdString();
     }
-    for (const QString& line : qs(text).split(QLatin1Char('\n'))) {
-        shell_.log(line);
-    }
-}
-
-std::optional<std::vector<StartupItem>> StartupManagerPage::load_items() {
-    try {
-        const BusyCursor busy;
-        if (source_ == StartupSource::xdg_autostart) {
-            const std::filesystem::path home = shell_.system().home_folder();
-            return autostart_inventory(autostart_folders(home), login_name(home).toStdString());
-        }
-        return startup_inventory();
-    } catch (const std::exception& error) {
-        shell_.prompts().warning(
-            with_reason(QStringLiteral("Startup items could not be loaded."), error.what()));
-        return std::nullopt;
-    }
+    return lister;
 }
 
 void StartupManagerPage::refresh_startup_items() {
     widget();
-    if (auto items = load_items()) {
-        show_startup_items(std::move(*items));
+    run_page_job(
+        shell_, id(), QStringLiteral("Load Startup Items"), [lister = lister()] { return lister(); },
+        [this](const std::vector<StartupItem>& items) { show_startup_items(items); },
+        {[this](const QString& error) { show_load_failure(error); },
+         [this] { show_stopped(QStringLiteral("The startup listing was stopped before it finished")); }});
+}
+
+void StartupManagerPage::show_load_failure(const QString& error) {
+    shell_.prompts().warning(with_reason(QStringLiteral("Startup items could not be loaded."), error));
+}
+
+void StartupManagerPage::show_stopped(const QString& detail) {
+    shell_.set_status(QStringLiteral("Startup operation stopped"), detail);
+}
+
+void StartupManagerPage::show_listing(const StartupListing& listing) {
+    if (listing.items) {
+        show_startup_items(*listing.items);
+    } else {
+        show_load_failure(listing.error);
     }
 }
 
@@ -234,83 +248,61 @@ void StartupManagerPage::disable_selected_startup_item() {
 void StartupManagerPage::remove_value(const StartupItem& item, const RegistryKeyPath& key) {
     const QString name = qs(item.name);
     const QString location = qs(item.location);
-    // First the value as it stands, kept where the operator can get it back; only then the removal.
-    std::optional<RegistryValue> value;
-    try {
-        const BusyCursor busy;
-        value = read_registry_value(key, item.name);
-    } catch (const std::exception& error) {
-        shell_.prompts().warning(with_reason(NOT_DISABLED, error.what()));
-        return;
-    }
-    if (!value) {
-        shell_.prompts().warning(
-            NOT_DISABLED +
-            QStringLiteral("\n\nThe value %1 no longer exists in %2.").arg(name, qs(registry_key_name(key))));
-        return;
-    }
-    if (!is_restorable_kind(value->kind)) {
-        shell_.prompts().warning(
-            NOT_DISABLED +
-            QStringLiteral("\n\nIts registry value of kind %1 could not be saved to be put back later, so it "
-                           "was left in place.")
-                .arg(qs(value->kind)));
-        return;
-    }
-    RemovedStartupEntry saved{*value,       item.location, registry_key_name(key),
-                              item.command, item.user,     removal_time_now()};
-    const std::filesystem::path file = removed_entries_file();
-    try {
-        const QString folder_error = ensure_user_data_dir();
-        if (!folder_error.isEmpty()) {
-            throw std::runtime_error(folder_error.toStdString());
-        }
-        save_removed_entry(file, saved);
-    } catch (const std::exception& error) {
-        shell_.prompts().warning(with_reason(
-            QStringLiteral("The startup item was not disabled: its copy could not be saved."), error.what()));
-        return;
-    }
-    shell_.log(QStringLiteral("[i] Saved startup value %1 (%2) from %3: %4")
-                   .arg(name, qs(value->kind), qs(saved.key), saved_data_text(*value)));
-    shell_.log(QStringLiteral("[>] Removing startup value %1 from %2").arg(name, qs(saved.key)));
+    run_page_job(
+        shell_, id(), QStringLiteral("Disable Selected Startup"),
+        [item, key, file = removed_entries_file(), lister = lister(), console = console_from_job(shell_)] {
+            return remove_startup_value(item, key, file, lister, console);
+        },
+        [this, name, location](const StartupRemoval& removal) { show_removal(removal, name, location); },
+        {[this](const QString& error) { shell_.prompts().warning(with_reason(NOT_DISABLED, error)); },
+         [this] {
+             show_stopped(
+                 QStringLiteral("The removal was stopped before it finished; a saved copy is kept for "
+                                "'Restore Removed Entry'"));
+         }});
+}
 
-    platform::TimedRun run;
-    {
-        const BusyCursor busy;
-        run = run_powershell(registry_value_delete_script(key, item.name),
-                             std::chrono::seconds(STARTUP_CHANGE_TIMEOUT_S));
+void StartupManagerPage::show_removal(const StartupRemoval& removal, const QString& name,
+                                      const QString& location) {
+    switch (removal.step) {
+        case StartupRemoval::Step::read_failed:
+        case StartupRemoval::Step::could_not_start:
+            shell_.prompts().warning(with_reason(NOT_DISABLED, removal.error));
+            return;
+        case StartupRemoval::Step::missing:
+            shell_.prompts().warning(
+                NOT_DISABLED +
+                QStringLiteral("\n\nThe value %1 no longer exists in %2.").arg(name, removal.key_name));
+            return;
+        case StartupRemoval::Step::unrestorable:
+            shell_.prompts().warning(
+                NOT_DISABLED +
+                QStringLiteral(
+                    "\n\nIts registry value of kind %1 could not be saved to be put back later, so "
+                    "it was left in place.")
+                    .arg(removal.error));
+            return;
+        case StartupRemoval::Step::copy_failed:
+            shell_.prompts().warning(
+                with_reason(QStringLiteral("The startup item was not disabled: its copy could not be saved."),
+                            removal.error));
+            return;
+        case StartupRemoval::Step::timed_out:
+            // Whether the value went before the shell was ended is unknown: the copy stays.
+            shell_.prompts().warning(
+                with_reason(NOT_DISABLED, removal.error) +
+                QStringLiteral("\n\nIts saved copy is kept; 'Restore Removed Entry' can put "
+                               "it back if Windows removed it."));
+            return;
+        case StartupRemoval::Step::refused:
+            shell_.prompts().warning(removal.error.isEmpty()
+                                         ? QStringLiteral("The startup entry could not be disabled.")
+                                         : removal.error);
+            return;
+        case StartupRemoval::Step::removed:
+            break;
     }
-    const auto drop_copy = [&] {
-        try {
-            drop_removed_entry(file, saved);
-        } catch (const std::exception& error) {
-            shell_.log(QStringLiteral("[-] The saved copy could not be dropped: ") + qs(error.what()));
-        }
-    };
-    if (run.outcome == platform::TimedRun::Outcome::could_not_start) {
-        drop_copy();
-        shell_.prompts().warning(with_reason(NOT_DISABLED, run.error));
-        return;
-    }
-    if (run.outcome == platform::TimedRun::Outcome::timed_out) {
-        // Whether the value went before the shell was ended is unknown: the copy stays.
-        shell_.prompts().warning(with_reason(NOT_DISABLED, run.error) +
-                                 QStringLiteral("\n\nIts saved copy is kept; 'Restore Removed Entry' can put "
-                                                "it back if Windows removed it."));
-        return;
-    }
-    log_output(run.output);
-    if (run.exit_code != 0) {
-        drop_copy();
-        const std::string error = trim_text(run.error_output);
-        shell_.log(QStringLiteral("[-] Startup value not removed: ") + name);
-        shell_.prompts().warning(error.empty() ? QStringLiteral("The startup entry could not be disabled.")
-                                               : qs(error));
-        return;
-    }
-    shell_.log(QStringLiteral("[+] Startup value removed: ") + name);
-    refresh_startup_items();
+    show_listing(removal.listing);
     shell_.show_operation_success_dialog(
         QStringLiteral("Startup Entry Disabled"),
         QStringLiteral("The selected startup entry was removed from the Windows Run registry location."),
@@ -369,7 +361,7 @@ void StartupManagerPage::restore_removed_startup_entry() {
         entries = load_removed_entries(removed_entries_file());
     } catch (const std::exception& error) {
         shell_.prompts().warning(
-            with_reason(QStringLiteral("The saved startup entries could not be read."), error.what()));
+            with_reason(QStringLiteral("The saved startup entries could not be read."), qs(error.what())));
         return;
     }
     if (entries.empty()) {
@@ -388,7 +380,6 @@ void StartupManagerPage::restore_removed_startup_entry() {
 }
 
 void StartupManagerPage::write_back(const RemovedStartupEntry& entry) {
-    const QString name = qs(entry.value.name);
     const auto key = registry_key_path(entry.location);
     if (!key) {
         shell_.prompts().warning(NOT_RESTORED +
@@ -397,47 +388,58 @@ void StartupManagerPage::write_back(const RemovedStartupEntry& entry) {
         return;
     }
     std::string script;
-    std::optional<RegistryValue> present;
     try {
         script = registry_value_write_script(*key, entry.value);
-        const BusyCursor busy;
-        present = read_registry_value(*key, entry.value.name);
     } catch (const std::exception& error) {
-        shell_.prompts().warning(with_reason(NOT_RESTORED, error.what()));
+        shell_.prompts().warning(with_reason(NOT_RESTORED, qs(error.what())));
         return;
     }
-    if (present &&
-        !shell_.prompts().ask_yes_no(QStringLiteral("A value named %1 already exists in %2.\n\nReplace "
-                                                    "it with the saved copy?")
-                                         .arg(name, qs(registry_key_name(*key))))) {
-        return;
+    const QString stopped = QStringLiteral("Putting the startup entry back was stopped before it finished");
+    // First whether a value of that name is there now; the operator decides whether the copy replaces it.
+    run_page_job(
+        shell_, id(), QStringLiteral("Restore Removed Entry"),
+        [key = *key, name = entry.value.name] { return read_registry_value(key, name); },
+        [this, entry, key = *key, script, stopped](const std::optional<RegistryValue>& present) {
+            if (present && !shell_.prompts().ask_yes_no(
+                               QStringLiteral("A value named %1 already exists in %2.\n\nReplace "
+                                              "it with the saved copy?")
+                                   .arg(qs(entry.value.name), qs(registry_key_name(key))))) {
+                return;
+            }
+            shell_.log(QStringLiteral("[>] Writing startup value %1 back to %2")
+                           .arg(qs(entry.value.name), qs(registry_key_name(key))));
+            run_page_job(
+                shell_, id(), QStringLiteral("Restore Removed Entry"),
+                [entry, script, file = removed_entries_file(), lister = lister(),
+                 console = console_from_job(shell_)] {
+                    return write_startup_value(entry, script, file, lister, console);
+                },
+                [this, entry](const StartupWriteBack& write) { show_write_back(write, entry); },
+                {[this](const QString& error) { shell_.prompts().warning(with_reason(NOT_RESTORED, error)); },
+                 [this, stopped] { show_stopped(stopped); }});
+        },
+        {[this](const QString& error) { shell_.prompts().warning(with_reason(NOT_RESTORED, error)); },
+         [this, stopped] { show_stopped(stopped); }});
+}
+
+void StartupManagerPage::show_write_back(const StartupWriteBack& write, const RemovedStartupEntry& entry) {
+    switch (write.step) {
+        case StartupWriteBack::Step::could_not_run:
+            shell_.prompts().warning(with_reason(NOT_RESTORED, write.error));
+            return;
+        case StartupWriteBack::Step::refused:
+            shell_.prompts().warning(write.error.isEmpty() ? NOT_RESTORED : write.error);
+            return;
+        case StartupWriteBack::Step::restored:
+            break;
     }
-    shell_.log(
-        QStringLiteral("[>] Writing startup value %1 back to %2").arg(name, qs(registry_key_name(*key))));
-    platform::TimedRun run;
-    {
-        const BusyCursor busy;
-        run = run_powershell(script, std::chrono::seconds(STARTUP_CHANGE_TIMEOUT_S));
-    }
-    if (run.outcome != platform::TimedRun::Outcome::finished) {
-        shell_.prompts().warning(with_reason(NOT_RESTORED, run.error));
-        return;
-    }
-    log_output(run.output);
-    if (run.exit_code != 0) {
-        const std::string error = trim_text(run.error_output);
-        shell_.prompts().warning(error.empty() ? NOT_RESTORED : qs(error));
-        return;
-    }
-    shell_.log(QStringLiteral("[+] Startup value restored: ") + name);
-    try {
-        drop_removed_entry(removed_entries_file(), entry);
-    } catch (const std::exception& error) {
+    if (!write.drop_error.isEmpty()) {
         shell_.prompts().warning(with_reason(
             QStringLiteral("The startup entry was put back, but its saved copy could not be removed."),
-            error.what()));
+            write.drop_error));
     }
-    refresh_startup_items();
+    const QString name = qs(entry.value.name);
+    show_listing(write.listing);
     shell_.show_operation_success_dialog(
         QStringLiteral("Startup Entry Restored"),
         QStringLiteral("The saved startup entry was written back to its Windows Run registry location."),

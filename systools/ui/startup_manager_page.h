@@ -11,6 +11,7 @@
 #include "app/shell/shell.h"
 #include "systools/startup_backup.h"
 #include "systools/startup_items.h"
+#include "systools/ui/startup_jobs.h"
 
 class QPushButton;
 class QTableWidget;
@@ -20,9 +21,10 @@ namespace tarvenix::systools {
 
 // The "Startup Manager" tab: what starts at logon, and the removal of a registry Run value with a saved
 // copy that "Restore Removed Entry" writes back. Nothing is loaded until the operator asks. Every run of
-// the scripting shell happens on the GUI thread within its time limit (30 s for the list, 25 s for each
-// registry read, removal or write). Where Windows' startup registry does not exist the list comes from
-// the XDG autostart folders and is read only.
+// the scripting shell is a short job of the shell's runner (owner: the page's id) within its time limit
+// (30 s for the list, 25 s for each registry read, removal or write); while one runs, the buttons that
+// would start another are off. Where Windows' startup registry does not exist the list comes from the XDG
+// autostart folders and is read only.
 class StartupManagerPage : public QWidget, public shell::Page {
     Q_OBJECT
 
@@ -40,6 +42,7 @@ public:
     // The file of saved removed entries: "startup_removed.json" in the workspace data folder.
     std::filesystem::path removed_entries_file() const;
 
+    // These start short jobs and return; the results are shown when they end.
     void refresh_startup_items();
     // Shows the entries of a successful load: table, cards, console box, status.
     void show_startup_items(std::vector<StartupItem> items);
@@ -63,12 +66,18 @@ public:
 
 private:
     void build();
-    std::optional<std::vector<StartupItem>> load_items();
+    void show_busy(bool busy);
+    // What a job lists, captured on the GUI thread.
+    StartupLister lister() const;
+    void show_load_failure(const QString& error);
+    void show_stopped(const QString& detail);
+    // The listing that follows a change: shown, or its failure's warning.
+    void show_listing(const StartupListing& listing);
     void remove_value(const StartupItem& item, const RegistryKeyPath& key);
+    void show_removal(const StartupRemoval& removal, const QString& name, const QString& location);
     std::optional<RemovedStartupEntry> choose_removed_entry(const std::vector<RemovedStartupEntry>& entries);
     void write_back(const RemovedStartupEntry& entry);
-    // The shell's output lines into the window console, unmarked.
-    void log_output(const std::string& output);
+    void show_write_back(const StartupWriteBack& write, const RemovedStartupEntry& entry);
 
     shell::Shell& shell_;
     StartupSource source_;

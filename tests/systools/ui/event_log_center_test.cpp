@@ -60,7 +60,16 @@ struct EventFixture {
     }
     void load(const std::string& reply) {
         answer(reply);
-        page().load_button()->click();
+        press(page().load_button());
+    }
+    // Presses the button and waits until the page's job (if it started one) has ended.
+    void press(QPushButton* button) {
+        button->click();
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(
+            wait_until([this] { return !t.window->short_tasks().busy(QStringLiteral("event_log")); }));
     }
     QString card(const shell::Card& c) const { return c.value->text(); }
     QStringList row_texts(int row) {
@@ -174,7 +183,7 @@ TEST(EventLogCenter, UnreadableLogShowsTheFailureBoxAndKeepsThePreviousContents)
     f.load(array({record("Error", "A", "1")}));
     f.page().log_combo()->setCurrentText(QStringLiteral("Security"));
     f.answer("", "Attempted to perform an unauthorized operation.\r\n", 1);
-    f.page().load_button()->click();
+    f.press(f.page().load_button());
     EXPECT_EQ(
         f.t.prompts->texts(Kind::Warning),
         QStringList(
@@ -234,7 +243,7 @@ TEST(EventLogCenter, AnUnreadOrEmptyLogIsNeverGivenTheGreenVerdict) {
         f.answer(c.out, c.err, c.code);
         f.page().log_combo()->setCurrentText(QString::fromLatin1(c.log));
         f.page().level_combo()->setCurrentText(QString::fromLatin1(c.level));
-        f.page().load_button()->click();
+        f.press(f.page().load_button());
         EXPECT_EQ(f.t.prompts->texts(Kind::Warning).size(), c.failure_box ? 1 : 0) << c.name;
         EXPECT_EQ(f.card(f.page().health_card()), c.verdict) << c.name;
         EXPECT_EQ(f.page().health_card().value->styleSheet(), QStringLiteral("color: %1;").arg(c.accent))
@@ -390,6 +399,7 @@ TEST(EventLogCenter, LoadFromTheMenuOpensThenLoads) {
     EventFixture f;
     f.answer(array({record("Warning", "A", "1")}));
     f.t.window->page_action("load_event_logs_from_menu")->trigger();
+    f.settle();
     ASSERT_NE(f.page().event_log_dialog(), nullptr);
     EXPECT_EQ(f.page().event_table()->rowCount(), 1);
     EXPECT_EQ(f.card(f.page().health_card()), "Warnings detected");
@@ -399,7 +409,7 @@ TEST(EventLogCenter, TheJournalStandsInOnLinux) {
     EventFixture f;
     f.page().set_event_source(EventLogSource::system_journal);
     f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", "hidden");
-    f.page().load_button()->click();
+    f.press(f.page().load_button());
     ASSERT_EQ(f.page().event_table()->rowCount(), 8);
     EXPECT_EQ(f.row_texts(0).value(2), "Critical");
     EXPECT_EQ(f.row_texts(3).value(2), "Error");
@@ -411,7 +421,7 @@ TEST(EventLogCenter, TheJournalStandsInOnLinux) {
     EXPECT_TRUE(f.page().detail_box()->toPlainText().contains("not seeing messages from other users"));
 
     f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", "denied");
-    f.page().load_button()->click();
+    f.press(f.page().load_button());
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
               QStringList("Event log entries could not be loaded.\n\nNo journal files were opened due to "
                           "insufficient permissions."));

@@ -55,6 +55,15 @@ struct RestoreFixture {
         t.environment.set("FAKEBIN_POWERSHELL_CHECKPOINT_STDERR_HEX", to_hex(err));
         t.environment.set("FAKEBIN_POWERSHELL_CHECKPOINT_EXIT", std::to_string(code));
     }
+    // Presses the button and waits until the page's job (if it started one) has ended.
+    void press(QPushButton* button) {
+        button->click();
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(
+            wait_until([this] { return !t.window->short_tasks().busy(QStringLiteral("restore_points")); }));
+    }
     QString card(const shell::Card& c) const { return c.value->text(); }
     QStringList cards() {
         return {card(page().stored_card()), card(page().latest_card()), card(page().protection_card())};
@@ -121,7 +130,7 @@ TEST(RestorePointsPage, LoadsOneTwentyOrNoRestorePoints) {
     for (const auto& c : cases) {
         RestoreFixture f;
         f.answer(c.reply);
-        f.page().load_button()->click();
+        f.press(f.page().load_button());
         EXPECT_TRUE(f.t.prompts->shown.empty()) << c.name;
         EXPECT_EQ(f.page().restore_points_table()->rowCount(), c.rows) << c.name;
         EXPECT_EQ(f.page().restore_points().size(), static_cast<std::size_t>(c.rows)) << c.name;
@@ -140,7 +149,7 @@ TEST(RestorePointsPage, LoadsOneTwentyOrNoRestorePoints) {
     }
     RestoreFixture f;
     f.answer(twenty);
-    f.page().load_button()->click();
+    f.press(f.page().load_button());
     EXPECT_EQ(f.row(0), QStringList({"60", "Point 60", "12/30/2026", "12", "100"}));
     EXPECT_EQ(f.row(19).first(), "41");
 }
@@ -148,10 +157,10 @@ TEST(RestorePointsPage, LoadsOneTwentyOrNoRestorePoints) {
 TEST(RestorePointsPage, AnUnreadableListShowsTheFailureAndKeepsTheTab) {
     RestoreFixture f;
     f.answer(point(9));
-    f.page().load_button()->click();
+    f.press(f.page().load_button());
     const QString console = f.page().console()->toPlainText();
     f.answer("", "Get-ComputerRestorePoint : Access denied\r\n", 1);
-    f.page().load_button()->click();
+    f.press(f.page().load_button());
     EXPECT_EQ(
         f.t.prompts->texts(Kind::Warning),
         QStringList({"Restore points could not be loaded.\n\nGet-ComputerRestorePoint : Access denied"}));
@@ -163,7 +172,7 @@ TEST(RestorePointsPage, AnUnreadableListShowsTheFailureAndKeepsTheTab) {
     // A first load that fails never reads "No snapshots".
     RestoreFixture g;
     g.answer("", "Get-ComputerRestorePoint : Access denied\r\n", 1);
-    g.page().load_button()->click();
+    g.press(g.page().load_button());
     EXPECT_EQ(g.t.prompts->texts(Kind::Warning).size(), 1);
     EXPECT_EQ(g.cards(), QStringList({"0", "-", "Manual"}));
 }
@@ -174,7 +183,7 @@ TEST(RestorePointsPage, ACreationReloadsAndEndsInTheSuccessDialog) {
     f.answer_creation(MARKER + R"({"before":"41","after":"42","created":"01/01/2027 14:40:00"})"
                                "\r\n");
     f.answer("[" + point(42, "01/01/2027 14:40:00") + "," + point(41) + "]");
-    f.page().create_button()->click();
+    f.press(f.page().create_button());
     const auto scripts = f.scripts();
     ASSERT_EQ(scripts.size(), 2u);
     EXPECT_NE(scripts[0].find("Checkpoint-Computer -Description 'Before driver update' -RestorePointType "
@@ -207,7 +216,7 @@ TEST(RestorePointsPage, WindowsSkippingTheCreationIsAWarningNeverASuccess) {
     f.answer_creation(warning + "\r\n" + MARKER +
                       R"({"before":"41","after":"41","created":"12/31/2026 09:15:02"})"
                       "\r\n");
-    f.page().create_button()->click();
+    f.press(f.page().create_button());
     EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty());
     const QStringList warnings = f.t.prompts->texts(Kind::Warning);
     ASSERT_EQ(warnings.size(), 1);
@@ -242,7 +251,7 @@ TEST(RestorePointsPage, OtherCreationsWithoutARestorePoint) {
     for (const auto& c : cases) {
         RestoreFixture f;
         f.answer_creation(c.out, c.err, c.code);
-        f.page().create_button()->click();
+        f.press(f.page().create_button());
         EXPECT_EQ(f.t.prompts->texts(Kind::Warning), QStringList{c.warning}) << c.name;
         EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty()) << c.name;
         EXPECT_EQ(f.page().console()->toPlainText(), c.console) << c.name;
@@ -265,7 +274,7 @@ TEST(RestorePointsPage, TheDescriptionReachesTheShellAsOneLiteral) {
         RestoreFixture f;
         f.page().restore_description_edit()->setText(c.field);
         f.answer_creation("", "", 1);
-        f.page().create_button()->click();
+        f.press(f.page().create_button());
         const auto scripts = f.scripts();
         ASSERT_EQ(scripts.size(), 1u);
         const std::string call = "Checkpoint-Computer -Description ";
@@ -285,6 +294,7 @@ TEST(RestorePointsPage, TheEventLogCentersButtonCreatesThroughThisPage) {
     ASSERT_TRUE(events->restore_point_button()->isEnabled());
     f.answer_creation(MARKER + R"({"before":"41","after":"41","created":"x"})");
     events->restore_point_button()->click();
+    f.settle();
     const auto scripts = f.scripts();
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_NE(scripts[0].find("Checkpoint-Computer -Description 'Tarvenix Manual Restore Point'"),
@@ -297,8 +307,8 @@ TEST(RestorePointsPage, WithoutTheShellAndWithoutSystemProtection) {
     RestoreFixture f;
     TempDir empty;
     f.t.environment.set("PATH", empty.path().string());
-    f.page().create_button()->click();
-    f.page().load_button()->click();
+    f.press(f.page().create_button());
+    f.press(f.page().load_button());
     const QStringList warnings = f.t.prompts->texts(Kind::Warning);
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings[0].startsWith("Restore point creation failed.\n\n")) << warnings[0].toStdString();
@@ -307,7 +317,7 @@ TEST(RestorePointsPage, WithoutTheShellAndWithoutSystemProtection) {
     EXPECT_EQ(f.cards(), QStringList({"0", "-", "Manual"}));
 
     f.t.prompts->clear();
-    f.page().protection_button()->click();
+    f.press(f.page().protection_button());
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
               QStringList({"System Protection could not be opened.\n\nSystemPropertiesProtection.exe is not "
                            "available on this system."}));

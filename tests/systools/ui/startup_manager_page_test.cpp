@@ -92,7 +92,16 @@ struct StartupFixture {
         }
         return values;
     }
-    void load() { page().load_button()->click(); }
+    void load() { press(page().load_button()); }
+    // Presses the button and waits until the page's jobs (if it started any) have ended.
+    void press(QPushButton* button) {
+        button->click();
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(
+            wait_until([this] { return !t.window->short_tasks().busy(QStringLiteral("startup_manager")); }));
+    }
     void select(int row) { select_rows(*page().startup_table(), {row}); }
     int row_of(const QString& name) {
         for (int r = 0; r < page().startup_table()->rowCount(); ++r) {
@@ -108,7 +117,7 @@ struct StartupFixture {
         ASSERT_GE(row, 0) << name.toStdString();
         select(row);
         t.prompts->yes_no_answers.assign({yes});
-        page().disable_button()->click();
+        press(page().disable_button());
     }
     // Presses "Restore Removed Entry", choosing `row` of the saved list (or cancelling with -1).
     void restore(int row, std::vector<bool> answers) {
@@ -129,7 +138,7 @@ struct StartupFixture {
                 dialog->reject();
             }
         };
-        page().restore_button()->click();
+        press(page().restore_button());
         t.prompts->on_shown = nullptr;
     }
     QString card(const shell::Card& c) const { return c.value->text(); }
@@ -212,7 +221,7 @@ TEST(StartupManagerPage, CountsAndRefusals) {
     ASSERT_EQ(f.scripts().size(), 1u);
     EXPECT_TRUE(contains(f.scripts()[0], "Get-CimInstance Win32_StartupCommand -ErrorAction Stop"));
 
-    f.page().disable_button()->click();
+    f.press(f.page().disable_button());
     EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList({"Select a startup item first."}));
     const QString folder_refusal =
         "This startup entry is not registry-backed. Open the Startup folder or Task Manager for this item.";
