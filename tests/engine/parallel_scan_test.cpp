@@ -471,7 +471,9 @@ TEST(ParallelScan, FoldersHeldOpenStayBounded) {
     sampler.join();
     EXPECT_TRUE(issues.empty());
     EXPECT_GE(most.load(), SCAN_FOLDERS_IN_FLIGHT - 4) << "the files in flight never reached the bound";
-    EXPECT_LE(most.load(), SCAN_FOLDERS_IN_FLIGHT + 4);
+    // Besides the folders of the files in flight: the walk's own, the root, the folder it lists and at
+    // most WALK_FOLDERS_HELD it keeps to come back to (a sample can catch a handle being closed too).
+    EXPECT_LE(most.load(), SCAN_FOLDERS_IN_FLIGHT + WALK_FOLDERS_HELD + 2);
 }
 
 #endif
