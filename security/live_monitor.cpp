@@ -12,6 +12,7 @@
 #include "platform/path_compare.h"
 #include "platform/utf8_path.h"
 #include "security/detection.h"
+#include "security/sha256.h"
 
 namespace tarvenix::security {
 
@@ -289,6 +290,12 @@ void LiveMonitor::check_file(const fs::path& path) {
     const std::string name = name_of(path);
     const std::string detail = "Scanning new download: " + name;
     const std::optional<FileSignature> signature = read_signature(path);
+    if (signature && is_restored(path)) {
+        // Put back by the operator: seen, never checked again while its content stays the same.
+        forget(path);
+        processed_files_.add(path, *signature);
+        return;
+    }
     // A try of content that failed before is no new file in the feed.
     const bool retrying = signature && std::any_of(retry_.begin(), retry_.end(), [&](const Retry& retry) {
                               return retry.path == path && retry.signature == *signature;
@@ -335,6 +342,17 @@ void LiveMonitor::check_file(const fs::path& path) {
         return;
     }
     handle_verdict(path, summary);
+}
+
+bool LiveMonitor::is_restored(const fs::path& path) const {
+    if (!config_.restored || !config_.restored->holds_path(path)) {
+        return false;
+    }
+    try {
+        return config_.restored->holds(path, sha256_file(path, [this] { return cancelled_.load(); }));
+    } catch (const std::exception&) {
+        return false;  // unreadable now: checked as any other file
+    }
 }
 
 void LiveMonitor::note_failure(const fs::path& path, const FileSignature& signature,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/data_protection.h"
 #include "platform/folder_watch.h"
 #include "security/own_folders.h"
+#include "security/restored_files.h"
 #include "security/vt_client.h"
 
 namespace tarvenix::security {
@@ -81,6 +83,8 @@ struct LiveMonitorConfig {
     std::string api_key;  // trimmed
     std::filesystem::path quarantine_dir;
     OwnFolders own_folders;  // never looked up nor uploaded
+    // Files the operator restored from the quarantine: left alone while their content is the restored one.
+    std::shared_ptr<const RestoredFiles> restored;
     LiveMonitorTimings timings;
     // The system's change notifications; null lists every folder every LIVE_MONITOR_POLL_SECONDS.
     platform::FolderWatchFactory folder_watch = platform::make_folder_watch;
@@ -146,6 +150,8 @@ private:
     // The call hooks of a check; after a quota wait the status goes back to `detail`.
     VtCallHooks hooks(const std::string& detail) const;
     void check_file(const std::filesystem::path& path);
+    // Whether the file is one the operator restored, with the content restored.
+    bool is_restored(const std::filesystem::path& path) const;
     // A check of this content failed: told once per error text, tried again later, or given up.
     void note_failure(const std::filesystem::path& path, const FileSignature& signature,
                       const std::string& error);

@@ -146,10 +146,9 @@ public:
     const std::vector<FileIssue>& detection_rows() const { return detection_rows_; }
 
     // Live protection: its panel in the Scan sub-tab, and the one non-modal alert its detections raise and
-    // refresh (the scan's alert stays modal).
+    // refresh through the prompts (kind "live-threat"; the scan's alert stays modal).
     LiveProtection& live_protection() const { return *live_; }
     void show_live_alert(const ScanTallies& tallies);
-    ThreatAlertDialog* live_alert() const;
 
     // Runs a built modal dialog (the threat alert) and returns its result code. The default hands it to the
     // prompt object (modal for the operator, recorded in tests); tests put in a runner that presses the
@@ -168,14 +167,24 @@ private:
     bool detection_file_on_disk(const FileIssue& detection);
     // After a quarantine or deletion of detections: their results leave the views, or the failure is shown.
     void forget_acted_on(const shell::SelectionOutcome<FileIssue>& outcome);
+    // The status line a quarantine or deletion of the selected detection ends with.
+    void end_status(const shell::SelectionOutcome<FileIssue>& outcome, const QString& done,
+                    const QString& done_detail, const QString& failed);
     void publish_actions();
     void connect_signals();
     // The shell's signals, followed from construction.
     void connect_news();
     void guarded(const char* where, const std::function<void()>& body);
     void select_target(const QString& chosen);
-    // The digest of the file an action works on: the original's, also for a quarantined copy.
-    std::optional<std::string> selected_digest(const SecurityFile& file);
+    // Runs `job` as this page's short operation; `done` runs on the GUI thread while the page lives.
+    void run_short(const QString& name, shell::ShortTasks::Job job,
+                   std::function<void(const shell::ShortTaskResult&)> done);
+    // Disables the actions that start a short operation while one runs.
+    void follow_short_tasks();
+    bool short_task_running() const;
+    // The digest of the selected file, calculated off the GUI thread, handed to `use` with the file.
+    void with_selected_digest(const QString& task_name,
+                              std::function<void(const SecurityFile&, const QString&)> use);
     void build_live_protection();
 
     shell::Shell& shell_;
@@ -188,7 +197,6 @@ private:
     std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     DialogRunner run_dialog_;
     std::unique_ptr<LiveProtection> live_;
-    QPointer<ThreatAlertDialog> live_alert_;
     bool built_ = false;
 };
 
