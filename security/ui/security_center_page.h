@@ -83,7 +83,9 @@ struct SecurityFile {
 // view's "VirusTotal Selected"), "calculate_selected_sha256", "copy_selected_sha256",
 // "open_virustotal_report", "quarantine_selected_threat", "delete_selected_threat",
 // "export_security_summary" and "export_audit_bundle". Everything here runs on the GUI thread; the scan
-// itself is the window's background task.
+// and the actions on detections are the window's background task, and the one-shot check and the digest
+// actions are the page's short operations (shell::ShortTasks, owner "security"), during which the actions
+// that would start another are disabled.
 class SecurityCenterPage : public QWidget, public shell::Page {
     Q_OBJECT
 
@@ -110,7 +112,6 @@ public:
     // The tab's widgets, once widget() built them (null before, but for the live protection badge).
     const SecurityCenterWidgets& widgets() const { return w_; }
     const std::optional<std::filesystem::path>& vt_selected_target() const { return vt_selected_target_; }
-    const VtClient& vt_client() const { return client_; }
 
     // The window's ways into this tab: its sub-tab and the status line that says where the operator is.
     void open_antivirus_setup();
@@ -131,9 +132,6 @@ public:
     std::optional<SecurityFile> resolve_selected_file_for_security();
     std::optional<SecurityFile> selected_existing_file();
 
-    // What the scan takes from the window when it starts (the key, target and folders of the moment).
-    AntivirusScanInputs antivirus_scan_inputs() const;
-
     // The threat views: the detections of the current results, their actions and the exports.
     void refresh_detections_table();
     void show_antivirus_alert();
@@ -143,7 +141,6 @@ public:
     void delete_selected_detection();
     void export_security_summary();
     void export_audit_bundle();
-    const std::vector<FileIssue>& detection_rows() const { return detection_rows_; }
 
     // Live protection: its panel in the Scan sub-tab, and the one non-modal alert its detections raise and
     // refresh through the prompts (kind "live-threat"; the scan's alert stays modal).
@@ -157,6 +154,8 @@ public:
     void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
 
 private:
+    // What the scan takes from the window when it starts (the key, target and folders of the moment).
+    AntivirusScanInputs antivirus_scan_inputs() const;
     void build();
     QWidget* build_scan_tab();
     QWidget* build_overview_tab();
