@@ -37,19 +37,21 @@ std::string skipped_line(long long count) {
     return "[i] Skipped " + std::to_string(count) + " file(s) in Tarvenix's own folders.";
 }
 
-// The client's call hooks for a task: its stop flag, and quota waits shown on the detail line.
-VtCallHooks task_hooks(const TaskContext& task, const std::string& running_text) {
+// The client's call hooks for a task: its stop flag, and quota waits shown on the detail line, which goes
+// back to `detail` when the wait is over.
+VtCallHooks task_hooks(const TaskContext& task, const std::string& running_text, const std::string& detail) {
     VtCallHooks hooks;
     hooks.cancelled = task.cancel_callback();
-    hooks.waiting = [&task, running_text](int seconds) {
+    hooks.waiting = [&task, running_text, detail](int seconds) {
         task.status(running_text,
-                    "Waiting " + std::to_string(seconds) + " s for the VirusTotal request quota");
+                    seconds > 0 ? "Waiting " + std::to_string(seconds) + " s for the VirusTotal request quota"
+                                : detail);
     };
     return hooks;
 }
 
-// The regular files of the folder (links to regular files included), listed in full before any request,
-// without the ones in Tarvenix's own folders.
+// The regular files of the folder, listed in full before any request, without links (told, not followed)
+// and without the ones in Tarvenix's own folders.
 std::vector<fs::path> list_scan_files(const fs::path& root, const OwnFolders& own, const TaskContext& task,
                                       long long& skipped) {
     std::vector<fs::path> files;
@@ -68,13 +70,16 @@ std::vector<fs::path> list_scan_files(const fs::path& root, const OwnFolders& ow
         if (error) {
             continue;
         }
-        const bool link = fs::is_symlink(own_status);
-        // A FIFO or a device would block or never end a read; only regular files are checked.
-        const fs::file_status status = link ? fs::status(path, error) : own_status;
-        if (error || !fs::is_regular_file(status)) {
+        if (fs::is_symlink(own_status)) {
+            // What a link points at may lie outside the folder; live protection never follows one either.
+            task.log("[i] Link not followed: " + utf8(path));
             continue;
         }
-        if (link ? own.holds(path) : own.holds_resolved(path)) {
+        // A FIFO or a device would block or never end a read; only regular files are checked.
+        if (!fs::is_regular_file(own_status)) {
+            continue;
+        }
+        if (own.holds_resolved(path)) {
             ++skipped;
             continue;
         }
@@ -94,12 +99,16 @@ void scan_file(const fs::path& file, const AntivirusScanInputs& inputs, const Vt
         return;
     }
     const std::string running = "Antivirus file scan running";
-    task.status(running, "Scanning " + name);
+    const std::string detail = "Scanning " + name;
+    task.status(running, detail);
     VtScanSummary summary;
     try {
-        summary = client.scan_summary(file, inputs.api_key, task_hooks(task, running));
+        summary = client.scan_summary(file, inputs.api_key, task_hooks(task, running, detail));
     } catch (const ScanCancelledError&) {
         throw ScanCancelledError(STOPPED);
+    } catch (const VtQuotaSpentError& spent) {
+        task.status("Antivirus file scan stopped", "The VirusTotal request quota is spent");
+        throw std::runtime_error(quota_spent_message(spent, inputs.key_source, 1));
     }
     task.log(summary.text);
     VtResultStep step;
@@ -124,7 +133,6 @@ void scan_folder(const fs::path& folder, const AntivirusScanInputs& inputs, cons
     }
 
     const std::string running = "Antivirus folder scan running";
-    const VtCallHooks hooks = task_hooks(task, running);
     VtResultStep step;
     for (long long i = 1; i <= total; ++i) {
         if (task.cancelled()) {
@@ -132,15 +140,24 @@ void scan_folder(const fs::path& folder, const AntivirusScanInputs& inputs, cons
         }
         const fs::path& path = files[static_cast<std::size_t>(i - 1)];
         const std::string count = std::to_string(i) + "/" + std::to_string(total);
-        task.status(running, "Scanning " + count + ": " + utf8(path.filename()));
+        const std::string detail = "Scanning " + count + ": " + utf8(path.filename());
+        task.status(running, detail);
         task.progress(static_cast<int>(i * 100 / total), count + "  " + utf8(path));
         task.log("[>] VirusTotal scan " + count + ": " + utf8(path));
         try {
-            const VtScanSummary summary = client.scan_summary(path, inputs.api_key, hooks);
+            const VtScanSummary summary =
+                client.scan_summary(path, inputs.api_key, task_hooks(task, running, detail));
             task.log(summary.text);
             process_vt_result(path, summary, inputs.quarantine_dir, step, task.log, {}, protection);
         } catch (const ScanCancelledError&) {
             throw ScanCancelledError(STOPPED);  // the file in flight stays unchecked
+        } catch (const VtQuotaSpentError& spent) {
+            // Every further file would fail the same way: what was checked is published, the rest is told.
+            const long long unchecked = total - i + 1;
+            task.results(std::move(step.detections), i - 1, step.quarantined);
+            task.status("Antivirus folder scan stopped",
+                        std::to_string(unchecked) + " file(s) left unchecked: the VirusTotal quota is spent");
+            throw std::runtime_error(quota_spent_message(spent, inputs.key_source, unchecked));
         } catch (const std::exception& error) {
             task.log("[-] VirusTotal failed for " + utf8(path) + ": " + error.what());
         }
@@ -159,6 +176,23 @@ std::string vt_api_key(std::string_view field_text) {
         }
     }
     return key;
+}
+
+std::string vt_api_key_source(std::string_view field_text) {
+    return trimmed(field_text).empty() ? std::string(VT_API_ENV) : std::string("the Scan Setup field");
+}
+
+std::string quota_spent_message(const VtQuotaSpentError& spent, const std::string& key_source,
+                                long long unchecked) {
+    std::string message =
+        "The VirusTotal " + (spent.period().empty() ? std::string() : spent.period() + " ") +
+        "request quota of the API key from " +
+        (key_source.empty() ? std::string("the Scan Setup field") : key_source) +
+        " is spent: the scan stopped with " + std::to_string(unchecked) + " file(s) left unchecked.";
+    if (spent.retry_after().count() > 0) {
+        message += " The service asks to wait " + wait_text(spent.retry_after()) + ".";
+    }
+    return message;
 }
 
 std::string antivirus_task_name(const fs::path& target) {

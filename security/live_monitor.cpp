@@ -12,6 +12,7 @@
 #include "platform/path_compare.h"
 #include "platform/utf8_path.h"
 #include "security/detection.h"
+#include "security/sha256.h"
 
 namespace tarvenix::security {
 
@@ -88,6 +89,14 @@ bool has_verdicts(const VtScanSummary& summary) {
 void FileSnapshot::add(const fs::path& path, const FileSignature& signature) {
     if (files.emplace(path.native(), signature).second) {
         order.push_back(path);
+    }
+}
+
+void FileSnapshot::set(const fs::path& path, const FileSignature& signature) {
+    if (auto found = files.find(path.native()); found != files.end()) {
+        found->second = signature;
+    } else {
+        add(path, signature);
     }
 }
 
@@ -244,13 +253,15 @@ void LiveMonitor::set_processed_files(const FileSnapshot& snapshot) {
     processed_files_ = snapshot;
 }
 
-VtCallHooks LiveMonitor::hooks() const {
+VtCallHooks LiveMonitor::hooks(const std::string& detail) const {
     VtCallHooks hooks;
     hooks.cancelled = [this] { return cancelled_.load(); };
-    hooks.waiting = [this](int seconds) {
+    hooks.waiting = [this, detail](int seconds) {
         emit_status("Live protection scanning",
-                    "Waiting " + std::to_string(seconds) + " s for the VirusTotal request quota");
+                    seconds > 0 ? "Waiting " + std::to_string(seconds) + " s for the VirusTotal request quota"
+                                : detail);
     };
+    hooks.may_upload = [this](const std::string& digest) { return refused_uploads_.count(digest) == 0; };
     return hooks;
 }
 
@@ -262,31 +273,63 @@ void LiveMonitor::forget(const fs::path& path) {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                   [&](const PendingVerdict& pending) { return pending.path == path; }),
                    pending_.end());
-    retry_.erase(std::remove(retry_.begin(), retry_.end(), path), retry_.end());
+    retry_.erase(
+        std::remove_if(retry_.begin(), retry_.end(), [&](const Retry& retry) { return retry.path == path; }),
+        retry_.end());
 }
 
 void LiveMonitor::process_file(const fs::path& path) {
+    if (still_paused()) {
+        defer(path);
+        return;
+    }
+    check_file(path);
+}
+
+void LiveMonitor::check_file(const fs::path& path) {
     const std::string name = name_of(path);
-    emit_status("Live protection scanning", "Scanning new download: " + name);
-    emit_event("info", "Scanning new file: " + utf8(path));
+    const std::string detail = "Scanning new download: " + name;
     const std::optional<FileSignature> signature = read_signature(path);
+    if (signature && is_restored(path)) {
+        // Put back by the operator: seen, never checked again while its content stays the same.
+        forget(path);
+        processed_files_.add(path, *signature);
+        return;
+    }
+    // A try of content that failed before is no new file in the feed.
+    const bool retrying = signature && std::any_of(retry_.begin(), retry_.end(), [&](const Retry& retry) {
+                              return retry.path == path && retry.signature == *signature;
+                          });
+    emit_status("Live protection scanning", detail);
+    if (!retrying) {
+        emit_event("info", "Scanning new file: " + utf8(path));
+    }
     if (!signature) {
         return;
     }
     VtScanSummary summary;
     try {
-        summary = client_.scan_summary(path, config_.api_key, hooks());
+        summary = client_.scan_summary(path, config_.api_key, hooks(detail));
     } catch (const ScanCancelledError&) {
         return;  // stopped: the file stays a candidate for the next start's first snapshot
+    } catch (const VtQuotaSpentError& spent) {
+        pause_lookups(spent);
+        defer(path);
+        return;
+    } catch (const VtUploadRefusedError& refused) {
+        refused_uploads_.insert(refused.sha256());
+        note_failure(path, *signature, refused.what());
+        return;
     } catch (const std::exception& failure) {
-        emit_log("[-] Live protection failed for " + utf8(path) + ": " + failure.what());
-        emit_event("warning", "Scan failed for " + name + ": " + failure.what());
-        if (std::find(retry_.begin(), retry_.end(), path) == retry_.end()) {
-            retry_.push_back(path);
-        }
+        note_failure(path, *signature, failure.what());
         return;
     }
-    retry_.erase(std::remove(retry_.begin(), retry_.end(), path), retry_.end());
+    if (!summary.uploaded && summary.threat_label == VT_LABEL_NO_REPORT) {
+        // Its upload was refused earlier and the service still has no report of it.
+        note_failure(path, *signature,
+                     "VirusTotal has no report for it and refused its upload earlier in this run");
+        return;
+    }
     forget(path);
     processed_files_.add(path, *signature);
     ++scanned_count_;
@@ -299,6 +342,87 @@ void LiveMonitor::process_file(const fs::path& path) {
         return;
     }
     handle_verdict(path, summary);
+}
+
+bool LiveMonitor::is_restored(const fs::path& path) const {
+    if (!config_.restored || !config_.restored->holds_path(path)) {
+        return false;
+    }
+    try {
+        return config_.restored->holds(path, sha256_file(path, [this] { return cancelled_.load(); }));
+    } catch (const std::exception&) {
+        return false;  // unreadable now: checked as any other file
+    }
+}
+
+void LiveMonitor::note_failure(const fs::path& path, const FileSignature& signature,
+                               const std::string& error) {
+    const std::string name = name_of(path);
+    auto found =
+        std::find_if(retry_.begin(), retry_.end(), [&](const Retry& retry) { return retry.path == path; });
+    if (found != retry_.end() && !(found->signature == signature)) {
+        retry_.erase(found);  // new content: its own tries
+        found = retry_.end();
+    }
+    if (found == retry_.end()) {
+        retry_.push_back({path, signature, 0, {}, {}});
+        found = retry_.end() - 1;
+    }
+    if (found->failures == 0) {
+        // Told once; the tries that follow are quiet until the last gives up.
+        emit_log("[-] Live protection failed for " + utf8(path) + ": " + error);
+        emit_event("warning", "Scan failed for " + name + ": " + error);
+    }
+    found->last_error = error;
+    // The listings count this content as seen: only its tries, or a change, check it again.
+    processed_files_.set(path, signature);
+    const auto& delays = config_.timings.retry_delays;
+    if (found->failures >= delays.size()) {
+        const std::size_t checks = found->failures + 1;
+        retry_.erase(found);
+        emit_log("[!] Live protection gave up on " + utf8(path) + " after " + std::to_string(checks) +
+                 " failed checks; it is checked again when it changes.");
+        emit_event("warning", "Gave up checking " + name + " after " + std::to_string(checks) +
+                                  " failed checks: " + error);
+        return;
+    }
+    found->due = Clock::now() + delays[found->failures];
+    ++found->failures;
+}
+
+void LiveMonitor::pause_lookups(const VtQuotaSpentError& spent) {
+    const std::chrono::milliseconds hold = spent.retry_after().count() > 0
+                                               ? std::chrono::milliseconds(spent.retry_after())
+                                               : config_.timings.quota_pause;
+    paused_ = true;
+    paused_until_ = Clock::now() + hold;
+    const std::string wait = wait_text(std::chrono::ceil<std::chrono::seconds>(hold));
+    emit_log("[!] Live protection paused its VirusTotal lookups: " + std::string(spent.what()) +
+             " They resume on their own in " + wait + ".");
+    emit_event("warning", "VirusTotal lookups paused for " + wait +
+                              ": the request quota of the API key is spent. New downloads are checked "
+                              "when they resume.");
+    emit_status("Live protection active", "VirusTotal lookups paused for " + wait + "; the quota is spent");
+}
+
+bool LiveMonitor::still_paused() {
+    if (!paused_) {
+        return false;
+    }
+    if (Clock::now() < paused_until_) {
+        return true;
+    }
+    paused_ = false;
+    emit_log("[i] Live protection resumed its VirusTotal lookups.");
+    emit_event("info", "VirusTotal lookups resumed.");
+    emit_status("Live protection active", "Watching only new downloads in monitored folders");
+    return false;
+}
+
+void LiveMonitor::defer(const fs::path& path) {
+    if (std::find(deferred_.begin(), deferred_.end(), path) == deferred_.end()) {
+        deferred_.push_back(path);
+    }
 }
 
 void LiveMonitor::handle_verdict(const fs::path& path, const VtScanSummary& summary) {
@@ -333,6 +457,9 @@ void LiveMonitor::handle_verdict(const fs::path& path, const VtScanSummary& summ
 }
 
 void LiveMonitor::check_pending_verdicts() {
+    if (still_paused()) {
+        return;
+    }
     const auto now = Clock::now();
     const auto& checks = config_.timings.verdict_checks;
     for (std::size_t i = 0; i < pending_.size() && !cancelled_;) {
@@ -351,10 +478,14 @@ void LiveMonitor::check_pending_verdicts() {
         VtScanSummary summary;
         bool answered = false;
         try {
-            summary = client_.lookup_digest(pending.digest, name, config_.api_key, hooks());
+            summary = client_.lookup_digest(pending.digest, name, config_.api_key,
+                                            hooks("Looking up the verdict for " + name));
             answered = has_verdicts(summary);
         } catch (const ScanCancelledError&) {
             return;
+        } catch (const VtQuotaSpentError& spent) {
+            pause_lookups(spent);
+            return;  // this check is made again when lookups resume
         } catch (const std::exception& failure) {
             emit_log("[-] Live protection failed for " + utf8(path) + ": " + failure.what());
         }
@@ -377,6 +508,10 @@ void LiveMonitor::check_candidates(const std::vector<fs::path>& candidates) {
     for (const fs::path& path : candidates) {
         if (cancelled_) {
             return;
+        }
+        if (still_paused()) {
+            defer(path);  // checked once the pause ends
+            continue;
         }
         if (wait_until_stable(path)) {
             process_file(path);
@@ -495,10 +630,24 @@ void LiveMonitor::run() {
                 }
                 add_snapshot(snapshot, candidates, chosen);
             }
-            const std::vector<fs::path> retries = retry_;
-            for (const fs::path& path : retries) {
-                if (const auto signature = watched_signature(path)) {
-                    add_changed(path, *signature, candidates, chosen);
+        }
+        // Failed checks whose time has come, and what waited for a quota pause that is over.
+        if (!still_paused()) {
+            std::vector<fs::path> due;
+            for (const Retry& retry : retry_) {
+                if (now >= retry.due) {
+                    due.push_back(retry.path);
+                }
+            }
+            for (const fs::path& path : deferred_) {
+                due.push_back(path);
+            }
+            deferred_.clear();
+            for (const fs::path& path : due) {
+                if (watched_signature(path)) {
+                    if (chosen.insert(path).second) {
+                        candidates.push_back(path);
+                    }
                 } else {
                     forget(path);
                 }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +19,7 @@
 #include "platform/data_protection.h"
 #include "platform/folder_watch.h"
 #include "security/own_folders.h"
+#include "security/restored_files.h"
 #include "security/vt_client.h"
 
 namespace tarvenix::security {
@@ -29,15 +32,20 @@ inline constexpr std::array<std::string_view, 7> LIVE_MONITOR_TRANSIENT_SUFFIXES
 
 // The watcher's waits. The defaults are the product's; tests shorten them.
 struct LiveMonitorTimings {
-    std::chrono::milliseconds poll{LIVE_MONITOR_POLL_SECONDS *
-                                   1000};   // listing pause, and failed-check retry
-    std::chrono::milliseconds step{200};    // how soon a stop is noticed
+    std::chrono::milliseconds poll{LIVE_MONITOR_POLL_SECONDS * 1000};  // listing pause
+    std::chrono::milliseconds step{200};                               // how soon a stop is noticed
     std::chrono::milliseconds settle{800};  // a file unchanged this long has arrived
     int settle_attempts = 6;
     std::chrono::milliseconds safety_pass{60000};  // a full listing even while notifications come
     // After an upload the digest is looked up again this long after it (never uploaded again).
     std::vector<std::chrono::milliseconds> verdict_checks{std::chrono::minutes(2), std::chrono::minutes(5),
                                                           std::chrono::minutes(15)};
+    // A failed check is tried again this long after each failure; after the last it is given up until
+    // the file changes.
+    std::vector<std::chrono::milliseconds> retry_delays{std::chrono::seconds(30), std::chrono::minutes(2),
+                                                        std::chrono::minutes(10)};
+    // How long lookups pause when the key's quota is spent and the service names no wait.
+    std::chrono::milliseconds quota_pause{std::chrono::hours(1)};
 };
 
 // (size in bytes, last modification in nanoseconds).
@@ -54,6 +62,8 @@ struct FileSnapshot {
     std::unordered_map<std::filesystem::path::string_type, FileSignature> files;
 
     void add(const std::filesystem::path& path, const FileSignature& signature);
+    // Adds the path, or gives it this signature where it is already recorded.
+    void set(const std::filesystem::path& path, const FileSignature& signature);
     const FileSignature* find(const std::filesystem::path& path) const;
     std::size_t size() const { return order.size(); }
 };
@@ -73,13 +83,18 @@ struct LiveMonitorConfig {
     std::string api_key;  // trimmed
     std::filesystem::path quarantine_dir;
     OwnFolders own_folders;  // never looked up nor uploaded
+    // Files the operator restored from the quarantine: left alone while their content is the restored one.
+    std::shared_ptr<const RestoredFiles> restored;
     LiveMonitorTimings timings;
     // The system's change notifications; null lists every folder every LIVE_MONITOR_POLL_SECONDS.
     platform::FolderWatchFactory folder_watch = platform::make_folder_watch;
 };
 
 // Live protection of download folders: files that appear or change after the start are checked with
-// VirusTotal once they have settled, malicious ones quarantined at once. run() blocks until stop() (or
+// VirusTotal once they have settled, malicious ones quarantined at once. A failed check is tried again after
+// each of `retry_delays`, then given up until the file changes; an upload the service refused is not sent
+// again for the same content; a spent quota pauses every lookup for the wait the service names (else
+// `quota_pause`), and the files that arrive meanwhile are checked when it ends. run() blocks until stop() (or
 // until no watched folder exists); stop() may be called from any thread and also ends a request or a hash
 // in flight. Links are neither entered nor checked.
 class LiveMonitor {
@@ -103,6 +118,9 @@ public:
     long long quarantined_count() const { return quarantined_count_; }
     // Uploaded files still waiting for a verdict.
     std::size_t pending_verdicts() const { return pending_.size(); }
+    // Failed checks waiting for their next try.
+    std::size_t retries_waiting() const { return retry_.size(); }
+    bool lookups_paused() const { return paused_; }
     // Seeds what counts as already scanned (the first snapshot; tests).
     void set_processed_files(const FileSnapshot& snapshot);
 
@@ -115,6 +133,13 @@ private:
         Clock::time_point uploaded_at;
         std::size_t next_check = 0;
     };
+    struct Retry {
+        std::filesystem::path path;
+        FileSignature signature;   // the content that failed
+        std::size_t failures = 0;  // checks of that content that failed
+        Clock::time_point due;
+        std::string last_error;
+    };
 
     void emit_log(const std::string& text) const;
     void emit_event(const std::string& level, const std::string& text) const;
@@ -122,7 +147,18 @@ private:
     void emit_stats() const;
     // Steps 5 to 8 of a check: clean, or a detection with its quarantine.
     void handle_verdict(const std::filesystem::path& path, const VtScanSummary& summary);
-    VtCallHooks hooks() const;
+    // The call hooks of a check; after a quota wait the status goes back to `detail`.
+    VtCallHooks hooks(const std::string& detail) const;
+    void check_file(const std::filesystem::path& path);
+    // Whether the file is one the operator restored, with the content restored.
+    bool is_restored(const std::filesystem::path& path) const;
+    // A check of this content failed: told once per error text, tried again later, or given up.
+    void note_failure(const std::filesystem::path& path, const FileSignature& signature,
+                      const std::string& error);
+    void pause_lookups(const VtQuotaSpentError& spent);
+    // Ends a pause whose time is over; true while lookups stay paused.
+    bool still_paused();
+    void defer(const std::filesystem::path& path);
     // Sleeps up to `duration` in steps, ending early on a stop; false when stopped.
     bool pause(std::chrono::milliseconds duration) const;
     // The file as one of the watched, with its signature, when it is a regular file (not a link), not
@@ -140,7 +176,11 @@ private:
     std::atomic<bool> cancelled_{false};
     FileSnapshot processed_files_;
     std::vector<PendingVerdict> pending_;
-    std::vector<std::filesystem::path> retry_;  // failed checks, tried again every poll
+    std::vector<Retry> retry_;               // failed checks waiting for their next try
+    std::set<std::string> refused_uploads_;  // digests whose upload the service refused in this run
+    bool paused_ = false;                    // lookups wait for the quota
+    Clock::time_point paused_until_;
+    std::vector<std::filesystem::path> deferred_;  // files that arrived while lookups were paused
     long long scanned_count_ = 0;
     long long detection_count_ = 0;
     long long quarantined_count_ = 0;

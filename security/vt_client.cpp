@@ -77,7 +77,12 @@ HttpReply VtClient::send_within_quota(
     const std::string key(trim(api_key));
     const VtQuotaPolicy& policy = quota_->policy();
     std::chrono::milliseconds backoff = policy.first_backoff;
+    std::chrono::milliseconds throttled_for{0};  // waited on 429 replies for this request
     for (int retries = 0;; ++retries) {
+        std::string period;
+        if (const auto spent = quota_->spent_for(key, &period); spent.count() > 0) {
+            throw VtQuotaSpentError(period, std::chrono::ceil<std::chrono::seconds>(spent));
+        }
         for (auto wait = quota_->reserve(key); wait.count() > 0; wait = quota_->reserve(key)) {
             if (!hooks.may_wait) {
                 throw VtQuotaWaitError(static_cast<int>((wait.count() + 999) / 1000));
@@ -89,11 +94,25 @@ HttpReply VtClient::send_within_quota(
             return reply;
         }
         quota_->note_throttled(key);
+        // Spent beyond the per-minute window: the reply says which quota, asks for a longer wait, or the
+        // retries of this request already waited a whole window.
+        period = spent_quota_period(reply.body);
+        const std::chrono::milliseconds asked = retry_delay(reply.retry_after, std::chrono::milliseconds{0});
+        if (!period.empty() || asked > policy.paced_window ||
+            (retries > 0 && throttled_for >= policy.paced_window)) {
+            const std::chrono::milliseconds hold = asked.count() > 0 ? asked : policy.paced_window;
+            quota_->note_spent(key, period, hold);
+            throw VtQuotaSpentError(period, std::chrono::ceil<std::chrono::seconds>(asked));
+        }
         if (retries >= policy.max_retries) {
             return reply;
         }
-        const std::chrono::milliseconds delay = retry_delay(reply.retry_after, backoff);
+        std::chrono::milliseconds delay = retry_delay(reply.retry_after, backoff);
         backoff = std::min(backoff * 2, policy.max_backoff);
+        if (delay > policy.paced_window - throttled_for) {
+            delay = std::max(std::chrono::milliseconds{1}, policy.paced_window - throttled_for);
+        }
+        throttled_for += delay;
         if (!hooks.may_wait) {
             throw VtQuotaWaitError(static_cast<int>((delay.count() + 999) / 1000));
         }
@@ -116,6 +135,9 @@ VtScanSummary VtClient::scan_summary(const std::filesystem::path& path, std::str
                          {service_.ca_bundle, service_.lookup_timeout, cancelled});
     });
     if (reply.status == 400 || reply.status == 404) {
+        if (hooks.may_upload && !hooks.may_upload(digest)) {
+            return no_report_summary(digest, platform::path_to_utf8(path.filename()));
+        }
         return upload(path, headers, digest, api_key, hooks);
     }
     if (reply.status != 200) {
@@ -139,18 +161,22 @@ VtScanSummary VtClient::lookup_digest(std::string_view sha256, std::string_view 
                          {service_.ca_bundle, service_.lookup_timeout, cancelled});
     });
     if (reply.status == 400 || reply.status == 404) {
-        VtScanSummary summary;
-        summary.sha256 = digest;
-        summary.url = report_url(digest);
-        summary.threat_label = std::string(VT_LABEL_NO_REPORT);
-        summary.text = "VirusTotal has no report for " + line_text(display_name) + "\nSHA256: " + digest +
-                       "\nThe file was not uploaded.";
-        return summary;
+        return no_report_summary(digest, display_name);
     }
     if (reply.status != 200) {
         throw std::runtime_error(status_failure("lookup", reply));
     }
     return report_summary(reply, digest, display_name);
+}
+
+VtScanSummary VtClient::no_report_summary(const std::string& digest, std::string_view display_name) const {
+    VtScanSummary summary;
+    summary.sha256 = digest;
+    summary.url = report_url(digest);
+    summary.threat_label = std::string(VT_LABEL_NO_REPORT);
+    summary.text = "VirusTotal has no report for " + line_text(display_name) + "\nSHA256: " + digest +
+                   "\nThe file was not uploaded.";
+    return summary;
 }
 
 VtScanSummary VtClient::report_summary(const HttpReply& reply, const std::string& digest,
@@ -182,6 +208,9 @@ VtScanSummary VtClient::upload(const std::filesystem::path& path, const HttpHead
         return https_post_file(service_.api_base + "/api/v3/files", headers, "file", path,
                                {service_.ca_bundle, service_.upload_timeout, cancelled});
     });
+    if (reply.status >= 400 && reply.status < 500 && reply.status != HTTP_TOO_MANY_REQUESTS) {
+        throw VtUploadRefusedError(status_failure("upload", reply), digest, reply.status);
+    }
     if (reply.status != 200 && reply.status != 202) {
         throw std::runtime_error(status_failure("upload", reply));
     }

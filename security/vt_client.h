@@ -25,6 +25,20 @@ inline constexpr std::string_view VT_LABEL_PENDING = "Pending cloud analysis";
 // The label of a digest the service has no report for, when nothing was uploaded.
 inline constexpr std::string_view VT_LABEL_NO_REPORT = "No VirusTotal report";
 
+// The service answered an upload with a refusal (a 4xx status other than 429, "413 Payload Too Large"):
+// sending the same content again would be refused again.
+class VtUploadRefusedError : public std::runtime_error {
+public:
+    VtUploadRefusedError(const std::string& message, std::string sha256, long status)
+        : std::runtime_error(message), sha256_(std::move(sha256)), status_(status) {}
+    const std::string& sha256() const { return sha256_; }
+    long status() const { return status_; }
+
+private:
+    std::string sha256_;
+    long status_;
+};
+
 // Where and how the client reaches the service. The defaults are the product's: the published
 // addresses and the system's trust store. Both bases must be https addresses.
 struct VtService {
@@ -66,6 +80,7 @@ public:
     VtQuota& quota() const { return *quota_; }
 
 private:
+    VtScanSummary no_report_summary(const std::string& digest, std::string_view display_name) const;
     VtScanSummary report_summary(const HttpReply& reply, const std::string& digest,
                                  std::string_view display_name) const;
     VtScanSummary upload(const std::filesystem::path& path, const HttpHeaders& headers,

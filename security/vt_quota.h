@@ -15,6 +15,10 @@ namespace tarvenix::security {
 // key; from then on that key gets at most `paced_requests` requests in any `paced_window`, for as long as
 // the quota book lives. A 429 is retried after the reply's Retry-After, else after `first_backoff`
 // doubling up to `max_backoff`, at most `max_retries` times; then the 429 fails like any other status.
+// A quota that stays spent past the per-minute window is no wait: when the retries of one request have
+// waited `paced_window` in all, when the reply names a daily or monthly quota, or when its Retry-After asks
+// for longer than the window, the request fails with VtQuotaSpentError, and the key's further requests
+// fail the same way without being sent for the wait the service named (else for one window).
 struct VtQuotaPolicy {
     int paced_requests = 4;
     std::chrono::milliseconds paced_window{60000};
@@ -28,11 +32,15 @@ struct VtCallHooks {
     // Asked while the file is hashed, during every request and every quota wait; true stops the call
     // with ScanCancelledError.
     std::function<bool()> cancelled;
-    // Told the whole seconds left, each time that figure changes, while the call waits for the quota.
+    // Told the whole seconds left, each time that figure changes, while the call waits for the quota, and
+    // 0 once the wait is over, so that a wait text never outlives the wait.
     std::function<void(int seconds)> waiting;
     // False for callers that must not block (the window's own thread): a wait is raised as
     // VtQuotaWaitError instead.
     bool may_wait = true;
+    // Asked with the digest before a file the service has no report for is uploaded; false sends nothing
+    // and the call answers with the "no report" summary (VT_LABEL_NO_REPORT, zero counts). Absent: upload.
+    std::function<bool(const std::string& sha256)> may_upload;
 };
 
 // A call that would have had to wait for the quota and was not allowed to.
@@ -47,6 +55,26 @@ public:
 private:
     int seconds_;
 };
+
+// The key's quota is spent beyond the per-minute window: waiting request by request would take minutes
+// each. The message never holds the key.
+class VtQuotaSpentError : public std::runtime_error {
+public:
+    // `period`: "daily", "monthly" or empty when the reply did not say; `retry_after`: the wait the service
+    // named, zero when it named none.
+    VtQuotaSpentError(std::string period, std::chrono::seconds retry_after);
+    const std::string& period() const { return period_; }
+    std::chrono::seconds retry_after() const { return retry_after_; }
+
+private:
+    std::string period_;
+    std::chrono::seconds retry_after_;
+};
+
+// "daily" or "monthly" when a 429 reply's body names that quota, else empty.
+std::string spent_quota_period(std::string_view body);
+// "45 s", "6 min", "2 h 5 min": a wait as the operator reads it.
+std::string wait_text(std::chrono::seconds wait);
 
 // The request book of every key a window uses, shared by all of its VirusTotal calls (the antivirus scan,
 // the one-shot check, live protection) so that they keep to one quota together. Thread-safe.
@@ -63,10 +91,16 @@ public:
     // The service answered 429 for `key`: pace it from now on.
     void note_throttled(std::string_view key);
     bool is_paced(std::string_view key) const;
+    // The key's quota is spent: its requests fail without being sent for `hold`.
+    void note_spent(std::string_view key, const std::string& period, std::chrono::milliseconds hold);
+    // How much longer the key's quota counts as spent (zero when it does not), and which period it named.
+    std::chrono::milliseconds spent_for(std::string_view key, std::string* period = nullptr) const;
 
 private:
     struct KeyBook {
         bool paced = false;
+        Clock::time_point spent_until;
+        std::string spent_period;
         std::deque<Clock::time_point> recent;  // requests within the last window
     };
 

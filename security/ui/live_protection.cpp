@@ -26,6 +26,7 @@
 #include "security/antivirus_scan.h"
 #include "security/threat_classification.h"
 #include "security/ui/live_monitor_worker.h"
+#include "security/ui/window_restored_files.h"
 
 namespace tarvenix::security {
 
@@ -242,6 +243,7 @@ void LiveProtection::start_live_protection() {
     config.api_key = key;
     config.quarantine_dir = shell_.workspace().quarantine_dir();
     config.own_folders = host_.own_folders ? host_.own_folders() : OwnFolders();
+    config.restored = window_restored_files(shell_.window_widget());
     config.timings = timings_;
     config.folder_watch = folder_watch_;
     live_monitor_worker_.reset();  // a finished watcher of an earlier start

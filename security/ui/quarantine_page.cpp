@@ -19,7 +19,9 @@
 #include "app/shell/selection_action.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
+#include "security/sha256.h"
 #include "security/ui/quarantine_confirm_dialog.h"
+#include "security/ui/window_restored_files.h"
 
 namespace tarvenix::security {
 
@@ -273,11 +275,22 @@ void QuarantinePage::restore_selected_quarantine() {
                    path_to_qstring(entry.original_path));
         return false;
     };
-    restore.act = [folder](const QuarantineEntry& entry, TaskContext& task) {
+    restore.act = [folder, restored = window_restored_files(shell_.window_widget())](
+                      const QuarantineEntry& entry, TaskContext& task) {
         restore_quarantine_entry(entry.entry_id, folder);
         task.log("[+] File restored: " + platform::path_to_utf8(entry.original_path));
+        // The operator's decision: live protection leaves this content alone where it was put back.
+        try {
+            restored->add(entry.original_path, sha256_file(entry.original_path, task.cancel_callback()));
+        } catch (const std::exception&) {
+            // Unreadable right after its restore: live protection checks it as any other file.
+        }
     };
     restore.report = [this](const SelectionOutcome<QuarantineEntry>& outcome) {
+        shell_.set_status(
+            outcome.failure ? QStringLiteral("Quarantine restore stopped")
+                            : QStringLiteral("Quarantine restore completed"),
+            QStringLiteral("%1 item(s) restored to their original paths").arg(outcome.done.size()));
         // Entries restored before a failure stay restored; the failed one and the rest stay listed.
         if (!show_list_after(outcome)) {
             return;
@@ -311,6 +324,10 @@ void QuarantinePage::delete_selected_quarantine() {
                  platform::path_to_utf8(entry.quarantined_path));
     };
     remove.report = [this](const SelectionOutcome<QuarantineEntry>& outcome) {
+        shell_.set_status(
+            outcome.failure ? QStringLiteral("Quarantine cleanup stopped")
+                            : QStringLiteral("Quarantine cleanup completed"),
+            QStringLiteral("%1 item(s) deleted permanently from the quarantine").arg(outcome.done.size()));
         if (!show_list_after(outcome)) {
             return;
         }

@@ -67,28 +67,32 @@ void SecurityCenterPage::runtime_services_ready() {
     live_->runtime_services_ready();
 }
 
-ThreatAlertDialog* SecurityCenterPage::live_alert() const {
-    return live_alert_.data();
-}
+namespace {
+
+// The kind of the one alert live detections raise and refresh.
+const QString LIVE_ALERT = QStringLiteral("live-threat");
+
+}  // namespace
 
 void SecurityCenterPage::show_live_alert(const ScanTallies& tallies) {
     if (detection_rows_.empty()) {
         return;
     }
-    // One alert for every live detection, refreshed and raised on each: a burst of downloads never stacks
-    // modal dialogs over each other.
-    if (live_alert_.isNull()) {
-        live_alert_ = new ThreatAlertDialog(window());
-        live_alert_->setObjectName(QStringLiteral("liveThreatAlert"));
-        live_alert_->setAttribute(Qt::WA_DeleteOnClose);
-        live_alert_->setModal(false);
-        connect(live_alert_.data(), &ThreatAlertDialog::open_threats_center, this,
-                [this] { shell_.show_page(QStringLiteral("security/threats")); });
+    // Raised from the watcher's news, so never modal: one alert for every live detection, refreshed in
+    // place on each, so that a burst of downloads never stacks dialogs over each other.
+    const ThreatAlertContent content = threat_alert_content(detection_rows_, tallies);
+    if (auto* open = qobject_cast<ThreatAlertDialog*>(shell_.prompts().open_alert(LIVE_ALERT))) {
+        open->set_content(content);
+        open->raise();
+        open->activateWindow();
+        return;
     }
-    live_alert_->set_content(threat_alert_content(detection_rows_, tallies));
-    live_alert_->show();
-    live_alert_->raise();
-    live_alert_->activateWindow();
+    auto alert = std::make_unique<ThreatAlertDialog>(window());
+    alert->setObjectName(QStringLiteral("liveThreatAlert"));
+    alert->set_content(content);
+    connect(alert.get(), &ThreatAlertDialog::open_threats_center, this,
+            [this] { shell_.show_page(QStringLiteral("security/threats")); });
+    shell_.prompts().show_alert(LIVE_ALERT, std::move(alert));
 }
 
 }  // namespace tarvenix::security

@@ -1,5 +1,6 @@
 #include "security/ui/security_center_page.h"
 
+#include <any>
 #include <system_error>
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include "app/shell/widgets.h"
 #include "platform/data_protection.h"
 #include "platform/path_compare.h"
+#include "platform/stop_request.h"
 #include "platform/utf8_path.h"
 #include "security/detection.h"
 #include "security/quarantine_digest.h"
@@ -78,6 +80,7 @@ SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, Curr
     w_.live_protection_badge->setMinimumWidth(190);
     build_live_protection();
     connect_news();
+    follow_short_tasks();
 }
 
 QWidget* SecurityCenterPage::widget() {
@@ -344,6 +347,7 @@ AntivirusScanInputs SecurityCenterPage::antivirus_scan_inputs() const {
     Workspace& workspace = shell_.workspace();
     AntivirusScanInputs inputs;
     inputs.api_key = vt_api_key(workspace.vt_api_key().toStdString());
+    inputs.key_source = vt_api_key_source(workspace.vt_api_key().toStdString());
     inputs.target = vt_selected_target_;
     inputs.quarantine_dir = workspace.quarantine_dir();
     const QString backup = workspace.backup_folder().trimmed();
@@ -426,21 +430,60 @@ std::optional<SecurityFile> SecurityCenterPage::selected_existing_file() {
     return file;
 }
 
-std::optional<std::string> SecurityCenterPage::selected_digest(const SecurityFile& file) {
-    try {
-        if (file.source == QLatin1String(SOURCE_ORIGINAL)) {
-            return sha256_file(file.path);
-        }
-        // A quarantined copy stands for the original: its digest, never the stored payload's.
-        std::string digest = issue_sha256(file.issue);
-        return digest.empty() ? quarantined_original_digest(*file.entry) : digest;
-    } catch (const std::exception& failure) {
-        shell_.prompts().critical(text_of(failure.what()));
-        return std::nullopt;
+namespace {
+
+// The digest a security action works on: the original's, also for a quarantined copy (never the stored
+// payload's). Runs off the GUI thread: it may read a large file.
+std::string digest_of(const SecurityFile& file, const std::function<bool()>& cancelled) {
+    if (file.source == QLatin1String(SOURCE_ORIGINAL)) {
+        return sha256_file(file.path, cancelled);
     }
+    std::string digest = issue_sha256(file.issue);
+    return digest.empty() ? quarantined_original_digest(*file.entry) : digest;
+}
+
+std::function<bool()> job_stop_request() {
+    return [] { return platform::stop_requested(); };
+}
+
+}  // namespace
+
+void SecurityCenterPage::run_short(const QString& name, ShortTasks::Job job,
+                                   std::function<void(const ShortTaskResult&)> done) {
+    QPointer<SecurityCenterPage> self(this);
+    shell_.short_tasks().run(id(), name, std::move(job),
+                             [self, done = std::move(done)](const ShortTaskResult& result) {
+                                 if (self) {
+                                     self->guarded("Security Center", [&] { done(result); });
+                                 }
+                             });
+}
+
+void SecurityCenterPage::follow_short_tasks() {
+    connect(&shell_.short_tasks(), &ShortTasks::busy_changed, this, [this](const QString& owner, bool busy) {
+        if (owner != id()) {
+            return;
+        }
+        // While a check or a digest runs, nothing here starts another.
+        for (QAction* action : published_actions_) {
+            const QString name = action->objectName();
+            if (name == QLatin1String("virustotal_selected") ||
+                name == QLatin1String("calculate_selected_sha256") ||
+                name == QLatin1String("copy_selected_sha256")) {
+                action->setEnabled(!busy);
+            }
+        }
+    });
+}
+
+bool SecurityCenterPage::short_task_running() const {
+    return shell_.short_tasks().busy(id());
 }
 
 void SecurityCenterPage::virus_total_selected() {
+    if (short_task_running()) {
+        return;
+    }
     const std::optional<SecurityFile> file = selected_existing_file();
     if (!file) {
         return;
@@ -450,55 +493,91 @@ void SecurityCenterPage::virus_total_selected() {
         shell_.prompts().warning(QString::fromLatin1(NO_KEY));
         return;
     }
-    VtCallHooks hooks;
-    hooks.may_wait = false;  // the window's thread never sleeps on the quota
-    try {
-        VtScanSummary summary;
-        const bool own_file = antivirus_scan_inputs().own_folders.holds(file->path);
-        if (file->source == QLatin1String(SOURCE_ORIGINAL) && !own_file) {
-            summary = client_.scan_summary(file->path, key, hooks);
-        } else {
-            // A quarantined copy, or a file in Tarvenix's own folders: looked up by the original's digest,
-            // never uploaded.
-            const std::optional<std::string> digest = selected_digest(*file);
-            if (!digest) {
+    // A quarantined copy, or a file in Tarvenix's own folders, is looked up by the original's digest and
+    // never uploaded.
+    const bool may_upload = file->source == QLatin1String(SOURCE_ORIGINAL) &&
+                            !antivirus_scan_inputs().own_folders.holds(file->path);
+    const QString name = path_to_qstring(file->issue.path.filename());
+    run_short(
+        QStringLiteral("VirusTotal Selected"),
+        [client = client_, key, file = *file, may_upload]() -> std::any {
+            VtCallHooks hooks;
+            hooks.may_wait = false;  // a short operation never sleeps on the quota
+            hooks.cancelled = job_stop_request();
+            if (may_upload) {
+                return client.scan_summary(file.path, key, hooks);
+            }
+            return client.lookup_digest(digest_of(file, hooks.cancelled),
+                                        platform::path_to_utf8(file.issue.path.filename()), key, hooks);
+        },
+        [this, name](const ShortTaskResult& result) {
+            if (result.stopped) {
+                shell_.set_status(QStringLiteral("VirusTotal check stopped"),
+                                  QStringLiteral("No report was opened for %1").arg(name));
                 return;
             }
-            summary = client_.lookup_digest(*digest, platform::path_to_utf8(file->issue.path.filename()), key,
-                                            hooks);
-        }
-        shell_.log(text_of(summary.text));
-        QDesktopServices::openUrl(QUrl(text_of(summary.url)));
-    } catch (const std::exception& failure) {
-        shell_.prompts().critical(text_of(failure.what()));
-    }
+            if (!result.ok()) {
+                shell_.set_status(QStringLiteral("VirusTotal check failed"),
+                                  QStringLiteral("%1 could not be checked").arg(name));
+                shell_.prompts().critical(result.error);
+                return;
+            }
+            const auto& summary = std::any_cast<const VtScanSummary&>(result.value);
+            shell_.log(text_of(summary.text));
+            QDesktopServices::openUrl(QUrl(text_of(summary.url)));
+            shell_.set_status(QStringLiteral("VirusTotal check completed"),
+                              QStringLiteral("The report of %1 was opened in the browser").arg(name));
+        });
 }
 
-void SecurityCenterPage::show_selected_hash() {
-    const std::optional<SecurityFile> file = selected_existing_file();
-    if (!file) {
+void SecurityCenterPage::with_selected_digest(const QString& task_name,
+                                              std::function<void(const SecurityFile&, const QString&)> use) {
+    if (short_task_running()) {
         return;
     }
-    const std::optional<std::string> digest = selected_digest(*file);
-    if (!digest) {
+    const std::optional<SecurityFile> file = selected_existing_file();
+    if (!file) {
         return;
     }
     const QString name = path_to_qstring(file->issue.path.filename());
-    shell_.log(QStringLiteral("[i] SHA256 for %1: %2").arg(name, text_of(*digest)));
-    shell_.prompts().information(QStringLiteral("SHA256\n\nFile: %1\n\n%2").arg(name, text_of(*digest)));
+    run_short(
+        task_name, [file = *file]() -> std::any { return digest_of(file, job_stop_request()); },
+        [this, file = *file, name, use = std::move(use)](const ShortTaskResult& result) {
+            if (result.stopped) {
+                shell_.set_status(QStringLiteral("SHA256 stopped"),
+                                  QStringLiteral("The digest of %1 was not calculated").arg(name));
+                return;
+            }
+            if (!result.ok()) {
+                shell_.set_status(QStringLiteral("SHA256 failed"),
+                                  QStringLiteral("%1 could not be read").arg(name));
+                shell_.prompts().critical(result.error);
+                return;
+            }
+            use(file, text_of(std::any_cast<const std::string&>(result.value)));
+        });
+}
+
+void SecurityCenterPage::show_selected_hash() {
+    with_selected_digest(
+        QStringLiteral("Calculate Selected SHA256"), [this](const SecurityFile& file, const QString& digest) {
+            const QString name = path_to_qstring(file.issue.path.filename());
+            shell_.log(QStringLiteral("[i] SHA256 for %1: %2").arg(name, digest));
+            shell_.set_status(QStringLiteral("SHA256 calculated"),
+                              QStringLiteral("The SHA256 of %1 is in the console").arg(name));
+            shell_.prompts().information(QStringLiteral("SHA256\n\nFile: %1\n\n%2").arg(name, digest));
+        });
 }
 
 void SecurityCenterPage::copy_selected_hash() {
-    const std::optional<SecurityFile> file = selected_existing_file();
-    if (!file) {
-        return;
-    }
-    const std::optional<std::string> digest = selected_digest(*file);
-    if (!digest) {
-        return;
-    }
-    QGuiApplication::clipboard()->setText(text_of(*digest));
-    shell_.log(QStringLiteral("[+] SHA256 copied to clipboard for: %1").arg(path_to_qstring(file->path)));
+    with_selected_digest(QStringLiteral("Copy Selected SHA256"), [this](const SecurityFile& file,
+                                                                        const QString& digest) {
+        QGuiApplication::clipboard()->setText(digest);
+        shell_.log(QStringLiteral("[+] SHA256 copied to clipboard for: %1").arg(path_to_qstring(file.path)));
+        shell_.set_status(QStringLiteral("SHA256 copied"),
+                          QStringLiteral("The SHA256 of %1 is on the clipboard")
+                              .arg(path_to_qstring(file.issue.path.filename())));
+    });
 }
 
 }  // namespace tarvenix::security

@@ -84,7 +84,9 @@ struct SecurityFile {
 // view's "VirusTotal Selected"), "calculate_selected_sha256", "copy_selected_sha256",
 // "open_virustotal_report", "quarantine_selected_threat", "delete_selected_threat",
 // "export_security_summary" and "export_audit_bundle". Everything here runs on the GUI thread; the scan
-// itself is the window's background task.
+// and the actions on detections are the window's background task, and the one-shot check and the digest
+// actions are the page's short operations (shell::ShortTasks, owner "security"), during which the actions
+// that would start another are disabled.
 class SecurityCenterPage : public QWidget, public shell::Page {
     Q_OBJECT
 
@@ -113,7 +115,6 @@ public:
     // The tab's widgets, once widget() built them (null before, but for the live protection badge).
     const SecurityCenterWidgets& widgets() const { return w_; }
     const std::optional<std::filesystem::path>& vt_selected_target() const { return vt_selected_target_; }
-    const VtClient& vt_client() const { return client_; }
 
     // The window's ways into this tab: its sub-tab and the status line that says where the operator is.
     void open_antivirus_setup();
@@ -134,9 +135,6 @@ public:
     std::optional<SecurityFile> resolve_selected_file_for_security();
     std::optional<SecurityFile> selected_existing_file();
 
-    // What the scan takes from the window when it starts (the key, target and folders of the moment).
-    AntivirusScanInputs antivirus_scan_inputs() const;
-
     // The threat views: the detections of the current results, their actions and the exports.
     void refresh_detections_table();
     void show_antivirus_alert();
@@ -146,13 +144,11 @@ public:
     void delete_selected_detection();
     void export_security_summary();
     void export_audit_bundle();
-    const std::vector<FileIssue>& detection_rows() const { return detection_rows_; }
 
     // Live protection: its panel in the Scan sub-tab, and the one non-modal alert its detections raise and
-    // refresh (the scan's alert stays modal).
+    // refresh through the prompts (kind "live-threat"; the scan's alert stays modal).
     LiveProtection& live_protection() const { return *live_; }
     void show_live_alert(const ScanTallies& tallies);
-    ThreatAlertDialog* live_alert() const;
 
     // Runs a built modal dialog (the threat alert) and returns its result code. The default hands it to the
     // prompt object (modal for the operator, recorded in tests); tests put in a runner that presses the
@@ -161,6 +157,8 @@ public:
     void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
 
 private:
+    // What the scan takes from the window when it starts (the key, target and folders of the moment).
+    AntivirusScanInputs antivirus_scan_inputs() const;
     void build();
     QWidget* build_scan_tab();
     QWidget* build_overview_tab();
@@ -171,14 +169,24 @@ private:
     bool detection_file_on_disk(const FileIssue& detection);
     // After a quarantine or deletion of detections: their results leave the views, or the failure is shown.
     void forget_acted_on(const shell::SelectionOutcome<FileIssue>& outcome);
+    // The status line a quarantine or deletion of the selected detection ends with.
+    void end_status(const shell::SelectionOutcome<FileIssue>& outcome, const QString& done,
+                    const QString& done_detail, const QString& failed);
     void publish_actions();
     void connect_signals();
     // The shell's signals, followed from construction.
     void connect_news();
     void guarded(const char* where, const std::function<void()>& body);
     void select_target(const QString& chosen);
-    // The digest of the file an action works on: the original's, also for a quarantined copy.
-    std::optional<std::string> selected_digest(const SecurityFile& file);
+    // Runs `job` as this page's short operation; `done` runs on the GUI thread while the page lives.
+    void run_short(const QString& name, shell::ShortTasks::Job job,
+                   std::function<void(const shell::ShortTaskResult&)> done);
+    // Disables the actions that start a short operation while one runs.
+    void follow_short_tasks();
+    bool short_task_running() const;
+    // The digest of the selected file, calculated off the GUI thread, handed to `use` with the file.
+    void with_selected_digest(const QString& task_name,
+                              std::function<void(const SecurityFile&, const QString&)> use);
     void build_live_protection();
 
     shell::Shell& shell_;
@@ -192,7 +200,6 @@ private:
     std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     DialogRunner run_dialog_;
     std::unique_ptr<LiveProtection> live_;
-    QPointer<ThreatAlertDialog> live_alert_;
     bool built_ = false;
 };
 

@@ -273,6 +273,8 @@ void SecurityCenterPage::quarantine_selected_detection() {
         task.log("[+] Threat moved to quarantine: " + platform::path_to_utf8(entry.quarantined_path));
     };
     move.report = [this](const SelectionOutcome<FileIssue>& outcome) {
+        end_status(outcome, QStringLiteral("Threat quarantined"),
+                   QStringLiteral("%1 was moved to the quarantine"), QStringLiteral("Quarantine failed"));
         forget_acted_on(outcome);
         if (!outcome.done.empty()) {
             emit shell_.shell_signals().quarantine_changed();
@@ -298,8 +300,25 @@ void SecurityCenterPage::delete_selected_detection() {
         delete_file_permanently(detection.path);
         task.log("[+] Threat permanently deleted: " + platform::path_to_utf8(detection.path));
     };
-    remove.report = [this](const SelectionOutcome<FileIssue>& outcome) { forget_acted_on(outcome); };
+    remove.report = [this](const SelectionOutcome<FileIssue>& outcome) {
+        end_status(outcome, QStringLiteral("Threat deleted"), QStringLiteral("%1 was deleted permanently"),
+                   QStringLiteral("Deletion failed"));
+        forget_acted_on(outcome);
+    };
     run_selection_action(shell_, std::move(selected), std::move(remove));
+}
+
+void SecurityCenterPage::end_status(const SelectionOutcome<FileIssue>& outcome, const QString& done,
+                                    const QString& done_detail, const QString& failed) {
+    const QString name =
+        outcome.done.empty() ? QString() : path_to_qstring(outcome.done.front().path.filename());
+    if (outcome.failure) {
+        shell_.set_status(failed, QStringLiteral("The detected file stayed where it was"));
+    } else if (outcome.done.empty()) {
+        shell_.set_status(QStringLiteral("Threat action stopped"), QStringLiteral("Nothing was changed"));
+    } else {
+        shell_.set_status(done, done_detail.arg(name));
+    }
 }
 
 void SecurityCenterPage::forget_acted_on(const SelectionOutcome<FileIssue>& outcome) {

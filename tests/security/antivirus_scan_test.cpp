@@ -180,9 +180,114 @@ TEST_F(AntivirusScanTest, OwnFoldersSpecialFilesAndDollarFoldersAreNeverRequeste
 
     EXPECT_THAT(looked_up(), ElementsAre(sha256_file(plain)));
     EXPECT_THAT(task.lines, Contains("[i] Antivirus folder scan discovered 1 files."));
-    EXPECT_THAT(task.lines, Contains("[i] Skipped 4 file(s) in Tarvenix's own folders."));
+    EXPECT_THAT(task.lines, Contains("[i] Skipped 3 file(s) in Tarvenix's own folders."));
+    EXPECT_THAT(task.lines,
+                Contains("[i] Link not followed: " + (root / "link-into-quarantine.txq").string()));
     EXPECT_EQ(task.results.at(0).scanned, 1);
     (void)in_dollar;
+}
+
+// A link to a file outside the scanned folder is passed with a line, as live protection passes it: never
+// hashed, looked up, graded nor quarantined.
+TEST_F(AntivirusScanTest, LinksToFilesAreToldAndNotFollowed) {
+    const fs::path plain = sample("plain.txt", "plain");
+    const fs::path outside = dir / "elsewhere" / "payload.exe";
+    fs::create_directories(outside.parent_path());
+    test::write_bytes(outside, "payload outside the folder");
+    fs::create_symlink(outside, root / "shortcut.exe");
+    const std::string plain_digest = sha256_file(plain);
+    server.answer("GET", test::vt_report(0, 1, "{" + test::vt_engine("E", "suspicious", "Grey.X") + "}"));
+    server.answer("GET", test::vt_lookup_target(sha256_file(outside)),
+                  test::vt_report(5, 0, "{" + test::vt_engine("E", "malicious", "Trojan.X") + "}"));
+    RecordingTask task;
+    run(task, inputs(root));
+
+    EXPECT_THAT(looked_up(), ElementsAre(plain_digest));
+    EXPECT_THAT(task.lines, Contains("[i] Link not followed: " + (root / "shortcut.exe").string()));
+    EXPECT_THAT(task.lines, Contains("[i] Antivirus folder scan discovered 1 files."));
+    EXPECT_TRUE(fs::exists(outside));
+    ASSERT_EQ(task.results.size(), 1u);
+    ASSERT_EQ(task.results[0].issues.size(), 1u);
+    EXPECT_EQ(task.results[0].issues[0].path, plain);
+}
+
+// A quota spent past the per-minute window (here 300 ms) ends the scan with one message instead of a wait
+// for every file: where the key came from, the period when the reply names it, the files left.
+TEST_F(AntivirusScanTest, SpentQuotaEndsTheScanWithOneMessage) {
+    struct Case {
+        const char* name;
+        CannedReply reply;
+        std::string key_source;
+        std::size_t requests;
+        std::string message;
+    };
+    const std::string plain_body = R"({"error": {"code": "QuotaExceededError"}})";
+    const Case cases[] = {
+        {"per-minute refusals that last", CannedReply{429, plain_body, false, {}}, "VT_API_KEY", 3,
+         "The VirusTotal request quota of the API key from VT_API_KEY is spent: the scan stopped with 4 "
+         "file(s) left unchecked."},
+        {"daily, with a wait",
+         CannedReply{429,
+                     R"({"error": {"code": "QuotaExceededError", "message": "Daily quota exceeded"}})",
+                     false,
+                     {{"Retry-After", "1800"}}},
+         "the Scan Setup field", 1,
+         "The VirusTotal daily request quota of the API key from the Scan Setup field is spent: the scan "
+         "stopped with 4 file(s) left unchecked. The service asks to wait 30 min."},
+    };
+    for (const char* name : {"a", "b", "c", "d"}) {
+        sample(name, name);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackHttpsServer refusing{dir.path()};
+        refusing.answer("GET", c.reply);
+        VtService quick = test::loopback_vt_service(refusing);
+        quick.quota_policy.paced_window = 300ms;
+        quick.quota_policy.first_backoff = 100ms;
+        AntivirusScanInputs in = inputs(root);
+        in.key_source = c.key_source;
+        RecordingTask task;
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            run_antivirus_scan(in, VtClient(quick), task.context, protection);
+            ADD_FAILURE() << "the scan went on";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+            EXPECT_THAT(error.what(), Not(HasSubstr(KEY)));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+        EXPECT_EQ(refusing.requests().size(), c.requests);
+        ASSERT_EQ(task.results.size(), 1u);
+        EXPECT_EQ(task.results[0].scanned, 0);
+        EXPECT_EQ(task.statuses.back(), (std::pair<std::string, std::string>{
+                                            "Antivirus folder scan stopped",
+                                            "4 file(s) left unchecked: the VirusTotal quota is spent"}));
+        for (const std::string& line : task.lines) {
+            EXPECT_THAT(line, Not(HasSubstr("VirusTotal failed for")));
+        }
+    }
+}
+
+// The detail line goes back to the file once a quota wait is over.
+TEST_F(AntivirusScanTest, QuotaWaitTextEndsWithTheWait) {
+    const fs::path file = sample("busy.txt", "busy");
+    server.queue("GET", test::vt_quota_exceeded("1"));
+    server.answer("GET", test::vt_not_found());
+    server.answer("POST", test::vt_upload_accepted());
+    RecordingTask task;
+    run(task, inputs(file));
+    const auto waiting =
+        std::find(task.statuses.begin(), task.statuses.end(),
+                  std::pair<std::string, std::string>{"Antivirus file scan running",
+                                                      "Waiting 1 s for the VirusTotal request quota"});
+    ASSERT_NE(waiting, task.statuses.end());
+    ASSERT_NE(waiting + 1, task.statuses.end());
+    EXPECT_EQ(*(waiting + 1),
+              (std::pair<std::string, std::string>{"Antivirus file scan running", "Scanning busy.txt"}));
+    EXPECT_EQ(task.statuses.back(),
+              (std::pair<std::string, std::string>{"Antivirus file scan completed",
+                                                   "VirusTotal completed for busy.txt"}));
 }
 
 TEST_F(AntivirusScanTest, OwnFileTargetIsNotSent) {

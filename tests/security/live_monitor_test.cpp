@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,7 @@ LiveMonitorTimings quick_timings() {
     timings.step = 20ms;
     timings.settle = 150ms;
     timings.verdict_checks = {300ms, 600ms, 900ms};
+    timings.retry_delays = {300ms, 600ms, 900ms};
     return timings;
 }
 
@@ -129,6 +131,9 @@ protected:
         // As long as the service may take: only the stop flag ends a request early.
         VtService service = test::loopback_vt_service(server, 90s);
         service.quota_policy.first_backoff = 100ms;
+        if (quota_policy) {
+            service.quota_policy = *quota_policy;
+        }
         return service;
     }
 
@@ -208,6 +213,27 @@ protected:
         return count;
     }
 
+    std::size_t lines_with(const std::string& part) const {
+        const auto lines = told.copy(told.lines);
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+    }
+    std::size_t events_with(const std::string& part) const {
+        const auto events = told.copy(told.events);
+        return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const auto& event) {
+            return event.second.find(part) != std::string::npos;
+        }));
+    }
+    std::uint64_t bytes_uploaded() const {
+        std::uint64_t bytes = 0;
+        for (const auto& request : server.requests()) {
+            bytes += request.method == "POST" ? request.body_size : 0;
+        }
+        return bytes;
+    }
+
+    std::optional<VtQuotaPolicy> quota_policy;
     TempDir dir;
     fs::path home = dir / "home";
     fs::path downloads = home / "Downloads";
@@ -350,6 +376,88 @@ TEST_P(LiveMonitorTest, FailedCheckIsRetriedAndThrottledCheckWaitsForTheQuota) {
     EXPECT_TRUE(
         told.has_event("warning", "Scan failed for flaky.pdf: VirusTotal lookup failed: HTTP 500 - broken"));
     EXPECT_THAT(looked_up(), ElementsAre(digest, digest, digest));
+}
+
+// A service that refuses the upload of a large download: the file is sent once, its lookup tried again
+// after each back-off delay, then given up with one line, until it changes.
+TEST_P(LiveMonitorTest, RefusedUploadIsSentOnceAndFailedChecksBackOffThenGiveUp) {
+    server.set_record_limit(1024);
+    server.answer("GET", test::vt_not_found());
+    server.answer("POST", CannedReply{413, R"({"error": {"code": "PayloadTooLarge"}})", false, {}});
+    start();
+    const std::string big(2 * 1024 * 1024, 'x');
+    const fs::path file = write("big-download.iso", big);
+    ASSERT_TRUE(eventually([&] { return events_with("Gave up checking big-download.iso") == 1; }));
+    // Well past the last delay: nothing more is asked, and the failure was told once.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_LE(bytes_uploaded(), big.size() + 4096);
+    EXPECT_EQ(looked_up().size(), 4u);  // the first check and three tries
+    EXPECT_EQ(lines_with("[-] Live protection failed for " + file.string()), 1u);
+    EXPECT_EQ(events_with("Scan failed for big-download.iso"), 1u);
+    EXPECT_EQ(lines_with("[!] Live protection gave up on " + resolved_path(file).string() +
+                         " after 4 failed checks; it is checked again when it changes."),
+              1u);
+    EXPECT_TRUE(told.has_event("warning",
+                               "Gave up checking big-download.iso after 4 failed checks: VirusTotal has no "
+                               "report for it and refused its upload earlier in this run"));
+    EXPECT_EQ(monitor->retries_waiting(), 0u);
+
+    // New content is a new file: one more upload, of the new bytes.
+    write("big-download.iso", big + "2");
+    ASSERT_TRUE(eventually([&] { return uploads() == 2u; }));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(uploads(), 2u);
+}
+
+// Every request answers 429: after a minute's worth of waits (here 300 ms) the lookups pause with one
+// line; the files that arrive meanwhile wait, nothing is asked, and no file is reported as failed.
+TEST_P(LiveMonitorTest, SpentQuotaPausesLookupsWithOneLineAndBoundedRequests) {
+    VtQuotaPolicy policy;
+    policy.paced_window = 300ms;
+    policy.first_backoff = 100ms;
+    quota_policy = policy;
+    server.answer("GET", test::vt_quota_exceeded());
+    LiveMonitorConfig paused = config(GetParam());
+    paused.timings.quota_pause = 1h;
+    start(std::move(paused));
+    write("one.exe", "one");
+    ASSERT_TRUE(eventually([&] { return monitor->lookups_paused(); }));
+    write("two.exe", "two");
+    write("three.exe", "three");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(server.requests().size(), 3u);  // the first file's request and its two tries in the window
+    EXPECT_EQ(lines_with("[!] Live protection paused its VirusTotal lookups: The VirusTotal request quota of "
+                         "this API key is spent. They resume on their own in 1 h."),
+              1u);
+    EXPECT_EQ(events_with("VirusTotal lookups paused for 1 h"), 1u);
+    EXPECT_EQ(events_with("Scan failed"), 0u);
+    EXPECT_EQ(lines_with("[-]"), 0u);
+}
+
+// A daily quota with the wait named by the service: the pause lasts that wait, then every file that
+// waited is checked.
+TEST_P(LiveMonitorTest, SpentQuotaResumesAfterTheNamedWaitAndChecksWhatWaited) {
+    server.queue(
+        "GET", CannedReply{429,
+                           R"({"error": {"code": "QuotaExceededError", "message": "Daily quota exceeded"}})",
+                           false,
+                           {{"Retry-After", "1"}}});
+    server.answer("GET", test::vt_report(0, 0));
+    start();
+    write("first.pdf", "first");
+    ASSERT_TRUE(eventually([&] { return monitor->lookups_paused(); }));
+    write("second.pdf", "second");
+    ASSERT_TRUE(eventually([&] {
+        return told.has_event("clean", "Clean download: first.pdf") &&
+               told.has_event("clean", "Clean download: second.pdf");
+    }));
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(lines_with("[!] Live protection paused its VirusTotal lookups: The VirusTotal daily request "
+                         "quota of this API key is spent; the service asks to wait 1 s. They resume on their "
+                         "own in 1 s."),
+              1u);
+    EXPECT_EQ(lines_with("[i] Live protection resumed its VirusTotal lookups."), 1u);
 }
 
 TEST_P(LiveMonitorTest, UploadIsPendingUntilALaterLookupGivesTheVerdict) {

@@ -420,6 +420,81 @@ TEST_F(VtClientTest, BadKeyIsRefusedBeforeAnyRequest) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A quota spent beyond the per-minute window (here 300 ms) is told as such instead of being waited out
+// request by request, and the key's next calls fail the same way without a request for the wait named.
+TEST_F(VtClientTest, SpentQuotaIsToldOnceAndBlocksTheKeyForTheWaitNamed) {
+    struct Case {
+        const char* name;
+        test::CannedReply reply;
+        std::size_t requests;  // of the first call
+        std::string message;
+        bool later_call_sent;  // whether a call right after it reaches the service
+    };
+    const Case cases[] = {
+        {"refusals past the window",
+         {429, R"({"error": {"code": "QuotaExceededError"}})"},
+         3,
+         "The VirusTotal request quota of this API key is spent.",
+         false},
+        {"monthly, named in the reply",
+         {429, R"({"error": {"code": "QuotaExceededError", "message": "Monthly quota exceeded"}})"},
+         1,
+         "The VirusTotal monthly request quota of this API key is spent.",
+         false},
+        {"a wait beyond the window",
+         {429, "{}", false, {{"Retry-After", "600"}}},
+         1,
+         "The VirusTotal request quota of this API key is spent; the service asks to wait 10 min.",
+         false},
+    };
+    const auto path = sample("file.bin", "content");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpsServer refusing{dir.path()};
+        refusing.answer("GET", c.reply);
+        VtService quick = test::loopback_vt_service(refusing);
+        quick.quota_policy.paced_window = 300ms;
+        quick.quota_policy.first_backoff = 100ms;
+        const VtClient vt(quick);
+        try {
+            vt.scan_summary(path, KEY);
+            ADD_FAILURE() << "no error raised";
+        } catch (const VtQuotaSpentError& spent) {
+            EXPECT_EQ(std::string(spent.what()), c.message);
+        }
+        EXPECT_EQ(refusing.requests().size(), c.requests);
+        EXPECT_THROW(vt.scan_summary(path, KEY), VtQuotaSpentError);
+        EXPECT_EQ(refusing.requests().size(), c.requests) << "the spent key was asked again";
+    }
+}
+
+// An upload the service refuses is told apart, with the digest, so a caller never sends it again; and a
+// caller that forbids the upload gets the "no report" answer without any upload.
+TEST_F(VtClientTest, RefusedUploadIsToldWithItsDigestAndAnUploadCanBeForbidden) {
+    const auto path = sample("big.iso", "large content");
+    const std::string digest = sha256_hex("large content");
+    server.answer("GET", {404, "{}"});
+    server.answer("POST", {413, "too large"});
+    try {
+        client().scan_summary(path, KEY);
+        ADD_FAILURE() << "no error raised";
+    } catch (const VtUploadRefusedError& refused) {
+        EXPECT_EQ(refused.sha256(), digest);
+        EXPECT_EQ(refused.status(), 413);
+        EXPECT_STREQ(refused.what(), "VirusTotal upload failed: HTTP 413 - too large");
+    }
+    VtCallHooks hooks;
+    hooks.may_upload = [&](const std::string& asked) { return asked != digest; };
+    const VtScanSummary summary = client().scan_summary(path, KEY, hooks);
+    EXPECT_FALSE(summary.uploaded);
+    EXPECT_EQ(summary.threat_label, VT_LABEL_NO_REPORT);
+    std::size_t uploads = 0;
+    for (const auto& request : server.requests()) {
+        uploads += request.method == "POST" ? 1 : 0;
+    }
+    EXPECT_EQ(uploads, 1u);
+}
+
 TEST(VtHeadersTest, OneApiKeyHeaderWithTrimmedKey) {
     EXPECT_EQ(vt_headers(" \t my-key \r\n"), (HttpHeaders{{"x-apikey", "my-key"}}));
 }

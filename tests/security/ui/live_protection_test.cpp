@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "security/sha256.h"
 #include "security/ui/live_monitor_worker.h"
 #include "security/ui/live_protection.h"
+#include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
 #include "security/ui/threat_alert_dialog.h"
 #include "support/gui/results_probe.h"
@@ -168,18 +170,23 @@ TEST(LiveProtection, DetectionsReachEveryViewAndShareOneAlert) {
     EXPECT_THAT(f.results().issue_rows()[0].message, ::testing::EndsWith(", source=live-download-monitor"));
     EXPECT_EQ(f.page().widgets().antivirus_threats_table->rowCount(), 1);
     EXPECT_EQ(f.t.window->frame().status_label->text(), "Live threat detected");
-    ThreatAlertDialog* alert = f.page().live_alert();
+    auto live_alert = [&] {
+        return qobject_cast<ThreatAlertDialog*>(f.t.prompts->open_alert(QStringLiteral("live-threat")));
+    };
+    ThreatAlertDialog* alert = live_alert();
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_FALSE(alert->isModal());
     EXPECT_EQ(alert->detected_value()->text(), "1");
     EXPECT_TRUE(f.t.prompts->texts(Kind::Dialog).isEmpty());  // never through the modal runner
+    EXPECT_EQ(f.t.prompts->texts(Kind::Alert).size(), 1);
 
     f.server.answer("GET", vt_report(0, 2, report_for(0, 2)));
     f.write("grey-tool.zip", "grey one");
     f.write("grey-tool-2.zip", "grey two");
     ASSERT_TRUE(wait_until([&] { return f.w().live_threats_card.value->text() == "3"; }));
-    EXPECT_EQ(f.page().live_alert(), alert);
+    EXPECT_EQ(live_alert(), alert);
+    EXPECT_EQ(f.t.prompts->texts(Kind::Alert).size(), 1);  // refreshed in place, not shown again
     EXPECT_EQ(alert->detected_value()->text(), "3");
     EXPECT_EQ(alert->dangerous_value()->text(), "1");
     EXPECT_EQ(alert->suspicious_value()->text(), "2");
@@ -194,7 +201,7 @@ TEST(LiveProtection, DetectionsReachEveryViewAndShareOneAlert) {
     EXPECT_EQ(f.t.window->frame().tabs->currentIndex(), 4);
     EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 2);
     EXPECT_EQ(f.page().widgets().antivirus_threats_table->rowCount(), 3);
-    EXPECT_TRUE(wait_until([&] { return f.page().live_alert() == nullptr; }));  // closed and gone
+    EXPECT_TRUE(wait_until([&] { return live_alert() == nullptr; }));  // closed and gone
 
     f.w().btn_stop_live_monitor->click();
     EXPECT_EQ(f.page().widgets().live_protection_badge->text(), "LIVE PROTECTION READY");
@@ -323,6 +330,53 @@ TEST(LiveProtection, PendingVerdictResolvesToAQuarantine) {
     EXPECT_THAT(feed, ::testing::Not(::testing::HasSubstr("Clean download")));
     EXPECT_FALSE(fs::exists(file));
     f.w().btn_stop_live_monitor->click();
+}
+
+// A file the operator restored from the quarantine into a watched folder is the operator's decision: live
+// protection leaves it alone while its content is the restored one, and checks it again once it changes.
+TEST(LiveProtection, RestoredFileIsLeftAloneUntilItChanges) {
+    LiveFixture f;
+    const std::string evil = "false positive bytes";
+    const std::string digest = sha256_bytes(evil);
+    f.server.answer("GET", vt_lookup_target(digest), vt_report(2, 0, report_for(2, 0)));
+    f.server.answer("GET", vt_report(0, 0));
+    f.w().btn_start_live_monitor->click();
+    ASSERT_TRUE(f.started());
+    const fs::path path = f.write("tool.exe", evil);
+    ASSERT_TRUE(wait_until([&] { return f.w().live_quarantined_card.value->text() == "1"; }));
+    ASSERT_FALSE(fs::exists(path));
+
+    auto& quarantine = *f.t.window->find_page<QuarantinePage>(QStringLiteral("quarantine"));
+    quarantine.widget();
+    quarantine.set_dialog_runner([](QDialog& dialog) {
+        dialog.accept();
+        return dialog.result();
+    });
+    ASSERT_TRUE(wait_until([&] { return quarantine.quarantine_entries().size() == 1u; }));
+    quarantine.quarantine_table()->selectRow(0);
+    quarantine.restore_selected_quarantine();
+    ASSERT_TRUE(f.t.wait_for_end());
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(f.t.window->frame().status_label->text(), "Quarantine restore completed");
+    EXPECT_EQ(f.t.window->frame().detail_label->text(), "1 item(s) restored to their original paths");
+
+    // Several listings and settle times later it is still there, and was never asked about again.
+    QTest::qWait(2000);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(load_quarantine_entries(f.t.window->workspace().quarantine_dir()).empty());
+    auto asked_about = [&](const std::string& wanted) {
+        int count = 0;
+        for (const auto& request : f.server.requests()) {
+            count += request.target == vt_lookup_target(wanted) ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(asked_about(digest), 1);
+    EXPECT_EQ(f.w().live_quarantined_card.value->text(), "1");
+
+    // Changed content is a new download.
+    f.write("tool.exe", evil + " and more");
+    ASSERT_TRUE(wait_until([&] { return asked_about(sha256_bytes(evil + " and more")) == 1; }));
 }
 
 }  // namespace

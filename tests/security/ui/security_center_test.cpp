@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include "engine/quarantine_store.h"
 #include "support/gui/results_probe.h"
 #include "platform/path_compare.h"
+#include "security/detection.h"
 #include "security/sha256.h"
 #include "security/ui/security_center_page.h"
 #include "security/vt_reply.h"
@@ -141,7 +144,9 @@ TEST(SecurityCenter, FolderScanQuarantinesTheMaliciousFileAndSendsNothingOfItsOw
     EXPECT_EQ(entries[0].original_path, malicious);
 
     const QString console = f.t.console();
-    EXPECT_TRUE(console.contains("[i] Skipped 3 file(s) in Tarvenix's own folders."))
+    EXPECT_TRUE(console.contains("[i] Skipped 2 file(s) in Tarvenix's own folders."))
+        << console.toStdString();
+    EXPECT_TRUE(console.contains("[i] Link not followed: " + path_to_qstring(root / "into-quarantine")))
         << console.toStdString();
     EXPECT_TRUE(console.contains("[-] VirusTotal failed for " + path_to_qstring(fails)))
         << console.toStdString();
@@ -242,6 +247,7 @@ TEST(SecurityCenter, VirusTotalSelectedChecksTheSelectedFileAndOpensItsReport) {
     f.server.answer("GET", vt_report(0, 0));
     f.select_result(FileIssue{file, "read-error", "unreadable", false});
     f.results().widgets().btn_vt_selected->click();
+    ASSERT_TRUE(f.short_tasks_done());
     EXPECT_TRUE(f.t.console().contains("VirusTotal existing report for sample.exe"));
     EXPECT_EQ(f.opened.urls,
               QStringList{"https://www.virustotal.com/gui/file/" + QString::fromStdString(digest)});
@@ -250,6 +256,7 @@ TEST(SecurityCenter, VirusTotalSelectedChecksTheSelectedFileAndOpensItsReport) {
     // The quota is never waited for on the window's thread: the wait is told in an error box.
     f.server.answer("GET", vt_quota_exceeded("30"));
     f.results().widgets().btn_vt_selected->click();
+    ASSERT_TRUE(f.short_tasks_done());
     ASSERT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_TRUE(f.t.prompts->texts(Kind::Critical)[0].contains("Try again in 30 s"));
 
@@ -271,6 +278,7 @@ TEST(SecurityCenter, QuarantinedCopyStandsForTheOriginalAndIsNeverUploaded) {
     // A finding without a recorded digest: the original's is read back from the protected copy.
     f.select_result(FileIssue{file, "zip-corruption", "bad archive", true});
     f.t.window->find_page<SecurityCenterPage>(QStringLiteral("security"))->virus_total_selected();
+    ASSERT_TRUE(f.short_tasks_done());
     EXPECT_TRUE(f.t.console().contains("[i] Using quarantined copy for security action:"));
     EXPECT_EQ(f.looked_up(), std::set<std::string>{original_digest});
     for (const auto& request : f.server.requests()) {
@@ -279,6 +287,7 @@ TEST(SecurityCenter, QuarantinedCopyStandsForTheOriginalAndIsNeverUploaded) {
     EXPECT_TRUE(f.t.console().contains("VirusTotal has no report for Payload.exe"));
 
     f.page().show_selected_hash();
+    ASSERT_TRUE(f.short_tasks_done());
     EXPECT_EQ(f.t.prompts->texts(Kind::Information).last(),
               "SHA256\n\nFile: Payload.exe\n\n" + QString::fromStdString(original_digest));
     EXPECT_TRUE(
@@ -303,6 +312,7 @@ TEST(SecurityCenter, HashActionsOnTheSelectedFinding) {
 
     f.select_result(FileIssue{file, "read-error", "unreadable", false});
     f.page().copy_selected_hash();
+    ASSERT_TRUE(f.short_tasks_done());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), digest);
     EXPECT_TRUE(f.t.console().contains("[+] SHA256 copied to clipboard for: " + path_to_qstring(file)));
 
@@ -317,7 +327,89 @@ TEST(SecurityCenter, HashActionsOnTheSelectedFinding) {
     write_bytes(entry.quarantined_path, "damaged");
     if (entry.encrypted) {
         f.page().show_selected_hash();
+        ASSERT_TRUE(f.short_tasks_done());
         EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
+    }
+}
+
+// The one-shot check and the digest actions run off the GUI thread: against a service that answers after
+// 3 s (and a large file to hash), the window keeps beating, the actions that would start another are
+// disabled while one runs, and the result and its texts arrive as before.
+TEST(SecurityCenter, ShortOperationsKeepTheWindowResponsive) {
+    struct Case {
+        const char* name;
+        const char* action;  // the published action
+        bool quarantined;    // the finding's file lies in the quarantine only
+        std::function<void(SecurityFixture&, const std::string& digest)> check;
+    };
+    const Case cases[] = {
+        {"VirusTotal Selected", "virustotal_selected", false,
+         [](SecurityFixture& f, const std::string& digest) {
+             EXPECT_TRUE(f.t.console().contains("VirusTotal existing report for slow.bin"));
+             EXPECT_EQ(f.opened.urls,
+                       QStringList{"https://www.virustotal.com/gui/file/" + QString::fromStdString(digest)});
+             EXPECT_EQ(f.t.window->frame().status_label->text(), "VirusTotal check completed");
+         }},
+        {"VirusTotal Selected, quarantined copy", "virustotal_selected", true,
+         [](SecurityFixture& f, const std::string& digest) {
+             EXPECT_TRUE(f.t.console().contains("[i] Using quarantined copy for security action:"));
+             EXPECT_EQ(f.looked_up(), std::set<std::string>{digest});
+             EXPECT_EQ(f.t.window->frame().status_label->text(), "VirusTotal check completed");
+         }},
+        {"Calculate Selected SHA256", "calculate_selected_sha256", false,
+         [](SecurityFixture& f, const std::string& digest) {
+             EXPECT_EQ(f.t.prompts->texts(Kind::Information),
+                       QStringList{"SHA256\n\nFile: slow.bin\n\n" + QString::fromStdString(digest)});
+             EXPECT_TRUE(
+                 f.t.console().contains("[i] SHA256 for slow.bin: " + QString::fromStdString(digest)));
+             EXPECT_EQ(f.t.window->frame().status_label->text(), "SHA256 calculated");
+         }},
+        {"Copy Selected SHA256", "copy_selected_sha256", false,
+         [](SecurityFixture& f, const std::string& digest) {
+             EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(digest));
+             EXPECT_EQ(f.t.window->frame().status_label->text(), "SHA256 copied");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SecurityFixture f;
+        const fs::path file = fresh_folder("slow check") / "slow.bin";
+        // Large enough that hashing it on the GUI thread would be felt.
+        write(file, std::string(64 * 1024 * 1024, 's'));
+        const std::string digest = sha256_file(file);
+        f.server.answer("GET", vt_report(0, 0));
+        f.server.on_request([](const RecordedRequest&) { std::this_thread::sleep_for(3s); });
+        if (c.quarantined) {
+            quarantine_file(file, f.backup / "quarantine");
+            f.select_result(detection_issue(file, [&] {
+                VtScanSummary summary;
+                summary.sha256 = digest;
+                summary.suspicious = 1;
+                summary.threat_label = "Grey";
+                return summary;
+            }()));
+        } else {
+            f.select_result(FileIssue{file, "read-error", "unreadable", false});
+        }
+        f.t.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.t.window.get()));
+        QAction* action = f.t.window->page_action(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        Heartbeat heartbeat;
+        const auto pressed = std::chrono::steady_clock::now();
+        action->trigger();
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, 1s) << "the action waited on its work";
+        for (const char* other :
+             {"virustotal_selected", "calculate_selected_sha256", "copy_selected_sha256"}) {
+            EXPECT_FALSE(f.t.window->page_action(QString::fromLatin1(other))->isEnabled()) << other;
+        }
+        ASSERT_TRUE(f.short_tasks_done(30000));
+        QTest::qWait(100);
+        EXPECT_LT(heartbeat.longest_gap(), 1s);
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_TRUE(f.t.prompts->texts(Kind::Critical).isEmpty());
+        EXPECT_FALSE(f.t.window->frame().detail_label->text().isEmpty());
+        c.check(f, digest);
     }
 }
 

@@ -75,6 +75,11 @@ struct SecurityFixture {
         }
         return digests;
     }
+    // Waits until the page's short operations (a VirusTotal check, a digest) have ended.
+    bool short_tasks_done(int timeout_ms = 15000) {
+        return wait_until([this] { return !t.window->short_tasks().busy(QStringLiteral("security")); },
+                          timeout_ms);
+    }
     // Puts one finding into the results and selects it, as if a scan had reported it.
     void select_result(const FileIssue& issue) {
         results().handle_results({issue}, 1, 0);

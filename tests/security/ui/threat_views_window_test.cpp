@@ -297,6 +297,14 @@ TEST(ThreatViews, QuarantineOrDeleteTheSelectedDetection) {
                                                             : "[+] Threat permanently deleted: " +
                                                                   path_to_qstring(file)))
                 << c.name;
+            // The action ends with a status and a detail sentence.
+            EXPECT_EQ(f.t.window->frame().status_label->text(),
+                      c.quarantine ? "Threat quarantined" : "Threat deleted")
+                << c.name;
+            EXPECT_EQ(f.t.window->frame().detail_label->text(), c.quarantine
+                                                                    ? "bad.exe was moved to the quarantine"
+                                                                    : "bad.exe was deleted permanently")
+                << c.name;
         }
     }
 }
@@ -315,6 +323,8 @@ TEST(ThreatViews, AFailedQuarantineShowsTheErrorAndKeepsTheResults) {
     f.page().widgets().btn_quarantine_threat->click();
     ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
+    EXPECT_EQ(f.t.window->frame().status_label->text(), "Quarantine failed");
+    EXPECT_EQ(f.t.window->frame().detail_label->text(), "The detected file stayed where it was");
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(f.results().issue_count(), 2u);
     EXPECT_EQ(f.table().rowCount(), 1);
