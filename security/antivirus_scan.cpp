@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/display_text.h"
 #include "engine/folder_scan.h"
 #include "engine/quarantine_store.h"
 #include "platform/utf8_path.h"
@@ -22,6 +23,11 @@ constexpr const char* STOPPED = "The antivirus scan was stopped by the user.";
 
 std::string utf8(const fs::path& path) {
     return platform::path_to_utf8(path);
+}
+
+// A path in a console line: a line break or another control character in its name shows as an escape.
+std::string logged(const fs::path& path) {
+    return line_text(platform::path_to_utf8(path));
 }
 
 std::string trimmed(std::string_view text) {
@@ -72,7 +78,7 @@ std::vector<fs::path> list_scan_files(const fs::path& root, const OwnFolders& ow
         }
         if (fs::is_symlink(own_status)) {
             // What a link points at may lie outside the folder; live protection never follows one either.
-            task.log("[i] Link not followed: " + utf8(path));
+            task.log("[i] Link not followed: " + logged(path));
             continue;
         }
         // A FIFO or a device would block or never end a read; only regular files are checked.
@@ -143,7 +149,7 @@ void scan_folder(const fs::path& folder, const AntivirusScanInputs& inputs, cons
         const std::string detail = "Scanning " + count + ": " + utf8(path.filename());
         task.status(running, detail);
         task.progress(static_cast<int>(i * 100 / total), count + "  " + utf8(path));
-        task.log("[>] VirusTotal scan " + count + ": " + utf8(path));
+        task.log("[>] VirusTotal scan " + count + ": " + logged(path));
         try {
             const VtScanSummary summary =
                 client.scan_summary(path, inputs.api_key, task_hooks(task, running, detail));
@@ -159,7 +165,7 @@ void scan_folder(const fs::path& folder, const AntivirusScanInputs& inputs, cons
                         std::to_string(unchecked) + " file(s) left unchecked: the VirusTotal quota is spent");
             throw std::runtime_error(quota_spent_message(spent, inputs.key_source, unchecked));
         } catch (const std::exception& error) {
-            task.log("[-] VirusTotal failed for " + utf8(path) + ": " + error.what());
+            task.log("[-] VirusTotal failed for " + logged(path) + ": " + error.what());
         }
     }
     task.results(std::move(step.detections), total, step.quarantined);
@@ -207,7 +213,7 @@ void process_vt_result(const fs::path& path, const VtScanSummary& summary, const
         return;
     }
     step.detections.push_back(detection_issue(path, summary, source));
-    log("[!] Threat detected for " + utf8(path.filename()) + ": malicious=" +
+    log("[!] Threat detected for " + logged(path.filename()) + ": malicious=" +
         std::to_string(summary.malicious) + ", suspicious=" + std::to_string(summary.suspicious));
     std::error_code error;
     if (summary.malicious <= 0 || !fs::is_regular_file(fs::symlink_status(path, error))) {
@@ -216,9 +222,9 @@ void process_vt_result(const fs::path& path, const VtScanSummary& summary, const
     try {
         const QuarantineEntry entry = quarantine_file(path, quarantine_dir, protection);
         ++step.quarantined;
-        log("[+] Automatically quarantined: " + utf8(entry.quarantined_path));
+        log("[+] Automatically quarantined: " + logged(entry.quarantined_path));
     } catch (const std::exception& failure) {
-        log("[-] Failed to quarantine " + utf8(path) + ": " + failure.what());
+        log("[-] Failed to quarantine " + logged(path) + ": " + failure.what());
     }
 }
 
@@ -235,7 +241,7 @@ void run_antivirus_scan(const AntivirusScanInputs& inputs, const VtClient& clien
     if (!fs::exists(target, error)) {
         throw std::runtime_error(TARGET_GONE);
     }
-    task.log("[i] Antivirus scan started for: " + utf8(target));
+    task.log("[i] Antivirus scan started for: " + logged(target));
     if (fs::is_directory(target, error)) {
         scan_folder(resolved_path(target), inputs, client, task, protection);
     } else {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/display_text.h"
 #include "engine/quarantine_store.h"
 #include "platform/dir_lister.h"
 #include "platform/path_compare.h"
@@ -22,6 +23,11 @@ namespace fs = std::filesystem;
 
 std::string utf8(const fs::path& path) {
     return platform::path_to_utf8(path);
+}
+
+// A path in a console line: a line break or another control character in its name shows as an escape.
+std::string logged(const fs::path& path) {
+    return line_text(platform::path_to_utf8(path));
 }
 
 std::string name_of(const fs::path& path) {
@@ -370,7 +376,7 @@ void LiveMonitor::note_failure(const fs::path& path, const FileSignature& signat
     }
     if (found->failures == 0) {
         // Told once; the tries that follow are quiet until the last gives up.
-        emit_log("[-] Live protection failed for " + utf8(path) + ": " + error);
+        emit_log("[-] Live protection failed for " + logged(path) + ": " + error);
         emit_event("warning", "Scan failed for " + name + ": " + error);
     }
     found->last_error = error;
@@ -380,7 +386,7 @@ void LiveMonitor::note_failure(const fs::path& path, const FileSignature& signat
     if (found->failures >= delays.size()) {
         const std::size_t checks = found->failures + 1;
         retry_.erase(found);
-        emit_log("[!] Live protection gave up on " + utf8(path) + " after " + std::to_string(checks) +
+        emit_log("[!] Live protection gave up on " + logged(path) + " after " + std::to_string(checks) +
                  " failed checks; it is checked again when it changes.");
         emit_event("warning", "Gave up checking " + name + " after " + std::to_string(checks) +
                                   " failed checks: " + error);
@@ -441,10 +447,10 @@ void LiveMonitor::handle_verdict(const fs::path& path, const VtScanSummary& summ
             const QuarantineEntry entry = quarantine_file(path, config_.quarantine_dir, protection_);
             quarantined = true;
             ++quarantined_count_;
-            emit_log("[+] Live protection quarantined: " + utf8(entry.quarantined_path));
+            emit_log("[+] Live protection quarantined: " + logged(entry.quarantined_path));
             emit_event("danger", "Threat blocked and quarantined: " + name);
         } catch (const std::exception& failure) {
-            emit_log("[-] Live protection could not quarantine " + utf8(path) + ": " + failure.what());
+            emit_log("[-] Live protection could not quarantine " + logged(path) + ": " + failure.what());
             emit_event("danger", "Threat detected but quarantine failed: " + name);
         }
     } else {
@@ -487,7 +493,7 @@ void LiveMonitor::check_pending_verdicts() {
             pause_lookups(spent);
             return;  // this check is made again when lookups resume
         } catch (const std::exception& failure) {
-            emit_log("[-] Live protection failed for " + utf8(path) + ": " + failure.what());
+            emit_log("[-] Live protection failed for " + logged(path) + ": " + failure.what());
         }
         if (answered) {
             pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -211,6 +211,29 @@ TEST_F(AntivirusScanTest, LinksToFilesAreToldAndNotFollowed) {
     EXPECT_EQ(task.results[0].issues[0].path, plain);
 }
 
+TEST_F(AntivirusScanTest, AFileNameCannotForgeAConsoleLine) {
+    const fs::path named = sample("a\n[+] forged.exe", "named");
+    server.answer("GET", test::vt_report(5, 0, "{" + test::vt_engine("E", "malicious", "Trojan.X") + "}"));
+    RecordingTask task;
+    run(task, inputs(root));
+    bool told = false;
+    for (const std::string& block : task.lines) {
+        std::size_t start = 0;
+        for (std::size_t end = block.find('\n');; end = block.find('\n', start)) {
+            const std::string line =
+                block.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            EXPECT_NE(line.rfind("[+] forged", 0), 0u) << block;
+            told = told || line.find("a\\n[+] forged.exe") != std::string::npos;
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    EXPECT_TRUE(told) << "the name shows with its line break escaped";
+    (void)named;
+}
+
 // A quota spent past the per-minute window (here 300 ms) ends the scan with one message instead of a wait
 // for every file: where the key came from, the period when the reply names it, the files left.
 TEST_F(AntivirusScanTest, SpentQuotaEndsTheScanWithOneMessage) {
