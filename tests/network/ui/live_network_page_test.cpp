@@ -35,6 +35,7 @@
 #include "network/ui/live_network_alert_dialog.h"
 #include "network/ui/live_network_page.h"
 #include "platform/loopback_connections.h"
+#include "support/gui/live_network_probe.h"
 #include "support/gui/responsiveness.h"
 #include "support/gui/table_selection.h"
 #include "support/gui/window_under_test.h"
@@ -126,7 +127,8 @@ struct LiveNetworkFixture {
     }
 
     LiveNetworkPage& page() { return *t.window->find_page<LiveNetworkPage>(QStringLiteral("live_network")); }
-    const LiveNetworkWidgets& w() { return page().widgets(); }
+    // The widgets, by name, of the view (built by the constructor's show).
+    LiveNetworkWidgets w() { return live_network_widgets(page().widget()); }
     QPushButton* button(const QString& text) {
         for (QPushButton* each : w().buttons) {
             if (each->text() == text) {
@@ -422,7 +424,7 @@ TEST(LiveNetworkPage, OpenLiveNetworkInTheAlertShowsTheTab) {
     f.critical_snapshot("203.0.113.9");
     ASSERT_NE(f.alert(), nullptr);
     f.alert()->open_button()->click();
-    EXPECT_EQ(scrolled_content(f.t.window->frame().tabs->currentWidget()), &f.page());
+    EXPECT_EQ(scrolled_content(f.t.window->frame().tabs->currentWidget()), f.page().widget());
     ASSERT_TRUE(wait_until([&] { return f.alert() == nullptr; }));
 }
 
