@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
         // inside a timed lap. It takes the real connection list.
         app::TarvexWindow window(std::make_unique<shell::ScriptedPrompts>());
         network::LiveNetworkPage page(window);
-        page.resize(1200, 1400);
-        page.show();
+        page.widget()->resize(1200, 1400);
+        page.widget()->show();
         page.refresh_live_network_snapshot(true);
         while (page.jobs_pending()) {
             QApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         }
         const std::size_t rows = page.live_network_rows().size();
         std::printf("live network: %zu rows, %d shown, median of %d snapshots\n", rows,
-                    page.widgets().live_network_table->rowCount(), runs);
+                    static_cast<int>(page.shown_rows().size()), runs);
         std::printf("  snapshot (list, rank, score, cards, table, feed, summary)  %8.3f ms\n",
                     median(snapshot_laps));
         std::printf("    connection list  %8.3f ms\n", median(list_laps));

@@ -2,12 +2,12 @@
 // act on is one remote unicast address in its canonical form; every firewall change asks for
 // administrator rights and the operator's Yes first (trusting a host needs no rights).
 #include <QApplication>
-#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTimer>
 
+#include "app/shell/guard.h"
 #include "network/connection_table.h"
 #include "network/remote_host.h"
 #include "network/ui/blocked_hosts_dialog.h"
@@ -58,23 +58,13 @@ bool LiveNetworkPage::ensure_admin_for_network_defense() {
 }
 
 std::optional<std::string> LiveNetworkPage::selected_live_network_host() const {
-    const QTableWidget* table = w_.live_network_table;
-    if (table == nullptr) {
+    if (selected_row_ < 0 || static_cast<std::size_t>(selected_row_) >= shown_rows_.size()) {
         return std::nullopt;
     }
-    const int row = table->currentRow();
-    if (row < 0) {
-        return std::nullopt;
-    }
-    const QTableWidgetItem* remote = table->item(row, 2);
-    if (remote == nullptr) {
-        return std::nullopt;
-    }
-    return host_of(remote->text().toStdString());
+    return host_of(live_network_rows_[shown_rows_[static_cast<std::size_t>(selected_row_)]].remote);
 }
 
 void LiveNetworkPage::block_live_network_remote_host(const std::string& text, const QString& source_label) {
-    widget();
     const auto canonical = canonical_remote_host(text);
     if (!canonical || !is_public_remote_host(*canonical)) {
         shell_.prompts().information(QStringLiteral("Select a valid external remote host first."));
@@ -135,7 +125,6 @@ void LiveNetworkPage::block_live_network_remote_host(const std::string& text, co
 }
 
 void LiveNetworkPage::block_selected_live_network_remote() {
-    widget();
     const auto host = selected_live_network_host();
     if (!host) {
         shell_.prompts().information(SELECT_ROW_FIRST);
@@ -145,7 +134,6 @@ void LiveNetworkPage::block_selected_live_network_remote() {
 }
 
 void LiveNetworkPage::block_top_live_network_remote() {
-    widget();
     const auto peers = top_live_network_peers(live_network_rows_, 1);
     if (peers.empty()) {
         shell_.prompts().information(
@@ -159,7 +147,6 @@ void LiveNetworkPage::block_top_live_network_remote() {
 }
 
 void LiveNetworkPage::allowlist_selected_live_network_remote() {
-    widget();
     const auto host = selected_live_network_host();
     if (!host) {
         shell_.prompts().information(SELECT_ROW_FIRST);
@@ -187,7 +174,7 @@ void LiveNetworkPage::allowlist_selected_live_network_remote() {
     auto entries = live_network_allowlist_;
     entries.push_back(*host);
     live_network_allowlist_ = normalized_allowlist(entries);
-    refresh_live_network_allowlist_box();
+    emit policy_changed();
     append_live_network_event(QStringLiteral("info"),
                               QStringLiteral("Trusted host added to allowlist: %1").arg(shown));
     shell_.set_status(QStringLiteral("Trusted host added"),
@@ -222,10 +209,9 @@ void LiveNetworkPage::remove_block_rules_confirmed(const std::string& host, cons
 }
 
 void LiveNetworkPage::unblock_live_network_remote() {
-    widget();
     auto host = selected_live_network_host();
     if (!host) {
-        host = host_of(w_.top_remote_host.value->text().toStdString());
+        host = host_of(cards_.top_remote_host.toStdString());
     }
     if (!host) {
         shell_.prompts().information(SELECT_ROW_FIRST);
@@ -252,7 +238,6 @@ void LiveNetworkPage::unblock_live_network_remote() {
 }
 
 void LiveNetworkPage::run_live_network_emergency_lockdown() {
-    widget();
     // Taken now: snapshots keep arriving while the question is open.
     const std::vector<LockdownCandidate> candidates = lockdown_candidates(
         top_live_network_peers(live_network_rows_, LOCKDOWN_CANDIDATES), live_network_allowlist_, adapters());
@@ -315,7 +300,7 @@ void LiveNetworkPage::block_lockdown_candidate(std::shared_ptr<LockdownRun> run,
                 run->ended = true;
                 // Outside the runner's completion: the closing dialog never holds the page's next job.
                 QTimer::singleShot(0, self.data(), [self, run] {
-                    self->guarded("Emergency Lockdown", [&] { self->finish_lockdown(*run); });
+                    run_guarded(self->shell_, "Emergency Lockdown", [&] { self->finish_lockdown(*run); });
                     self->operation_finished();
                 });
             }
@@ -362,7 +347,6 @@ void LiveNetworkPage::finish_lockdown(const LockdownRun& run) {
 }
 
 void LiveNetworkPage::open_windows_firewall_console() {
-    widget();
     if (const auto failure = platform::start_management_console("WF.msc")) {
         shell_.prompts().warning(
             QStringLiteral("Windows Firewall could not be opened.\n\n%1").arg(qt(*failure)));
@@ -375,7 +359,6 @@ void LiveNetworkPage::open_windows_firewall_console() {
 // --- The blocked hosts manager ---
 
 void LiveNetworkPage::show_blocked_hosts_manager() {
-    widget();
     if (manager_ != nullptr) {
         manager_->raise();
         manager_->activateWindow();
@@ -397,7 +380,7 @@ void LiveNetworkPage::show_blocked_hosts_manager() {
             apply_blocked_hosts_listing(done);
             // On the next turn, once this operation is over: the manager's own operations run inside it.
             QTimer::singleShot(0, this, [this] {
-                guarded("Blocked Hosts Manager", [this] { open_blocked_hosts_dialog(); });
+                run_guarded(shell_, "Blocked Hosts Manager", [this] { open_blocked_hosts_dialog(); });
             });
         });
 }
@@ -407,13 +390,15 @@ void LiveNetworkPage::open_blocked_hosts_dialog() {
     BlockedHostsDialog dialog(shell_.window_widget());
     manager_ = &dialog;
     connect(&dialog, &BlockedHostsDialog::refresh_requested, this,
-            [this] { guarded("Refresh", [this] { populate_blocked_hosts_table(); }); });
-    connect(&dialog, &BlockedHostsDialog::unblock_requested, this,
-            [this] { guarded("Unblock Selected Host", [this] { unblock_selected_blocked_host(); }); });
+            [this] { run_guarded(shell_, "Refresh", [this] { populate_blocked_hosts_table(); }); });
+    connect(&dialog, &BlockedHostsDialog::unblock_requested, this, [this] {
+        run_guarded(shell_, "Unblock Selected Host", [this] { unblock_selected_blocked_host(); });
+    });
     connect(&dialog, &BlockedHostsDialog::unblock_all_requested, this,
-            [this] { guarded("Unblock All Hosts", [this] { unblock_all_blocked_hosts(); }); });
-    connect(&dialog, &BlockedHostsDialog::firewall_requested, this,
-            [this] { guarded("Open Firewall Rules", [this] { open_windows_firewall_console(); }); });
+            [this] { run_guarded(shell_, "Unblock All Hosts", [this] { unblock_all_blocked_hosts(); }); });
+    connect(&dialog, &BlockedHostsDialog::firewall_requested, this, [this] {
+        run_guarded(shell_, "Open Firewall Rules", [this] { open_windows_firewall_console(); });
+    });
     dialog.show_records(blocked_hosts_rows_);
     set_operation_controls_enabled(operations_pending_ == 0);
     run_dialog(dialog);

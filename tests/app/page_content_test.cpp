@@ -23,6 +23,7 @@
 #include "maintenance/ui/results_page.h"
 #include "network/ui/live_network_page.h"
 #include "security/ui/quarantine_page.h"
+#include "support/gui/live_network_probe.h"
 #include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
 
@@ -141,7 +142,9 @@ TEST(PageContent, SettingsBoundControlsOfAnUnshownTabLoadAndSave) {
             EXPECT_EQ(w.settings_payload().value(QString::fromLatin1(c.key)).toBool(!value), value) << value;
         }
         // The tab's content was never needed for that.
-        EXPECT_TRUE(dynamic_cast<QWidget*>(page)->findChildren<QTableView*>().isEmpty());
+        EXPECT_TRUE(dynamic_cast<QObject*>(page)->findChildren<QTableView*>().isEmpty());
+        // A page split into a controller and its view: the view was not built.
+        EXPECT_EQ(w.findChild<QWidget*>(QStringLiteral("liveNetworkPage")), nullptr);
     }
 }
 
@@ -153,9 +156,9 @@ TEST(PageContent, ThePolicyLoadedBeforeTheFirstShowIsWhatTheTabShows) {
     live->load_settings(QJsonObject{{"live_network_auto_block_enabled", true},
                                     {"live_network_auto_block_threshold", 4},
                                     {"live_network_allowlist", QJsonArray{"10.0.0.7"}}});
-    ASSERT_EQ(live->widgets().auto_block_check, nullptr);
+    ASSERT_EQ(w.findChild<QWidget*>(QStringLiteral("liveNetworkPage")), nullptr);
     ASSERT_TRUE(w.show_page(QStringLiteral("live_network")));
-    const network::LiveNetworkWidgets& n = live->widgets();
+    const test::LiveNetworkWidgets n = test::live_network_widgets(live->widget());
     ASSERT_NE(n.auto_block_check, nullptr);
     EXPECT_TRUE(n.auto_block_check->isChecked());
     EXPECT_EQ(n.threshold_combo->currentText(), "4 critical hits");

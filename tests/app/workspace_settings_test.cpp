@@ -215,12 +215,12 @@ TEST(WorkspaceSettings, PagesReadTheirOwnKeys) {
     auto* live = f.t->window->find_page<network::LiveNetworkPage>(QStringLiteral("live_network"));
     EXPECT_EQ(live->live_network_allowlist(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(live->live_network_auto_block_threshold(), 3);
-    EXPECT_TRUE(live->widgets().auto_start_check->isChecked());
+    EXPECT_TRUE(live->live_network_auto_start());
     SettingsFixture::clean();
     f.settings().load_settings(false);
     EXPECT_TRUE(live->live_network_allowlist().empty());
     EXPECT_EQ(live->live_network_auto_block_threshold(), 2);
-    EXPECT_FALSE(live->widgets().auto_start_check->isChecked());
+    EXPECT_FALSE(live->live_network_auto_start());
 }
 
 TEST(WorkspaceSettings, WatchFoldersKeepToDownloads) {

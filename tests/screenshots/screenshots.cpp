@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
             window.show_page(QStringLiteral("live_network"));
             shooter.shoot(window, QStringLiteral("main-1280x820-live-network-critical"));
             // The whole tab, below the fold too.
-            shooter.shoot(*live, QStringLiteral("main-1280x820-live-network-critical-whole-tab"));
+            shooter.shoot(*live->widget(), QStringLiteral("main-1280x820-live-network-critical-whole-tab"));
             tarvenix::network::LiveNetworkAlertDialog alert(*live->live_network_summary_data(),
                                                             "2027-01-01 09:41:05", live->live_network_rows(),
                                                             &window);

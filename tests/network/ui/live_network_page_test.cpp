@@ -35,6 +35,7 @@
 #include "network/ui/live_network_alert_dialog.h"
 #include "network/ui/live_network_page.h"
 #include "platform/loopback_connections.h"
+#include "support/gui/live_network_probe.h"
 #include "support/gui/responsiveness.h"
 #include "support/gui/table_selection.h"
 #include "support/gui/window_under_test.h"
@@ -105,7 +106,8 @@ std::vector<platform::SocketConnection> joined(std::vector<std::vector<platform:
 }
 
 struct LiveNetworkFixture {
-    explicit LiveNetworkFixture(bool admin = false) : t(admin) {
+    // `show`: the tab is shown first, which builds its view.
+    explicit LiveNetworkFixture(bool admin = false, bool show = true) : t(admin) {
         environment.set("FAKEBIN_LOG", log.string());
         environment.set("FAKEBIN_POWERSHELL_RULES", (dir / "rules.txt").string());
         for (const char* name : {"FAKEBIN_POWERSHELL_REFUSE_REMOTE", "FAKEBIN_POWERSHELL_STDOUT_HEX",
@@ -122,11 +124,17 @@ struct LiveNetworkFixture {
             }
             return dialog.result();
         });
-        t.window->show_page(QStringLiteral("live_network"));
+        if (show) {
+            t.window->show_page(QStringLiteral("live_network"));
+        }
     }
 
-    LiveNetworkPage& page() { return *t.window->find_page<LiveNetworkPage>(QStringLiteral("live_network")); }
-    const LiveNetworkWidgets& w() { return page().widgets(); }
+    // The page as it is (find_page would build its view).
+    LiveNetworkPage& page() {
+        return *dynamic_cast<LiveNetworkPage*>(t.window->page(QStringLiteral("live_network")));
+    }
+    // The widgets, by name, of the view (built by the constructor's show).
+    test::LiveNetworkWidgets w() { return live_network_widgets(page().widget()); }
     QPushButton* button(const QString& text) {
         for (QPushButton* each : w().buttons) {
             if (each->text() == text) {
@@ -205,6 +213,52 @@ struct LiveNetworkFixture {
     QStringList dialogs;
     std::function<void(QDialog&)> on_dialog;
 };
+
+// Settings, the published start, snapshots and the stop all work on a tab never shown, which builds no
+// widget for them; its first show displays the state as it then stands.
+TEST(LiveNetworkPage, WorksBeforeTheFirstShowWhichShowsTheStateAsItStands) {
+    LiveNetworkFixture f(false, false);
+    QObject& page = f.page();
+    f.page().load_settings(QJsonObject{{"live_network_auto_start", true},
+                                       {"live_network_allowlist", QJsonArray{"10.0.0.7"}},
+                                       {"live_network_auto_block_enabled", true},
+                                       {"live_network_auto_block_threshold", 3}});
+    f.connections.rows = connections_to("203.0.113.9", 20);
+    f.page().actions()[0]->trigger();  // the published start
+    f.settle();
+    f.page().refresh_live_network_snapshot(false);  // what a tick asks for
+    f.settle();
+    EXPECT_TRUE(f.page().live_network_running());
+    EXPECT_EQ(f.page().critical_hits("203.0.113.9"), 2);
+    EXPECT_EQ(f.alerts_shown(), 1);
+    EXPECT_EQ(f.status(), "Live network critical");
+    EXPECT_TRUE(page.findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(f.t.window->findChild<QWidget*>(QStringLiteral("liveNetworkPage")), nullptr);
+
+    ASSERT_TRUE(f.t.window->show_page(QStringLiteral("live_network")));
+    const LiveNetworkWidgets w = f.w();
+    ASSERT_NE(w.feed, nullptr);
+    EXPECT_EQ(w.status_label->text(), "Live network critical");
+    EXPECT_EQ(w.badge->text(), "NETWORK RISK CRITICAL");
+    EXPECT_NE(w.header_label->text().left(20), "Start live monitorin");
+    EXPECT_EQ(w.live_connections.value->text(), "20");
+    EXPECT_EQ(w.top_remote_host.value->text(), "203.0.113.9");
+    EXPECT_EQ(w.risk_level.value->text(), "Critical");
+    EXPECT_EQ(w.live_network_table->rowCount(), 20);
+    EXPECT_EQ(w.visible_count_label->text(), "20 visible connections");
+    EXPECT_TRUE(w.summary_box->toPlainText().contains("203.0.113.9"));
+    EXPECT_TRUE(f.fed("[INFO] Live network monitoring was enabled."));
+    EXPECT_EQ(f.feed_messages().filter("Connections=20").size(), 2);
+    EXPECT_TRUE(w.auto_start_check->isChecked());
+    EXPECT_TRUE(w.auto_block_check->isChecked());
+    EXPECT_EQ(w.threshold_combo->currentText(), "3 critical hits");
+    EXPECT_TRUE(w.allowlist_box->toPlainText().contains("10.0.0.7"));
+
+    // And the view follows what comes next.
+    f.page().stop_live_network_monitoring();
+    EXPECT_EQ(w.status_label->text(), "Inactive");
+    EXPECT_TRUE(f.fed("[INFO] Live network monitoring was stopped."));
+}
 
 TEST(LiveNetworkPage, StartTextsPanelsAndButtons) {
     LiveNetworkFixture f;
@@ -422,7 +476,7 @@ TEST(LiveNetworkPage, OpenLiveNetworkInTheAlertShowsTheTab) {
     f.critical_snapshot("203.0.113.9");
     ASSERT_NE(f.alert(), nullptr);
     f.alert()->open_button()->click();
-    EXPECT_EQ(scrolled_content(f.t.window->frame().tabs->currentWidget()), &f.page());
+    EXPECT_EQ(scrolled_content(f.t.window->frame().tabs->currentWidget()), f.page().widget());
     ASSERT_TRUE(wait_until([&] { return f.alert() == nullptr; }));
 }
 
