@@ -26,6 +26,7 @@
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/restore_points_page.h"
 #include "systools/ui/startup_manager_page.h"
+#include "systools/ui/view_finder.h"
 
 namespace tarvenix::test {
 
@@ -64,6 +65,9 @@ struct StallFixture {
     }
     StartupManagerPage& startup() {
         return *t.window->find_page<StartupManagerPage>(QStringLiteral("startup_manager"));
+    }
+    QPushButton* restore_button(const char* text) {
+        return button_in(restore().widget(), QString::fromLatin1(text));
     }
     EventLogPage& events() { return *t.window->find_page<EventLogPage>(QStringLiteral("event_log")); }
 
@@ -130,7 +134,7 @@ struct StallCase {
 };
 
 std::vector<QObject*> restore_controls(StallFixture& f) {
-    return {f.restore().load_button(), f.restore().create_button(),
+    return {f.restore_button("Load Restore Points"), f.restore_button("Create Restore Point"),
             f.t.window->page_action(QStringLiteral("create_restore_point"))};
 }
 
@@ -143,9 +147,9 @@ std::vector<QObject*> event_controls(StallFixture& f) {
 }
 
 void check_restore_points_listed(StallFixture& f) {
-    EXPECT_EQ(f.restore().restore_points_table()->rowCount(), 2);
-    EXPECT_EQ(f.restore().latest_card().value->text(), "01/01/2027 14:40:00");
-    EXPECT_EQ(f.restore().protection_card().value->text(), "Ready");
+    EXPECT_EQ(named_in<QTableWidget>(f.restore().widget(), "restore_points_table")->rowCount(), 2);
+    EXPECT_EQ(named_in<QLabel>(f.restore().widget(), "latest_snapshot_label")->text(), "01/01/2027 14:40:00");
+    EXPECT_EQ(named_in<QLabel>(f.restore().widget(), "protection_state_label")->text(), "Ready");
 }
 
 void check_restore_point_created(StallFixture& f) {
@@ -185,14 +189,14 @@ void load_startup(StallFixture& f) {
 
 const StallCase CASES[] = {
     {"RestorePointList", "restore_points", "Load Restore Points", [](StallFixture& f) { f.answer(POINTS); },
-     [](StallFixture& f) { f.restore().load_button()->click(); }, restore_controls,
+     [](StallFixture& f) { f.restore_button("Load Restore Points")->click(); }, restore_controls,
      [](StallFixture& f) {
          check_restore_points_listed(f);
          EXPECT_EQ(f.status(), "Restore points loaded");
          EXPECT_EQ(f.detail(), "Windows restore point inventory was refreshed manually");
      }},
     {"RestorePointCreation", "restore_points", "Create Restore Point", prepare_creation,
-     [](StallFixture& f) { f.restore().create_button()->click(); }, restore_controls,
+     [](StallFixture& f) { f.restore_button("Create Restore Point")->click(); }, restore_controls,
      check_restore_point_created},
     {"RestorePointCreationFromTheEventLogCenter", "restore_points", "Create Restore Point",
      [](StallFixture& f) {
@@ -336,8 +340,9 @@ TEST(ShellRunStop, StopEndsTheRunningShellAndThePageSaysSo) {
         std::function<std::vector<QObject*>(StallFixture&)> controls;
         const char* status;
     } cases[] = {
-        {"creation", "restore_points", [](StallFixture& f) { f.restore().create_button()->click(); },
-         restore_controls, "Restore point creation stopped"},
+        {"creation", "restore_points",
+         [](StallFixture& f) { f.restore_button("Create Restore Point")->click(); }, restore_controls,
+         "Restore point creation stopped"},
         {"startup list", "startup_manager", [](StallFixture& f) { f.startup().load_button()->click(); },
          startup_controls, "Startup operation stopped"},
         {"event log load", "event_log", [](StallFixture& f) { f.events().load_button()->click(); },
