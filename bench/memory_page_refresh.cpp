@@ -26,11 +26,13 @@ int time_memory_page_refresh(int argc, char** argv, int runs) {
     services.internet_targets.clear();
     app::TarvexWindow window(std::make_unique<shell::ScriptedPrompts>(), nullptr, services);
     systools::MemoryOptimizerPage page(window, platform::memory_facility());
-    page.resize(1100, 640);
-    page.show();
+    QWidget* view = page.widget();
+    view->resize(1100, 640);
+    view->show();
     page.refresh_memory_optimizer(true);
     QApplication::processEvents();
-    page.memory_table->selectRow(3);
+    auto* table = view->findChild<QTableWidget*>(QStringLiteral("memory_table"));
+    table->selectRow(3);
 
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration span) {
@@ -54,8 +56,8 @@ int time_memory_page_refresh(int argc, char** argv, int runs) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    std::printf("memory page: %d rows, silent refresh with repaint, median of %d runs\n",
-                page.memory_table->rowCount(), runs);
+    std::printf("memory page: %d rows, silent refresh with repaint, median of %d runs\n", table->rowCount(),
+                runs);
     std::printf("  refresh (status, listing, table, guidance)  %8.3f ms\n", median(refresh_laps));
     std::printf("  repaint                                      %8.3f ms\n", median(paint_laps));
     std::printf("GUI_MS memory-silent-refresh %.3f\n", median(laps));

@@ -3,14 +3,7 @@
 #include <system_error>
 
 #include <QDialog>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QPushButton>
-#include <QSplitter>
 #include <QTableWidget>
-#include <QTextEdit>
-#include <QVBoxLayout>
 
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
@@ -19,6 +12,7 @@
 #include "systools/ui/page_jobs.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/startup_jobs.h"
+#include "systools/ui/startup_manager_view.h"
 #include "systools/ui/startup_restore_dialog.h"
 
 namespace tarvenix::systools {
@@ -53,88 +47,42 @@ QString login_name(const std::filesystem::path& home) {
 
 }  // namespace
 
-StartupManagerPage::StartupManagerPage(Shell& shell, QWidget* parent)
-    : QWidget(parent), shell_(shell), source_(native_startup_source()) {
-    setObjectName(QStringLiteral("startupManagerPage"));
-    follow_busy(shell_, this, id(), [this](bool busy) { show_busy(busy); });
+StartupCounts startup_counts(const std::vector<StartupItem>& items) {
+    StartupCounts counts;
+    for (const StartupItem& item : items) {
+        counts.registry += is_registry_item(item);
+        counts.user_scope += is_user_scope_item(item);
+    }
+    return counts;
 }
 
-void StartupManagerPage::show_busy(bool busy) {
-    if (built_) {
-        for (QPushButton* button : {btn_load_, btn_disable_, btn_restore_}) {
-            button->setEnabled(!busy);
-        }
+StartupManagerPage::StartupManagerPage(Shell& shell, QObject* parent)
+    : QObject(parent), shell_(shell), source_(native_startup_source()), console_text_(START_TEXT) {
+    setObjectName(QStringLiteral("startupManager"));
+    follow_busy(shell_, this, id(), [this](bool busy) { emit busy_changed(busy); });
+}
+
+StartupManagerPage::~StartupManagerPage() {
+    // A view the window never took into a tab has no parent to end it.
+    if (view_ && view_->parent() == nullptr) {
+        delete view_.data();
     }
+}
+
+bool StartupManagerPage::busy() const {
+    return shell_.short_tasks().busy(id());
 }
 
 QWidget* StartupManagerPage::widget() {
-    if (!built_) {
-        built_ = true;
-        build();
+    if (!view_) {
+        view_ = new StartupManagerView(*this);
     }
-    return this;
+    return view_;
 }
 
-void StartupManagerPage::build() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-
-    QFrame* overview = make_panel(QStringLiteral("Startup Manager"),
-                                  QStringLiteral("Review and control startup entries manually to reduce risk "
-                                                 "and improve boot hygiene."),
-                                  this);
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(10);
-    entries_card_ = plain_stat_card(QStringLiteral("Startup Entries"), QStringLiteral("0"), overview);
-    registry_card_ = plain_stat_card(QStringLiteral("Registry Run Items"), QStringLiteral("0"), overview);
-    user_scope_card_ = plain_stat_card(QStringLiteral("User Scope Entries"), QStringLiteral("0"), overview);
-    for (const Card* card : {&entries_card_, &registry_card_, &user_scope_card_}) {
-        cards->addWidget(card->frame);
-    }
-    static_cast<QVBoxLayout*>(overview->layout())->addLayout(cards);
-    layout->addWidget(overview);
-
-    QFrame* actions_panel = make_panel(QStringLiteral("Startup Actions"),
-                                       QStringLiteral("Load startup entries on demand and disable supported "
-                                                      "registry-based items manually."),
-                                       this);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    btn_load_ = make_button(QStringLiteral("Load Startup Items"), actions_panel, "primary");
-    btn_disable_ = make_button(QStringLiteral("Disable Selected Startup"), actions_panel, "danger");
-    btn_folder_ = make_button(QStringLiteral("Open Startup Folder"), actions_panel);
-    btn_restore_ = make_button(QStringLiteral("Restore Removed Entry"), actions_panel);
-    for (QPushButton* button : {btn_load_, btn_disable_, btn_folder_, btn_restore_}) {
-        row->addWidget(button);
-    }
-    row->addStretch(1);
-    static_cast<QVBoxLayout*>(actions_panel->layout())->addLayout(row);
-    layout->addWidget(actions_panel);
-
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    startup_table_ = make_list_table({QStringLiteral("Name"), QStringLiteral("User"),
-                                      QStringLiteral("Location"), QStringLiteral("Command")},
-                                     {2, 3}, splitter);
-    startup_table_->setObjectName(QStringLiteral("startup_table"));
-    QFrame* console_panel = make_panel(
-        QStringLiteral("Startup Console"),
-        QStringLiteral("Startup audit output and operator guidance for manual boot cleanup."), splitter);
-    console_ = make_console_box(START_TEXT, console_panel);
-    console_panel->layout()->addWidget(console_);
-    splitter->addWidget(startup_table_);
-    splitter->addWidget(console_panel);
-    splitter->setStretchFactor(0, 5);
-    splitter->setStretchFactor(1, 3);
-    layout->addWidget(splitter, 1);
-
-    apply_common_sizes(this);
-
-    connect(btn_load_, &QPushButton::clicked, this, [this] { refresh_startup_items(); });
-    connect(btn_disable_, &QPushButton::clicked, this, [this] { disable_selected_startup_item(); });
-    connect(btn_folder_, &QPushButton::clicked, this, [this] { open_startup_folder(); });
-    connect(btn_restore_, &QPushButton::clicked, this, [this] { restore_removed_startup_entry(); });
-    show_busy(shell_.short_tasks().busy(id()));
+void StartupManagerPage::show_text(const QString& text) {
+    console_text_ = text;
+    emit console_changed();
 }
 
 std::filesystem::path StartupManagerPage::removed_entries_file() const {
@@ -152,7 +100,6 @@ StartupLister StartupManagerPage::lister() const {
 }
 
 void StartupManagerPage::refresh_startup_items() {
-    widget();
     run_page_job(
         shell_, id(), QStringLiteral("Load Startup Items"), [lister = lister()] { return lister(); },
         [this](const std::vector<StartupItem>& items) { show_startup_items(items); },
@@ -177,47 +124,32 @@ void StartupManagerPage::show_listing(const StartupListing& listing) {
 }
 
 void StartupManagerPage::show_startup_items(std::vector<StartupItem> items) {
-    widget();
     startup_items_ = std::move(items);
-    std::vector<QStringList> rows;
-    rows.reserve(startup_items_.size());
-    int registry = 0;
-    int user_scope = 0;
-    for (const StartupItem& item : startup_items_) {
-        rows.push_back({qs(item.name), qs(item.user), qs(item.location), qs(item.command)});
-        registry += is_registry_item(item);
-        user_scope += is_user_scope_item(item);
-    }
-    fill_list_table(startup_table_, rows);
+    loaded_ = true;
+    emit startup_items_changed();
+    const StartupCounts counts = startup_counts(startup_items_);
     const auto count = static_cast<qsizetype>(startup_items_.size());
-    set_stat(entries_card_, QString::number(count));
-    set_stat(registry_card_, QString::number(registry));
-    set_stat(user_scope_card_, QString::number(user_scope));
-    console_->setPlainText(
-        QStringLiteral("Loaded startup items: %1\nRegistry-backed Run entries: %2\nUser-scope "
-                       "entries: %3\n\nOnly registry-based Run items can be disabled directly "
-                       "from this panel.")
-            .arg(count)
-            .arg(registry)
-            .arg(user_scope));
+    const int registry = counts.registry;
+    const int user_scope = counts.user_scope;
+    show_text(QStringLiteral("Loaded startup items: %1\nRegistry-backed Run entries: %2\nUser-scope "
+                             "entries: %3\n\nOnly registry-based Run items can be disabled directly "
+                             "from this panel.")
+                  .arg(count)
+                  .arg(registry)
+                  .arg(user_scope));
     shell_.set_status(QStringLiteral("Startup items loaded"),
                       QStringLiteral("Manual startup inventory completed successfully"));
 }
 
-std::optional<StartupItem> StartupManagerPage::selected_startup_item() const {
-    if (startup_table_ == nullptr) {
-        return std::nullopt;
-    }
-    const int row = startup_table_->currentRow();
+std::optional<StartupItem> StartupManagerPage::startup_item_at(int row) const {
     if (row < 0 || row >= static_cast<int>(startup_items_.size())) {
         return std::nullopt;
     }
     return startup_items_[static_cast<std::size_t>(row)];
 }
 
-void StartupManagerPage::disable_selected_startup_item() {
-    widget();
-    const auto selected = selected_startup_item();
+void StartupManagerPage::disable_selected_startup_item(int row) {
+    const auto selected = startup_item_at(row);
     if (!selected) {
         shell_.prompts().information(QStringLiteral("Select a startup item first."));
         return;
@@ -312,7 +244,6 @@ void StartupManagerPage::show_removal(const StartupRemoval& removal, const QStri
 }
 
 void StartupManagerPage::open_startup_folder() {
-    widget();
     std::filesystem::path folder;
     if (source_ == StartupSource::xdg_autostart) {
         folder = autostart_folders(shell_.system().home_folder()).user;
@@ -355,7 +286,6 @@ std::optional<RemovedStartupEntry> StartupManagerPage::choose_removed_entry(
 }
 
 void StartupManagerPage::restore_removed_startup_entry() {
-    widget();
     std::vector<RemovedStartupEntry> entries;
     try {
         entries = load_removed_entries(removed_entries_file());

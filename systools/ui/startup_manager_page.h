@@ -4,8 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
@@ -13,28 +14,34 @@
 #include "systools/startup_items.h"
 #include "systools/ui/startup_jobs.h"
 
-class QPushButton;
-class QTableWidget;
-class QTextEdit;
-
 namespace tarvenix::systools {
 
-// The "Startup Manager" tab: what starts at logon, and the removal of a registry Run value with a saved
-// copy that "Restore Removed Entry" writes back. Nothing is loaded until the operator asks. Every run of
-// the scripting shell is a short job of the shell's runner (owner: the page's id) within its time limit
-// (30 s for the list, 25 s for each registry read, removal or write); while one runs, the buttons that
-// would start another are off. Where Windows' startup registry does not exist the list comes from the XDG
-// autostart folders and is read only.
-class StartupManagerPage : public QWidget, public shell::Page {
+class StartupManagerView;
+
+// How many of a list's entries are registry Run values, and how many belong to the user's own scope.
+struct StartupCounts {
+    int registry = 0;
+    int user_scope = 0;
+};
+StartupCounts startup_counts(const std::vector<StartupItem>& items);
+
+// The "Startup Manager" tab's state and its operations: what starts at logon, and the removal of a registry
+// Run value with a saved copy that "Restore Removed Entry" writes back. Nothing is loaded until the operator
+// asks. Every run of the scripting shell is a short job of the shell's runner (owner: the page's id) within
+// its time limit (30 s for the list, 25 s for each registry read, removal or write); while one runs, the
+// buttons that would start another are off in the view (built on the tab's first show). Where Windows'
+// startup registry does not exist the list comes from the XDG autostart folders and is read only.
+class StartupManagerPage : public QObject, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit StartupManagerPage(shell::Shell& shell, QWidget* parent = nullptr);
+    explicit StartupManagerPage(shell::Shell& shell, QObject* parent = nullptr);
+    ~StartupManagerPage() override;
 
     // Page
     QString id() const override { return QStringLiteral("startup_manager"); }
     QString title() const override { return QStringLiteral("Startup Manager"); }
-    // Builds the tab's content on the first call; each operation below builds it first too.
+    // Builds the view on the first call.
     QWidget* widget() override;
 
     // Where entries come from; the running system's source unless a test chooses.
@@ -44,29 +51,30 @@ public:
 
     // These start short jobs and return; the results are shown when they end.
     void refresh_startup_items();
-    // Shows the entries of a successful load: table, cards, console box, status.
+    // Takes the entries of a successful load: the list, the console text, the status.
     void show_startup_items(std::vector<StartupItem> items);
-    std::optional<StartupItem> selected_startup_item() const;
-    void disable_selected_startup_item();
+    // The entry the view's row `row` shows, or nothing (-1: no row selected).
+    std::optional<StartupItem> startup_item_at(int row) const;
+    // Disables the entry of the view's selected row `row`, after asking.
+    void disable_selected_startup_item(int row);
     void open_startup_folder();
     void restore_removed_startup_entry();
 
-    // The list of the last successful load; row n of the table shows entry n.
+    // The list of the last successful load; row n of the view's table shows entry n.
     const std::vector<StartupItem>& startup_items() const { return startup_items_; }
+    // Whether a load has succeeded yet.
+    bool loaded() const { return loaded_; }
+    const QString& console_text() const { return console_text_; }
+    // Whether one of the page's operations runs or waits.
+    bool busy() const;
 
-    QTableWidget* startup_table() const { return startup_table_; }
-    QTextEdit* console() const { return console_; }
-    QPushButton* load_button() const { return btn_load_; }
-    QPushButton* disable_button() const { return btn_disable_; }
-    QPushButton* folder_button() const { return btn_folder_; }
-    QPushButton* restore_button() const { return btn_restore_; }
-    const shell::Card& entries_card() const { return entries_card_; }
-    const shell::Card& registry_card() const { return registry_card_; }
-    const shell::Card& user_scope_card() const { return user_scope_card_; }
+signals:
+    void startup_items_changed();
+    void console_changed();
+    void busy_changed(bool busy);
 
 private:
-    void build();
-    void show_busy(bool busy);
+    void show_text(const QString& text);
     // What a job lists, captured on the GUI thread.
     StartupLister lister() const;
     void show_load_failure(const QString& error);
@@ -82,16 +90,9 @@ private:
     shell::Shell& shell_;
     StartupSource source_;
     std::vector<StartupItem> startup_items_;
-    bool built_ = false;
-    shell::Card entries_card_;
-    shell::Card registry_card_;
-    shell::Card user_scope_card_;
-    QPushButton* btn_load_ = nullptr;
-    QPushButton* btn_disable_ = nullptr;
-    QPushButton* btn_folder_ = nullptr;
-    QPushButton* btn_restore_ = nullptr;
-    QTableWidget* startup_table_ = nullptr;
-    QTextEdit* console_ = nullptr;
+    bool loaded_ = false;
+    QString console_text_;
+    QPointer<StartupManagerView> view_;
 };
 
 }  // namespace tarvenix::systools

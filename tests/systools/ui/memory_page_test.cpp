@@ -2,6 +2,7 @@
 // test chooses. The page is built beside the real window, which serves as its shell: its console, status
 // line, prompt object and "Memory Load" card are the ones the page writes to.
 #include "systools/ui/memory_optimizer_page.h"
+#include "systools/ui/memory_optimizer_view.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "support/fake_tools.h"
 #include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
+#include "systools/ui/view_finder.h"
 
 namespace tarvenix::systools {
 namespace {
@@ -47,19 +49,23 @@ protected:
         };
         page = std::make_unique<MemoryOptimizerPage>(*t.window, facility);
         // What the tab's first show does.
-        page->widget();
-        page->resize(1100, 640);
+        view = qobject_cast<MemoryOptimizerView*>(page->widget());
+        view->resize(1100, 640);
         console_start = t.console().size();
         initial_status = status();
     }
 
+    // The view's widgets, found by their object names (the buttons by their texts).
+    QTableWidget* table() const { return test::named_in<QTableWidget>(view, "memory_table"); }
+    QTextEdit* summary() const { return test::named_in<QTextEdit>(view, "detailBox"); }
+    QString card(const char* name) const { return test::named_in<QLabel>(view, name)->text(); }
+    void press(const char* text) const { test::button_in(view, QString::fromLatin1(text))->click(); }
+
     QString cell(int row, int column) const {
-        const auto* item = page->memory_table->item(row, column);
+        const auto* item = table()->item(row, column);
         return item != nullptr ? item->text() : QString();
     }
-    QString summary_line(int index) const {
-        return page->memory_summary->toPlainText().split('\n').value(index);
-    }
+    QString summary_line(int index) const { return summary()->toPlainText().split('\n').value(index); }
     // The console lines written since the page was built.
     QStringList lines() const { return t.console().mid(console_start).split('\n', Qt::SkipEmptyParts); }
     Status status() const {
@@ -70,19 +76,20 @@ protected:
     ScriptedPrompts& prompts = *t.prompts;
     FakeMemoryFacility facility;
     std::unique_ptr<MemoryOptimizerPage> page;
+    MemoryOptimizerView* view = nullptr;
     qsizetype console_start = 0;
     Status initial_status;
 };
 
 TEST_F(MemoryPageTest, StartsEmptyUntilTheFirstRefresh) {
-    EXPECT_EQ(page->memory_total_card.value->text(), "0 GB");
-    EXPECT_EQ(page->memory_available_card.value->text(), "0 GB");
-    EXPECT_EQ(page->memory_pressure_card.value->text(), "0%");
-    EXPECT_EQ(page->memory_table->rowCount(), 0);
-    EXPECT_TRUE(page->memory_summary->toPlainText().isEmpty());
-    EXPECT_EQ(page->memory_summary->objectName(), "detailBox");
-    EXPECT_TRUE(page->memory_summary->isReadOnly());
-    EXPECT_EQ(page->memory_table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(card("memory_total_label"), "0 GB");
+    EXPECT_EQ(card("memory_available_label"), "0 GB");
+    EXPECT_EQ(card("memory_pressure_label"), "0%");
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_TRUE(summary()->toPlainText().isEmpty());
+    EXPECT_EQ(summary()->objectName(), "detailBox");
+    EXPECT_TRUE(summary()->isReadOnly());
+    EXPECT_EQ(table()->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(facility.listings, 0);
 }
 
@@ -96,31 +103,34 @@ TEST(MemoryPageContent, TicksBeforeTheFirstShowReadOnlyTheStatusAndTheShowCatche
 
     page.metrics_tick();
     page.metrics_tick();
-    EXPECT_EQ(page.memory_table, nullptr);
+    EXPECT_FALSE(page.refreshed());
+    EXPECT_EQ(test::widgets_named("memoryOptimizerPage"), 0);
     EXPECT_EQ(facility.listings, 0);
     EXPECT_EQ(page.last_memory_load(), 63);
     EXPECT_EQ(t.window->frame().stat_issues.value->text(), "63%");
 
-    ASSERT_EQ(page.widget(), &page);
-    ASSERT_NE(page.memory_table, nullptr);
+    QWidget* view = page.widget();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(test::widgets_named("memoryOptimizerPage"), 1);
     EXPECT_EQ(facility.listings, 1);
-    ASSERT_EQ(page.memory_table->rowCount(), 1);
-    EXPECT_EQ(page.memory_table->item(0, 0)->text(), "explorer.exe");
-    EXPECT_EQ(page.memory_pressure_card.value->text(), "63%");
+    auto* table = test::named_in<QTableWidget>(view, "memory_table");
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), "explorer.exe");
+    EXPECT_EQ(test::named_in<QLabel>(view, "memory_pressure_label")->text(), "63%");
     EXPECT_EQ(t.window->frame().status_label->text(), status);
     // Built once: later calls hand back the same content, and each tick lists again.
-    page.widget();
+    EXPECT_EQ(page.widget(), view);
     page.metrics_tick();
     EXPECT_EQ(facility.listings, 2);
 }
 
 TEST_F(MemoryPageTest, RefreshFillsCardsTableAndGuidanceAndSetsTheStatus) {
-    page->btn_refresh_memory->click();
+    press("Refresh Memory Analysis");
 
-    EXPECT_EQ(page->memory_total_card.value->text(), "16.0 GB");
-    EXPECT_EQ(page->memory_available_card.value->text(), "6.0 GB");
-    EXPECT_EQ(page->memory_pressure_card.value->text(), "63%");
-    ASSERT_EQ(page->memory_table->rowCount(), 3);
+    EXPECT_EQ(card("memory_total_label"), "16.0 GB");
+    EXPECT_EQ(card("memory_available_label"), "6.0 GB");
+    EXPECT_EQ(card("memory_pressure_label"), "63%");
+    ASSERT_EQ(table()->rowCount(), 3);
     EXPECT_EQ(cell(0, 0), "svchost.exe");
     EXPECT_EQ(cell(0, 1), "900");
     EXPECT_EQ(cell(0, 2), "520.0");
@@ -152,7 +162,7 @@ TEST_F(MemoryPageTest, AssessmentFollowsTheLoadAtEightyFiveAndSeventy) {
     for (const auto& [load, line] : cases) {
         facility.status = platform::MemoryStatus{8 * GIB, GIB, load};
         page->refresh_memory_optimizer(true);
-        EXPECT_EQ(page->memory_pressure_card.value->text(), QStringLiteral("%1%").arg(load));
+        EXPECT_EQ(card("memory_pressure_label"), QStringLiteral("%1%").arg(load));
         EXPECT_EQ(summary_line(10), line) << load;
     }
 }
@@ -161,10 +171,10 @@ TEST_F(MemoryPageTest, WithoutStatusOrProcessesShowsZerosAndNoTelemetry) {
     facility.status.reset();
     facility.listing.clear();
     page->refresh_memory_optimizer(true);
-    EXPECT_EQ(page->memory_total_card.value->text(), "0 GB");
-    EXPECT_EQ(page->memory_available_card.value->text(), "0 GB");
-    EXPECT_EQ(page->memory_pressure_card.value->text(), "0%");
-    EXPECT_EQ(page->memory_table->rowCount(), 0);
+    EXPECT_EQ(card("memory_total_label"), "0 GB");
+    EXPECT_EQ(card("memory_available_label"), "0 GB");
+    EXPECT_EQ(card("memory_pressure_label"), "0%");
+    EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_EQ(summary_line(3), "No process telemetry is currently available.");
     EXPECT_EQ(summary_line(10), "Assessment: System memory pressure is currently stable.");
     EXPECT_EQ(status(), initial_status) << "a silent refresh leaves the status line alone";
@@ -176,7 +186,7 @@ TEST_F(MemoryPageTest, ShowsAtMostTwentyFourProcesses) {
         facility.listing.push_back({"p" + std::to_string(pid) + ".exe", pid, "Console", pid * KB * KB});
     }
     page->refresh_memory_optimizer(true);
-    ASSERT_EQ(page->memory_table->rowCount(), 24);
+    ASSERT_EQ(table()->rowCount(), 24);
     EXPECT_EQ(cell(0, 1), "40");
     EXPECT_EQ(cell(23, 1), "17");
 }
@@ -190,7 +200,7 @@ TEST_F(MemoryPageTest, ApplicationTrimShowsBeforeAndAfterAndNeverANegativeReturn
         if (shown.kind != Kind::Dialog) {
             return;
         }
-        auto* dialog = page->window()->findChild<QDialog*>(shown.text);
+        auto* dialog = view->window()->findChild<QDialog*>(shown.text);
         ASSERT_NE(dialog, nullptr);
         size = dialog->size();
         title = dialog->findChild<QLabel*>("memoryTitle")->text();
@@ -198,7 +208,7 @@ TEST_F(MemoryPageTest, ApplicationTrimShowsBeforeAndAfterAndNeverANegativeReturn
             card_lines << label->text();
         }
     };
-    page->btn_optimize_memory->click();
+    press("Optimize Application Memory");
 
     EXPECT_EQ(facility.trimmed_pids, (std::vector<std::uint32_t>{facility.own_pid}));
     ASSERT_EQ(prompts.shown.size(), 1u);
@@ -214,34 +224,34 @@ TEST_F(MemoryPageTest, ApplicationTrimShowsBeforeAndAfterAndNeverANegativeReturn
     EXPECT_EQ(status().first, "Application memory optimized");
     EXPECT_EQ(status().second, "Tarvenix reduced its working set successfully");
     // The silent refresh after the trim shows the new figures.
-    EXPECT_EQ(page->memory_pressure_card.value->text(), "69%");
-    EXPECT_EQ(page->memory_table->rowCount(), 3);
+    EXPECT_EQ(card("memory_pressure_label"), "69%");
+    EXPECT_EQ(table()->rowCount(), 3);
 }
 
 TEST_F(MemoryPageTest, ApplicationTrimFailureWarnsAndChangesNothing) {
     facility.trim_answer = TrimOutcome::failed;
-    page->btn_optimize_memory->click();
+    press("Optimize Application Memory");
     EXPECT_EQ(prompts.texts(Kind::Warning),
               QStringList{"The application memory working set could not be trimmed."});
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_EQ(status(), initial_status);
-    EXPECT_EQ(page->memory_table->rowCount(), 0);
+    EXPECT_EQ(table()->rowCount(), 0);
 }
 
 TEST_F(MemoryPageTest, TrimWithoutASelectionAsksForOne) {
     page->refresh_memory_optimizer(true);
-    page->btn_trim_process->click();
+    press("Trim Selected Process");
     EXPECT_EQ(prompts.texts(Kind::Information), QStringList{"Select a process in Memory Optimizer first."});
     EXPECT_TRUE(facility.trimmed_pids.empty());
 }
 
 TEST_F(MemoryPageTest, SelectedProcessTrimAsksThenTrimsWithoutADialog) {
     page->refresh_memory_optimizer(true);
-    page->memory_table->selectRow(1);
+    table()->selectRow(1);
     const int listings = facility.listings;
     prompts.yes_no_answers = {true};
-    page->btn_trim_process->click();
+    press("Trim Selected Process");
 
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].kind, Kind::Question);
@@ -258,9 +268,9 @@ TEST_F(MemoryPageTest, SelectedProcessTrimAsksThenTrimsWithoutADialog) {
 
 TEST_F(MemoryPageTest, NoToTheQuestionTrimsNothing) {
     page->refresh_memory_optimizer(true);
-    page->memory_table->selectRow(0);
+    table()->selectRow(0);
     prompts.yes_no_answers = {false};
-    page->btn_trim_process->click();
+    press("Trim Selected Process");
     EXPECT_EQ(prompts.texts(Kind::Question).size(), 1);
     EXPECT_TRUE(facility.trimmed_pids.empty());
     EXPECT_TRUE(lines().isEmpty());
@@ -276,12 +286,12 @@ TEST_F(MemoryPageTest, ARefusingProcessGivesTheWarningNotAnError) {
          "Trimming another process's working set is not available on this system."},
     };
     page->refresh_memory_optimizer(true);
-    page->memory_table->selectRow(0);
+    table()->selectRow(0);
     for (const auto& [outcome, warning] : cases) {
         prompts.clear();
         facility.trim_answer = outcome;
         prompts.yes_no_answers = {true};
-        page->btn_trim_process->click();
+        press("Trim Selected Process");
         EXPECT_EQ(prompts.texts(Kind::Warning), QStringList{warning});
         EXPECT_TRUE(prompts.texts(Kind::Critical).isEmpty());
     }
@@ -291,12 +301,12 @@ TEST_F(MemoryPageTest, ARefusingProcessGivesTheWarningNotAnError) {
 
 TEST_F(MemoryPageTest, SilentRefreshKeepsTheRowPositionNotTheProcess) {
     page->refresh_memory_optimizer(true);
-    page->memory_table->selectRow(1);  // explorer.exe
+    table()->selectRow(1);  // explorer.exe
     facility.listing.push_back({"game.exe", 7000, "Console", 300 * KB * KB});
     page->refresh_memory_optimizer(true);
 
-    EXPECT_EQ(page->memory_table->currentRow(), 1);
-    const auto selected = page->selected_memory_process();
+    EXPECT_EQ(table()->currentRow(), 1);
+    const auto selected = view->selected_memory_process();
     ASSERT_TRUE(selected.has_value());
     EXPECT_EQ(selected->first, "game.exe");
     EXPECT_EQ(selected->second, 7000u);
@@ -305,18 +315,18 @@ TEST_F(MemoryPageTest, SilentRefreshKeepsTheRowPositionNotTheProcess) {
     // names the process, so the operator sees which one it is.
     facility.listing.resize(1);
     page->refresh_memory_optimizer(true);
-    const auto moved = page->selected_memory_process();
+    const auto moved = view->selected_memory_process();
     ASSERT_TRUE(moved.has_value());
     EXPECT_EQ(moved->first, "explorer.exe");
 }
 
 TEST_F(MemoryPageTest, ARowWithoutAWholeNumberPidIsNoSelection) {
     page->refresh_memory_optimizer(true);
-    page->memory_table->selectRow(0);
-    page->memory_table->item(0, 1)->setText("12a");
-    EXPECT_FALSE(page->selected_memory_process().has_value());
-    page->memory_table->setItem(0, 1, nullptr);
-    EXPECT_FALSE(page->selected_memory_process().has_value());
+    table()->selectRow(0);
+    table()->item(0, 1)->setText("12a");
+    EXPECT_FALSE(view->selected_memory_process().has_value());
+    table()->setItem(0, 1, nullptr);
+    EXPECT_FALSE(view->selected_memory_process().has_value());
 }
 
 TEST_F(MemoryPageTest, OpenTaskManagerStartsTheToolFoundOnThePath) {
@@ -328,7 +338,7 @@ TEST_F(MemoryPageTest, OpenTaskManagerStartsTheToolFoundOnThePath) {
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     environment.prepend_path(folder.path());
 
-    page->btn_open_task_manager->click();
+    press("Open Task Manager");
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(status(), Status(QStringLiteral("Task Manager opened"),
                                QStringLiteral("Use Windows Task Manager for deeper "
@@ -344,7 +354,7 @@ TEST_F(MemoryPageTest, OpenTaskManagerWithoutTheToolWarnsWithTheStartError) {
     test::TempDir empty;
     test::ScopedEnvironment environment;
     environment.set("PATH", empty.path().string());
-    page->btn_open_task_manager->click();
+    press("Open Task Manager");
     const auto warnings = prompts.texts(Kind::Warning);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith("Task Manager could not be opened.\n\nCannot start taskmgr.exe: "))

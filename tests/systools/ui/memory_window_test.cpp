@@ -15,6 +15,7 @@
 #include "app/tarvex_window.h"
 #include "support/gui/window_under_test.h"
 #include "systools/ui/memory_optimizer_page.h"
+#include "systools/ui/view_finder.h"
 
 namespace tarvenix::systools {
 namespace {
@@ -27,7 +28,7 @@ TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
 
     // The tick during construction read the memory status for the card; the tab, never shown, has no
     // content yet.
-    EXPECT_EQ(page->memory_table, nullptr);
+    EXPECT_EQ(test::widgets_named("memoryOptimizerPage"), 0);
     EXPECT_GT(page->last_memory_load(), 0);
     EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(page->last_memory_load()));
     const QString status = window.frame().status_label->text();
@@ -35,11 +36,13 @@ TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
     // Its first show builds the content and catches up with that tick at once, without touching the
     // status line.
     ASSERT_TRUE(window.show_page(QStringLiteral("memory")));
-    ASSERT_NE(page->memory_table, nullptr);
-    EXPECT_GT(page->memory_table->rowCount(), 0);
-    EXPECT_LE(page->memory_table->rowCount(), 24);
-    EXPECT_TRUE(page->memory_summary->toPlainText().startsWith("Memory Load: "));
-    EXPECT_NE(page->memory_total_card.value->text(), "0 GB");
+    ASSERT_EQ(test::widgets_named("memoryOptimizerPage"), 1);
+    QWidget* view = page->widget();
+    auto* table = test::named_in<QTableWidget>(view, "memory_table");
+    EXPECT_GT(table->rowCount(), 0);
+    EXPECT_LE(table->rowCount(), 24);
+    EXPECT_TRUE(test::named_in<QTextEdit>(view, "detailBox")->toPlainText().startsWith("Memory Load: "));
+    EXPECT_NE(test::named_in<QLabel>(view, "memory_total_label")->text(), "0 GB");
     EXPECT_EQ(window.frame().status_label->text(), status);
 
     int ticks = 0;
@@ -60,11 +63,11 @@ TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
     EXPECT_EQ(shown_load, page->last_memory_load());
     EXPECT_EQ(window.frame().stat_issues.value->text(), QStringLiteral("%1%").arg(shown_load));
     EXPECT_EQ(window.frame().status_label->text(), status);
-    EXPECT_GT(page->memory_table->rowCount(), 0);
+    EXPECT_GT(table->rowCount(), 0);
 
     // Its tab follows the Security Center and shows this page.
     QTabWidget* tabs = window.frame().tabs;
-    EXPECT_EQ(shell::scrolled_content(tabs->currentWidget()), page);
+    EXPECT_EQ(shell::scrolled_content(tabs->currentWidget()), view);
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Memory Optimizer");
     EXPECT_EQ(tabs->tabText(tabs->currentIndex() - 1), "Security Center");
 }

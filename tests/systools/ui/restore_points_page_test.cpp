@@ -4,6 +4,7 @@
 // button, System Protection, and a machine without the shell.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/restore_points_page.h"
+#include "systools/ui/view_finder.h"
 
 namespace tarvenix::test {
 
@@ -64,16 +66,30 @@ struct RestoreFixture {
         ASSERT_TRUE(
             wait_until([this] { return !t.window->short_tasks().busy(QStringLiteral("restore_points")); }));
     }
-    QString card(const shell::Card& c) const { return c.value->text(); }
+    // The tab's widgets, found by their object names (the buttons by their texts); the first use builds
+    // the view.
+    QWidget* view() { return page().widget(); }
+    template <class W>
+    W* named(const char* name) {
+        return named_in<W>(view(), name);
+    }
+    QLineEdit* description_edit() { return named<QLineEdit>("restore_description_edit"); }
+    QTableWidget* table() { return named<QTableWidget>("restore_points_table"); }
+    QTextEdit* console_box() { return named<QTextEdit>("detailBox"); }
+    QPushButton* button(const QString& text) { return button_in(view(), text); }
+    QPushButton* load_button() { return button(QStringLiteral("Load Restore Points")); }
+    QPushButton* create_button() { return button(QStringLiteral("Create Restore Point")); }
+    QPushButton* protection_button() { return button(QStringLiteral("Open System Protection")); }
     QStringList cards() {
-        return {card(page().stored_card()), card(page().latest_card()), card(page().protection_card())};
+        return {named<QLabel>("stored_points_label")->text(), named<QLabel>("latest_snapshot_label")->text(),
+                named<QLabel>("protection_state_label")->text()};
     }
     QString status() const { return t.window->frame().status_label->text(); }
     std::vector<std::string> scripts() const { return recorded_scripts(dir / "fake.log"); }
     QStringList row(int r) {
         QStringList cells;
         for (int column = 0; column < 5; ++column) {
-            cells << page().restore_points_table()->item(r, column)->text();
+            cells << table()->item(r, column)->text();
         }
         return cells;
     }
@@ -85,15 +101,14 @@ struct RestoreFixture {
 TEST(RestorePointsPage, StartsWithItsTextsAndLoadsNothing) {
     RestoreFixture f;
     EXPECT_EQ(f.cards(), QStringList({"0", "-", "Manual"}));
-    EXPECT_EQ(f.page().restore_description_edit()->text(), "Tarvenix Manual Restore Point");
-    EXPECT_EQ(f.page().restore_description_edit()->placeholderText(),
-              "Description for the new restore point");
-    EXPECT_GE(f.page().restore_description_edit()->minimumHeight(), 32);
+    EXPECT_EQ(f.description_edit()->text(), "Tarvenix Manual Restore Point");
+    EXPECT_EQ(f.description_edit()->placeholderText(), "Description for the new restore point");
+    EXPECT_GE(f.description_edit()->minimumHeight(), 32);
     EXPECT_EQ(
-        f.page().console()->toPlainText(),
+        f.console_box()->toPlainText(),
         "Restore Point Manager ready.\n\nUse 'Load Restore Points' to inspect the current Windows restore "
         "history.\nUse 'Create Restore Point' before major repair, quarantine cleanup, or startup changes.");
-    QTableWidget* table = f.page().restore_points_table();
+    QTableWidget* table = f.table();
     ASSERT_EQ(table->columnCount(), 5);
     const QStringList headers = {"Sequence", "Description", "Created", "Type", "Event"};
     for (int column = 0; column < 5; ++column) {
@@ -104,8 +119,8 @@ TEST(RestorePointsPage, StartsWithItsTextsAndLoadsNothing) {
     EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), 28);
     EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(f.page().load_button()->objectName(), "primary");
-    EXPECT_EQ(f.page().create_button()->objectName(), "primary");
+    EXPECT_EQ(f.load_button()->objectName(), "primary");
+    EXPECT_EQ(f.create_button()->objectName(), "primary");
     EXPECT_TRUE(f.scripts().empty());
 }
 
@@ -130,12 +145,12 @@ TEST(RestorePointsPage, LoadsOneTwentyOrNoRestorePoints) {
     for (const auto& c : cases) {
         RestoreFixture f;
         f.answer(c.reply);
-        f.press(f.page().load_button());
+        f.press(f.load_button());
         EXPECT_TRUE(f.t.prompts->shown.empty()) << c.name;
-        EXPECT_EQ(f.page().restore_points_table()->rowCount(), c.rows) << c.name;
+        EXPECT_EQ(f.table()->rowCount(), c.rows) << c.name;
         EXPECT_EQ(f.page().restore_points().size(), static_cast<std::size_t>(c.rows)) << c.name;
         EXPECT_EQ(f.cards(), c.cards) << c.name;
-        EXPECT_EQ(f.page().console()->toPlainText(),
+        EXPECT_EQ(f.console_box()->toPlainText(),
                   QStringLiteral(
                       "Loaded restore points: %1\nLatest snapshot: %2\n\nUse restore points before major "
                       "repair, registry cleanup, or startup changes.")
@@ -149,7 +164,7 @@ TEST(RestorePointsPage, LoadsOneTwentyOrNoRestorePoints) {
     }
     RestoreFixture f;
     f.answer(twenty);
-    f.press(f.page().load_button());
+    f.press(f.load_button());
     EXPECT_EQ(f.row(0), QStringList({"60", "Point 60", "12/30/2026", "12", "100"}));
     EXPECT_EQ(f.row(19).first(), "41");
 }
@@ -157,33 +172,33 @@ TEST(RestorePointsPage, LoadsOneTwentyOrNoRestorePoints) {
 TEST(RestorePointsPage, AnUnreadableListShowsTheFailureAndKeepsTheTab) {
     RestoreFixture f;
     f.answer(point(9));
-    f.press(f.page().load_button());
-    const QString console = f.page().console()->toPlainText();
+    f.press(f.load_button());
+    const QString console = f.console_box()->toPlainText();
     f.answer("", "Get-ComputerRestorePoint : Access denied\r\n", 1);
-    f.press(f.page().load_button());
+    f.press(f.load_button());
     EXPECT_EQ(
         f.t.prompts->texts(Kind::Warning),
         QStringList({"Restore points could not be loaded.\n\nGet-ComputerRestorePoint : Access denied"}));
     EXPECT_EQ(f.cards(), QStringList({"1", "12/31/2026 09:15:02", "Ready"}));
-    EXPECT_EQ(f.page().restore_points_table()->rowCount(), 1);
+    EXPECT_EQ(f.table()->rowCount(), 1);
     EXPECT_EQ(f.page().restore_points().size(), 1u);
-    EXPECT_EQ(f.page().console()->toPlainText(), console);
+    EXPECT_EQ(f.console_box()->toPlainText(), console);
 
     // A first load that fails never reads "No snapshots".
     RestoreFixture g;
     g.answer("", "Get-ComputerRestorePoint : Access denied\r\n", 1);
-    g.press(g.page().load_button());
+    g.press(g.load_button());
     EXPECT_EQ(g.t.prompts->texts(Kind::Warning).size(), 1);
     EXPECT_EQ(g.cards(), QStringList({"0", "-", "Manual"}));
 }
 
 TEST(RestorePointsPage, ACreationReloadsAndEndsInTheSuccessDialog) {
     RestoreFixture f;
-    f.page().restore_description_edit()->setText("  Before driver update  ");
+    f.description_edit()->setText("  Before driver update  ");
     f.answer_creation(MARKER + R"({"before":"41","after":"42","created":"01/01/2027 14:40:00"})"
                                "\r\n");
     f.answer("[" + point(42, "01/01/2027 14:40:00") + "," + point(41) + "]");
-    f.press(f.page().create_button());
+    f.press(f.create_button());
     const auto scripts = f.scripts();
     ASSERT_EQ(scripts.size(), 2u);
     EXPECT_NE(scripts[0].find("Checkpoint-Computer -Description 'Before driver update' -RestorePointType "
@@ -216,14 +231,14 @@ TEST(RestorePointsPage, WindowsSkippingTheCreationIsAWarningNeverASuccess) {
     f.answer_creation(warning + "\r\n" + MARKER +
                       R"({"before":"41","after":"41","created":"12/31/2026 09:15:02"})"
                       "\r\n");
-    f.press(f.page().create_button());
+    f.press(f.create_button());
     EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty());
     const QStringList warnings = f.t.prompts->texts(Kind::Warning);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains("within the last 24 hours")) << warnings[0].toStdString();
     EXPECT_TRUE(warnings[0].contains("sequence 41, created 12/31/2026 09:15:02"))
         << warnings[0].toStdString();
-    EXPECT_EQ(f.page().console()->toPlainText(), QString::fromStdString(warning));
+    EXPECT_EQ(f.console_box()->toPlainText(), QString::fromStdString(warning));
     EXPECT_EQ(f.scripts().size(), 1u);
     EXPECT_NE(f.status(), "Restore point created");
 }
@@ -251,10 +266,10 @@ TEST(RestorePointsPage, OtherCreationsWithoutARestorePoint) {
     for (const auto& c : cases) {
         RestoreFixture f;
         f.answer_creation(c.out, c.err, c.code);
-        f.press(f.page().create_button());
+        f.press(f.create_button());
         EXPECT_EQ(f.t.prompts->texts(Kind::Warning), QStringList{c.warning}) << c.name;
         EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty()) << c.name;
-        EXPECT_EQ(f.page().console()->toPlainText(), c.console) << c.name;
+        EXPECT_EQ(f.console_box()->toPlainText(), c.console) << c.name;
         EXPECT_EQ(f.scripts().size(), 1u) << c.name;
     }
 }
@@ -272,9 +287,9 @@ TEST(RestorePointsPage, TheDescriptionReachesTheShellAsOneLiteral) {
     };
     for (const auto& c : cases) {
         RestoreFixture f;
-        f.page().restore_description_edit()->setText(c.field);
+        f.description_edit()->setText(c.field);
         f.answer_creation("", "", 1);
-        f.press(f.page().create_button());
+        f.press(f.create_button());
         const auto scripts = f.scripts();
         ASSERT_EQ(scripts.size(), 1u);
         const std::string call = "Checkpoint-Computer -Description ";
@@ -285,6 +300,32 @@ TEST(RestorePointsPage, TheDescriptionReachesTheShellAsOneLiteral) {
         EXPECT_EQ(literal->first, c.description);
         EXPECT_EQ(scripts[0].substr(literal->second, 19), " -RestorePointType ");
     }
+}
+
+TEST(RestorePointsPage, ActsBeforeItsTabIsShownAndTheFirstShowDisplaysTheResult) {
+    RestoreFixture f;
+    // The page as the window made it, its tab never shown (find_page would build the tab).
+    auto* page = dynamic_cast<RestorePointsPage*>(f.t.window->page(QStringLiteral("restore_points")));
+    ASSERT_NE(page, nullptr);
+    f.answer("[" + point(7, "01/02/2027 08:00:00") + "]");
+    page->set_description(QStringLiteral("Before the tab"));
+    f.answer_creation(MARKER + R"({"before":"6","after":"7","created":"x"})");
+    page->actions().front()->trigger();
+    f.settle();
+    // Nothing of the tab was built for that.
+    EXPECT_EQ(f.t.window->findChild<QWidget*>(QStringLiteral("restorePointsPage")), nullptr);
+    const auto scripts = f.scripts();
+    ASSERT_FALSE(scripts.empty());
+    EXPECT_NE(scripts[0].find("Checkpoint-Computer -Description 'Before the tab'"), std::string::npos);
+    EXPECT_EQ(f.status(), "Restore point created");
+
+    f.t.window->show_page(QStringLiteral("restore_points"));
+    EXPECT_EQ(f.cards(), QStringList({"1", "01/02/2027 08:00:00", "Ready"}));
+    EXPECT_EQ(f.table()->rowCount(), 1);
+    EXPECT_EQ(f.row(0)[0], "7");
+    EXPECT_EQ(f.description_edit()->text(), "Before the tab");
+    EXPECT_EQ(f.console_box()->toPlainText(), page->console_text());
+    EXPECT_TRUE(f.load_button()->isEnabled());
 }
 
 TEST(RestorePointsPage, TheEventLogCentersButtonCreatesThroughThisPage) {
@@ -307,8 +348,8 @@ TEST(RestorePointsPage, WithoutTheShellAndWithoutSystemProtection) {
     RestoreFixture f;
     TempDir empty;
     f.t.environment.set("PATH", empty.path().string());
-    f.press(f.page().create_button());
-    f.press(f.page().load_button());
+    f.press(f.create_button());
+    f.press(f.load_button());
     const QStringList warnings = f.t.prompts->texts(Kind::Warning);
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings[0].startsWith("Restore point creation failed.\n\n")) << warnings[0].toStdString();
@@ -317,7 +358,7 @@ TEST(RestorePointsPage, WithoutTheShellAndWithoutSystemProtection) {
     EXPECT_EQ(f.cards(), QStringList({"0", "-", "Manual"}));
 
     f.t.prompts->clear();
-    f.press(f.page().protection_button());
+    f.press(f.protection_button());
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
               QStringList({"System Protection could not be opened.\n\nSystemPropertiesProtection.exe is not "
                            "available on this system."}));

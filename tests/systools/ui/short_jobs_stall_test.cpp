@@ -26,6 +26,7 @@
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/restore_points_page.h"
 #include "systools/ui/startup_manager_page.h"
+#include "systools/ui/view_finder.h"
 
 namespace tarvenix::test {
 
@@ -65,6 +66,13 @@ struct StallFixture {
     StartupManagerPage& startup() {
         return *t.window->find_page<StartupManagerPage>(QStringLiteral("startup_manager"));
     }
+    QPushButton* startup_button(const char* text) {
+        return button_in(startup().widget(), QString::fromLatin1(text));
+    }
+    QTableWidget* startup_table() { return named_in<QTableWidget>(startup().widget(), "startup_table"); }
+    QPushButton* restore_button(const char* text) {
+        return button_in(restore().widget(), QString::fromLatin1(text));
+    }
     EventLogPage& events() { return *t.window->find_page<EventLogPage>(QStringLiteral("event_log")); }
 
     void answer(const std::string& out) {
@@ -92,7 +100,7 @@ struct StallFixture {
         ASSERT_TRUE(wait_until([&] { return idle(owner); }, 30000)) << owner;
     }
     int startup_row(const QString& name) {
-        QTableWidget* table = startup().startup_table();
+        QTableWidget* table = startup_table();
         for (int row = 0; row < table->rowCount(); ++row) {
             if (table->item(row, 0)->text() == name) {
                 return row;
@@ -130,12 +138,13 @@ struct StallCase {
 };
 
 std::vector<QObject*> restore_controls(StallFixture& f) {
-    return {f.restore().load_button(), f.restore().create_button(),
+    return {f.restore_button("Load Restore Points"), f.restore_button("Create Restore Point"),
             f.t.window->page_action(QStringLiteral("create_restore_point"))};
 }
 
 std::vector<QObject*> startup_controls(StallFixture& f) {
-    return {f.startup().load_button(), f.startup().disable_button(), f.startup().restore_button()};
+    return {f.startup_button("Load Startup Items"), f.startup_button("Disable Selected Startup"),
+            f.startup_button("Restore Removed Entry")};
 }
 
 std::vector<QObject*> event_controls(StallFixture& f) {
@@ -143,9 +152,9 @@ std::vector<QObject*> event_controls(StallFixture& f) {
 }
 
 void check_restore_points_listed(StallFixture& f) {
-    EXPECT_EQ(f.restore().restore_points_table()->rowCount(), 2);
-    EXPECT_EQ(f.restore().latest_card().value->text(), "01/01/2027 14:40:00");
-    EXPECT_EQ(f.restore().protection_card().value->text(), "Ready");
+    EXPECT_EQ(named_in<QTableWidget>(f.restore().widget(), "restore_points_table")->rowCount(), 2);
+    EXPECT_EQ(named_in<QLabel>(f.restore().widget(), "latest_snapshot_label")->text(), "01/01/2027 14:40:00");
+    EXPECT_EQ(named_in<QLabel>(f.restore().widget(), "protection_state_label")->text(), "Ready");
 }
 
 void check_restore_point_created(StallFixture& f) {
@@ -179,20 +188,20 @@ void prepare_creation(StallFixture& f) {
 
 void load_startup(StallFixture& f) {
     f.registry();
-    f.startup().load_button()->click();
+    f.startup_button("Load Startup Items")->click();
     f.settle("startup_manager");
 }
 
 const StallCase CASES[] = {
     {"RestorePointList", "restore_points", "Load Restore Points", [](StallFixture& f) { f.answer(POINTS); },
-     [](StallFixture& f) { f.restore().load_button()->click(); }, restore_controls,
+     [](StallFixture& f) { f.restore_button("Load Restore Points")->click(); }, restore_controls,
      [](StallFixture& f) {
          check_restore_points_listed(f);
          EXPECT_EQ(f.status(), "Restore points loaded");
          EXPECT_EQ(f.detail(), "Windows restore point inventory was refreshed manually");
      }},
     {"RestorePointCreation", "restore_points", "Create Restore Point", prepare_creation,
-     [](StallFixture& f) { f.restore().create_button()->click(); }, restore_controls,
+     [](StallFixture& f) { f.restore_button("Create Restore Point")->click(); }, restore_controls,
      check_restore_point_created},
     {"RestorePointCreationFromTheEventLogCenter", "restore_points", "Create Restore Point",
      [](StallFixture& f) {
@@ -210,24 +219,24 @@ const StallCase CASES[] = {
          f.events().event_log_dialog()->close();
      }},
     {"StartupList", "startup_manager", "Load Startup Items", [](StallFixture& f) { f.registry(); },
-     [](StallFixture& f) { f.startup().load_button()->click(); }, startup_controls,
+     [](StallFixture& f) { f.startup_button("Load Startup Items")->click(); }, startup_controls,
      [](StallFixture& f) {
-         EXPECT_EQ(f.startup().startup_table()->rowCount(), 2);
-         EXPECT_EQ(f.startup().entries_card().value->text(), "2");
+         EXPECT_EQ(f.startup_table()->rowCount(), 2);
+         EXPECT_EQ(named_in<QLabel>(f.startup().widget(), "startup_entries_label")->text(), "2");
          EXPECT_EQ(f.status(), "Startup items loaded");
          EXPECT_EQ(f.detail(), "Manual startup inventory completed successfully");
      }},
     {"StartupRemoval", "startup_manager", "Disable Selected Startup",
      [](StallFixture& f) {
          load_startup(f);
-         select_rows(*f.startup().startup_table(), {f.startup_row("Alpha")});
+         select_rows(*f.startup_table(), {f.startup_row("Alpha")});
          f.t.prompts->yes_no_answers.assign({true});
      },
-     [](StallFixture& f) { f.startup().disable_button()->click(); }, startup_controls,
+     [](StallFixture& f) { f.startup_button("Disable Selected Startup")->click(); }, startup_controls,
      [](StallFixture& f) {
          EXPECT_TRUE(f.t.prompts->texts(Kind::Warning).isEmpty())
              << f.t.prompts->texts(Kind::Warning).join("|").toStdString();
-         EXPECT_EQ(f.startup().startup_table()->rowCount(), 1);
+         EXPECT_EQ(f.startup_table()->rowCount(), 1);
          EXPECT_EQ(f.startup_row("Alpha"), -1);
          const auto* success = f.last_success();
          ASSERT_NE(success, nullptr);
@@ -245,11 +254,11 @@ const StallCase CASES[] = {
     {"StartupWriteBack", "startup_manager", "Restore Removed Entry",
      [](StallFixture& f) {
          load_startup(f);
-         select_rows(*f.startup().startup_table(), {f.startup_row("Alpha")});
+         select_rows(*f.startup_table(), {f.startup_row("Alpha")});
          f.t.prompts->yes_no_answers.assign({true});
-         f.startup().disable_button()->click();
+         f.startup_button("Disable Selected Startup")->click();
          f.settle("startup_manager");
-         ASSERT_EQ(f.startup().startup_table()->rowCount(), 1);
+         ASSERT_EQ(f.startup_table()->rowCount(), 1);
          f.t.prompts->clear();
          f.t.prompts->yes_no_answers.assign({true});
          f.t.prompts->on_shown = [&f](const shell::ScriptedPrompts::Shown& shown) {
@@ -261,12 +270,12 @@ const StallCase CASES[] = {
              }
          };
      },
-     [](StallFixture& f) { f.startup().restore_button()->click(); }, startup_controls,
+     [](StallFixture& f) { f.startup_button("Restore Removed Entry")->click(); }, startup_controls,
      [](StallFixture& f) {
          f.t.prompts->on_shown = nullptr;
          EXPECT_TRUE(f.t.prompts->texts(Kind::Warning).isEmpty())
              << f.t.prompts->texts(Kind::Warning).join("|").toStdString();
-         EXPECT_EQ(f.startup().startup_table()->rowCount(), 2);
+         EXPECT_EQ(f.startup_table()->rowCount(), 2);
          EXPECT_GE(f.startup_row("Alpha"), 0);
          const auto* success = f.last_success();
          ASSERT_NE(success, nullptr);
@@ -336,10 +345,12 @@ TEST(ShellRunStop, StopEndsTheRunningShellAndThePageSaysSo) {
         std::function<std::vector<QObject*>(StallFixture&)> controls;
         const char* status;
     } cases[] = {
-        {"creation", "restore_points", [](StallFixture& f) { f.restore().create_button()->click(); },
-         restore_controls, "Restore point creation stopped"},
-        {"startup list", "startup_manager", [](StallFixture& f) { f.startup().load_button()->click(); },
-         startup_controls, "Startup operation stopped"},
+        {"creation", "restore_points",
+         [](StallFixture& f) { f.restore_button("Create Restore Point")->click(); }, restore_controls,
+         "Restore point creation stopped"},
+        {"startup list", "startup_manager",
+         [](StallFixture& f) { f.startup_button("Load Startup Items")->click(); }, startup_controls,
+         "Startup operation stopped"},
         {"event log load", "event_log", [](StallFixture& f) { f.events().load_button()->click(); },
          event_controls, "Event log not loaded"},
     };

@@ -23,6 +23,7 @@
 #include "support/powershell_quotes.h"
 #include "support/temp_dir.h"
 #include "systools/ui/startup_manager_page.h"
+#include "systools/ui/view_finder.h"
 
 namespace tarvenix::test {
 
@@ -67,9 +68,19 @@ struct StartupFixture {
         fs::remove(page().removed_entries_file());
         t.environment.set("FAKEBIN_POWERSHELL_WATCH", page().removed_entries_file().string());
     }
+    // The page as the window made it; its view is built by the first use of a widget below.
     StartupManagerPage& page() {
-        return *t.window->find_page<StartupManagerPage>(QStringLiteral("startup_manager"));
+        return *dynamic_cast<StartupManagerPage*>(t.window->page(QStringLiteral("startup_manager")));
     }
+    // The tab's widgets, found by their object names (the buttons by their texts); the first use builds
+    // the view.
+    QWidget* view() { return page().widget(); }
+    QTableWidget* table() { return named_in<QTableWidget>(view(), "startup_table"); }
+    QTextEdit* console_box() { return named_in<QTextEdit>(view(), "detailBox"); }
+    QPushButton* load_button() { return button_in(view(), QStringLiteral("Load Startup Items")); }
+    QPushButton* disable_button() { return button_in(view(), QStringLiteral("Disable Selected Startup")); }
+    QPushButton* folder_button() { return button_in(view(), QStringLiteral("Open Startup Folder")); }
+    QPushButton* restore_button() { return button_in(view(), QStringLiteral("Restore Removed Entry")); }
     void answer(const std::string& out, const std::string& err = {}, int code = 0) {
         t.environment.set("FAKEBIN_POWERSHELL_STDOUT_HEX", to_hex(out));
         t.environment.set("FAKEBIN_POWERSHELL_STDERR_HEX", to_hex(err));
@@ -92,7 +103,7 @@ struct StartupFixture {
         }
         return values;
     }
-    void load() { press(page().load_button()); }
+    void load() { press(load_button()); }
     // Presses the button and waits until the page's jobs (if it started any) have ended.
     void press(QPushButton* button) {
         button->click();
@@ -102,10 +113,10 @@ struct StartupFixture {
         ASSERT_TRUE(
             wait_until([this] { return !t.window->short_tasks().busy(QStringLiteral("startup_manager")); }));
     }
-    void select(int row) { select_rows(*page().startup_table(), {row}); }
+    void select(int row) { select_rows(*table(), {row}); }
     int row_of(const QString& name) {
-        for (int r = 0; r < page().startup_table()->rowCount(); ++r) {
-            if (page().startup_table()->item(r, 0)->text() == name) {
+        for (int r = 0; r < table()->rowCount(); ++r) {
+            if (table()->item(r, 0)->text() == name) {
                 return r;
             }
         }
@@ -117,7 +128,7 @@ struct StartupFixture {
         ASSERT_GE(row, 0) << name.toStdString();
         select(row);
         t.prompts->yes_no_answers.assign({yes});
-        press(page().disable_button());
+        press(disable_button());
     }
     // Presses "Restore Removed Entry", choosing `row` of the saved list (or cancelling with -1).
     void restore(int row, std::vector<bool> answers) {
@@ -138,12 +149,13 @@ struct StartupFixture {
                 dialog->reject();
             }
         };
-        press(page().restore_button());
+        press(restore_button());
         t.prompts->on_shown = nullptr;
     }
-    QString card(const shell::Card& c) const { return c.value->text(); }
     QStringList cards() {
-        return {card(page().entries_card()), card(page().registry_card()), card(page().user_scope_card())};
+        return {named_in<QLabel>(view(), "startup_entries_label")->text(),
+                named_in<QLabel>(view(), "registry_run_label")->text(),
+                named_in<QLabel>(view(), "user_scope_label")->text()};
     }
     std::vector<std::string> scripts() const { return recorded_scripts(dir / "fake.log"); }
     std::vector<std::string> log() const { return read_lines(dir / "fake.log"); }
@@ -184,10 +196,10 @@ TEST(StartupManagerPage, StartsWithItsTextsAndLoadsNothing) {
     StartupFixture f;
     EXPECT_EQ(f.cards(), QStringList({"0", "0", "0"}));
     EXPECT_EQ(
-        f.page().console()->toPlainText(),
+        f.console_box()->toPlainText(),
         "Startup Manager ready.\n\nUse 'Load Startup Items' to inspect startup entries.\nRegistry-based Run "
         "entries can be disabled directly from this panel.");
-    QTableWidget* table = f.page().startup_table();
+    QTableWidget* table = f.table();
     ASSERT_EQ(table->columnCount(), 4);
     const QStringList headers = {"Name", "User", "Location", "Command"};
     for (int column = 0; column < 4; ++column) {
@@ -196,10 +208,28 @@ TEST(StartupManagerPage, StartsWithItsTextsAndLoadsNothing) {
                   column >= 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     }
     EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), 28);
-    EXPECT_EQ(f.page().load_button()->objectName(), "primary");
-    EXPECT_EQ(f.page().disable_button()->objectName(), "danger");
-    EXPECT_EQ(f.page().restore_button()->text(), "Restore Removed Entry");
+    EXPECT_EQ(f.load_button()->objectName(), "primary");
+    EXPECT_EQ(f.disable_button()->objectName(), "danger");
+    EXPECT_EQ(f.restore_button()->text(), "Restore Removed Entry");
     EXPECT_TRUE(f.scripts().empty());
+}
+
+TEST(StartupManagerPage, LoadsBeforeItsTabIsShownAndTheFirstShowDisplaysTheList) {
+    StartupFixture f;
+    f.answer(
+        R"([{"name":"OneDrive","command":"\"C:\\OD\\OneDrive.exe\" /background","location":"HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run","user":"PC\\operator"}])");
+    f.page().refresh_startup_items();
+    f.settle();
+    EXPECT_EQ(test::widgets_named("startupManagerPage"), 0);
+    EXPECT_EQ(f.status(), "Startup items loaded");
+    ASSERT_EQ(f.page().startup_items().size(), 1u);
+
+    f.t.window->show_page(QStringLiteral("startup_manager"));
+    EXPECT_EQ(f.cards(), QStringList({"1", "1", "1"}));
+    ASSERT_EQ(f.table()->rowCount(), 1);
+    EXPECT_EQ(f.table()->item(0, 0)->text(), "OneDrive");
+    EXPECT_TRUE(f.console_box()->toPlainText().startsWith("Loaded startup items: 1\n"));
+    EXPECT_TRUE(f.load_button()->isEnabled());
 }
 
 TEST(StartupManagerPage, CountsAndRefusals) {
@@ -213,15 +243,15 @@ TEST(StartupManagerPage, CountsAndRefusals) {
         R"({"name":"Common","command":"<b>bold</b>","location":"Common Startup","user":"<All Users>"}])");
     f.load();
     EXPECT_EQ(f.cards(), QStringList({"6", "3", "3"}));
-    EXPECT_EQ(f.page().console()->toPlainText(),
+    EXPECT_EQ(f.console_box()->toPlainText(),
               "Loaded startup items: 6\nRegistry-backed Run entries: 3\nUser-scope entries: 3\n\nOnly "
               "registry-based Run items can be disabled directly from this panel.");
     EXPECT_EQ(f.status(), "Startup items loaded");
-    EXPECT_EQ(f.page().startup_table()->item(5, 3)->text(), "<b>bold</b>");
+    EXPECT_EQ(f.table()->item(5, 3)->text(), "<b>bold</b>");
     ASSERT_EQ(f.scripts().size(), 1u);
     EXPECT_TRUE(contains(f.scripts()[0], "Get-CimInstance Win32_StartupCommand -ErrorAction Stop"));
 
-    f.press(f.page().disable_button());
+    f.press(f.disable_button());
     EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList({"Select a startup item first."}));
     const QString folder_refusal =
         "This startup entry is not registry-backed. Open the Startup folder or Task Manager for this item.";
@@ -248,7 +278,7 @@ TEST(StartupManagerPage, CountsAndRefusals) {
     f.load();
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
               QStringList({"Startup items could not be loaded.\n\nGet-CimInstance : Access denied"}));
-    EXPECT_EQ(f.page().startup_table()->rowCount(), 6);
+    EXPECT_EQ(f.table()->rowCount(), 6);
     EXPECT_EQ(f.page().startup_items().size(), 6u);
     EXPECT_EQ(f.cards(), QStringList({"6", "3", "3"}));
 }
@@ -257,7 +287,7 @@ TEST(StartupManagerPage, AValueNamedStarIsRemovedByItsLiteralNameAfterItsCopyIsS
     StartupFixture f;
     f.registry(STANDARD);
     f.load();
-    ASSERT_EQ(f.page().startup_table()->rowCount(), 3);
+    ASSERT_EQ(f.table()->rowCount(), 3);
     EXPECT_EQ(f.cards(), QStringList({"3", "3", "3"}));
     f.disable("*");
     EXPECT_TRUE(f.t.prompts->texts(Kind::Warning).isEmpty())
@@ -297,7 +327,7 @@ TEST(StartupManagerPage, AValueNamedStarIsRemovedByItsLiteralNameAfterItsCopyIsS
                     .hasMatch());
 
     // Reloaded without it, and the success dialog closes the removal.
-    EXPECT_EQ(f.page().startup_table()->rowCount(), 2);
+    EXPECT_EQ(f.table()->rowCount(), 2);
     EXPECT_EQ(f.row_of("*"), -1);
     ASSERT_EQ(f.t.prompts->shown.back().kind, Kind::Success);
     EXPECT_EQ(f.t.prompts->shown.back().title, "Startup Entry Disabled");
@@ -350,7 +380,7 @@ TEST(StartupManagerPage, ARemovalWindowsRefusesDropsTheCopyAndKeepsTheList) {
     EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty());
     EXPECT_TRUE(f.saved().empty());
     EXPECT_EQ(f.registry_now(), STANDARD);
-    EXPECT_EQ(f.page().startup_table()->rowCount(), 3);
+    EXPECT_EQ(f.table()->rowCount(), 3);
     EXPECT_EQ(f.scripts().size(), 3u);  // no reload after a refusal
     EXPECT_NE(f.status(), "Startup entry disabled");
 
@@ -387,7 +417,7 @@ TEST(StartupManagerPage, ARemovedEntryIsPutBackWithItsKindAndData) {
     EXPECT_TRUE(contains(write, "[Microsoft.Win32.RegistryValueKind]::ExpandString)"));
     EXPECT_EQ(literal_after(write, "$data = "), STANDARD[0].data);
     EXPECT_TRUE(f.saved().empty());
-    EXPECT_EQ(f.page().startup_table()->rowCount(), 3);
+    EXPECT_EQ(f.table()->rowCount(), 3);
     ASSERT_EQ(f.t.prompts->shown.back().kind, Kind::Success);
     EXPECT_EQ(f.t.prompts->shown.back().title, "Startup Entry Restored");
     EXPECT_EQ(f.status(), "Startup entry restored");
@@ -469,7 +499,7 @@ TEST(StartupManagerPage, TheStartupFolderComesFromAFullAppData) {
         } else {
             f.t.environment.unset("APPDATA");
         }
-        f.page().folder_button()->click();
+        f.folder_button()->click();
         EXPECT_EQ(
             f.t.prompts->texts(Kind::Warning),
             QStringList({"The startup folder is not available: APPDATA does not name a full folder path."}))
@@ -479,7 +509,7 @@ TEST(StartupManagerPage, TheStartupFolderComesFromAFullAppData) {
     EXPECT_TRUE(opened.paths.isEmpty());
 
     f.t.environment.set("APPDATA", (f.dir / "Roaming").string());
-    f.page().folder_button()->click();
+    f.folder_button()->click();
     const fs::path folder =
         f.dir / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Startup";
     EXPECT_TRUE(fs::is_directory(folder));
@@ -502,12 +532,11 @@ TEST(StartupManagerPage, WhereThereIsNoWindowsRegistryTheXdgEntriesAreListedRead
                 "[Desktop Entry]\nName=Agent\nExec=/usr/bin/agent\n");
     f.t.environment.set("USER", "operator");
     f.load();
-    ASSERT_EQ(f.page().startup_table()->rowCount(), 2);
-    EXPECT_EQ(f.page().startup_table()->item(0, 0)->text(), "Agent");
-    EXPECT_EQ(f.page().startup_table()->item(0, 1)->text(), "<All Users>");
-    EXPECT_EQ(f.page().startup_table()->item(1, 1)->text(), "operator");
-    EXPECT_EQ(f.page().startup_table()->item(1, 2)->text(),
-              shell::path_to_qstring(f.dir / "config" / "autostart"));
+    ASSERT_EQ(f.table()->rowCount(), 2);
+    EXPECT_EQ(f.table()->item(0, 0)->text(), "Agent");
+    EXPECT_EQ(f.table()->item(0, 1)->text(), "<All Users>");
+    EXPECT_EQ(f.table()->item(1, 1)->text(), "operator");
+    EXPECT_EQ(f.table()->item(1, 2)->text(), shell::path_to_qstring(f.dir / "config" / "autostart"));
     EXPECT_EQ(f.cards(), QStringList({"2", "0", "1"}));
     f.disable("Notes");
     EXPECT_EQ(
@@ -518,7 +547,7 @@ TEST(StartupManagerPage, WhereThereIsNoWindowsRegistryTheXdgEntriesAreListedRead
 
     OpenedUrls opened;
     fs::remove_all(f.dir / "config" / "autostart");
-    f.page().folder_button()->click();
+    f.folder_button()->click();
     EXPECT_TRUE(fs::is_directory(f.dir / "config" / "autostart"));
     EXPECT_EQ(opened.paths, QStringList({shell::path_to_qstring(f.dir / "config" / "autostart")}));
 }
