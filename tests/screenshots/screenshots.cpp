@@ -533,9 +533,10 @@ int main(int argc, char** argv) {
                 load.entries.push_back(entry);
             }
             events->show_loaded_events(std::move(load), QStringLiteral("System"), QStringLiteral("All"));
-            events->event_table()->selectRow(1);
-            shooter.shoot(*events->event_log_dialog(), QStringLiteral("dialog-event-log-center"));
-            events->event_log_dialog()->close();
+            events->widget()->findChild<QTableWidget*>(QStringLiteral("event_table"))->selectRow(1);
+            auto* center = window.findChild<QDialog*>(QStringLiteral("eventLogDialog"));
+            shooter.shoot(*center, QStringLiteral("dialog-event-log-center"));
+            center->close();
         }
         const struct {
             QMessageBox::Icon icon;

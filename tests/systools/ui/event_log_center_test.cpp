@@ -3,11 +3,14 @@
 // actions and the center's own window.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include "support/gui/window_under_test.h"
 #include "support/powershell_fake.h"
 #include "systools/ui/event_log_page.h"
+#include "systools/ui/view_finder.h"
 
 namespace tarvenix::test {
 
@@ -53,6 +57,71 @@ struct EventFixture {
         t.environment.unset("FAKEBIN_JOURNALCTL_EXIT");
     }
     EventLogPage& page() { return *t.window->find_page<EventLogPage>(QStringLiteral("event_log")); }
+    // The center's panel, built (in its hidden place) when asked for.
+    QWidget* view() { return page().widget(); }
+    template <class W>
+    W* named(const char* name) {
+        return named_in<W>(view(), name);
+    }
+    QPushButton* button(const char* text) { return button_in(view(), QString::fromLatin1(text)); }
+    // "Run Recommended Action" and "Open Related Tool" take the selected entry's plan's labels: they are
+    // found by their place in the actions grid.
+    QPushButton* grid_button(int row, int column) {
+        std::vector<QLayout*> layouts;
+        for (const QWidget* each : view()->findChildren<QWidget*>()) {
+            if (each->layout() != nullptr) {
+                layouts.push_back(each->layout());
+            }
+        }
+        std::vector<QGridLayout*> grids;
+        while (!layouts.empty()) {
+            QLayout* layout = layouts.back();
+            layouts.pop_back();
+            if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+                grids.push_back(grid);
+            }
+            for (int i = 0; i < layout->count(); ++i) {
+                if (QLayout* inner = layout->itemAt(i)->layout()) {
+                    layouts.push_back(inner);
+                }
+            }
+        }
+        EXPECT_EQ(grids.size(), 1u);
+        QLayoutItem* item = grids.empty() ? nullptr : grids.front()->itemAtPosition(row, column);
+        return item != nullptr ? qobject_cast<QPushButton*>(item->widget()) : nullptr;
+    }
+    QPushButton* recommended_button() { return grid_button(2, 0); }
+    QPushButton* related_button() { return grid_button(2, 2); }
+    QTableWidget* table() { return named<QTableWidget>("event_table"); }
+    QComboBox* log_combo() { return named<QComboBox>("event_log_combo"); }
+    QComboBox* level_combo() { return named<QComboBox>("event_level_combo"); }
+    QLabel* card_label(const char* name) { return named<QLabel>(name); }
+    QString card(const char* name) { return card_label(name)->text(); }
+    // The "Event Health" card's frame, which takes the verdict's colours.
+    QWidget* health_frame() { return card_label("event_health_label")->parentWidget(); }
+    // The text box of the panel headed `heading` ("Recommended Action" or "Event Detail").
+    QTextEdit* box(const char* heading) {
+        for (QTextEdit* each : view()->findChildren<QTextEdit*>(QStringLiteral("detailBox"))) {
+            for (const QLabel* label : each->parentWidget()->findChildren<QLabel*>()) {
+                if (label->text() == QLatin1String(heading)) {
+                    return each;
+                }
+            }
+        }
+        ADD_FAILURE() << "no box under " << heading;
+        return nullptr;
+    }
+    QTextEdit* recommendation_box() { return box("Recommended Action"); }
+    QTextEdit* detail_box() { return box("Event Detail"); }
+    // The center's window while it is open, else null.
+    QDialog* dialog() {
+        for (QDialog* each : t.window->findChildren<QDialog*>(QStringLiteral("eventLogDialog"))) {
+            if (each->isVisible()) {
+                return each;
+            }
+        }
+        return nullptr;
+    }
     void answer(const std::string& out, const std::string& err = {}, int code = 0) {
         t.environment.set("FAKEBIN_POWERSHELL_STDOUT_HEX", to_hex(out));
         t.environment.set("FAKEBIN_POWERSHELL_STDERR_HEX", to_hex(err));
@@ -60,7 +129,7 @@ struct EventFixture {
     }
     void load(const std::string& reply) {
         answer(reply);
-        press(page().load_button());
+        press(button("Load Recent Events"));
     }
     // Presses the button and waits until the page's job (if it started one) has ended.
     void press(QPushButton* button) {
@@ -71,11 +140,10 @@ struct EventFixture {
         ASSERT_TRUE(
             wait_until([this] { return !t.window->short_tasks().busy(QStringLiteral("event_log")); }));
     }
-    QString card(const shell::Card& c) const { return c.value->text(); }
     QStringList row_texts(int row) {
         QStringList cells;
         for (int column = 0; column < 6; ++column) {
-            cells << page().event_table()->item(row, column)->text();
+            cells << table()->item(row, column)->text();
         }
         return cells;
     }
@@ -92,40 +160,42 @@ TEST(EventLogCenter, IsAPageWithoutATabThatPublishesItsMenuActions) {
     for (const char* name : {"open_event_log_center", "load_event_logs_from_menu", "open_event_viewer"}) {
         EXPECT_NE(f.t.window->page_action(name), nullptr) << name;
     }
-    EXPECT_EQ(f.page().event_log_dialog(), nullptr);
+    EXPECT_EQ(f.dialog(), nullptr);
+    // The center's view is built when it is first opened, not with the window.
+    EXPECT_EQ(widgets_named("eventLogPanel"), 0);
     // Nothing loads on its own; Create Restore Point is the Restore Points page's published command.
-    EXPECT_EQ(f.card(f.page().health_card()), "Waiting");
-    EXPECT_TRUE(f.page().restore_point_button()->isEnabled());
-    EXPECT_EQ(f.page().event_table()->verticalHeader()->defaultSectionSize(), 28);
-    EXPECT_EQ(f.page().recommendation_box()->maximumHeight(), 110);
+    EXPECT_EQ(f.card("event_health_label"), "Waiting");
+    EXPECT_TRUE(f.button("Create Restore Point")->isEnabled());
+    EXPECT_EQ(f.table()->verticalHeader()->defaultSectionSize(), 28);
+    EXPECT_EQ(f.recommendation_box()->maximumHeight(), 110);
 }
 
 TEST(EventLogCenter, LoadFillsTableCardsAndVerdict) {
     EventFixture f;
     f.t.window->page_action("open_event_log_center")->trigger();
-    ASSERT_NE(f.page().event_log_dialog(), nullptr);
+    ASSERT_NE(f.dialog(), nullptr);
     f.load(array({record("Warning", "Microsoft-Windows-WHEA-Logger", "17", "", "3"),
                   record("Fehler", "Disk", "51", "bad block", "2"),
                   record("Information", "Service Control Manager", "7036", "running", "4")}));
     EXPECT_TRUE(f.t.prompts->shown.empty());
-    ASSERT_EQ(f.page().event_table()->rowCount(), 3);
+    ASSERT_EQ(f.table()->rowCount(), 3);
     EXPECT_EQ(f.row_texts(1), QStringList({"2026-12-15 10:00:00", "System", "Error", "Disk", "51",
                                            "Storage communication warning"}));
-    EXPECT_EQ(f.page().event_table()->item(1, 2)->foreground().color(), QColor("#f36a6a"));
-    EXPECT_EQ(f.page().event_table()->item(1, 5)->background().color(), QColor("#2f171b"));
-    EXPECT_EQ(f.page().event_table()->item(0, 0)->foreground().color(), QColor("#f0c85a"));
-    EXPECT_EQ(f.card(f.page().loaded_card()), "3");
-    EXPECT_EQ(f.card(f.page().errors_card()), "1");
-    EXPECT_EQ(f.card(f.page().top_source_card()), "Microsoft-Windows-WHEA-Logger");
-    EXPECT_EQ(f.card(f.page().health_card()), "Critical errors found");
-    EXPECT_TRUE(f.page().health_card().frame->styleSheet().contains("#4a1f24"));
-    EXPECT_TRUE(f.page().health_card().value->styleSheet().contains("#f36a6a"));
+    EXPECT_EQ(f.table()->item(1, 2)->foreground().color(), QColor("#f36a6a"));
+    EXPECT_EQ(f.table()->item(1, 5)->background().color(), QColor("#2f171b"));
+    EXPECT_EQ(f.table()->item(0, 0)->foreground().color(), QColor("#f0c85a"));
+    EXPECT_EQ(f.card("loaded_events_label"), "3");
+    EXPECT_EQ(f.card("errors_label"), "1");
+    EXPECT_EQ(f.card("top_source_label"), "Microsoft-Windows-WHEA-Logger");
+    EXPECT_EQ(f.card("event_health_label"), "Critical errors found");
+    EXPECT_TRUE(f.health_frame()->styleSheet().contains("#4a1f24"));
+    EXPECT_TRUE(f.card_label("event_health_label")->styleSheet().contains("#f36a6a"));
     EXPECT_EQ(f.t.window->frame().status_label->text(), "Event log loaded");
     EXPECT_EQ(f.t.window->frame().detail_label->text(),
               "System log entries were loaded with level filter: All. Critical errors found.");
-    EXPECT_EQ(f.page().detail_box()->toPlainText(),
+    EXPECT_EQ(f.detail_box()->toPlainText(),
               "Select an event row to inspect the message and source details.");
-    EXPECT_EQ(f.page().recommendation_box()->toPlainText(),
+    EXPECT_EQ(f.recommendation_box()->toPlainText(),
               "Select an event row to generate a recommended action path.");
 }
 
@@ -164,34 +234,34 @@ TEST(EventLogCenter, EdgeCasesOfALoad) {
     };
     for (const auto& c : cases) {
         EventFixture f;
-        f.page().level_combo()->setCurrentText(QString::fromLatin1(c.level));
+        f.level_combo()->setCurrentText(QString::fromLatin1(c.level));
         f.load(c.reply);
-        EXPECT_EQ(f.card(f.page().loaded_card()), c.loaded) << c.name;
-        EXPECT_EQ(f.card(f.page().errors_card()), c.errors) << c.name;
-        EXPECT_EQ(f.card(f.page().top_source_card()), c.top) << c.name;
-        EXPECT_EQ(f.card(f.page().health_card()), c.verdict) << c.name;
+        EXPECT_EQ(f.card("loaded_events_label"), c.loaded) << c.name;
+        EXPECT_EQ(f.card("errors_label"), c.errors) << c.name;
+        EXPECT_EQ(f.card("top_source_label"), c.top) << c.name;
+        EXPECT_EQ(f.card("event_health_label"), c.verdict) << c.name;
     }
     // The empty level: "Unknown" in the default colours.
     EventFixture f;
     f.load(array({record("", "", "1")}));
     EXPECT_EQ(f.row_texts(0).value(2), "Unknown");
-    EXPECT_EQ(f.page().event_table()->item(0, 2)->foreground().color(), QColor("#9ddcff"));
+    EXPECT_EQ(f.table()->item(0, 2)->foreground().color(), QColor("#9ddcff"));
 }
 
 TEST(EventLogCenter, UnreadableLogShowsTheFailureBoxAndKeepsThePreviousContents) {
     EventFixture f;
     f.load(array({record("Error", "A", "1")}));
-    f.page().log_combo()->setCurrentText(QStringLiteral("Security"));
+    f.log_combo()->setCurrentText(QStringLiteral("Security"));
     f.answer("", "Attempted to perform an unauthorized operation.\r\n", 1);
-    f.press(f.page().load_button());
+    f.press(f.button("Load Recent Events"));
     EXPECT_EQ(
         f.t.prompts->texts(Kind::Warning),
         QStringList(
             "Event log entries could not be loaded.\n\nAttempted to perform an unauthorized operation."));
-    EXPECT_EQ(f.page().event_table()->rowCount(), 1);
-    EXPECT_EQ(f.card(f.page().errors_card()), "1");
+    EXPECT_EQ(f.table()->rowCount(), 1);
+    EXPECT_EQ(f.card("errors_label"), "1");
     // The verdict no longer vouches for the last log: this one was not read.
-    EXPECT_EQ(f.card(f.page().health_card()), "Event log could not be read");
+    EXPECT_EQ(f.card("event_health_label"), "Event log could not be read");
 }
 
 // A log that could not be read or gave nothing gets a verdict that says so, in a warning or neutral
@@ -241,16 +311,17 @@ TEST(EventLogCenter, AnUnreadOrEmptyLogIsNeverGivenTheGreenVerdict) {
         f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", c.journal_script);
         f.t.environment.set("FAKEBIN_JOURNALCTL_EXIT", std::to_string(c.code));
         f.answer(c.out, c.err, c.code);
-        f.page().log_combo()->setCurrentText(QString::fromLatin1(c.log));
-        f.page().level_combo()->setCurrentText(QString::fromLatin1(c.level));
-        f.press(f.page().load_button());
+        f.log_combo()->setCurrentText(QString::fromLatin1(c.log));
+        f.level_combo()->setCurrentText(QString::fromLatin1(c.level));
+        f.press(f.button("Load Recent Events"));
         EXPECT_EQ(f.t.prompts->texts(Kind::Warning).size(), c.failure_box ? 1 : 0) << c.name;
-        EXPECT_EQ(f.card(f.page().health_card()), c.verdict) << c.name;
-        EXPECT_EQ(f.page().health_card().value->styleSheet(), QStringLiteral("color: %1;").arg(c.accent))
+        EXPECT_EQ(f.card("event_health_label"), c.verdict) << c.name;
+        EXPECT_EQ(f.card_label("event_health_label")->styleSheet(),
+                  QStringLiteral("color: %1;").arg(c.accent))
             << c.name;
-        EXPECT_TRUE(f.page().recommendation_box()->toPlainText().contains(QString::fromLatin1(c.advice)))
-            << c.name << ": " << f.page().recommendation_box()->toPlainText().toStdString();
-        EXPECT_EQ(f.page().event_table()->rowCount(), c.rows) << c.name;
+        EXPECT_TRUE(f.recommendation_box()->toPlainText().contains(QString::fromLatin1(c.advice)))
+            << c.name << ": " << f.recommendation_box()->toPlainText().toStdString();
+        EXPECT_EQ(f.table()->rowCount(), c.rows) << c.name;
     }
 }
 
@@ -259,8 +330,8 @@ TEST(EventLogCenter, SelectionShowsDetailPlanAndRenamesTheActionButtons) {
     const std::string long_message = std::string(399, 'x') + "...";
     f.load(
         array({record("Error", "Disk", "51", "<b>&amp; " + long_message), record("Information", "", "7")}));
-    select_rows(*f.page().event_table(), {0});
-    EXPECT_EQ(f.page().detail_box()->toPlainText(),
+    select_rows(*f.table(), {0});
+    EXPECT_EQ(f.detail_box()->toPlainText(),
               QString::fromStdString(
                   "Time: 2026-12-15 10:00:00\nLog: System\nLevel: Error\nSource: Disk\nEvent ID: "
                   "51\n\nOperator Summary: Storage communication warning\nRecommended Review: "
@@ -268,38 +339,38 @@ TEST(EventLogCenter, SelectionShowsDetailPlanAndRenamesTheActionButtons) {
                   "health, storage drivers, cable stability, and controller firmware.\n\nRaw "
                   "Windows Message:\n<b>&amp; " +
                   long_message));
-    EXPECT_TRUE(f.page().recommendation_box()->toPlainText().startsWith(
+    EXPECT_TRUE(f.recommendation_box()->toPlainText().startsWith(
         "Recommended Response\nPrimary action: Run CHKDSK Scan\nSecondary action: Open Event Viewer\n\n"));
-    EXPECT_EQ(f.page().recommended_button()->text(), "Run CHKDSK Scan");
-    EXPECT_EQ(f.page().related_button()->text(), "Open Event Viewer");
+    EXPECT_EQ(f.recommended_button()->text(), "Run CHKDSK Scan");
+    EXPECT_EQ(f.related_button()->text(), "Open Event Viewer");
 
-    select_rows(*f.page().event_table(), {1});
-    EXPECT_TRUE(f.page().detail_box()->toPlainText().contains("\nSource: \n"));
-    EXPECT_EQ(f.page().recommended_button()->text(), "Open Event Viewer");
-    EXPECT_EQ(f.page().related_button()->text(), "Run System Scan");
+    select_rows(*f.table(), {1});
+    EXPECT_TRUE(f.detail_box()->toPlainText().contains("\nSource: \n"));
+    EXPECT_EQ(f.recommended_button()->text(), "Open Event Viewer");
+    EXPECT_EQ(f.related_button()->text(), "Run System Scan");
 
     // A load keeps the button texts.
     f.load(array({record("Information", "A", "1")}));
-    EXPECT_EQ(f.page().recommended_button()->text(), "Open Event Viewer");
-    EXPECT_EQ(f.page().related_button()->text(), "Run System Scan");
+    EXPECT_EQ(f.recommended_button()->text(), "Open Event Viewer");
+    EXPECT_EQ(f.related_button()->text(), "Run System Scan");
 }
 
 TEST(EventLogCenter, CopyingAndActingNeedASelection) {
     EventFixture f;
     for (QPushButton* button :
-         {f.page().copy_button(), f.page().recommended_button(), f.page().related_button()}) {
+         {f.button("Copy Selected Event"), f.recommended_button(), f.related_button()}) {
         f.t.prompts->clear();
         button->click();
         EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList("Select an event first."));
     }
     f.load(array({record("Warning", "<i>Src</i>", "9", "<b>&amp;")}));
-    EXPECT_EQ(f.page().top_source_card().value->textFormat(), Qt::PlainText);
+    EXPECT_EQ(f.card_label("top_source_label")->textFormat(), Qt::PlainText);
     f.t.prompts->clear();
-    f.page().copy_button()->click();
+    f.button("Copy Selected Event")->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList("Select an event first."));
 
-    select_rows(*f.page().event_table(), {0});
-    f.page().copy_button()->click();
+    select_rows(*f.table(), {0});
+    f.button("Copy Selected Event")->click();
     const QString copied = QApplication::clipboard()->text();
     EXPECT_TRUE(
         copied.startsWith("Time: 2026-12-15 10:00:00\nLog: System\nLevel: Warning\nSource: <i>Src</i>\n"));
@@ -314,7 +385,7 @@ TEST(EventLogCenter, ConsolesCannotStartHere) {
     const struct {
         QPushButton* button;
         const char* failure;
-    } cases[] = {{f.page().event_viewer_button(), "Event Viewer could not be opened.\n\n"}};
+    } cases[] = {{f.button("Open Event Viewer"), "Event Viewer could not be opened.\n\n"}};
     for (const auto& c : cases) {
         f.t.prompts->clear();
         c.button->click();
@@ -337,13 +408,13 @@ TEST(EventLogCenter, RecommendedDiskActionStartsTheChkdskScan) {
     EventFixture f;
     f.t.environment.set("FAKEBIN_CHKDSK_SLEEP_MS", "3000");
     f.load(array({record("Error", "Disk", "51")}));
-    select_rows(*f.page().event_table(), {0});
-    f.page().recommended_button()->click();
+    select_rows(*f.table(), {0});
+    f.recommended_button()->click();
     EXPECT_TRUE(f.t.window->is_task_running());
     EXPECT_EQ(f.t.window->current_task_name(), "CHKDSK Scan");
 
     // A second press while it runs: the task frame refuses, and Scan Setup stays in front.
-    f.page().recommended_button()->click();
+    f.recommended_button()->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList("An operation is already running."));
     EXPECT_EQ(f.t.window->frame().tabs->tabText(f.t.window->frame().tabs->currentIndex()), "Scan Setup");
     f.t.window->request_stop();
@@ -353,9 +424,9 @@ TEST(EventLogCenter, RecommendedDiskActionStartsTheChkdskScan) {
 TEST(EventLogCenter, SecurityPlanOpensTheSecurityOverview) {
     EventFixture f;
     f.load(array({record("Information", "Microsoft-Windows-Security-Auditing", "4624")}));
-    select_rows(*f.page().event_table(), {0});
-    EXPECT_EQ(f.page().recommended_button()->text(), "Open Security Center");
-    f.page().recommended_button()->click();
+    select_rows(*f.table(), {0});
+    EXPECT_EQ(f.recommended_button()->text(), "Open Security Center");
+    f.recommended_button()->click();
     EXPECT_TRUE(f.t.prompts->shown.empty());
     QTabWidget* tabs = f.t.window->frame().tabs;
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Security Center");
@@ -367,32 +438,36 @@ TEST(EventLogCenter, SecurityPlanOpensTheSecurityOverview) {
 TEST(EventLogCenter, CloseAndReopenKeepsTheEntries) {
     EventFixture f;
     f.t.window->show_page(QStringLiteral("event_log"));
-    QDialog* dialog = f.page().event_log_dialog();
+    QDialog* dialog = f.dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(dialog->windowTitle(), "Tarvenix - Event Log Center");
     EXPECT_EQ(dialog->size(), QSize(1220, 820));
-    EXPECT_EQ(f.page().panel()->parentWidget(), dialog);
+    EXPECT_EQ(f.view()->parentWidget(), dialog);
     EXPECT_EQ(f.t.window->frame().status_label->text(), "Event log center ready");
     // Opening again while it is open keeps the one window.
     f.t.window->page_action("open_event_log_center")->trigger();
-    EXPECT_EQ(f.page().event_log_dialog(), dialog);
+    EXPECT_EQ(f.dialog(), dialog);
     EXPECT_EQ(f.t.window->findChildren<QDialog*>("eventLogDialog").size(), 1);
 
     f.load(array({record("Error", "Disk", "51"), record("Warning", "B", "2")}));
-    select_rows(*f.page().event_table(), {1});
+    select_rows(*f.table(), {1});
     dialog->close();
-    EXPECT_EQ(f.page().event_log_dialog(), nullptr);
-    EXPECT_EQ(f.page().panel()->parentWidget(), f.page().event_log_host());
-    EXPECT_FALSE(f.page().event_log_host()->isVisible());
+    EXPECT_EQ(f.dialog(), nullptr);
+    QWidget* host = f.view()->parentWidget();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->objectName(), "event_log_host");
+    EXPECT_FALSE(host->isVisible());
     QApplication::processEvents();
+    // The closed center's window is forgotten.
+    EXPECT_TRUE(f.t.window->findChildren<QDialog*>("eventLogDialog").isEmpty());
 
     f.t.window->page_action("open_event_log_center")->trigger();
-    ASSERT_NE(f.page().event_log_dialog(), nullptr);
-    EXPECT_EQ(f.page().panel()->parentWidget(), f.page().event_log_dialog());
-    EXPECT_EQ(f.page().event_table()->rowCount(), 2);
-    EXPECT_EQ(f.page().event_table()->currentRow(), 1);
-    EXPECT_EQ(f.card(f.page().errors_card()), "1");
+    ASSERT_NE(f.dialog(), nullptr);
+    EXPECT_EQ(f.view()->parentWidget(), f.dialog());
+    EXPECT_EQ(f.table()->rowCount(), 2);
+    EXPECT_EQ(f.table()->currentRow(), 1);
+    EXPECT_EQ(f.card("errors_label"), "1");
 }
 
 TEST(EventLogCenter, LoadFromTheMenuOpensThenLoads) {
@@ -400,32 +475,67 @@ TEST(EventLogCenter, LoadFromTheMenuOpensThenLoads) {
     f.answer(array({record("Warning", "A", "1")}));
     f.t.window->page_action("load_event_logs_from_menu")->trigger();
     f.settle();
-    ASSERT_NE(f.page().event_log_dialog(), nullptr);
-    EXPECT_EQ(f.page().event_table()->rowCount(), 1);
-    EXPECT_EQ(f.card(f.page().health_card()), "Warnings detected");
+    ASSERT_NE(f.dialog(), nullptr);
+    EXPECT_EQ(f.table()->rowCount(), 1);
+    EXPECT_EQ(f.card("event_health_label"), "Warnings detected");
+}
+
+// The page holds what a load brought: one that ends before the center was ever opened is shown, cards,
+// verdict, colours, texts and all, when the center opens.
+TEST(EventLogCenter, ALoadBeforeTheFirstOpenIsShownWhenTheCenterOpens) {
+    EventFixture f;
+    f.answer(array({record("Error", "Disk", "51", "bad block", "2"), record("Warning", "B", "2")}));
+    f.page().set_log_name(QStringLiteral("Application"));
+    f.page().refresh_event_logs();
+    f.settle();
+    EXPECT_EQ(widgets_named("eventLogPanel"), 0);
+    EXPECT_EQ(f.page().event_log_rows().size(), 2u);
+    EXPECT_EQ(f.t.window->frame().detail_label->text(),
+              "Application log entries were loaded with level filter: All. Critical errors found.");
+    // A selection made meanwhile (the view's table hands it over) is shown too.
+    f.page().select_event_row(0);
+
+    f.t.window->page_action("open_event_log_center")->trigger();
+    ASSERT_NE(f.dialog(), nullptr);
+    EXPECT_EQ(f.log_combo()->currentText(), "Application");
+    ASSERT_EQ(f.table()->rowCount(), 2);
+    EXPECT_EQ(f.row_texts(0), QStringList({"2026-12-15 10:00:00", "System", "Error", "Disk", "51",
+                                           "Storage communication warning"}));
+    EXPECT_EQ(f.table()->item(1, 2)->foreground().color(), QColor("#f0c85a"));
+    EXPECT_EQ(f.table()->currentRow(), 0);
+    EXPECT_EQ(f.card("loaded_events_label"), "2");
+    EXPECT_EQ(f.card("errors_label"), "1");
+    EXPECT_EQ(f.card("top_source_label"), "Disk");
+    EXPECT_EQ(f.card("event_health_label"), "Critical errors found");
+    EXPECT_TRUE(f.health_frame()->styleSheet().contains("#4a1f24"));
+    EXPECT_TRUE(f.detail_box()->toPlainText().startsWith("Time: 2026-12-15 10:00:00\nLog: System\n"));
+    EXPECT_TRUE(f.recommendation_box()->toPlainText().startsWith("Recommended Response\n"));
+    EXPECT_EQ(f.recommended_button()->text(), "Run CHKDSK Scan");
+    EXPECT_EQ(f.related_button()->text(), "Open Event Viewer");
+    EXPECT_TRUE(f.button("Load Recent Events")->isEnabled());
 }
 
 TEST(EventLogCenter, TheJournalStandsInOnLinux) {
     EventFixture f;
     f.page().set_event_source(EventLogSource::system_journal);
     f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", "hidden");
-    f.press(f.page().load_button());
-    ASSERT_EQ(f.page().event_table()->rowCount(), 8);
+    f.press(f.button("Load Recent Events"));
+    ASSERT_EQ(f.table()->rowCount(), 8);
     EXPECT_EQ(f.row_texts(0).value(2), "Critical");
     EXPECT_EQ(f.row_texts(3).value(2), "Error");
     EXPECT_EQ(f.row_texts(4).value(2), "Warning");
     EXPECT_EQ(f.row_texts(7).value(2), "Verbose");
-    EXPECT_EQ(f.card(f.page().errors_card()), "4");
-    EXPECT_EQ(f.card(f.page().health_card()), "Critical errors found");
+    EXPECT_EQ(f.card("errors_label"), "4");
+    EXPECT_EQ(f.card("event_health_label"), "Critical errors found");
     EXPECT_TRUE(f.t.window->frame().detail_label->text().contains("not seeing messages from other users"));
-    EXPECT_TRUE(f.page().detail_box()->toPlainText().contains("not seeing messages from other users"));
+    EXPECT_TRUE(f.detail_box()->toPlainText().contains("not seeing messages from other users"));
 
     f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", "denied");
-    f.press(f.page().load_button());
+    f.press(f.button("Load Recent Events"));
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
               QStringList("Event log entries could not be loaded.\n\nNo journal files were opened due to "
                           "insufficient permissions."));
-    EXPECT_EQ(f.page().event_table()->rowCount(), 8);
+    EXPECT_EQ(f.table()->rowCount(), 8);
 }
 
 }  // namespace

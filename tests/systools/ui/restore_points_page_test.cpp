@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -332,16 +333,18 @@ TEST(RestorePointsPage, TheEventLogCentersButtonCreatesThroughThisPage) {
     RestoreFixture f;
     auto* events = f.t.window->find_page<EventLogPage>(QStringLiteral("event_log"));
     events->open_event_log_center();
-    ASSERT_TRUE(events->restore_point_button()->isEnabled());
+    QPushButton* events_button = button_in(events->widget(), QStringLiteral("Create Restore Point"));
+    ASSERT_NE(events_button, nullptr);
+    ASSERT_TRUE(events_button->isEnabled());
     f.answer_creation(MARKER + R"({"before":"41","after":"41","created":"x"})");
-    events->restore_point_button()->click();
+    events_button->click();
     f.settle();
     const auto scripts = f.scripts();
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_NE(scripts[0].find("Checkpoint-Computer -Description 'Tarvenix Manual Restore Point'"),
               std::string::npos);
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning).size(), 1);
-    events->event_log_dialog()->close();
+    f.t.window->findChild<QDialog*>(QStringLiteral("eventLogDialog"))->close();
 }
 
 TEST(RestorePointsPage, WithoutTheShellAndWithoutSystemProtection) {

@@ -74,6 +74,18 @@ struct StallFixture {
         return button_in(restore().widget(), QString::fromLatin1(text));
     }
     EventLogPage& events() { return *t.window->find_page<EventLogPage>(QStringLiteral("event_log")); }
+    QPushButton* events_button(const char* text) {
+        return button_in(events().widget(), QString::fromLatin1(text));
+    }
+    // The Event Log Center's window while it is open, else null.
+    QDialog* events_dialog() {
+        for (QDialog* each : t.window->findChildren<QDialog*>(QStringLiteral("eventLogDialog"))) {
+            if (each->isVisible()) {
+                return each;
+            }
+        }
+        return nullptr;
+    }
 
     void answer(const std::string& out) {
         t.environment.set("FAKEBIN_POWERSHELL_STDOUT_HEX", to_hex(out));
@@ -148,7 +160,8 @@ std::vector<QObject*> startup_controls(StallFixture& f) {
 }
 
 std::vector<QObject*> event_controls(StallFixture& f) {
-    return {f.events().load_button(), f.t.window->page_action(QStringLiteral("load_event_logs_from_menu"))};
+    return {f.events_button("Load Recent Events"),
+            f.t.window->page_action(QStringLiteral("load_event_logs_from_menu"))};
 }
 
 void check_restore_points_listed(StallFixture& f) {
@@ -175,8 +188,8 @@ void check_restore_point_created(StallFixture& f) {
 
 void check_events_loaded(StallFixture& f) {
     EXPECT_TRUE(f.t.prompts->texts(Kind::Warning).isEmpty());
-    EXPECT_EQ(f.events().event_table()->rowCount(), 1);
-    EXPECT_EQ(f.events().health_card().value->text(), "Warnings detected");
+    EXPECT_EQ(named_in<QTableWidget>(f.events().widget(), "event_table")->rowCount(), 1);
+    EXPECT_EQ(named_in<QLabel>(f.events().widget(), "event_health_label")->text(), "Warnings detected");
     EXPECT_EQ(f.status(), "Event log loaded");
     EXPECT_EQ(f.detail(), "System log entries were loaded with level filter: All. Warnings detected.");
 }
@@ -208,15 +221,15 @@ const StallCase CASES[] = {
          prepare_creation(f);
          f.events().open_event_log_center();
      },
-     [](StallFixture& f) { f.events().restore_point_button()->click(); },
+     [](StallFixture& f) { f.events_button("Create Restore Point")->click(); },
      [](StallFixture& f) {
          auto controls = restore_controls(f);
-         controls.push_back(f.events().restore_point_button());
+         controls.push_back(f.events_button("Create Restore Point"));
          return controls;
      },
      [](StallFixture& f) {
          check_restore_point_created(f);
-         f.events().event_log_dialog()->close();
+         f.events_dialog()->close();
      }},
     {"StartupList", "startup_manager", "Load Startup Items", [](StallFixture& f) { f.registry(); },
      [](StallFixture& f) { f.startup_button("Load Startup Items")->click(); }, startup_controls,
@@ -288,18 +301,18 @@ const StallCase CASES[] = {
          f.answer(EVENTS);
          f.events().open_event_log_center();
      },
-     [](StallFixture& f) { f.events().load_button()->click(); }, event_controls,
+     [](StallFixture& f) { f.events_button("Load Recent Events")->click(); }, event_controls,
      [](StallFixture& f) {
          check_events_loaded(f);
-         f.events().event_log_dialog()->close();
+         f.events_dialog()->close();
      }},
     {"EventLogLoadFromTheMenu", "event_log", "Load Recent Events", [](StallFixture& f) { f.answer(EVENTS); },
      [](StallFixture& f) { f.t.window->page_action(QStringLiteral("load_event_logs_from_menu"))->trigger(); },
      event_controls,
      [](StallFixture& f) {
-         ASSERT_NE(f.events().event_log_dialog(), nullptr);
+         ASSERT_NE(f.events_dialog(), nullptr);
          check_events_loaded(f);
-         f.events().event_log_dialog()->close();
+         f.events_dialog()->close();
      }},
 };
 
@@ -351,8 +364,9 @@ TEST(ShellRunStop, StopEndsTheRunningShellAndThePageSaysSo) {
         {"startup list", "startup_manager",
          [](StallFixture& f) { f.startup_button("Load Startup Items")->click(); }, startup_controls,
          "Startup operation stopped"},
-        {"event log load", "event_log", [](StallFixture& f) { f.events().load_button()->click(); },
-         event_controls, "Event log not loaded"},
+        {"event log load", "event_log",
+         [](StallFixture& f) { f.events_button("Load Recent Events")->click(); }, event_controls,
+         "Event log not loaded"},
     };
     for (const auto& c : cases) {
         StallFixture f;
