@@ -55,8 +55,9 @@ struct SecurityFixture {
         return services;
     }
 
+    // The page as the window holds it: asking for it builds no view.
     SecurityCenterPage& page() {
-        return *t.window->find_page<SecurityCenterPage>(QStringLiteral("security"));
+        return dynamic_cast<SecurityCenterPage&>(*t.window->page(QStringLiteral("security")));
     }
     // The tab's widgets (the view is built by the call, as on the tab's first show).
     SecurityCenterWidgets view() { return security_center_widgets(page().widget()); }

@@ -24,6 +24,7 @@
 #include "security/detection.h"
 #include "security/security_exports.h"
 #include "security/sha256.h"
+#include "security/ui/live_protection.h"
 #include "security/ui/threat_alert_dialog.h"
 #include "security_window_fixture.h"
 #include "support/vt_replies.h"
@@ -455,6 +456,45 @@ TEST(ThreatViews, AuditBundleCarriesEveryResultAndTheWholeConsole) {
     f.page().export_audit_bundle();
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_TRUE(f.t.prompts->texts(Kind::Information).isEmpty());
+}
+
+// Live detections, the live protection badge and the target all reach a tab never shown, which builds no
+// widget for them; its first show displays the state as it then stands, and the view follows what comes next.
+TEST(ThreatViews, ThePageWorksBeforeItsFirstShowWhichShowsTheStateAsItStands) {
+    ThreatFixture f;
+    const fs::path root = fresh_folder("unseen downloads");
+    f.t.prompts->path_answers.push_back(path_to_qstring(root));
+    f.page().pick_vt_folder();
+    LiveProtection& live = f.page().live_protection();
+    live.update_live_monitor_status(QStringLiteral("Live protection active"),
+                                    QStringLiteral("Watching downloads"));
+    live.on_live_monitor_detection(detection(root / "evil.exe", "Trojan.Evil", 7, 1), false);
+    live.on_live_monitor_detection(detection(root / "grey.exe", "Grey.Tool", 0, 2, std::string(64, 'b')),
+                                   false);
+    EXPECT_EQ(f.t.prompts->texts(Kind::Alert).size(), 1);
+    EXPECT_EQ(f.page().detection_rows().size(), 2u);
+    EXPECT_EQ(f.page().badge_text(), "LIVE PROTECTION ACTIVE");
+    EXPECT_TRUE(f.page().findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(f.t.window->findChild<QWidget*>(QStringLiteral("securityCenterPage")), nullptr);
+
+    ASSERT_TRUE(f.t.window->show_page(QStringLiteral("security/threats")));
+    const SecurityCenterWidgets w =
+        security_center_widgets(f.t.window->findChild<QWidget*>(QStringLiteral("securityCenterPage")));
+    ASSERT_NE(w.antivirus_threats_table, nullptr);
+    EXPECT_EQ(w.security_tabs->currentIndex(), 2);
+    EXPECT_EQ(w.antivirus_threats_table->rowCount(), 2);
+    EXPECT_EQ(w.detections_counter->text(), "2 detected items");
+    EXPECT_EQ(f.card(w.dangerous_card), "1");
+    EXPECT_EQ(f.card(w.suspicious_card), "1");
+    EXPECT_EQ(f.card(w.quarantined_card), QString::number(f.stored()));
+    EXPECT_EQ(w.vt_file_edit->text(), path_to_qstring(resolved_path(root)));
+    EXPECT_EQ(w.live_protection_badge->text(), "LIVE PROTECTION ACTIVE");
+    EXPECT_GE(w.live_panel_slot->indexOf(f.page().live_protection().panel()), 0);
+
+    f.page().reset_settings();
+    EXPECT_TRUE(w.vt_file_edit->text().isEmpty());
+    f.page().live_protection().update_live_monitor_status(QStringLiteral("Inactive"), QString());
+    EXPECT_EQ(w.live_protection_badge->text(), "LIVE PROTECTION READY");
 }
 
 }  // namespace
