@@ -63,6 +63,9 @@ LiveProtection::LiveProtection(Shell& shell, VtClient client, LiveProtectionHost
     : shell_(shell), client_(std::move(client)), host_(std::move(host)) {
     live_monitor_roots_ = default_live_monitor_roots();
     build(panel_parent);
+    if (panel_parent == nullptr) {
+        unclaimed_panel_ = w_.panel;
+    }
     connect_buttons();
     refresh_live_monitor_folder_box();
     refresh_live_monitor_stats();
@@ -76,6 +79,9 @@ LiveProtection::~LiveProtection() {
             // Still in a step that cannot be cut short: it ends on its own, and is never freed under it.
             (void)live_monitor_worker_.release();
         }
+    }
+    if (unclaimed_panel_ && unclaimed_panel_->parent() == nullptr) {
+        delete unclaimed_panel_.data();
     }
 }
 
@@ -402,8 +408,8 @@ void LiveProtection::on_live_monitor_detection(const FileIssue& issue, bool quar
 
 void LiveProtection::update_live_monitor_status(const QString& text, const QString& detail) {
     w_.live_monitor_status_label->setText(text);
-    if (host_.badge != nullptr) {
-        host_.badge->setText(QString::fromStdString(live_protection_badge(text.toStdString())));
+    if (host_.badge) {
+        host_.badge(QString::fromStdString(live_protection_badge(text.toStdString())));
     }
     shell_.set_status(text, detail);
 }

@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include <QFrame>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "app/shell/shell.h"
@@ -19,7 +21,6 @@
 #include "security/vt_client.h"
 
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -47,7 +48,7 @@ struct LiveProtectionWidgets {
 
 // What live protection asks of the Security Center page that holds it.
 struct LiveProtectionHost {
-    QLabel* badge = nullptr;                        // the header's live protection badge
+    std::function<void(const QString&)> badge;      // the header's live protection badge text
     std::function<OwnFolders()> own_folders;        // never sent
     std::function<void(const ScanTallies&)> alert;  // the non-modal live threat alert
     CurrentResults* results = nullptr;              // where a live detection joins the results
@@ -55,7 +56,8 @@ struct LiveProtectionHost {
 
 // Live protection in the window: the panel in the Security Center's Scan sub-tab, the watcher's thread and
 // its signals, the watch list and the auto-start box (both saved in the workspace). Runs on the GUI thread.
-// The panel is built under `panel_parent`, which owns its widgets and must outlive this object.
+// The panel is built under `panel_parent`, which owns its widgets and must outlive this object; without
+// one the panel waits unparented for the view that takes it, and is freed here if none ever did.
 class LiveProtection : public QObject {
     Q_OBJECT
 
@@ -108,6 +110,7 @@ private:
     std::filesystem::path home() const;
 
     shell::Shell& shell_;
+    QPointer<QFrame> unclaimed_panel_;  // the panel while no widget holds it
     VtClient client_;
     LiveProtectionHost host_;
     LiveProtectionWidgets w_;

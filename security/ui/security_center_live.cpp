@@ -1,10 +1,9 @@
 // The Security Center's live protection: its panel in the Scan sub-tab's slot, its actions and settings, and
 // the live threat alert.
 #include <QAction>
-#include <QFrame>
-#include <QVBoxLayout>
 
 #include "app/shell/constants.h"
+#include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
 #include "platform/data_protection.h"
@@ -19,12 +18,15 @@ using namespace tarvenix::shell;
 
 void SecurityCenterPage::build_live_protection() {
     LiveProtectionHost host;
-    host.badge = w_.live_protection_badge;
+    host.badge = [this](const QString& text) {
+        badge_text_ = text;
+        emit badge_changed();
+    };
     host.own_folders = [this] { return antivirus_scan_inputs().own_folders; };
     host.alert = [this](const ScanTallies& tallies) { show_live_alert(tallies); };
     host.results = results_;
     // The watcher shares the window's client, and so its request quota, with the scans.
-    live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host), this);
+    live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host), nullptr);
 
     const struct {
         const char* name;
@@ -38,7 +40,7 @@ void SecurityCenterPage::build_live_protection() {
     for (QAction* action : published_actions_) {
         if (action->objectName() == QLatin1String("refresh_security_data")) {
             connect(action, &QAction::triggered, this, [this] {
-                guarded("Refresh Security Data", [this] {
+                run_guarded(shell_, "Refresh Security Data", [this] {
                     live_->refresh_live_monitor_folder_box();
                     live_->refresh_live_monitor_stats();
                 });
@@ -87,7 +89,7 @@ void SecurityCenterPage::show_live_alert(const ScanTallies& tallies) {
         open->activateWindow();
         return;
     }
-    auto alert = std::make_unique<ThreatAlertDialog>(window());
+    auto alert = std::make_unique<ThreatAlertDialog>(shell_.window_widget());
     alert->setObjectName(QStringLiteral("liveThreatAlert"));
     alert->set_content(content);
     connect(alert.get(), &ThreatAlertDialog::open_threats_center, this,

@@ -7,24 +7,13 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFrame>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
-#include "app/shell/widgets.h"
 #include "platform/data_protection.h"
 #include "platform/path_compare.h"
 #include "platform/stop_request.h"
@@ -33,6 +22,7 @@
 #include "security/quarantine_digest.h"
 #include "security/sha256.h"
 #include "security/ui/live_protection.h"
+#include "security/ui/security_center_view.h"
 
 namespace tarvenix::security {
 
@@ -62,8 +52,8 @@ bool is_existing_file(const fs::path& path) {
 }  // namespace
 
 SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, CurrentResults* results,
-                                       QWidget* parent)
-    : QWidget(parent),
+                                       QObject* parent)
+    : QObject(parent),
       shell_(shell),
       results_(results),
       client_(std::move(virus_total)),
@@ -75,27 +65,16 @@ SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, Curr
     publish_actions();
     // Live protection is real from the start (its settings keys, watch folders, badge and actions); the
     // sub-tabs wait for the tab's first show.
-    w_.live_protection_badge = new QLabel(QStringLiteral("LIVE PROTECTION READY"), this);
-    w_.live_protection_badge->setObjectName(QStringLiteral("chip"));
-    w_.live_protection_badge->setMinimumWidth(190);
     build_live_protection();
     connect_news();
     follow_short_tasks();
 }
 
 QWidget* SecurityCenterPage::widget() {
-    if (!built_) {
-        built_ = true;
-        build();
-        w_.live_panel_slot->addWidget(live_->panel(), 1);
-        apply_common_sizes(this, {w_.vt_file_edit});
-        connect_signals();
-        if (vt_selected_target_) {
-            w_.vt_file_edit->setText(path_to_qstring(*vt_selected_target_));
-        }
-        refresh_detections_table();
+    if (!view_) {
+        view_ = new SecurityCenterView(*this);
     }
-    return this;
+    return view_;
 }
 
 QStringList SecurityCenterPage::sub_page_ids() const {
@@ -103,10 +82,10 @@ QStringList SecurityCenterPage::sub_page_ids() const {
 }
 
 void SecurityCenterPage::show_sub_page(const QString& sub_page_id) {
-    widget();
     const auto index = SUB_PAGES.indexOf(sub_page_id);
     if (index >= 0) {
-        w_.security_tabs->setCurrentIndex(static_cast<int>(index));
+        sub_page_index_ = static_cast<int>(index);
+        emit sub_page_requested(sub_page_index_);
     }
 }
 
@@ -118,88 +97,7 @@ void SecurityCenterPage::settings_missing() {
 void SecurityCenterPage::reset_settings() {
     // The form's antivirus target; live protection's folders and auto start stay as they are.
     vt_selected_target_.reset();
-    if (built_) {
-        w_.vt_file_edit->clear();
-        w_.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
-    }
-}
-
-void SecurityCenterPage::build() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    w_.security_tabs = new QTabWidget(this);
-    w_.security_tabs->setObjectName(QStringLiteral("securityTabs"));
-    w_.security_tabs->addTab(build_scan_tab(), QStringLiteral("Scan"));
-    w_.security_tabs->addTab(build_overview_tab(), QStringLiteral("Overview"));
-    w_.security_tabs->addTab(build_threats_tab(), QStringLiteral("Threats"));
-    layout->addWidget(w_.security_tabs);
-}
-
-QWidget* SecurityCenterPage::build_scan_tab() {
-    auto* scroll = new QScrollArea(this);
-    w_.scan_scroll = scroll;
-    scroll->setObjectName(QStringLiteral("securityScanScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setSpacing(10);
-
-    QFrame* shield =
-        make_panel(QStringLiteral("Security Center Live Shield"),
-                   QStringLiteral("Professional antivirus workspace for manual scans, live download "
-                                  "monitoring, and rapid threat response."),
-                   content);
-    auto* badge_row = new QHBoxLayout();
-    auto* note =
-        new QLabel(QStringLiteral("Monitor your download sources, review live telemetry, and quarantine "
-                                  "detections from one place."),
-                   shield);
-    note->setObjectName(QStringLiteral("muted"));
-    note->setWordWrap(true);
-    badge_row->addWidget(w_.live_protection_badge);
-    badge_row->addWidget(note, 1);
-    static_cast<QVBoxLayout*>(shield->layout())->addLayout(badge_row);
-    column->addWidget(shield);
-
-    QFrame* setup = make_panel(
-        QStringLiteral("Antivirus Scan Setup"),
-        QStringLiteral("Dedicated VirusTotal scanner. Select a file or folder, then run the scan."), content);
-    auto* grid = new QGridLayout();
-    w_.vt_file_edit = new QLineEdit(setup);
-    w_.vt_file_edit->setObjectName(QStringLiteral("vt_file_edit"));
-    w_.vt_file_edit->setReadOnly(true);
-    w_.vt_file_edit->setPlaceholderText(QStringLiteral("No antivirus target selected"));
-    w_.btn_pick_vt_file = make_button(QStringLiteral("Select File"), setup, nullptr, 96);
-    w_.btn_pick_vt_folder = make_button(QStringLiteral("Select Folder"), setup, nullptr, 96);
-    grid->addWidget(new QLabel(QStringLiteral("Selected Target"), setup), 0, 0);
-    grid->addWidget(w_.vt_file_edit, 0, 1);
-    grid->addWidget(w_.btn_pick_vt_file, 0, 2);
-    grid->addWidget(w_.btn_pick_vt_folder, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Engine"), setup), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("VirusTotal Cloud Scanner"), setup), 1, 1, 1, 2);
-    auto* run_row = new QHBoxLayout();
-    w_.btn_run_vt_scan = make_button(QStringLiteral("Run Antivirus Scan"), setup, "primary");
-    w_.btn_stop_vt_scan = make_button(QStringLiteral("Stop Antivirus Scan"), setup, "danger");
-    run_row->addWidget(w_.btn_run_vt_scan);
-    run_row->addWidget(w_.btn_stop_vt_scan);
-    run_row->addStretch();
-    grid->addLayout(run_row, 2, 1, 1, 3);
-    grid->setColumnStretch(1, 1);
-    static_cast<QVBoxLayout*>(setup->layout())->addLayout(grid);
-    column->addWidget(setup);
-
-    auto* live_slot = new QWidget(content);
-    live_slot->setObjectName(QStringLiteral("livePanelSlot"));
-    w_.live_panel_slot = new QVBoxLayout(live_slot);
-    w_.live_panel_slot->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(live_slot, 1);
-    column->addStretch();
-
-    scroll->setWidget(content);
-    return scroll;
+    emit target_changed();
 }
 
 void SecurityCenterPage::publish_actions() {
@@ -225,69 +123,29 @@ void SecurityCenterPage::publish_actions() {
     };
     for (const auto& command : commands) {
         const auto operation = command.operation;
-        published_actions_.append(make_page_command(
-            *this, this, command.name, command.text, [this, operation] { (this->*operation)(); },
+        published_actions_.append(make_published_action(
+            this, command.name, command.text, [this, operation] { (this->*operation)(); },
             [this](const QString& message) { shell_.log(message); }));
     }
-}
-
-void SecurityCenterPage::connect_signals() {
-    const struct {
-        QPushButton* button;
-        const char* where;
-        void (SecurityCenterPage::*operation)();
-    } buttons[] = {
-        {w_.btn_pick_vt_file, "Select File", &SecurityCenterPage::pick_vt_file},
-        {w_.btn_pick_vt_folder, "Select Folder", &SecurityCenterPage::pick_vt_folder},
-        {w_.btn_run_vt_scan, "Run Antivirus Scan", &SecurityCenterPage::start_antivirus_scan},
-    };
-    for (const auto& button : buttons) {
-        const auto operation = button.operation;
-        const char* where = button.where;
-        connect(button.button, &QPushButton::clicked, this,
-                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
-    }
-    connect(w_.btn_stop_vt_scan, &QPushButton::clicked, this,
-            [this] { guarded("Stop Antivirus Scan", [this] { shell_.request_stop(); }); });
-    const struct {
-        QPushButton* button;
-        const char* where;
-        void (SecurityCenterPage::*operation)();
-    } threat_buttons[] = {
-        {w_.btn_open_threat, "Open Selected Threat", &SecurityCenterPage::open_selected_detection},
-        {w_.btn_quarantine_threat, "Quarantine Selected Threat",
-         &SecurityCenterPage::quarantine_selected_detection},
-        {w_.btn_delete_threat, "Delete Selected Threat", &SecurityCenterPage::delete_selected_detection},
-        {w_.btn_open_vt_report, "Open VirusTotal Report",
-         &SecurityCenterPage::open_selected_detection_report},
-    };
-    for (const auto& button : threat_buttons) {
-        const auto operation = button.operation;
-        const char* where = button.where;
-        connect(button.button, &QPushButton::clicked, this,
-                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
-    }
-    connect(w_.antivirus_threats_table, &QTableWidget::cellDoubleClicked, this,
-            [this] { guarded("Open Selected Threat", [this] { open_selected_detection(); }); });
 }
 
 void SecurityCenterPage::connect_news() {
     ShellSignals& news = shell_.shell_signals();
     connect(&news, &ShellSignals::results_changed, this,
-            [this] { guarded("Detected Threats", [this] { refresh_detections_table(); }); });
+            [this] { run_guarded(shell_, "Detected Threats", [this] { refresh_detections_table(); }); });
     connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
         quarantine_count_ = static_cast<std::size_t>(count);
-        guarded("Detected Threats", [this] { refresh_detections_table(); });
+        run_guarded(shell_, "Detected Threats", [this] { refresh_detections_table(); });
     });
     connect(&news, &ShellSignals::security_refresh_requested, this, [this] {
-        guarded("Refresh Security Data", [this] {
+        run_guarded(shell_, "Refresh Security Data", [this] {
             refresh_detections_table();
             live_->refresh_live_monitor_folder_box();
             live_->refresh_live_monitor_stats();
         });
     });
     connect(&news, &ShellSignals::threat_alert_requested, this,
-            [this] { guarded("Threat alert", [this] { show_antivirus_alert(); }); });
+            [this] { run_guarded(shell_, "Threat alert", [this] { show_antivirus_alert(); }); });
     // A scan that is stopped or fails delivers no results, yet may have quarantined files already.
     connect(&shell_.shell_signals(), &ShellSignals::task_finished, this,
             [this](bool success, bool cancelled) {
@@ -300,8 +158,8 @@ void SecurityCenterPage::connect_news() {
             });
 }
 
-void SecurityCenterPage::guarded(const char* where, const std::function<void()>& body) {
-    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
+void SecurityCenterPage::stop_antivirus_scan() {
+    shell_.request_stop();
 }
 
 void SecurityCenterPage::open_antivirus_setup() {
@@ -328,7 +186,7 @@ void SecurityCenterPage::select_target(const QString& chosen) {
     }
     vt_selected_target_ = resolved_path(path_from_qstring(chosen));
     const QString shown = path_to_qstring(*vt_selected_target_);
-    w_.vt_file_edit->setText(shown);
+    emit target_changed();
     shell_.log(QStringLiteral("[i] Antivirus target selected: %1").arg(shown));
 }
 
@@ -454,7 +312,7 @@ void SecurityCenterPage::run_short(const QString& name, ShortTasks::Job job,
     shell_.short_tasks().run(id(), name, std::move(job),
                              [self, done = std::move(done)](const ShortTaskResult& result) {
                                  if (self) {
-                                     self->guarded("Security Center", [&] { done(result); });
+                                     run_guarded(self->shell_, "Security Center", [&] { done(result); });
                                  }
                              });
 }

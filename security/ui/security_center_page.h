@@ -8,15 +8,14 @@
 #include <vector>
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include "app/shell/page.h"
 #include "app/shell/selection_action.h"
 #include "app/shell/shell.h"
-#include "app/shell/widgets.h"
 #include "engine/current_results.h"
 #include "engine/quarantine_store.h"
 #include "engine/records.h"
@@ -25,48 +24,13 @@
 
 class QAction;
 class QDialog;
-class QLabel;
-class QTableWidget;
-class QTextEdit;
-class QLineEdit;
-class QPushButton;
-class QScrollArea;
-class QTabWidget;
-class QVBoxLayout;
 
 namespace tarvenix::security {
 
 class LiveProtection;
+class SecurityCenterView;
 class ThreatAlertDialog;
 struct ScanTallies;
-
-// The widgets of the Security Center tab.
-struct SecurityCenterWidgets {
-    QTabWidget* security_tabs = nullptr;  // "Scan", "Overview", "Threats"
-    QScrollArea* scan_scroll = nullptr;
-    QLabel* live_protection_badge = nullptr;
-    QLineEdit* vt_file_edit = nullptr;
-    QPushButton* btn_pick_vt_file = nullptr;
-    QPushButton* btn_pick_vt_folder = nullptr;
-    QPushButton* btn_run_vt_scan = nullptr;
-    QPushButton* btn_stop_vt_scan = nullptr;
-    // Where the live download protection panel goes; it takes the Scan sub-tab's spare height.
-    QVBoxLayout* live_panel_slot = nullptr;
-    QWidget* overview_tab = nullptr;
-    QWidget* threats_tab = nullptr;
-    // Overview
-    shell::Card dangerous_card;
-    shell::Card suspicious_card;
-    shell::Card quarantined_card;
-    QTextEdit* antivirus_overview_box = nullptr;
-    // Threats
-    QPushButton* btn_open_threat = nullptr;
-    QPushButton* btn_quarantine_threat = nullptr;
-    QPushButton* btn_delete_threat = nullptr;
-    QPushButton* btn_open_vt_report = nullptr;
-    QLabel* detections_counter = nullptr;
-    QTableWidget* antivirus_threats_table = nullptr;  // the window's `detections_table`
-};
 
 // A file a security action works on, and whether it is the original or its quarantined copy.
 struct SecurityFile {
@@ -86,21 +50,23 @@ struct SecurityFile {
 // "export_security_summary" and "export_audit_bundle". Everything here runs on the GUI thread; the scan
 // and the actions on detections are the window's background task, and the one-shot check and the digest
 // actions are the page's short operations (shell::ShortTasks, owner "security"), during which the actions
-// that would start another are disabled.
-class SecurityCenterPage : public QWidget, public shell::Page {
+// that would start another are disabled. It is built with the window and holds no widgets of the tab: a
+// scan's results, a live detection, a published action or a settings load works before the tab was ever
+// shown, and the view (built on the first show) shows the state as it stands then and follows the signals
+// below. Live protection's panel is built with it, unparented, and placed in the view's Scan sub-tab.
+class SecurityCenterPage : public QObject, public shell::Page {
     Q_OBJECT
 
 public:
     // `results` are the window's current results (none: the views show no detections).
     explicit SecurityCenterPage(shell::Shell& shell, VtService virus_total = {},
-                                CurrentResults* results = nullptr, QWidget* parent = nullptr);
+                                CurrentResults* results = nullptr, QObject* parent = nullptr);
     ~SecurityCenterPage() override;
 
     // Page
     QString id() const override { return QStringLiteral("security"); }
     QString title() const override { return QStringLiteral("Security Center"); }
-    // Builds the sub-tabs on the first call. Live protection (its panel, badge, settings keys and
-    // actions), the detection rows and the antivirus target are kept from construction.
+    // Builds the view on the first call; it shows the state as it stands then.
     QWidget* widget() override;
     QList<QAction*> actions() override { return published_actions_; }
     QStringList sub_page_ids() const override;
@@ -112,9 +78,16 @@ public:
     void save_settings(QJsonObject& settings) const override;
     void runtime_services_ready() override;
 
-    // The tab's widgets, once widget() built them (null before, but for the live protection badge).
-    const SecurityCenterWidgets& widgets() const { return w_; }
+    // What the view shows: the antivirus target, the detections and their counts, the badge, the sub-tab.
     const std::optional<std::filesystem::path>& vt_selected_target() const { return vt_selected_target_; }
+    const std::vector<FileIssue>& detection_rows() const { return detection_rows_; }
+    std::size_t quarantine_count() const { return quarantine_count_; }
+    const QString& badge_text() const { return badge_text_; }
+    int sub_page_index() const { return sub_page_index_; }
+    // The view's current row of the detections (-1: none).
+    void set_selected_detection_row(int row) { selected_row_ = row; }
+    // The view's "Stop Antivirus Scan".
+    void stop_antivirus_scan();
 
     // The window's ways into this tab: its sub-tab and the status line that says where the operator is.
     void open_antivirus_setup();
@@ -148,6 +121,7 @@ public:
     // Live protection: its panel in the Scan sub-tab, and the one non-modal alert its detections raise and
     // refresh through the prompts (kind "live-threat"; the scan's alert stays modal).
     LiveProtection& live_protection() const { return *live_; }
+    shell::Shell& shell() const { return shell_; }
     void show_live_alert(const ScanTallies& tallies);
 
     // Runs a built modal dialog (the threat alert) and returns its result code. The default hands it to the
@@ -156,13 +130,17 @@ public:
     using DialogRunner = std::function<int(QDialog&)>;
     void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
 
+signals:
+    // The antivirus target was chosen or cleared.
+    void target_changed();
+    // The detection rows or the quarantine count.
+    void detections_changed();
+    void badge_changed();
+    void sub_page_requested(int index);
+
 private:
     // What the scan takes from the window when it starts (the key, target and folders of the moment).
     AntivirusScanInputs antivirus_scan_inputs() const;
-    void build();
-    QWidget* build_scan_tab();
-    QWidget* build_overview_tab();
-    QWidget* build_threats_tab();
     // The selected detection, or an information box and none.
     std::optional<FileIssue> require_selected_detection();
     // Whether the detection's file is still a regular file on disk (else a warning box).
@@ -173,10 +151,8 @@ private:
     void end_status(const shell::SelectionOutcome<FileIssue>& outcome, const QString& done,
                     const QString& done_detail, const QString& failed);
     void publish_actions();
-    void connect_signals();
     // The shell's signals, followed from construction.
     void connect_news();
-    void guarded(const char* where, const std::function<void()>& body);
     void select_target(const QString& chosen);
     // Runs `job` as this page's short operation; `done` runs on the GUI thread while the page lives.
     void run_short(const QString& name, shell::ShortTasks::Job job,
@@ -192,7 +168,10 @@ private:
     shell::Shell& shell_;
     CurrentResults* results_;
     VtClient client_;
-    SecurityCenterWidgets w_;
+    QPointer<SecurityCenterView> view_;
+    QString badge_text_ = QStringLiteral("LIVE PROTECTION READY");
+    int sub_page_index_ = 0;
+    int selected_row_ = -1;
     std::optional<std::filesystem::path> vt_selected_target_;
     QList<QAction*> published_actions_;
     bool scan_running_ = false;
@@ -200,7 +179,6 @@ private:
     std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     DialogRunner run_dialog_;
     std::unique_ptr<LiveProtection> live_;
-    bool built_ = false;
 };
 
 }  // namespace tarvenix::security

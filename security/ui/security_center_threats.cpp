@@ -1,22 +1,11 @@
-// The Security Center's Overview and Threats sub-tabs: the detections of the current results, the threat
-// alert and the actions on the selected detection.
+// The Security Center's detections: the rows of the current results the Overview and Threats sub-tabs
+// show, the threat alert and the actions on the selected detection.
 #include <algorithm>
 #include <system_error>
 
-#include <QBrush>
-#include <QColor>
 #include <QDesktopServices>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTextEdit>
 #include <QUrl>
-#include <QVBoxLayout>
 
-#include "app/shell/flow_layout.h"
 #include "app/shell/paths.h"
 #include "app/shell/selection_action.h"
 #include "app/shell/widgets.h"
@@ -36,16 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* NO_DETECTION = "Select a detection first.";
-const QStringList THREAT_COLUMNS = {QStringLiteral("Path"),       QStringLiteral("Threat Type"),
-                                    QStringLiteral("Severity"),   QStringLiteral("Malicious"),
-                                    QStringLiteral("Suspicious"), QStringLiteral("Details")};
-
-QTableWidgetItem* cell(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
 bool exists_now(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
@@ -53,136 +32,14 @@ bool exists_now(const fs::path& path) {
 
 }  // namespace
 
-QWidget* SecurityCenterPage::build_overview_tab() {
-    auto* tab = new QWidget(this);
-    w_.overview_tab = tab;
-    tab->setObjectName(QStringLiteral("securityOverviewTab"));
-    auto* column = new QVBoxLayout(tab);
-    column->setSpacing(10);
-
-    QFrame* summary =
-        make_panel(QStringLiteral("Threat Summary"),
-                   QStringLiteral("Professional overview of the latest antivirus results."), tab);
-    auto* cards = new QHBoxLayout();
-    cards->setSpacing(10);
-    w_.dangerous_card = make_stat_card(QStringLiteral("Dangerous"), QStringLiteral("0"), summary);
-    w_.suspicious_card = make_stat_card(QStringLiteral("Suspicious"), QStringLiteral("0"), summary);
-    w_.quarantined_card = make_stat_card(QStringLiteral("Quarantined"), QStringLiteral("0"), summary);
-    for (const Card& card : {w_.dangerous_card, w_.suspicious_card, w_.quarantined_card}) {
-        cards->addWidget(card.frame);
-    }
-    static_cast<QVBoxLayout*>(summary->layout())->addLayout(cards);
-    column->addWidget(summary);
-
-    QFrame* overview = make_panel(
-        QStringLiteral("Antivirus Overview"),
-        QStringLiteral("Use this area for dedicated cloud reputation scanning and quick review."), tab);
-    w_.antivirus_overview_box = new QTextEdit(overview);
-    w_.antivirus_overview_box->setObjectName(QStringLiteral("detailBox"));
-    w_.antivirus_overview_box->setReadOnly(true);
-    w_.antivirus_overview_box->setPlainText(
-        QStringLiteral("How it works:\n"
-                       "1. Add or paste your VirusTotal API key in Scan Setup.\n"
-                       "2. Open Antivirus Center and choose a file or folder.\n"
-                       "3. Run the scan and review detections below.\n"
-                       "4. Dangerous detections are highlighted in red and can be quarantined immediately.\n"
-                       "\n"
-                       "This tab is intentionally separate from system repair actions."));
-    overview->layout()->addWidget(w_.antivirus_overview_box);
-    column->addWidget(overview);
-    column->addStretch();
-    return tab;
-}
-
-QWidget* SecurityCenterPage::build_threats_tab() {
-    auto* tab = new QWidget(this);
-    w_.threats_tab = tab;
-    tab->setObjectName(QStringLiteral("securityThreatsTab"));
-    auto* column = new QVBoxLayout(tab);
-    QFrame* panel =
-        make_panel(QStringLiteral("Detected Threats"),
-                   QStringLiteral("Latest antivirus detections for the current scan target."), tab);
-    auto* panel_layout = static_cast<QVBoxLayout*>(panel->layout());
-
-    // The four buttons wrap onto a second row in a narrow window rather than push the counter out of sight.
-    auto* actions = new QHBoxLayout();
-    actions->setSpacing(8);
-    auto* flow = new FlowLayout(nullptr, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    w_.btn_open_threat = make_button(QStringLiteral("Open Selected Threat"), panel);
-    w_.btn_quarantine_threat = make_button(QStringLiteral("Quarantine Selected Threat"), panel);
-    w_.btn_delete_threat = make_button(QStringLiteral("Delete Selected Threat"), panel, "danger");
-    w_.btn_open_vt_report = make_button(QStringLiteral("Open VirusTotal Report"), panel);
-    for (QPushButton* button :
-         {w_.btn_open_threat, w_.btn_quarantine_threat, w_.btn_delete_threat, w_.btn_open_vt_report}) {
-        flow->addWidget(button);
-    }
-    actions->addLayout(flow, 1);
-    w_.detections_counter = new QLabel(QStringLiteral("0 detected items"), panel);
-    w_.detections_counter->setObjectName(QStringLiteral("muted"));
-    actions->addWidget(w_.detections_counter, 0, Qt::AlignRight | Qt::AlignTop);
-    panel_layout->addLayout(actions);
-
-    auto* table = new QTableWidget(0, static_cast<int>(THREAT_COLUMNS.size()), panel);
-    w_.antivirus_threats_table = table;
-    table->setObjectName(QStringLiteral("antivirus_threats_table"));
-    table->setHorizontalHeaderLabels(THREAT_COLUMNS);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
-    table->verticalHeader()->setDefaultSectionSize(28);
-    QHeaderView* header = table->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column_index = 1; column_index <= 4; ++column_index) {
-        header->setSectionResizeMode(column_index, QHeaderView::ResizeToContents);
-    }
-    header->setSectionResizeMode(5, QHeaderView::Stretch);
-    panel_layout->addWidget(table, 1);
-    column->addWidget(panel, 1);
-    return tab;
-}
-
 void SecurityCenterPage::refresh_detections_table() {
     static const std::vector<FileIssue> NO_RESULTS;
     detection_rows_ = security::detection_rows(results_ != nullptr ? results_->issue_rows() : NO_RESULTS);
-    if (!built_) {
-        return;
-    }
-    QTableWidget* table = w_.antivirus_threats_table;
-    table->setRowCount(static_cast<int>(detection_rows_.size()));
-    for (std::size_t i = 0; i < detection_rows_.size(); ++i) {
-        const FileIssue& issue = detection_rows_[i];
-        const DetectionCounts counts = issue_detection_counts(issue);
-        const QString severity = QString::fromStdString(issue_severity(issue));
-        const QString values[] = {path_to_qstring(issue.path),
-                                  QString::fromStdString(issue_threat_label(issue)),
-                                  severity,
-                                  QString::number(counts.malicious),
-                                  QString::number(counts.suspicious),
-                                  QString::fromStdString(issue.message)};
-        const bool dangerous = severity == QLatin1String(SEVERITY_DANGEROUS);
-        for (int column = 0; column < static_cast<int>(std::size(values)); ++column) {
-            QTableWidgetItem* item = cell(values[column]);
-            if (dangerous) {
-                item->setForeground(QBrush(QColor(QStringLiteral("#ffffff"))));
-                item->setBackground(QBrush(QColor(QStringLiteral("#b83b3b"))));
-            }
-            table->setItem(static_cast<int>(i), column, item);
-        }
-    }
-    w_.detections_counter->setText(QStringLiteral("%1 detected items").arg(detection_rows_.size()));
-    const DetectionTally tally = tally_detections(detection_rows_);
-    set_stat(w_.dangerous_card, QString::number(tally.dangerous));
-    set_stat(w_.suspicious_card, QString::number(tally.suspicious));
-    set_stat(w_.quarantined_card, QString::number(quarantine_count_));
+    emit detections_changed();
 }
 
 std::optional<FileIssue> SecurityCenterPage::get_selected_detection() const {
-    if (!built_) {
-        return std::nullopt;
-    }
-    const int row = w_.antivirus_threats_table->currentRow();
+    const int row = selected_row_;
     if (row < 0 || static_cast<std::size_t>(row) >= detection_rows_.size()) {
         return std::nullopt;
     }
@@ -194,7 +51,7 @@ void SecurityCenterPage::show_antivirus_alert() {
         return;
     }
     const AntivirusStats stats = results_ != nullptr ? results_->pending_antivirus_stats() : AntivirusStats{};
-    ThreatAlertDialog dialog(window());
+    ThreatAlertDialog dialog(shell_.window_widget());
     dialog.set_content(
         threat_alert_content(detection_rows_, {stats.quarantined, stats.dangerous, stats.suspicious}));
     connect(&dialog, &ThreatAlertDialog::open_threats_center, this,

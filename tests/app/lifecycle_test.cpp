@@ -20,6 +20,7 @@
 #include "security/ui/security_center_page.h"
 #include "support/gui/recording_tray.h"
 #include "support/gui/window_under_test.h"
+#include "tests/support/gui/security_center_probe.h"
 
 namespace tarvenix::test {
 namespace {
@@ -169,7 +170,9 @@ TEST(Navigation, EachOperationBringsTheWindowBackThenItsPageThenItsStatus) {
         EXPECT_TRUE(w.isVisible()) << c.action;
         EXPECT_EQ(w.frame().tabs->tabText(w.frame().tabs->currentIndex()), c.tab) << c.action;
         if (c.inner >= 0) {
-            EXPECT_EQ(security->widgets().security_tabs->currentIndex(), c.inner) << c.action;
+            EXPECT_EQ(test::security_center_widgets(security->widget()).security_tabs->currentIndex(),
+                      c.inner)
+                << c.action;
         }
         EXPECT_EQ(w.frame().status_label->text(), c.status) << c.action;
         EXPECT_EQ(w.frame().detail_label->text(), c.detail) << c.action;

@@ -33,6 +33,7 @@
 #include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
 #include "support/test_protection.h"
+#include "tests/support/gui/security_center_probe.h"
 
 namespace tarvenix::test {
 namespace {
@@ -657,7 +658,7 @@ TEST(WorkspaceSettings, ResetPutsTheFormBackAndWritesNothing) {
     EXPECT_FALSE(f.workspace().include_vt_key());
     EXPECT_EQ(f.workspace().vt_api_key(), "k");
     EXPECT_FALSE(security->vt_selected_target().has_value());
-    EXPECT_TRUE(security->widgets().vt_file_edit->text().isEmpty());
+    EXPECT_TRUE(test::security_center_widgets(security->widget()).vt_file_edit->text().isEmpty());
     EXPECT_EQ(f.t->window->frame().status_label->text(), "Workspace reset");
     EXPECT_TRUE(f.t->console().contains("[i] Workspace fields reset to default values."));
     EXPECT_EQ(f.saved(), before);

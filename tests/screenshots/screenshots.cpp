@@ -371,9 +371,10 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Threat blocked and quarantined: invoice.pdf.exe"));
             live.update_live_monitor_counts(2, 1, 1);
             window.show_page(QStringLiteral("security/scan"));
-            security->widgets().scan_scroll->ensureWidgetVisible(live.panel(), 0, 0);
-            security->widgets().scan_scroll->verticalScrollBar()->setValue(
-                security->widgets().scan_scroll->verticalScrollBar()->maximum());
+            auto* scan_scroll =
+                security->widget()->findChild<QScrollArea*>(QStringLiteral("securityScanScroll"));
+            scan_scroll->ensureWidgetVisible(live.panel(), 0, 0);
+            scan_scroll->verticalScrollBar()->setValue(scan_scroll->verticalScrollBar()->maximum());
             shooter.shoot(window, QStringLiteral("main-1280x820-security-live-running"));
             live.stop_live_protection();
             QApplication::processEvents();

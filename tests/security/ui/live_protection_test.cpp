@@ -34,6 +34,7 @@
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
 #include "support/vt_replies.h"
+#include "tests/support/gui/security_center_probe.h"
 
 namespace tarvenix::test {
 
@@ -87,6 +88,8 @@ struct LiveFixture {
         return *t.window->find_page<SecurityCenterPage>(QStringLiteral("security"));
     }
     LiveProtection& live() { return page().live_protection(); }
+    // The tab's widgets (the view is built by the call, as on the tab's first show).
+    SecurityCenterWidgets view() { return security_center_widgets(page().widget()); }
     const LiveProtectionWidgets& w() { return live().widgets(); }
     ResultsProbe results() { return ResultsProbe(*t.window); }
     QString feed() { return w().live_monitor_feed->toPlainText(); }
@@ -110,9 +113,9 @@ TEST(LiveProtection, PanelStartsReadyWithTheDefaultFolders) {
     LiveFixture f;
     f.t.window->show_page(QStringLiteral("security/scan"));
     const LiveProtectionWidgets& w = f.w();
-    EXPECT_TRUE(f.page().widgets().live_panel_slot->indexOf(w.panel) >= 0);
+    EXPECT_TRUE(f.view().live_panel_slot->indexOf(w.panel) >= 0);
     EXPECT_EQ(w.live_monitor_status_label->text(), "Inactive");
-    EXPECT_EQ(f.page().widgets().live_protection_badge->text(), "LIVE PROTECTION READY");
+    EXPECT_EQ(f.view().live_protection_badge->text(), "LIVE PROTECTION READY");
     const QString downloads = path_to_qstring(resolved_path(f.downloads));
     EXPECT_EQ(w.live_monitor_folder_box->toPlainText(), downloads + "\n" + downloads + "/Telegram Desktop");
     for (const Card& card : {w.live_scanned_card, w.live_threats_card, w.live_quarantined_card}) {
@@ -135,7 +138,7 @@ TEST(LiveProtection, StartWithoutAKeyWarnsAndOpensTheScanSetup) {
     f.w().btn_start_live_monitor->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
               QStringList{"Add a VirusTotal API key before enabling live protection."});
-    EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 0);
+    EXPECT_EQ(f.view().security_tabs->currentIndex(), 0);
     EXPECT_EQ(f.t.window->frame().tabs->currentIndex(), 4);
     EXPECT_EQ(f.live().live_monitor_worker(), nullptr);
 }
@@ -149,7 +152,7 @@ TEST(LiveProtection, DetectionsReachEveryViewAndShareOneAlert) {
     f.server.answer("GET", vt_report(0, 0));
     f.w().btn_start_live_monitor->click();
     ASSERT_TRUE(f.started());
-    EXPECT_EQ(f.page().widgets().live_protection_badge->text(), "LIVE PROTECTION ACTIVE");
+    EXPECT_EQ(f.view().live_protection_badge->text(), "LIVE PROTECTION ACTIVE");
     EXPECT_THAT(f.feed().toStdString(),
                 ::testing::HasSubstr("] [INFO] Live download protection was enabled."));
 
@@ -168,7 +171,7 @@ TEST(LiveProtection, DetectionsReachEveryViewAndShareOneAlert) {
     EXPECT_EQ(tray.at(0).at(1).toString(), "Threat blocked and quarantined: invoice.pdf.exe");
     ASSERT_EQ(f.results().issue_count(), 1u);
     EXPECT_THAT(f.results().issue_rows()[0].message, ::testing::EndsWith(", source=live-download-monitor"));
-    EXPECT_EQ(f.page().widgets().antivirus_threats_table->rowCount(), 1);
+    EXPECT_EQ(f.view().antivirus_threats_table->rowCount(), 1);
     EXPECT_EQ(f.t.window->frame().status_label->text(), "Live threat detected");
     auto live_alert = [&] {
         return qobject_cast<ThreatAlertDialog*>(f.t.prompts->open_alert(QStringLiteral("live-threat")));
@@ -199,12 +202,12 @@ TEST(LiveProtection, DetectionsReachEveryViewAndShareOneAlert) {
     f.t.window->show_page(QStringLiteral("results"));
     alert->open_threats_button()->click();
     EXPECT_EQ(f.t.window->frame().tabs->currentIndex(), 4);
-    EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 2);
-    EXPECT_EQ(f.page().widgets().antivirus_threats_table->rowCount(), 3);
+    EXPECT_EQ(f.view().security_tabs->currentIndex(), 2);
+    EXPECT_EQ(f.view().antivirus_threats_table->rowCount(), 3);
     EXPECT_TRUE(wait_until([&] { return live_alert() == nullptr; }));  // closed and gone
 
     f.w().btn_stop_live_monitor->click();
-    EXPECT_EQ(f.page().widgets().live_protection_badge->text(), "LIVE PROTECTION READY");
+    EXPECT_EQ(f.view().live_protection_badge->text(), "LIVE PROTECTION READY");
     ASSERT_TRUE(wait_until([&] { return !f.live().is_running(); }));
     QTest::qWait(50);
     EXPECT_EQ(f.w().live_monitor_status_label->text(), "Inactive");
@@ -251,7 +254,7 @@ TEST(LiveProtection, WithoutAnyWatchedFolderTheWatcherEndsInactive) {
     ASSERT_TRUE(wait_until([&] { return f.w().live_monitor_status_label->text() == "Inactive"; }));
     EXPECT_THAT(f.feed().toStdString(),
                 ::testing::HasSubstr("[WARNING] No monitored download folders are available."));
-    EXPECT_EQ(f.page().widgets().live_protection_badge->text(), "LIVE PROTECTION READY");
+    EXPECT_EQ(f.view().live_protection_badge->text(), "LIVE PROTECTION READY");
 }
 
 TEST(LiveProtection, WatchListKeepsToDownloadsAndIsSaved) {

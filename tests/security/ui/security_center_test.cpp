@@ -21,7 +21,6 @@
 
 #include "app/shell/paths.h"
 #include "engine/quarantine_store.h"
-#include "support/gui/results_probe.h"
 #include "platform/path_compare.h"
 #include "security/detection.h"
 #include "security/sha256.h"
@@ -30,6 +29,7 @@
 #include "security_window_fixture.h"
 #include "support/gui/opened_urls.h"
 #include "support/gui/responsiveness.h"
+#include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
@@ -48,7 +48,7 @@ using Kind = ScriptedPrompts::Kind;
 TEST(SecurityCenter, ScanSubTabIsLaidOutWithItsTextsAndActions) {
     SecurityFixture f;
     f.t.window->show_page(QStringLiteral("security"));
-    const SecurityCenterWidgets& w = f.page().widgets();
+    const SecurityCenterWidgets& w = f.view();
     ASSERT_EQ(w.security_tabs->count(), 3);
     EXPECT_EQ(w.security_tabs->tabText(0), "Scan");
     EXPECT_EQ(w.security_tabs->tabText(1), "Overview");
@@ -81,11 +81,11 @@ TEST(SecurityCenter, ScanSubTabIsLaidOutWithItsTextsAndActions) {
 TEST(SecurityCenter, RunWithoutTargetExplainsAndOpensTheSetup) {
     SecurityFixture f;
     f.t.window->show_page(QStringLiteral("console"));
-    f.page().widgets().btn_run_vt_scan->click();
+    f.view().btn_run_vt_scan->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information),
               QStringList{"Select a file or folder in the Antivirus tab first."});
     EXPECT_EQ(f.current_tab(), "Security Center");
-    EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 0);
+    EXPECT_EQ(f.view().security_tabs->currentIndex(), 0);
     EXPECT_EQ(f.t.window->frame().status_label->text(), "Antivirus center ready");
     EXPECT_FALSE(f.t.window->is_task_running());
     EXPECT_TRUE(f.server.requests().empty());
@@ -127,9 +127,9 @@ TEST(SecurityCenter, FolderScanQuarantinesTheMaliciousFileAndSendsNothingOfItsOw
     const std::string malicious_digest = sha256_file(malicious);
 
     f.choose_folder(root);
-    EXPECT_EQ(f.page().widgets().vt_file_edit->text(), path_to_qstring(root));
+    EXPECT_EQ(f.view().vt_file_edit->text(), path_to_qstring(root));
     EXPECT_TRUE(f.t.console().contains("[i] Antivirus target selected: " + path_to_qstring(root)));
-    f.page().widgets().btn_run_vt_scan->click();
+    f.view().btn_run_vt_scan->click();
     EXPECT_EQ(f.t.window->current_task_name(), "Antivirus Folder Scan");
     EXPECT_TRUE(f.t.window->current_task_has_determinate_progress());
     ASSERT_TRUE(f.t.wait_for_end());
@@ -152,7 +152,7 @@ TEST(SecurityCenter, FolderScanQuarantinesTheMaliciousFileAndSendsNothingOfItsOw
         << console.toStdString();
     // Detections bring the threat view forward and reach the results.
     EXPECT_EQ(f.current_tab(), "Security Center");
-    EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 2);
+    EXPECT_EQ(f.view().security_tabs->currentIndex(), 2);
     ASSERT_EQ(f.results().issue_count(), 2u);
     EXPECT_EQ(f.results().total_repaired_files(), 1);
     EXPECT_EQ(f.results().pending_antivirus_stats().dangerous, 1);
@@ -183,7 +183,7 @@ TEST(SecurityCenter, EngineResultNamesAreCutAndEscapedInTheConsole) {
         f.t.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f.t.window.get()));
         Heartbeat heartbeat;
-        f.page().widgets().btn_run_vt_scan->click();
+        f.view().btn_run_vt_scan->click();
         ASSERT_TRUE(f.t.wait_for_end()) << c.name;
         QTest::qWait(100);
         EXPECT_LT(heartbeat.longest_gap(), 1s) << c.name;
@@ -203,7 +203,7 @@ TEST(SecurityCenter, StartFailuresEndTheTaskWithAnErrorBox) {
     const fs::path root = fresh_folder("vanishing target");
     f.choose_folder(root);
     fs::remove_all(root);
-    f.page().widgets().btn_run_vt_scan->click();
+    f.view().btn_run_vt_scan->click();
     ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical),
               QStringList{"The selected antivirus target does not exist anymore."});
@@ -211,7 +211,7 @@ TEST(SecurityCenter, StartFailuresEndTheTaskWithAnErrorBox) {
     fs::create_directories(root);
     f.t.prompts->clear();
     f.t.window->workspace().set_vt_api_key(QStringLiteral("   "));
-    f.page().widgets().btn_run_vt_scan->click();
+    f.view().btn_run_vt_scan->click();
     ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical),
               QStringList{"Add a VirusTotal API key in the dedicated field or in VT_API_KEY."});
@@ -228,10 +228,10 @@ TEST(SecurityCenter, StopEndsAScanWaitingOnTheServiceAndRefreshesTheQuarantine) 
     QObject::connect(&f.t.window->shell_signals(), &ShellSignals::quarantine_changed,
                      [&] { ++quarantine_reloads; });
     f.choose_folder(root);
-    f.page().widgets().btn_run_vt_scan->click();
+    f.view().btn_run_vt_scan->click();
     ASSERT_TRUE(wait_until([&] { return !f.server.requests().empty(); }));
     const auto pressed = std::chrono::steady_clock::now();
-    f.page().widgets().btn_stop_vt_scan->click();
+    f.view().btn_stop_vt_scan->click();
     ASSERT_TRUE(f.t.wait_for_end(5000));
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2s);
     EXPECT_TRUE(f.t.console().contains("[i] The antivirus scan was stopped by the user."));

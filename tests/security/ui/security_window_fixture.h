@@ -18,6 +18,7 @@
 #include "support/loopback_https_server.h"
 #include "support/temp_dir.h"
 #include "support/vt_replies.h"
+#include "tests/support/gui/security_center_probe.h"
 
 namespace tarvenix::test {
 
@@ -54,16 +55,19 @@ struct SecurityFixture {
         return services;
     }
 
+    // The page as the window holds it: asking for it builds no view.
     SecurityCenterPage& page() {
-        return *t.window->find_page<SecurityCenterPage>(QStringLiteral("security"));
+        return dynamic_cast<SecurityCenterPage&>(*t.window->page(QStringLiteral("security")));
     }
+    // The tab's widgets (the view is built by the call, as on the tab's first show).
+    SecurityCenterWidgets view() { return security_center_widgets(page().widget()); }
     ResultsProbe results() { return ResultsProbe(*t.window); }
     QString current_tab() const {
         return t.window->frame().tabs->tabText(t.window->frame().tabs->currentIndex());
     }
     void choose_folder(const fs::path& folder) {
         t.prompts->path_answers.push_back(path_to_qstring(folder));
-        page().widgets().btn_pick_vt_folder->click();
+        view().btn_pick_vt_folder->click();
     }
     // The digests the service was asked about.
     std::set<std::string> looked_up() const {

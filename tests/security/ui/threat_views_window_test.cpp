@@ -24,6 +24,7 @@
 #include "security/detection.h"
 #include "security/security_exports.h"
 #include "security/sha256.h"
+#include "security/ui/live_protection.h"
 #include "security/ui/threat_alert_dialog.h"
 #include "security_window_fixture.h"
 #include "support/vt_replies.h"
@@ -60,7 +61,7 @@ struct ThreatFixture : SecurityFixture {
             return dialog.result();
         });
     }
-    QTableWidget& table() { return *page().widgets().antivirus_threats_table; }
+    QTableWidget& table() { return *view().antivirus_threats_table; }
     QString cell(int row, int column) { return table().item(row, column)->text(); }
     QString card(const shell::Card& card) const { return card.value->text(); }
     void show_results(const std::vector<FileIssue>& issues, long long quarantined = 0) {
@@ -89,7 +90,7 @@ TEST(ThreatViews, AScanWithAMaliciousAndASuspiciousFileFillsTheViewsAndRaisesThe
     f.server.answer("GET", vt_lookup_target(sha256_file(suspicious)),
                     vt_report(0, 2, "{" + vt_engine("E2", "suspicious", "Grey.Tool") + "}"));
     f.choose_folder(root);
-    f.page().widgets().btn_run_vt_scan->click();
+    f.view().btn_run_vt_scan->click();
     ASSERT_TRUE(f.t.wait_for_end());
     ASSERT_TRUE(wait_until([&] { return !f.alerts.empty(); }, 5000));
 
@@ -104,10 +105,10 @@ TEST(ThreatViews, AScanWithAMaliciousAndASuspiciousFileFillsTheViewsAndRaisesThe
         EXPECT_EQ(f.table().item(red, column)->foreground().color(), QColor("#ffffff")) << column;
         EXPECT_EQ(f.table().item(1 - red, column)->background().style(), Qt::NoBrush) << column;
     }
-    EXPECT_EQ(f.page().widgets().detections_counter->text(), "2 detected items");
-    EXPECT_EQ(f.card(f.page().widgets().dangerous_card), "1");
-    EXPECT_EQ(f.card(f.page().widgets().suspicious_card), "1");
-    EXPECT_EQ(f.card(f.page().widgets().quarantined_card), QString::number(f.stored()));
+    EXPECT_EQ(f.view().detections_counter->text(), "2 detected items");
+    EXPECT_EQ(f.card(f.view().dangerous_card), "1");
+    EXPECT_EQ(f.card(f.view().suspicious_card), "1");
+    EXPECT_EQ(f.card(f.view().quarantined_card), QString::number(f.stored()));
     EXPECT_EQ(f.stored(), 1u);
 
     ASSERT_EQ(f.alerts.size(), 1u);
@@ -116,7 +117,7 @@ TEST(ThreatViews, AScanWithAMaliciousAndASuspiciousFileFillsTheViewsAndRaisesThe
         f.alert_text.contains("Automatically quarantined: 1\nDangerous files: 1\nSuspicious files: 1"));
     // "Open Threats Center" brings the Threats sub-tab of the Security Center forward.
     EXPECT_EQ(f.t.window->frame().tabs->currentIndex(), 4);
-    EXPECT_EQ(f.page().widgets().security_tabs->currentIndex(), 2);
+    EXPECT_EQ(f.view().security_tabs->currentIndex(), 2);
 }
 
 TEST(ThreatViews, CardsCountTheWholeQuarantineAndOnlyDangerousRowsAreRed) {
@@ -128,10 +129,10 @@ TEST(ThreatViews, CardsCountTheWholeQuarantineAndOnlyDangerousRowsAreRed) {
     }
     f.show_results({{folder / "a.zip", "zip-corruption", "CRC mismatch", true}});
     EXPECT_EQ(f.table().rowCount(), 0);
-    EXPECT_EQ(f.page().widgets().detections_counter->text(), "0 detected items");
-    EXPECT_EQ(f.card(f.page().widgets().dangerous_card), "0");
-    EXPECT_EQ(f.card(f.page().widgets().suspicious_card), "0");
-    EXPECT_EQ(f.card(f.page().widgets().quarantined_card), "2");
+    EXPECT_EQ(f.view().detections_counter->text(), "0 detected items");
+    EXPECT_EQ(f.card(f.view().dangerous_card), "0");
+    EXPECT_EQ(f.card(f.view().suspicious_card), "0");
+    EXPECT_EQ(f.card(f.view().quarantined_card), "2");
     f.page().show_antivirus_alert();
     EXPECT_TRUE(f.alerts.empty());
 
@@ -142,8 +143,8 @@ TEST(ThreatViews, CardsCountTheWholeQuarantineAndOnlyDangerousRowsAreRed) {
     EXPECT_EQ(f.cell(0, 1), hostile);
     EXPECT_EQ(f.cell(0, 2), "Warning");
     EXPECT_EQ(f.table().item(0, 0)->background().style(), Qt::NoBrush);
-    EXPECT_EQ(f.card(f.page().widgets().dangerous_card), "0");
-    EXPECT_EQ(f.card(f.page().widgets().suspicious_card), "1");
+    EXPECT_EQ(f.card(f.view().dangerous_card), "0");
+    EXPECT_EQ(f.card(f.view().suspicious_card), "1");
     // A suspicious-only result raises no alert; asked for, the alert shows the label as typed.
     EXPECT_TRUE(f.alerts.empty());
     f.page().show_antivirus_alert();
@@ -186,14 +187,14 @@ TEST(ThreatViews, TableShapeAndLayout) {
     EXPECT_EQ(table.editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(table.alternatingRowColors());
     EXPECT_EQ(table.verticalHeader()->defaultSectionSize(), 28);
-    EXPECT_EQ(f.page().widgets().btn_delete_threat->objectName(), "danger");
-    EXPECT_TRUE(f.page().widgets().antivirus_overview_box->toPlainText().startsWith(
+    EXPECT_EQ(f.view().btn_delete_threat->objectName(), "danger");
+    EXPECT_TRUE(f.view().antivirus_overview_box->toPlainText().startsWith(
         "How it works:\n1. Add or paste your VirusTotal API key in Scan Setup."));
 }
 
 TEST(ThreatViews, EachButtonAndTheDoubleClickActOncePerUse) {
     ThreatFixture f;
-    const SecurityCenterWidgets& w = f.page().widgets();
+    const SecurityCenterWidgets& w = f.view();
     for (QPushButton* button :
          {w.btn_open_threat, w.btn_quarantine_threat, w.btn_delete_threat, w.btn_open_vt_report}) {
         f.t.prompts->clear();
@@ -224,8 +225,8 @@ TEST(ThreatViews, OpenTheDetectionsFolderOrReport) {
          {folder / "gone.exe", "antivirus-detection", "type=B, malicious=1, suspicious=0", false}});
 
     f.select_row(0);
-    f.page().widgets().btn_open_threat->click();
-    f.page().widgets().btn_open_vt_report->click();
+    f.view().btn_open_threat->click();
+    f.view().btn_open_vt_report->click();
     EXPECT_EQ(f.opened.paths, QStringList{path_to_qstring(folder)});
     EXPECT_EQ(f.opened.urls,
               QStringList{"https://www.virustotal.com/gui/file/" + QString::fromStdString(digest)});
@@ -233,20 +234,19 @@ TEST(ThreatViews, OpenTheDetectionsFolderOrReport) {
     // Gone from disk (quarantined, say): its folder is the quarantine's; no digest, no report.
     f.select_row(1);
     fs::create_directories(f.backup / "quarantine");
-    f.page().widgets().btn_open_threat->click();
+    f.view().btn_open_threat->click();
     EXPECT_EQ(f.opened.paths.last(), path_to_qstring(f.backup / "quarantine"));
-    f.page().widgets().btn_open_vt_report->click();
+    f.view().btn_open_vt_report->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information),
               QStringList{"No VirusTotal report link is available for this detection."});
-    for (QPushButton* button :
-         {f.page().widgets().btn_quarantine_threat, f.page().widgets().btn_delete_threat}) {
+    for (QPushButton* button : {f.view().btn_quarantine_threat, f.view().btn_delete_threat}) {
         button->click();
     }
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning),
               QStringList(2, "The detected file no longer exists on disk."));
 
     fs::remove_all(f.backup / "quarantine");
-    f.page().widgets().btn_open_threat->click();
+    f.view().btn_open_threat->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Warning).last(), "The selected path no longer exists.");
     EXPECT_EQ(f.opened.paths.size(), 2);
 }
@@ -275,8 +275,7 @@ TEST(ThreatViews, QuarantineOrDeleteTheSelectedDetection) {
                         detection(other, "B", 0, 1)});
         f.select_row(0);
         f.t.prompts->yes_no_answers.push_back(c.yes);
-        (c.quarantine ? f.page().widgets().btn_quarantine_threat : f.page().widgets().btn_delete_threat)
-            ->click();
+        (c.quarantine ? f.view().btn_quarantine_threat : f.view().btn_delete_threat)->click();
         ASSERT_TRUE(f.t.wait_for_end()) << c.name;
         const QStringList questions = f.t.prompts->texts(Kind::Question);
         ASSERT_EQ(questions.size(), 1) << c.name;
@@ -289,9 +288,8 @@ TEST(ThreatViews, QuarantineOrDeleteTheSelectedDetection) {
         // Every result of the path leaves the views; the others stay.
         EXPECT_EQ(f.results().issue_count(), c.yes ? 1u : 3u) << c.name;
         EXPECT_EQ(f.table().rowCount(), c.yes ? 1 : 2) << c.name;
-        EXPECT_EQ(f.page().widgets().detections_counter->text(),
-                  c.yes ? "1 detected items" : "2 detected items");
-        EXPECT_EQ(f.card(f.page().widgets().quarantined_card), QString::number(f.stored())) << c.name;
+        EXPECT_EQ(f.view().detections_counter->text(), c.yes ? "1 detected items" : "2 detected items");
+        EXPECT_EQ(f.card(f.view().quarantined_card), QString::number(f.stored())) << c.name;
         if (c.yes) {
             EXPECT_TRUE(f.t.console().contains(c.quarantine ? "[+] Threat moved to quarantine: "
                                                             : "[+] Threat permanently deleted: " +
@@ -320,7 +318,7 @@ TEST(ThreatViews, AFailedQuarantineShowsTheErrorAndKeepsTheResults) {
     f.select_row(0);
     f.t.prompts->clear();
     f.t.prompts->yes_no_answers.push_back(true);
-    f.page().widgets().btn_quarantine_threat->click();
+    f.view().btn_quarantine_threat->click();
     ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_EQ(f.t.window->frame().status_label->text(), "Quarantine failed");
@@ -332,7 +330,7 @@ TEST(ThreatViews, AFailedQuarantineShowsTheErrorAndKeepsTheResults) {
     // Without a backup folder there is no quarantine to move it to.
     f.t.window->workspace().set_backup_folder(QString());
     f.t.prompts->clear();
-    f.page().widgets().btn_quarantine_threat->click();
+    f.view().btn_quarantine_threat->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information),
               QStringList{"Enter the backup folder that holds the quarantine."});
     EXPECT_TRUE(f.t.prompts->texts(Kind::Question).isEmpty());
@@ -458,6 +456,45 @@ TEST(ThreatViews, AuditBundleCarriesEveryResultAndTheWholeConsole) {
     f.page().export_audit_bundle();
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_TRUE(f.t.prompts->texts(Kind::Information).isEmpty());
+}
+
+// Live detections, the live protection badge and the target all reach a tab never shown, which builds no
+// widget for them; its first show displays the state as it then stands, and the view follows what comes next.
+TEST(ThreatViews, ThePageWorksBeforeItsFirstShowWhichShowsTheStateAsItStands) {
+    ThreatFixture f;
+    const fs::path root = fresh_folder("unseen downloads");
+    f.t.prompts->path_answers.push_back(path_to_qstring(root));
+    f.page().pick_vt_folder();
+    LiveProtection& live = f.page().live_protection();
+    live.update_live_monitor_status(QStringLiteral("Live protection active"),
+                                    QStringLiteral("Watching downloads"));
+    live.on_live_monitor_detection(detection(root / "evil.exe", "Trojan.Evil", 7, 1), false);
+    live.on_live_monitor_detection(detection(root / "grey.exe", "Grey.Tool", 0, 2, std::string(64, 'b')),
+                                   false);
+    EXPECT_EQ(f.t.prompts->texts(Kind::Alert).size(), 1);
+    EXPECT_EQ(f.page().detection_rows().size(), 2u);
+    EXPECT_EQ(f.page().badge_text(), "LIVE PROTECTION ACTIVE");
+    EXPECT_TRUE(f.page().findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(f.t.window->findChild<QWidget*>(QStringLiteral("securityCenterPage")), nullptr);
+
+    ASSERT_TRUE(f.t.window->show_page(QStringLiteral("security/threats")));
+    const SecurityCenterWidgets w =
+        security_center_widgets(f.t.window->findChild<QWidget*>(QStringLiteral("securityCenterPage")));
+    ASSERT_NE(w.antivirus_threats_table, nullptr);
+    EXPECT_EQ(w.security_tabs->currentIndex(), 2);
+    EXPECT_EQ(w.antivirus_threats_table->rowCount(), 2);
+    EXPECT_EQ(w.detections_counter->text(), "2 detected items");
+    EXPECT_EQ(f.card(w.dangerous_card), "1");
+    EXPECT_EQ(f.card(w.suspicious_card), "1");
+    EXPECT_EQ(f.card(w.quarantined_card), QString::number(f.stored()));
+    EXPECT_EQ(w.vt_file_edit->text(), path_to_qstring(resolved_path(root)));
+    EXPECT_EQ(w.live_protection_badge->text(), "LIVE PROTECTION ACTIVE");
+    EXPECT_GE(w.live_panel_slot->indexOf(f.page().live_protection().panel()), 0);
+
+    f.page().reset_settings();
+    EXPECT_TRUE(w.vt_file_edit->text().isEmpty());
+    f.page().live_protection().update_live_monitor_status(QStringLiteral("Inactive"), QString());
+    EXPECT_EQ(w.live_protection_badge->text(), "LIVE PROTECTION READY");
 }
 
 }  // namespace
