@@ -264,12 +264,14 @@ void ResultsView::follow_controller() {
         {btn_open_selected_, "Open Selected", &ResultsController::open_selected},
         {btn_copy_path_, "Copy Path", &ResultsController::copy_selected_path},
         {btn_rescan_selected_, "Rescan Selected", &ResultsController::rescan_selected_issue},
-        {btn_vt_selected_, "VirusTotal Selected", &ResultsController::virustotal_selected},
         {btn_quarantine_selected_, "Quarantine Selected", &ResultsController::quarantine_selected},
         {btn_delete_selected_, "Delete Selected", &ResultsController::delete_selected_file},
         {btn_clear_results_, "Clear Results", &ResultsController::clear_results},
         {btn_copy_summary_, "Copy Summary", &ResultsController::copy_summary},
     };
+    // The Security Center's check: this button presses its published action and follows its state, so
+    // it is disabled while a check runs (and when no page publishes it).
+    shell.show_action_on(btn_vt_selected_, QStringLiteral("virustotal_selected"));
     for (const auto& action : actions) {
         const auto operation = action.operation;
         const char* where = action.where;

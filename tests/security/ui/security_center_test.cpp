@@ -403,10 +403,16 @@ TEST(SecurityCenter, ShortOperationsKeepTheWindowResponsive) {
              {"virustotal_selected", "calculate_selected_sha256", "copy_selected_sha256"}) {
             EXPECT_FALSE(f.t.window->page_action(QString::fromLatin1(other))->isEnabled()) << other;
         }
+        // The Results tab shows the same check on a button of its own, disabled with the action.
+        QPushButton* results_button =
+            button_captioned(f.t.window->page(QStringLiteral("results"))->widget(), "VirusTotal Selected");
+        ASSERT_NE(results_button, nullptr);
+        EXPECT_FALSE(results_button->isEnabled());
         ASSERT_TRUE(f.short_tasks_done(30000));
         QTest::qWait(100);
         EXPECT_LT(heartbeat.longest_gap(), 1s);
         EXPECT_TRUE(action->isEnabled());
+        EXPECT_TRUE(results_button->isEnabled());
         EXPECT_TRUE(f.t.prompts->texts(Kind::Critical).isEmpty());
         EXPECT_FALSE(f.t.window->frame().detail_label->text().isEmpty());
         c.check(f, digest);
