@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <iomanip>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -76,6 +77,16 @@ void prepare_working_folder(const fs::path& folder) {
 // repair writes there. Anything else in such a folder means it is not ours, and it stays.
 std::vector<fs::path> remove_stale_working_folders(const fs::path& backup_dir) {
     std::vector<fs::path> removed;
+    // What such a repair left is older than this process: one look per backup folder is enough, however
+    // many archives a run repairs into it.
+    static std::mutex looked_mutex;
+    static std::set<fs::path> looked;
+    {
+        const std::lock_guard lock(looked_mutex);
+        if (!looked.insert(fs::absolute(backup_dir)).second) {
+            return removed;
+        }
+    }
     std::error_code error;
     const auto started = platform::process_start_time();
     static const std::regex ENTRY_FILE(R"(entry-\d+\.bin)");

@@ -162,7 +162,12 @@ void QuarantinePage::refresh_quarantine_table() {
     }
     try {
         // What a Tarvenix killed in the middle of a quarantine left behind (never the only copy of a file).
-        const auto leftovers = remove_quarantine_leftovers(folder, platform::process_start_time());
+        // Whatever it left is older than this process, so one look per folder is enough: a refresh
+        // otherwise reads only the index.
+        std::error_code missing;
+        const auto leftovers = fs::is_directory(folder, missing) && cleaned_folders_.insert(folder).second
+                                   ? remove_quarantine_leftovers(folder, platform::process_start_time())
+                                   : std::vector<fs::path>{};
         if (!leftovers.empty()) {
             shell_.log(QStringLiteral(
                            "[i] Removed %1 leftover file(s) of an interrupted quarantine operation from %2")

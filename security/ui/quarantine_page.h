@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QString>
@@ -77,6 +78,8 @@ private:
     QPushButton* btn_delete_ = nullptr;
     QPushButton* btn_open_folder_ = nullptr;
     std::vector<QuarantineEntry> quarantine_entries_;
+    // Quarantine folders already cleared of an interrupted run's leftovers.
+    std::set<std::filesystem::path> cleaned_folders_;
     DialogRunner run_dialog_;
     QList<QAction*> published_actions_;
     bool built_ = false;

@@ -117,12 +117,12 @@ TEST(QuarantineCenter, TheTableListsTheStoreOfTheCurrentBackupFolder) {
 
 TEST(QuarantineCenter, ARefreshClearsWhatAnInterruptedRunLeftAndSaysSo) {
     QuarantineFixture f;
-    f.quarantine({"one.exe"});
-    // A stored file written by a run killed before it listed the entry (its original stayed in place).
+    // A stored file written by a run killed before it listed the entry (its original stayed in place),
+    // there before the window first lists this store.
     const fs::path orphan = f.folder() / "20200101-000000_killed.exe.txq";
     write_bytes(orphan, "protected bytes nobody lists");
     fs::last_write_time(orphan, fs::file_time_type::clock::now() - std::chrono::hours(48));
-    f.page().refresh_button()->click();
+    f.quarantine({"one.exe"});
     EXPECT_FALSE(fs::exists(orphan));
     EXPECT_EQ(f.page().quarantine_table()->rowCount(), 1);
     EXPECT_TRUE(
