@@ -10,11 +10,14 @@ function(tarvenix_sources out)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# tarvenix_test_suite(<name> LIBS <libs>... [SOURCES <files>...]) builds one GoogleTest executable from
-# the sources of the calling folder (or the SOURCES given, even none) and registers its cases with CTest,
-# labelled by folder.
+# tarvenix_test_suite(<name> LIBS <libs>... [SOURCES <files>...] [WINE_TIMEOUT <seconds>]) builds one
+# GoogleTest executable from the sources of the calling folder (or the SOURCES given, even none) and
+# registers it with CTest, labelled by folder: natively each case on its own (gtest_discover_tests); in the
+# cross build run under Wine (scripts/test-windows) the executable as one entry, since every Wine start
+# costs a second or more, with a time-out of WINE_TIMEOUT seconds (default 300) for the whole suite. Its
+# output, which CTest keeps, names every case, skipped ones with their reason.
 function(tarvenix_test_suite name)
-    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "WINE_TIMEOUT" "LIBS;SOURCES" ${ARGN})
     if("SOURCES" IN_LIST ARGN)
         set(srcs ${ARG_SOURCES})
     else()
@@ -40,6 +43,20 @@ function(tarvenix_test_suite name)
         target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
     endif()
     get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+        if(NOT ARG_WINE_TIMEOUT)
+            set(ARG_WINE_TIMEOUT 300)
+        endif()
+        # Qt's suites draw through the windows platform plugin on the run's X display (xvfb-run); the
+        # fake system tools stand in the prefix's system folder (tests/fakebin's fixture).
+        add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+        set_tests_properties(${name} PROPERTIES
+            LABELS ${label}
+            TIMEOUT ${ARG_WINE_TIMEOUT}
+            ENVIRONMENT "QT_QPA_PLATFORM=windows"
+            FIXTURES_REQUIRED wine_system_tools)
+        return()
+    endif()
     # NO_PRETTY_VALUES: a parameterised case is named by its suite's name generator alone; CTest would
     # otherwise append the printed parameter, a byte dump for a struct, to every one of its names.
     gtest_discover_tests(${name}

@@ -1,6 +1,11 @@
 # Cross-compiles Tarvenix for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64, mingw-w64-tools).
-#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
-# scripts/test-windows uses it to build the Windows code and run its tests under Wine.
+#   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+#         -DTARVENIX_WINDOWS_KIT=KIT -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+# TARVENIX_WINDOWS_KIT is the install prefix of what Debian does not ship for MinGW (Qt, libzip, liblzma,
+# libzstd, libbz2, libdeflate, SQLite, libpsl, libcurl, OpenSSL: the Windows kit), or a list of prefixes
+# that together hold it. Qt's tools
+# (moc, rcc, uic) are the host's, the same version. scripts/test-windows uses it to build the project for
+# Windows and run its tests under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,12 +15,26 @@ find_program(CMAKE_C_COMPILER NAMES ${TARVENIX_MINGW_TRIPLE}-gcc-posix ${TARVENI
 find_program(CMAKE_CXX_COMPILER NAMES ${TARVENIX_MINGW_TRIPLE}-g++-posix ${TARVENIX_MINGW_TRIPLE}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${TARVENIX_MINGW_TRIPLE}-windres)
 
-# Libraries and headers come from the MinGW sysroot only, never from the Linux host's /usr.
-set(CMAKE_FIND_ROOT_PATH /usr/${TARVENIX_MINGW_TRIPLE})
+# Libraries and headers come from the MinGW sysroot (zlib: libz-mingw-w64-dev) and the kit only, never
+# from the Linux host's /usr.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARVENIX_WINDOWS_KIT)
+set(CMAKE_FIND_ROOT_PATH ${TARVENIX_WINDOWS_KIT} /usr/${TARVENIX_MINGW_TRIPLE})
+set(CMAKE_PREFIX_PATH ${TARVENIX_WINDOWS_KIT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config reads the kit's and the sysroot's .pc files alone, with each file's prefix taken from where
+# it lies, so a kit unpacked or cached elsewhere than where it was built still answers.
+set(pkg_config_dirs /usr/${TARVENIX_MINGW_TRIPLE}/lib/pkgconfig)
+foreach(prefix IN LISTS TARVENIX_WINDOWS_KIT)
+    list(PREPEND pkg_config_dirs "${prefix}/lib/pkgconfig" "${prefix}/share/pkgconfig")
+endforeach()
+string(REPLACE ";" ":" pkg_config_dirs "${pkg_config_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${pkg_config_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+set(PKG_CONFIG_ARGN --define-prefix)
 
 # Every executable carries its own C and C++ runtime and winpthreads, so it runs on a bare Windows or
 # Wine without the compiler's DLLs beside it. Windows' own DLLs stay dynamic.

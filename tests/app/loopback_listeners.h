@@ -23,8 +23,8 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    int listener_ = -1;
-    std::vector<int> fillers_;  // the connections that fill the backlog
+    std::intptr_t listener_ = -1;         // a socket descriptor or a Winsock SOCKET
+    std::vector<std::intptr_t> fillers_;  // the connections that fill the backlog
     std::uint16_t port_ = 0;
 };
 

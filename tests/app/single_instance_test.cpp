@@ -156,8 +156,10 @@ TEST(SingleInstance, ALockNameThatIsNotARegularFileIsRefusedByName) {
              std::filesystem::create_symlink(lock.parent_path() / "nowhere", lock);
              return true;
          }},
-        // Opened for writing without care, a FIFO holds the start for ever.
+#ifndef _WIN32
+        // Opened for writing without care, a FIFO holds the start for ever (Windows has no FIFO in a folder).
         {"FIFO", [](const std::filesystem::path& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; }},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

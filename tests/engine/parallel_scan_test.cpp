@@ -19,6 +19,7 @@
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "platform/process.h"
+#include "support/fake_tools.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -209,13 +210,12 @@ TEST(ParallelScan, WorkerCountFromOptionEnvironmentOrCores) {
         {1000, nullptr, MAX_SCAN_WORKERS},
         {0, "1000", MAX_SCAN_WORKERS},
     };
-    const char* saved = std::getenv(SCAN_WORKERS_VARIABLE);
-    const std::string kept = saved != nullptr ? saved : "";
+    test::ScopedEnvironment environment;
     for (const auto& c : cases) {
         if (c.environment != nullptr) {
-            ::setenv(SCAN_WORKERS_VARIABLE, c.environment, 1);
+            environment.set(SCAN_WORKERS_VARIABLE, c.environment);
         } else {
-            ::unsetenv(SCAN_WORKERS_VARIABLE);
+            environment.unset(SCAN_WORKERS_VARIABLE);
         }
         const unsigned got = scan_workers(c.requested);
         if (c.expected == 0) {
@@ -226,11 +226,6 @@ TEST(ParallelScan, WorkerCountFromOptionEnvironmentOrCores) {
         } else {
             EXPECT_EQ(got, c.expected) << c.requested << " " << (c.environment ? c.environment : "(unset)");
         }
-    }
-    if (saved != nullptr) {
-        ::setenv(SCAN_WORKERS_VARIABLE, kept.c_str(), 1);
-    } else {
-        ::unsetenv(SCAN_WORKERS_VARIABLE);
     }
 }
 

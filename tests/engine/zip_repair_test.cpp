@@ -15,6 +15,7 @@
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/zip_reader.h"
+#include "platform/utf8_path.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -39,7 +40,8 @@ LogCallback collect(Lines& lines) {
 // Entry name -> contents, read back with libzip so the rebuilt archive is judged by another reader.
 std::map<std::string, std::string> read_archive(const fs::path& path) {
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // libzip takes the name in UTF-8 on Windows as well.
+    zip_t* archive = zip_open(platform::path_to_utf8(path).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (archive == nullptr) {
         ADD_FAILURE() << "libzip cannot open " << path << " (" << code << ")";
         return {};

@@ -205,6 +205,7 @@ TEST_F(FirewallRulesTest, AShellPastItsLimitFailsTheChange) {
 }
 
 TEST_F(FirewallRulesTest, WithoutAShellChangesFailAndTheListingRaises) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("powershell");
     environment.set("PATH", (dir / "empty").string());
     const auto created = create_firewall_block_rule_for_host("203.0.113.9");
     EXPECT_FALSE(created.first);

@@ -49,11 +49,17 @@ protected:
                           platform::AdapterState::connected}};
     }
 
-    // Puts these fakes on the (otherwise empty) search path.
+    // Puts these fakes on the (otherwise empty) search path: links, or copies where links cannot be made
+    // (Wine makes none). On Windows the system folder, searched first, holds them anyway.
     void provide(const std::vector<std::string>& tools) {
         for (const std::string& tool : tools) {
-            ASSERT_TRUE(fs::exists(test::fake_tool_file(tool))) << "build the fakebin_tools target first";
-            fs::create_symlink(test::fake_tool_file(tool), bin / tool);
+            const fs::path fake = test::fake_tool_file(tool);
+            ASSERT_TRUE(fs::exists(fake)) << "build the fakebin_tools target first";
+            std::error_code error;
+            fs::create_symlink(fake, bin / fake.filename(), error);
+            if (error) {
+                fs::copy_file(fake, bin / fake.filename());
+            }
         }
     }
     std::vector<std::string> runs(const std::string& tool) const {
@@ -122,6 +128,7 @@ TEST_F(NetworkResetRun, TheSpanishFallbackIsReadInTheConsoleCodePage) {
 }
 
 TEST_F(NetworkResetRun, WithoutTheWindowsToolsTheMachinesAdaptersAreListed) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("ipconfig");
     EXPECT_EQ(overview().adapters, (std::vector<NetworkAdapterRecord>{
                                        record("eth9", "192.0.2.9", "192.0.2.1", "192.0.2.53", "Connected")}));
     // An ipconfig past its limit gives none: the machine's list stands in only for a missing ipconfig.
@@ -131,6 +138,7 @@ TEST_F(NetworkResetRun, WithoutTheWindowsToolsTheMachinesAdaptersAreListed) {
 }
 
 TEST_F(NetworkResetRun, RepairRunsEveryStepAndNotesOneThatCannotStart) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("ipconfig");
     // The fake ipconfig vanishes after the flush: release and renew cannot start, Winsock still resets.
     provide({"ipconfig", "netsh"});
     environment.set("FAKEBIN_IPCONFIG_REMOVE_AFTER_FLUSH", (bin / "ipconfig").string());

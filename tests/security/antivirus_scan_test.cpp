@@ -170,7 +170,10 @@ TEST_F(AntivirusScanTest, OwnFoldersSpecialFilesAndDollarFoldersAreNeverRequeste
     const fs::path stored = sample("backups/quarantine/20260101-000000_x.exe.txq", "stored malware");
     fs::create_symlink(stored, root / "link-into-quarantine.txq");
     const fs::path data_dir = sample("tarvenix-data/tarvenix_settings.json", "{}").parent_path();
+#ifndef _WIN32
+    // A FIFO, which a read would wait on for ever (Windows has none in a folder).
     ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+#endif
     server.answer("GET", test::vt_report(0, 0));
 
     AntivirusScanInputs in = inputs(root);

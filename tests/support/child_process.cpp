@@ -61,11 +61,11 @@ Child::Child(const std::vector<std::string>& arguments, const ChildStreams& stre
         start_error_ = arguments[0] + ": " + std::strerror(error);
         return;
     }
-    pid_ = pid;
+    process_ = pid;
 }
 
 Child::Child(Child&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
+    : process_(std::exchange(other.process_, NO_PROCESS)),
       start_error_(std::move(other.start_error_)),
       end_(std::move(other.end_)) {}
 
@@ -84,8 +84,9 @@ std::optional<ChildEnd> Child::wait_for(std::chrono::microseconds limit) {
     for (;;) {
         int status = 0;
         rusage usage{};
-        const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
-        if (done == pid_) {
+        const auto pid = static_cast<pid_t>(process_);
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
             end_ = end_from(status, usage);
             return end_;
         }
@@ -109,10 +110,11 @@ ChildEnd Child::kill() {
     if (end_ || !started()) {
         return end_.value_or(ChildEnd{});
     }
-    ::kill(pid_, SIGKILL);
+    const auto pid = static_cast<pid_t>(process_);
+    ::kill(pid, SIGKILL);
     int status = 0;
     rusage usage{};
-    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     end_ = end_from(status, usage);
     return *end_;

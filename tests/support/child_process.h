@@ -2,12 +2,11 @@
 
 // Child processes for the tests that need what the product's process facility does not offer: a kill
 // at a chosen moment, the signal that ended a child, standard streams sent to files and the child's
-// peak memory. POSIX only (posix_spawn, SIGKILL, wait4); the suites that use it skip those cases on
-// Windows, and the library is not built there.
-
-#include <sys/types.h>
+// peak memory. POSIX: posix_spawn, SIGKILL, wait4 (child_process.cpp); Windows: CreateProcessW,
+// TerminateProcess and the process's peak working set (child_process_win.cpp), where no signal is told.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,17 +39,20 @@ public:
     Child& operator=(const Child&) = delete;
     ~Child();
 
-    bool started() const { return pid_ > 0; }
+    bool started() const { return process_ != NO_PROCESS; }
     // Why it did not start.
     const std::string& start_error() const { return start_error_; }
 
     // Waits until the child ends or `limit` has passed; nothing while it still runs.
     std::optional<ChildEnd> wait_for(std::chrono::microseconds limit);
-    // Ends the child with SIGKILL (unless it has ended already) and reaps it.
+    // Ends the child with SIGKILL (Windows: TerminateProcess with exit code 1) unless it has ended already,
+    // and reaps it.
     ChildEnd kill();
 
 private:
-    pid_t pid_ = -1;
+    static constexpr std::intptr_t NO_PROCESS = -1;
+    // The process id (POSIX) or the process handle (Windows).
+    std::intptr_t process_ = NO_PROCESS;
     std::string start_error_;
     std::optional<ChildEnd> end_;
 };

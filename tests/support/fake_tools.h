@@ -61,6 +61,20 @@ inline std::filesystem::path fake_tool_file(const std::string& name) {
 }
 #endif
 
+// Whether the system tools are always found whatever PATH holds: on Windows a program named without a
+// folder is looked for in the system folder before PATH (scripts/test-windows puts the fakes there), so
+// a case that plays a missing tool through PATH cannot play it.
+#ifdef _WIN32
+inline constexpr bool SYSTEM_TOOLS_FOUND_BEFORE_PATH = true;
+#else
+inline constexpr bool SYSTEM_TOOLS_FOUND_BEFORE_PATH = false;
+#endif
+#define TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND(tool) \
+    if (!::tarvenix::test::SYSTEM_TOOLS_FOUND_BEFORE_PATH) {    \
+    } else                                                      \
+        GTEST_SKIP() << "on Windows " << (tool)                 \
+                     << " is found in the system folder before PATH: a missing one cannot be played"
+
 // The lines a fake tool appended to its FAKEBIN_LOG file (none when it never ran).
 std::vector<std::string> read_lines(const std::filesystem::path& path);
 

@@ -1,20 +1,20 @@
 #include "support/loopback_https_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// Winsock's headers first: OpenSSL's then undo the names wincrypt.h takes (X509_NAME and others).
+#include "support/test_sockets.h"
+
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 namespace tarvenix::test {
@@ -44,8 +44,8 @@ std::unique_ptr<X509, CertificateDeleter> make_certificate(EVP_PKEY* key) {
     }
     X509* x = certificate.get();
     X509_set_version(x, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x),
-                     static_cast<long>(::getpid()) ^ static_cast<long>(time(nullptr)));
+    ASN1_INTEGER_set(X509_get_serialNumber(x), static_cast<long>(std::random_device{}() & 0x7fffffff) ^
+                                                   static_cast<long>(time(nullptr)));
     X509_gmtime_adj(X509_getm_notBefore(x), -3600);
     X509_gmtime_adj(X509_getm_notAfter(x), 24 * 3600);
     X509_set_pubkey(x, key);
@@ -75,8 +75,14 @@ std::unique_ptr<X509, CertificateDeleter> make_certificate(EVP_PKEY* key) {
 }
 
 void write_pem(const std::filesystem::path& path, X509* certificate) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file || PEM_write_X509(file.get(), certificate) != 1) {
+    std::unique_ptr<BIO, int (*)(BIO*)> memory(BIO_new(BIO_s_mem()), &BIO_free);
+    char* bytes = nullptr;
+    long size = 0;
+    if (memory && PEM_write_bio_X509(memory.get(), certificate) == 1) {
+        size = BIO_get_mem_data(memory.get(), &bytes);
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (size <= 0 || !file.write(bytes, size) || !file.flush()) {
         throw std::runtime_error("loopback HTTPS server: cannot write " + path.string());
     }
 }
@@ -134,8 +140,10 @@ bool write_all(SSL* ssl, const std::string& data) {
 
 LoopbackHttpsServer::LoopbackHttpsServer(const std::filesystem::path& folder)
     : certificate_file_(folder / "loopback-cert.pem") {
+#ifdef SIGPIPE
     // The server writes to sockets the client may already have closed (after a time-out).
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 
     std::unique_ptr<EVP_PKEY, KeyDeleter> key(EVP_EC_gen("P-256"));
     if (!key) {
@@ -152,17 +160,19 @@ LoopbackHttpsServer::LoopbackHttpsServer(const std::filesystem::path& folder)
     }
     tls_context_ = context;
 
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const SocketHandle listener = tcp_socket();
+    listener_ = static_cast<std::intptr_t>(listener);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (listener_ >= 0) {
-            ::close(listener_);
+    if (listener == NO_SOCKET ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 8) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener != NO_SOCKET) {
+            close_socket(listener);
         }
         SSL_CTX_free(context);
         throw std::runtime_error("loopback HTTPS server: cannot listen on 127.0.0.1");
@@ -174,7 +184,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(const std::filesystem::path& folder)
 LoopbackHttpsServer::~LoopbackHttpsServer() {
     stopping_ = true;
     thread_.join();
-    ::close(listener_);
+    close_socket(static_cast<SocketHandle>(listener_));
     SSL_CTX_free(static_cast<SSL_CTX*>(tls_context_));
 }
 
@@ -209,31 +219,36 @@ std::vector<RecordedRequest> LoopbackHttpsServer::requests() const {
 
 void LoopbackHttpsServer::serve() {
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0) {
+        pollfd waiting{static_cast<SocketHandle>(listener_), POLLIN, 0};
+        if (poll_sockets(&waiting, 1, 50) <= 0) {
             continue;
         }
-        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
+#ifdef _WIN32
+        // A socket accepted from a listener made without inheritance is not inherited either.
+        const SocketHandle client = ::accept(static_cast<SocketHandle>(listener_), nullptr, nullptr);
+#else
+        const SocketHandle client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+#endif
+        if (client == NO_SOCKET) {
             continue;
         }
         try {
-            handle(client);
+            handle(static_cast<std::intptr_t>(client));
         } catch (...) {
             // A broken exchange is the client's problem to report; the server carries on.
         }
-        ::close(client);
+        close_socket(client);
     }
 }
 
-void LoopbackHttpsServer::handle(int client) {
+void LoopbackHttpsServer::handle(std::intptr_t client_socket) {
+    const auto client = static_cast<SocketHandle>(client_socket);
     // A stuck client must not hold the server (and the test's tear-down) for long.
-    timeval limit{10, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    set_socket_timeouts(client, std::chrono::seconds(10));
 
     std::unique_ptr<SSL, void (*)(SSL*)> ssl(SSL_new(static_cast<SSL_CTX*>(tls_context_)), &SSL_free);
-    SSL_set_fd(ssl.get(), client);
+    // OpenSSL takes a Winsock SOCKET as an int as well.
+    SSL_set_fd(ssl.get(), static_cast<int>(client));
     if (SSL_accept(ssl.get()) != 1) {
         ++failed_handshakes_;
         ERR_clear_error();
@@ -319,7 +334,7 @@ void LoopbackHttpsServer::handle(int client) {
         // Hold the connection until the client closes it or the server stops.
         while (!stopping_) {
             pollfd waiting{client, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) > 0) {
+            if (poll_sockets(&waiting, 1, 50) > 0) {
                 char ignored[256];
                 if (SSL_read(ssl.get(), ignored, sizeof ignored) <= 0) {
                     break;

@@ -63,11 +63,11 @@ public:
 
 private:
     void serve();
-    void handle(int client);
+    void handle(std::intptr_t client);
 
     std::filesystem::path certificate_file_;
     void* tls_context_ = nullptr;  // SSL_CTX, kept opaque so tests need not include OpenSSL
-    int listener_ = -1;
+    std::intptr_t listener_ = -1;  // a socket descriptor or a Winsock SOCKET
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> record_limit_{64 * 1024 * 1024};

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <map>
@@ -162,10 +166,19 @@ TEST_F(TempCleanup, HeldOpenFileIsLockedAndItsFolderIsPartlyEmptied) {
     write_bytes(dir / "temp/busy/free.tmp", "1");
     write_bytes(dir / "temp/loose.tmp", "12");
     variables["TEMP"] = (dir / "temp").string();
+    // Held open for reading; on Windows the C runtime opens without delete sharing, as an editor would.
+#ifdef _WIN32
+    const int held = ::_wopen((dir / "temp/busy/held.tmp").c_str(), O_RDONLY);
+#else
     const int held = ::open((dir / "temp/busy/held.tmp").c_str(), O_RDONLY);
+#endif
     ASSERT_GE(held, 0);
     const TempCleanupResult result = clean_temp_locations(environment, false);
+#ifdef _WIN32
+    ::_close(held);
+#else
     ::close(held);
+#endif
     EXPECT_EQ(result.files_removed, 2u);
     EXPECT_EQ(result.bytes_freed, 3u);
     EXPECT_EQ(result.folders_removed, 0u);
@@ -206,6 +219,9 @@ TEST_F(TempCleanup, PreviewListsExactlyWhatTheRunRemoves) {
     EXPECT_NE(result.other_failed_items[0].find("not in the preview"), std::string::npos);
 }
 
+// The shared temporary folders' rules for live entries (X and systemd entries, sockets, change times)
+// are those of /tmp and /var/tmp: POSIX only.
+#ifndef _WIN32
 // A socket bound at `path` (as a program listening there), open until the descriptor is closed.
 int listen_at(const fs::path& path) {
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -284,6 +300,7 @@ TEST_F(TempCleanup, SharedTempKeepsLiveEntriesAndNoSocketIsAWarning) {
     EXPECT_EQ(preview[1], fs::canonical(dir / "shared").string() +
                               " - 1 file(s), 0 folder(s), 3 B, 5 recent or live item(s) left alone");
 }
+#endif
 
 using BrowserCleanup = CleanupFixture;
 

@@ -107,7 +107,10 @@ TEST(SecurityCenter, FolderScanQuarantinesTheMaliciousFileAndSendsNothingOfItsOw
     write(unknown, "new");
     write(fails, "lookup fails");
     write(root / "$Recycle.Bin" / "old.exe", "dollar");
+#ifndef _WIN32
+    // Windows has no FIFO in a folder.
     ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+#endif
     // The backup folder lies inside the scanned tree; its quarantine holds a stored file, and a link
     // elsewhere in the tree points at it.
     f.backup = root / "backups";

@@ -1,0 +1,22 @@
+# cmake -DTOOLS="FILE=NAME;..." -P wine_system_tools.cmake: copies each fake tool FILE to NAME below the
+# system folder (drive_c/windows/system32) of the Wine prefix WINEPREFIX names, replacing what Wine put
+# there. Only a prefix inside a build folder is touched: it is the tests' own.
+if(NOT DEFINED ENV{WINEPREFIX} OR "$ENV{WINEPREFIX}" STREQUAL "")
+    message(FATAL_ERROR "WINEPREFIX is not set: run the Windows tests through scripts/test-windows")
+endif()
+set(system_folder "$ENV{WINEPREFIX}/drive_c/windows/system32")
+if(NOT IS_DIRECTORY "${system_folder}")
+    message(FATAL_ERROR "${system_folder} does not exist: the Wine prefix is not ready")
+endif()
+if(NOT EXISTS "$ENV{WINEPREFIX}/../CMakeCache.txt")
+    message(FATAL_ERROR "$ENV{WINEPREFIX} is not the prefix of a build folder; it is left alone")
+endif()
+foreach(entry IN LISTS TOOLS)
+    string(REGEX MATCH "^(.*)=([^=]*)$" matched "${entry}")
+    set(file "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    get_filename_component(folder "${system_folder}/${name}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    file(COPY_FILE "${file}" "${system_folder}/${name}")
+    message(STATUS "${name} is the fake ${file}")
+endforeach()
