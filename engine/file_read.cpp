@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/file_reader.h"
+#include "platform/per_thread.h"
 
 namespace tarvenix {
 
@@ -19,9 +20,16 @@ struct BlockBuffer {
     std::unique_ptr<unsigned char[]> data;  // of `size` bytes, made when first needed
 };
 
+// Each thread's buffer, released when the thread ends (platform/per_thread.h says why not `thread_local`).
 BlockBuffer& thread_block() {
-    thread_local BlockBuffer block;
-    return block;
+    static platform::PerThreadSlot& slot =
+        *new platform::PerThreadSlot([](void* block) { delete static_cast<BlockBuffer*>(block); });
+    auto* block = static_cast<BlockBuffer*>(slot.get());
+    if (block == nullptr) {
+        block = new BlockBuffer;
+        slot.set(block);
+    }
+    return *block;
 }
 
 unsigned char* block_buffer() {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/display_text.h"
+#include "platform/per_thread.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix {
@@ -554,10 +555,23 @@ struct WholeInflateState {
     ReusedBuffer output;
 };
 
+// Each thread's decompressor and buffer, released when the thread ends (platform/per_thread.h says why
+// not `thread_local`).
+WholeInflateState& thread_inflate_state() {
+    static platform::PerThreadSlot& slot =
+        *new platform::PerThreadSlot([](void* state) { delete static_cast<WholeInflateState*>(state); });
+    auto* state = static_cast<WholeInflateState*>(slot.get());
+    if (state == nullptr) {
+        state = new WholeInflateState;
+        slot.set(state);
+    }
+    return *state;
+}
+
 }  // namespace
 
 bool ZipReader::inflate_whole(const ZipEntryInfo& entry, std::uint64_t data_offset, ZipEntryResult& result) {
-    thread_local WholeInflateState state;
+    WholeInflateState& state = thread_inflate_state();
     if (!state.decompressor) {
         return false;
     }
