@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "engine/user_path.h"
 #include "support/fake_tools.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix {
@@ -29,7 +30,7 @@ struct CliRun {
 class CliMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(test::fakebin_dir() / "sfc")) << "build the fakebin_tools target first";
+        ASSERT_TRUE(fs::exists(test::fake_tool_file("sfc"))) << "build the fakebin_tools target first";
         environment.prepend_path(test::fakebin_dir());
         environment.set("FAKEBIN_LOG", (dir / "fake.log").string());
         system.admin = true;
@@ -122,6 +123,7 @@ TEST_F(CliMainTest, DiskCheckRepairEndsWithZeroWhenChkdskFixedOrCleanedUp) {
 }
 
 TEST_F(CliMainTest, AToolThatCannotStartEndsWithOneAndItsReasonOnStandardError) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("sfc");
     test::TempDir empty;
     environment.set("PATH", empty.path().string());
     const auto result = run({"system-scan"});
@@ -147,6 +149,7 @@ TEST(ResolveUserPath, ExpandsOnlyTheOperatorsOwnTilde) {
     test::TempDir home;
     const auto base = fs::weakly_canonical(home.path());
     const auto cwd = fs::weakly_canonical(fs::current_path());
+    const fs::path absolute = fs::path(cwd.root_path()) / "abs" / "x";
     struct Case {
         std::string text;
         fs::path expected;
@@ -157,7 +160,8 @@ TEST(ResolveUserPath, ExpandsOnlyTheOperatorsOwnTilde) {
         {"~/a/../b", base / "b"},
         {"~user/x", cwd / "~user" / "x"},
         {"rel/./x", cwd / "rel" / "x"},
-        {"/abs/x", fs::path("/abs/x")},
+        // An absolute path as this system writes one (Windows: with its drive).
+        {absolute.string(), absolute},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(expand_user_path(c.text, home.path()), c.expected) << c.text;
@@ -166,6 +170,7 @@ TEST(ResolveUserPath, ExpandsOnlyTheOperatorsOwnTilde) {
 }
 
 TEST(ResolveUserPath, ResolvesLinks) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     test::TempDir dir;
     fs::create_directories(dir / "real");
     fs::create_directory_symlink(dir / "real", dir / "link");

@@ -81,7 +81,7 @@ TEST(ChkdskPrompts, EachQuestionIsAnsweredByWhatItAsks) {
 class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(test::fakebin_dir() / "chkdsk"))
+        ASSERT_TRUE(std::filesystem::exists(test::fake_tool_file("chkdsk")))
             << "build the fakebin_tools target first";
         environment.prepend_path(test::fakebin_dir());
         environment.set("FAKEBIN_LOG", (dir / "fake.log").string());

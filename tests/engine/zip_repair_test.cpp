@@ -15,7 +15,9 @@
 #include "engine/folder_scan.h"
 #include "engine/report.h"
 #include "engine/zip_reader.h"
+#include "platform/line_ending.h"
 #include "platform/utf8_path.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -120,10 +122,10 @@ TEST(RepairZip, LeftoversOfAKilledRepairGoFirstAndNothingElse) {
     write_bytes(backup_dir / "other_zip_repair" / "entry-12.bin", "decompressed");
     fs::last_write_time(backup_dir / "other_zip_repair" / "entry-0.bin", old);
     fs::last_write_time(backup_dir / "other_zip_repair" / "entry-12.bin", old);
-    fs::last_write_time(backup_dir / "other_zip_repair", old);
+    test::set_modification_time(backup_dir / "other_zip_repair", old);
     write_bytes(backup_dir / "mine_zip_repair" / "notes.txt", "the operator's");
     fs::last_write_time(backup_dir / "mine_zip_repair" / "notes.txt", old);
-    fs::last_write_time(backup_dir / "mine_zip_repair", old);
+    test::set_modification_time(backup_dir / "mine_zip_repair", old);
 
     std::vector<std::string> lines;
     ASSERT_TRUE(repair_zip(archive, backup_dir, [&](const std::string& line) { lines.push_back(line); }));
@@ -335,6 +337,7 @@ TEST(RepairZip, NamesRefusedUnderTheirEncodingFlagKeepTheirBytes) {
 }
 
 TEST(RepairZip, ALinkInPlaceOfTheWorkingFolderIsNotFollowed) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     TempDir dir;
     write_bytes(dir / "keep/precious.txt", "do not delete");
     fs::create_directories(dir / "bk");
@@ -365,20 +368,29 @@ TEST(MakeBackup, NeverReplacesAnExistingBackup) {
 
 TEST(WriteReport, LinesForNoneAndTwoIssues) {
     TempDir dir;
+    // The report is text for the operator: its lines end as the system's text files do.
+    const auto native = [](std::string text) {
+        std::string out;
+        for (const char c : text) {
+            out += c == '\n' ? std::string(platform::native_line_ending()) : std::string(1, c);
+        }
+        return out;
+    };
     write_report({}, dir / "deep/er/report.txt");
     EXPECT_EQ(read_bytes(dir / "deep/er/report.txt"),
-              "Corrupted File Scan Report\n" + std::string(40, '=') + "\n\nNo issues were found.\n");
+              native("Corrupted File Scan Report\n" + std::string(40, '=') + "\n\nNo issues were found.\n"));
 
     write_report({{"/x/a.zip", "zip-corruption", "The ZIP archive has an invalid structure.", true},
                   {"/x/b.txt", "text-encoding-issue", "Text file that cannot be read as UTF-8.", false}},
                  dir / "deep/er/report.txt");
     const std::string text = read_bytes(dir / "deep/er/report.txt");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
-    EXPECT_NE(text.find("File: /x/a.zip\nType: zip-corruption\nMessage: The ZIP archive has an invalid "
-                        "structure.\nAuto-repairable: yes\n" +
-                        std::string(40, '-') + "\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("Auto-repairable: no\n"), std::string::npos);
+    EXPECT_NE(
+        text.find(native("File: /x/a.zip\nType: zip-corruption\nMessage: The ZIP archive has an invalid "
+                         "structure.\nAuto-repairable: yes\n" +
+                         std::string(40, '-') + "\n")),
+        std::string::npos);
+    EXPECT_NE(text.find(native("Auto-repairable: no\n")), std::string::npos);
 }
 
 TEST(FolderRepair, ScansReportsAndRepairs) {

@@ -29,8 +29,10 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // A path inside: `name` may be written with "/" between its parts; the result has the system's own
+    // separators, as paths the code under test builds have.
     std::filesystem::path operator/(std::string_view name) const {
-        return path_ / std::filesystem::path(name);
+        return (path_ / std::filesystem::path(name)).make_preferred();
     }
 
 private:
@@ -39,5 +41,8 @@ private:
 
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);
 std::string read_bytes(const std::filesystem::path& path);
+// Sets the modification time of a file or a folder. std::filesystem::last_write_time cannot set a
+// folder's on Windows (MinGW's runtime opens it as a file); this can, there through SetFileTime.
+void set_modification_time(const std::filesystem::path& path, std::filesystem::file_time_type time);
 
 }  // namespace tarvenix::test
