@@ -189,7 +189,13 @@ LoopbackHttpsServer::~LoopbackHttpsServer() {
 }
 
 std::string LoopbackHttpsServer::base_url() const {
+#ifdef _WIN32
+    // libcurl's Schannel check of a certificate file matches the host against the certificate's DNS names
+    // only, never its IP addresses: the server is named by the DNS name its certificate carries.
+    return "https://localhost:" + std::to_string(port_);
+#else
     return "https://127.0.0.1:" + std::to_string(port_);
+#endif
 }
 
 void LoopbackHttpsServer::answer(const std::string& method, CannedReply reply) {
