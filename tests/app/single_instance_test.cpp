@@ -18,6 +18,7 @@
 
 #include "app/single_instance.h"
 #include "support/gui/window_under_test.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "systools/cleanup_report.h"
 #include "systools/privacy_cleanup.h"
@@ -145,6 +146,7 @@ TEST(SingleInstance, ALockNoLiveInstanceHoldsIsTakenOverWhateverItHolds) {
 }
 
 TEST(SingleInstance, ALockNameThatIsNotARegularFileIsRefusedByName) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     struct Case {
         const char* name;
         std::function<bool(const std::filesystem::path&)> make;

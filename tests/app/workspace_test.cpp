@@ -10,6 +10,7 @@
 #include "app/shell/paths.h"
 #include "app/shell/workspace.h"
 #include "gui_test_support.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
@@ -41,6 +42,7 @@ TEST(Workspace, ChangeSignalsComeOnlyForRealChanges) {
 }
 
 TEST(Workspace, QuarantineDirFollowsTheBackupFolderAtEveryCall) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     TempDir dir;
     Workspace workspace;
     const fs::path base = fs::weakly_canonical(dir.path());

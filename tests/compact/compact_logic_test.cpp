@@ -11,6 +11,7 @@
 #include "compact/progress_text.h"
 #include "compact/result_filter.h"
 #include "engine/user_path.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -23,6 +24,7 @@ using test::TempDir;
 using test::write_bytes;
 
 TEST(ExpandUserPath, TildeHomeRelativeAndLinks) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     TempDir dir;
     const fs::path home = fs::weakly_canonical(dir / "home");
     fs::create_directories(home);

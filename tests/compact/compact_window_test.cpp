@@ -20,6 +20,7 @@
 #include "compact/compact_repair_app.h"
 #include "compact_test_support.h"
 #include "platform/utf8_path.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -141,6 +142,7 @@ TEST_F(CompactWindowTest, OpensWithItsStartValues) {
 }
 
 TEST_F(CompactWindowTest, FolderScanFillsTableAndCardsAndEndsHealthy) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     make_mixed_tree();
     auto app = make_app();
     click(*app, "btn_scan_folder");
@@ -182,6 +184,7 @@ TEST_F(CompactWindowTest, FolderScanFillsTableAndCardsAndEndsHealthy) {
 }
 
 TEST_F(CompactWindowTest, KindFilterAndSearchNarrowTheTable) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     make_mixed_tree();
     auto app = make_app();
     click(*app, "btn_scan_folder");
@@ -391,6 +394,7 @@ TEST_F(CompactWindowTest, ExportCsvCancelledOrFailingWritesNothing) {
 }
 
 TEST_F(CompactWindowTest, ClearEmptiesConsoleTableAndCards) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     make_mixed_tree();
     auto app = make_app();
     click(*app, "btn_scan_folder");

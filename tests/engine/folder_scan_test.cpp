@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/file_checks.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
 
@@ -27,6 +28,7 @@ std::vector<fs::path> walk(const fs::path& root) {
 }
 
 TEST(IterFiles, SkipsDollarFoldersAndFolderLinksYieldsBrokenLinks) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     TempDir dir;
     write_bytes(dir / "top.txt", "t");
     write_bytes(dir / "$data.txt", "d");
@@ -133,6 +135,7 @@ TEST(ScanFolder, EmptyFolder) {
 }
 
 TEST(ScanFolder, FindsEachKindOnceWithItsLogLine) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     TempDir dir;
     write_bytes(dir / "ok.txt", "fine");
     write_bytes(dir / "bad.log", "\xFF\xFEu\0t\0f\0");

@@ -16,6 +16,7 @@
 #include "security/threat_classification.h"
 #include "support/loopback_https_server.h"
 #include "support/recording_task.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/test_protection.h"
 #include "support/vt_replies.h"
@@ -160,6 +161,7 @@ TEST_F(AntivirusScanTest, ProgressStepsDropFractions) {
 }
 
 TEST_F(AntivirusScanTest, OwnFoldersSpecialFilesAndDollarFoldersAreNeverRequested) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     const fs::path plain = sample("plain.txt", "plain");
     const fs::path in_dollar = sample("$Recycle.Bin/hidden.txt", "dollar");
     // Tarvenix's own folders inside the scanned tree, and a link from outside them into the quarantine.
@@ -193,6 +195,7 @@ TEST_F(AntivirusScanTest, OwnFoldersSpecialFilesAndDollarFoldersAreNeverRequeste
 // A link to a file outside the scanned folder is passed with a line, as live protection passes it: never
 // hashed, looked up, graded nor quarantined.
 TEST_F(AntivirusScanTest, LinksToFilesAreToldAndNotFollowed) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     const fs::path plain = sample("plain.txt", "plain");
     const fs::path outside = dir / "elsewhere" / "payload.exe";
     fs::create_directories(outside.parent_path());

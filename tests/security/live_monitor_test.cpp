@@ -16,6 +16,7 @@
 #include "security/live_monitor.h"
 #include "security/sha256.h"
 #include "support/loopback_https_server.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/test_protection.h"
 #include "support/vt_replies.h"
@@ -561,6 +562,7 @@ TEST_F(LiveMonitorNews, OnlyToldPathsAreExaminedUntilNewsIsDroppedOrARootIsLost)
 }
 
 TEST_F(LiveMonitorNews, AChangeToldInsideALinkedFolderIsNotChecked) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     // As a system whose subtree watch reports inside a junction would tell it.
     const fs::path outside = dir / "outside";
     fs::create_directories(outside);
@@ -632,6 +634,7 @@ TEST_F(LiveMonitorSteps, StopWhileHashingAbortsTheFileWithoutAWarning) {
 }
 
 TEST_F(LiveMonitorSteps, SnapshotSkipsTransientNamesLinksAndRepeatsAcrossRoots) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     write("a.txt", "a");
     write("Telegram Desktop/b.txt", "b");
     write("c.part", "partial");
@@ -691,6 +694,7 @@ TEST(LiveMonitorRules, TransientNames) {
 }
 
 TEST(LiveMonitorRules, AllowedFoldersAreDownloadsAndBelowOnly) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     TempDir dir;
     const fs::path home = dir / "home";
     const fs::path downloads = resolved_path(home / "Downloads");

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "systools/cleanup_report.h"
 
@@ -37,6 +38,7 @@ TEST(FormatBytesSize, UnitsAndOneDecimal) {
 }
 
 TEST(RemovePathSafely, CountsWhatWentByKind) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     TempDir dir;
     write_bytes(dir / "file.bin", "12345");
     write_bytes(dir / "folder/a.txt", "12");
@@ -104,6 +106,7 @@ protected:
 using TempCleanup = CleanupFixture;
 
 TEST_F(TempCleanup, RootsNamedTwiceAreScannedOnceAndNeverRemoved) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     write_bytes(dir / "temp/a.tmp", "1234");
     write_bytes(dir / "temp/sub/b.tmp", "12");
     fs::create_directory_symlink(dir / "temp", dir / "temp-link");
@@ -190,6 +193,7 @@ TEST_F(TempCleanup, HeldOpenFileIsLockedAndItsFolderIsPartlyEmptied) {
 }
 
 TEST_F(TempCleanup, LinksInsideTheRootGoAsLinksAndTheirTargetsStay) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     write_bytes(dir / "temp/deep/er/file.tmp", "x");
     fs::create_directory_symlink(dir / "outside", dir / "temp/top-link");
     fs::create_directory_symlink(dir / "outside", dir / "temp/deep/er/deep-link");

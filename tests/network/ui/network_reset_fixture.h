@@ -45,7 +45,13 @@ struct NetworkResetFixture {
         for (const std::string& tool : tools) {
             ASSERT_TRUE(std::filesystem::exists(fake_tool_file(tool)))
                 << "build the fakebin_tools target first";
-            std::filesystem::create_symlink(fake_tool_file(tool), bin / tool);
+            // A link, or a copy where links cannot be made (Wine makes none).
+            const std::filesystem::path fake = fake_tool_file(tool);
+            std::error_code error;
+            std::filesystem::create_symlink(fake, bin / fake.filename(), error);
+            if (error) {
+                std::filesystem::copy_file(fake, bin / fake.filename());
+            }
         }
     }
 

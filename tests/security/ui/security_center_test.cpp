@@ -32,6 +32,7 @@
 #include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
 #include "support/loopback_https_server.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/vt_replies.h"
 
@@ -94,6 +95,7 @@ TEST(SecurityCenter, RunWithoutTargetExplainsAndOpensTheSetup) {
 // Five files to check, beside everything a scan must leave alone: the quarantine (also through a link),
 // the backups, a "$" folder and a FIFO.
 TEST(SecurityCenter, FolderScanQuarantinesTheMaliciousFileAndSendsNothingOfItsOwn) {
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     SecurityFixture f;
     const fs::path root = fresh_folder("scan target $ äöü");
     const fs::path clean = root / "notes-ünï.txt";
