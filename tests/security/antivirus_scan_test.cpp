@@ -51,7 +51,7 @@ protected:
     }
 
     fs::path sample(const std::string& relative, const std::string& bytes) {
-        const fs::path path = root / relative;
+        const fs::path path = (root / test::TempDir::utf8_path(relative)).make_preferred();
         fs::create_directories(path.parent_path());
         test::write_bytes(path, bytes);
         return path;

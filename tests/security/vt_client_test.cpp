@@ -10,6 +10,7 @@
 
 #include "security/vt_client.h"
 #include "support/loopback_https_server.h"
+#include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/vt_replies.h"
 
@@ -368,7 +369,11 @@ TEST_F(VtClientTest, UnansweredRequestsTimeOut) {
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
+// Refused by the system's trust store, and by a bundle of another server's certificate.
 TEST_F(VtClientTest, ServerWithUntrustedCertificateIsRefused) {
+    TARVENIX_SKIP_UNDER_WINE(
+        "its Schannel accepts a server certificate that no root of the system store vouches for (a bundle "
+        "file is checked as on Windows)");
     TempDir other_folder;
     LoopbackHttpsServer other(other_folder.path());
     const auto path = sample("file.bin", "content");

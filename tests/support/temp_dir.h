@@ -29,10 +29,14 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // A path inside: `name` may be written with "/" between its parts; the result has the system's own
+    // A path inside: `name` is UTF-8 (on Windows too, where a narrow string would be read in the ANSI
+    // code page) and may be written with "/" between its parts; the result has the system's own
     // separators, as paths the code under test builds have.
     std::filesystem::path operator/(std::string_view name) const {
-        return (path_ / std::filesystem::path(name)).make_preferred();
+        return (path_ / utf8_path(name)).make_preferred();
+    }
+    static std::filesystem::path utf8_path(std::string_view name) {
+        return std::filesystem::path(std::u8string(name.begin(), name.end()));
     }
 
 private:
