@@ -45,7 +45,7 @@ ScanSetupPage::ScanSetupPage(Shell& shell, QWidget* parent) : QWidget(parent), s
 }
 
 QWidget* ScanSetupPage::build_workspace_panel() {
-    ScanSetupWidgets& s = w_;
+    Widgets& s = w_;
     QFrame* panel =
         make_panel(QStringLiteral("Workspace Setup"),
                    QStringLiteral("Folders for repair workflows. VirusTotal API key stays here."), this);
@@ -65,6 +65,26 @@ QWidget* ScanSetupPage::build_workspace_panel() {
     s.btn_load_settings = make_button(QStringLiteral("Reload"), panel);
     s.save_vt_checkbox = new QCheckBox(QStringLiteral("Include VirusTotal key in saved workspace"), panel);
     s.save_vt_checkbox->setChecked(workspace.include_vt_key());
+    const struct {
+        QWidget* widget;
+        const char* name;
+    } named[] = {
+        {s.path_edit, "path_edit"},
+        {s.report_edit, "report_edit"},
+        {s.backup_edit, "backup_edit"},
+        {s.drive_edit, "drive_edit"},
+        {s.vt_key_edit, "vt_key_edit"},
+        {s.btn_browse_folder, "btn_browse_folder"},
+        {s.btn_browse_report, "btn_browse_report"},
+        {s.btn_browse_backup, "btn_browse_backup"},
+        {s.btn_open_backup, "btn_open_backup"},
+        {s.btn_save_settings, "btn_save_settings"},
+        {s.btn_load_settings, "btn_load_settings"},
+        {s.save_vt_checkbox, "save_vt_checkbox"},
+    };
+    for (const auto& each : named) {
+        each.widget->setObjectName(QString::fromLatin1(each.name));
+    }
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
@@ -93,7 +113,7 @@ QWidget* ScanSetupPage::build_workspace_panel() {
 }
 
 QWidget* ScanSetupPage::build_actions_panel() {
-    ScanSetupWidgets& s = w_;
+    Widgets& s = w_;
     QFrame* panel =
         make_panel(QStringLiteral("Scan Actions"), QStringLiteral("Main actions used most often."), this);
     s.btn_scan_folder = make_button(QStringLiteral("Scan Folder"), panel, "primary");
@@ -156,7 +176,7 @@ void ScanSetupPage::follow_workspace() {
 }
 
 void ScanSetupPage::connect_buttons() {
-    ScanSetupWidgets& s = w_;
+    Widgets& s = w_;
     // Commands of other pages shown here.
     shell_.show_action_on(s.btn_export_csv, QStringLiteral("export_csv"));
     shell_.show_action_on(s.btn_open_report, QStringLiteral("open_report"));

@@ -17,28 +17,6 @@ class QPushButton;
 namespace tarvenix::maintenance {
 
 // The widgets of the Scan Setup tab.
-struct ScanSetupWidgets {
-    QLineEdit* path_edit = nullptr;
-    QLineEdit* report_edit = nullptr;
-    QLineEdit* backup_edit = nullptr;
-    QComboBox* drive_edit = nullptr;
-    QLineEdit* vt_key_edit = nullptr;
-    QPushButton* btn_browse_folder = nullptr;
-    QPushButton* btn_browse_report = nullptr;
-    QPushButton* btn_browse_backup = nullptr;
-    QPushButton* btn_open_backup = nullptr;
-    QPushButton* btn_save_settings = nullptr;
-    QPushButton* btn_load_settings = nullptr;
-    QCheckBox* save_vt_checkbox = nullptr;
-    QPushButton* btn_scan_folder = nullptr;
-    QPushButton* btn_repair_folder = nullptr;
-    QPushButton* btn_export_csv = nullptr;
-    QPushButton* btn_open_report = nullptr;
-    QPushButton* btn_system_scan = nullptr;
-    QPushButton* btn_system_repair = nullptr;
-    QPushButton* btn_disk_scan = nullptr;
-    QPushButton* btn_disk_repair = nullptr;
-};
 
 // The "Scan Setup" tab: the workspace fields (target folder, report file, backup folder, drive,
 // VirusTotal key), kept in step with the shell's workspace model, and the main action buttons. It starts
@@ -64,8 +42,6 @@ public:
     void settings_missing() override { refresh_drive_options(); }
     void reset_settings() override { refresh_drive_options(); }
 
-    const ScanSetupWidgets& widgets() const { return w_; }
-
     // Refills the drive list from the system's drives, keeping the operator's text.
     void refresh_drive_options();
 
@@ -84,6 +60,31 @@ public:
     bool start_folder_repair();
 
 private:
+    // The fields and buttons; each has its name as object name unless it carries a style name, in which
+    // case its caption is unique.
+    struct Widgets {
+        QLineEdit* path_edit = nullptr;
+        QLineEdit* report_edit = nullptr;
+        QLineEdit* backup_edit = nullptr;
+        QComboBox* drive_edit = nullptr;
+        QLineEdit* vt_key_edit = nullptr;
+        QPushButton* btn_browse_folder = nullptr;
+        QPushButton* btn_browse_report = nullptr;
+        QPushButton* btn_browse_backup = nullptr;
+        QPushButton* btn_open_backup = nullptr;
+        QPushButton* btn_save_settings = nullptr;
+        QPushButton* btn_load_settings = nullptr;
+        QCheckBox* save_vt_checkbox = nullptr;
+        QPushButton* btn_scan_folder = nullptr;
+        QPushButton* btn_repair_folder = nullptr;
+        QPushButton* btn_export_csv = nullptr;
+        QPushButton* btn_open_report = nullptr;
+        QPushButton* btn_system_scan = nullptr;
+        QPushButton* btn_system_repair = nullptr;
+        QPushButton* btn_disk_scan = nullptr;
+        QPushButton* btn_disk_repair = nullptr;
+    };
+
     QWidget* build_workspace_panel();
     QWidget* build_actions_panel();
     void connect_buttons();
@@ -99,7 +100,7 @@ private:
     bool start_folder_task(const QString& task_name, bool repair);
 
     shell::Shell& shell_;
-    ScanSetupWidgets w_;
+    Widgets w_;
     QList<QAction*> published_actions_;
 };
 

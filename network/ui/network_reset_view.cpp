@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/guard.h"
 #include "network/ui/network_reset_page.h"
 
 namespace tarvenix::network {
@@ -93,7 +94,7 @@ QPushButton* NetworkResetView::add_button(const char* text, std::function<void()
                                           bool starts_operation) {
     QPushButton* button = make_button(QString::fromLatin1(text), this, primary ? "primary" : nullptr);
     connect(button, &QPushButton::clicked, this,
-            [this, text, press = std::move(press)] { page_.guarded(text, press); });
+            [this, text, press = std::move(press)] { run_guarded(page_.shell(), text, press); });
     if (starts_operation) {
         operation_buttons_.push_back(button);
     }

@@ -55,10 +55,11 @@ QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
     : QWidget(parent), shell_(shell), run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
     setObjectName(QStringLiteral("quarantinePage"));
     // The list and its count follow the shell from the start; the table waits for the tab's first show.
-    connect(&shell_.shell_signals(), &ShellSignals::quarantine_changed, this,
-            [this] { guarded("Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
+    connect(&shell_.shell_signals(), &ShellSignals::quarantine_changed, this, [this] {
+        run_guarded(shell_, "Refresh Quarantine List", [this] { refresh_quarantine_table(); });
+    });
     connect(&shell_.shell_signals(), &ShellSignals::security_refresh_requested, this,
-            [this] { guarded("Refresh Security Data", [this] { refresh_quarantine_table(); }); });
+            [this] { run_guarded(shell_, "Refresh Security Data", [this] { refresh_quarantine_table(); }); });
     const struct {
         const char* name;
         const char* text;
@@ -126,10 +127,6 @@ void QuarantinePage::build() {
     layout->addWidget(quarantine_table_, 1);
 }
 
-void QuarantinePage::guarded(const char* where, const std::function<void()>& body) {
-    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
-}
-
 void QuarantinePage::connect_signals() {
     const struct {
         QPushButton* button;
@@ -144,11 +141,12 @@ void QuarantinePage::connect_signals() {
     for (const auto& action : actions) {
         const auto operation = action.operation;
         const char* where = action.where;
-        connect(action.button, &QPushButton::clicked, this,
-                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+        connect(action.button, &QPushButton::clicked, this, [this, operation, where] {
+            run_guarded(shell_, where, [this, operation] { (this->*operation)(); });
+        });
     }
     connect(quarantine_table_, &QTableWidget::doubleClicked, this,
-            [this] { guarded("Open quarantine entry", [this] { open_selected_quarantine(); }); });
+            [this] { run_guarded(shell_, "Open quarantine entry", [this] { open_selected_quarantine(); }); });
 }
 
 void QuarantinePage::refresh_quarantine_table() {

@@ -42,12 +42,6 @@ public:
     using DialogRunner = std::function<int(QDialog&)>;
     void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
 
-    // The tab's widgets, once widget() built them (null before).
-    QTableWidget* quarantine_table() const { return quarantine_table_; }
-    QPushButton* refresh_button() const { return btn_refresh_; }
-    QPushButton* restore_button() const { return btn_restore_; }
-    QPushButton* delete_button() const { return btn_delete_; }
-    QPushButton* open_folder_button() const { return btn_open_folder_; }
     const std::vector<QuarantineEntry>& quarantine_entries() const { return quarantine_entries_; }
 
     void refresh_quarantine_table();
@@ -63,7 +57,6 @@ public:
 private:
     void build();
     void connect_signals();
-    void guarded(const char* where, const std::function<void()>& body);
     void fill_table();
     // Reloads the list after a restore or deletion and shows the failure that stopped it; true when items
     // were done and nothing failed, so the caller shows its success dialog.

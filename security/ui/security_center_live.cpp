@@ -26,7 +26,7 @@ void SecurityCenterPage::build_live_protection() {
     host.alert = [this](const ScanTallies& tallies) { show_live_alert(tallies); };
     host.results = results_;
     // The watcher shares the window's client, and so its request quota, with the scans.
-    live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host), nullptr);
+    live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host));
 
     const struct {
         const char* name;

@@ -118,8 +118,8 @@ public:
     void export_security_summary();
     void export_audit_bundle();
 
-    // Live protection: its panel in the Scan sub-tab, and the one non-modal alert its detections raise and
-    // refresh through the prompts (kind "live-threat"; the scan's alert stays modal).
+    // Live protection (its panel in the Scan sub-tab follows it), and the one non-modal alert its detections
+    // raise and refresh through the prompts (kind "live-threat"; the scan's alert stays modal).
     LiveProtection& live_protection() const { return *live_; }
     shell::Shell& shell() const { return shell_; }
     void show_live_alert(const ScanTallies& tallies);

@@ -21,6 +21,7 @@
 #include "security/threat_classification.h"
 #include "security/threat_views.h"
 #include "security/ui/live_protection.h"
+#include "security/ui/live_protection_view.h"
 #include "security/ui/security_center_page.h"
 
 namespace tarvenix::security {
@@ -128,7 +129,8 @@ QWidget* SecurityCenterView::build_scan_tab() {
     live_slot->setObjectName(QStringLiteral("livePanelSlot"));
     auto* live_panel_slot = new QVBoxLayout(live_slot);
     live_panel_slot->setContentsMargins(0, 0, 0, 0);
-    live_panel_slot->addWidget(page_.live_protection().panel(), 1);
+    live_panel_slot->addWidget(build_live_protection_view(page_.live_protection(), page_.shell(), live_slot),
+                               1);
     column->addWidget(live_slot, 1);
     column->addStretch();
 

@@ -36,6 +36,7 @@
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "support/gui/results_probe.h"
+#include "support/gui/scan_setup_probe.h"
 #include "support/layout/layout_check.h"
 #include "systools/ui/memory_success_dialog.h"
 
@@ -393,7 +394,8 @@ TEST(Layout, UntickedCheckBoxShowsItsBox) {
     w.show();
     w.frame().tabs->setCurrentIndex(tab_index(w, "Scan Setup"));
     QApplication::processEvents();
-    QCheckBox* box = w.find_page<ScanSetupPage>(QStringLiteral("scan_setup"))->widgets().save_vt_checkbox;
+    QCheckBox* box =
+        test::scan_setup_widgets(w.find_page<ScanSetupPage>(QStringLiteral("scan_setup"))).save_vt_checkbox;
     ASSERT_FALSE(box->isChecked());
     // The indicator's border (#7f96ab) stands out from the dark field it encloses.
     const QImage image = box->grab().toImage();

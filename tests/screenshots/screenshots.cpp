@@ -66,6 +66,7 @@
 #include "systools/ui/restore_points_page.h"
 #include "systools/ui/startup_manager_page.h"
 #include "systools/ui/startup_restore_dialog.h"
+#include "tests/support/gui/live_protection_probe.h"
 
 namespace {
 
@@ -356,9 +357,7 @@ int main(int argc, char** argv) {
                 window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"));
             tarvenix::security::LiveProtection& live = security->live_protection();
             live.start_live_protection();
-            for (int i = 0; i < 200 && live.widgets().live_monitor_status_label->text() !=
-                                           QStringLiteral("Live protection active");
-                 ++i) {
+            for (int i = 0; i < 200 && live.status_text() != QStringLiteral("Live protection active"); ++i) {
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
                 QThread::msleep(10);
             }
@@ -373,7 +372,8 @@ int main(int argc, char** argv) {
             window.show_page(QStringLiteral("security/scan"));
             auto* scan_scroll =
                 security->widget()->findChild<QScrollArea*>(QStringLiteral("securityScanScroll"));
-            scan_scroll->ensureWidgetVisible(live.panel(), 0, 0);
+            scan_scroll->ensureWidgetVisible(
+                tarvenix::test::live_protection_widgets(security->widget()).panel, 0, 0);
             scan_scroll->verticalScrollBar()->setValue(scan_scroll->verticalScrollBar()->maximum());
             shooter.shoot(window, QStringLiteral("main-1280x820-security-live-running"));
             live.stop_live_protection();

@@ -56,7 +56,7 @@ protected:
     MaintenanceWindow t;
     TarvexWindow& w = *t.window;
     FrameWidgets& f = w.frame();
-    const ScanSetupWidgets& s = setup_widgets(w);
+    const ScanSetupWidgets s = setup_widgets(w);
     TempDir dir;
 
     void SetUp() override { t.environment.set("FAKEBIN_LOG", (dir / "tools.log").string()); }
