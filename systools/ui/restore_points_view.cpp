@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "systools/restore_point_text.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/restore_points_page.h"
 
@@ -106,8 +107,8 @@ void RestorePointsView::show_restore_points() {
     std::vector<QStringList> rows;
     rows.reserve(points.size());
     for (const RestorePoint& point : points) {
-        rows.push_back(
-            {qs(point.sequence), qs(point.description), qs(point.created), qs(point.type), qs(point.event)});
+        rows.push_back({qs(point.sequence), qs(point.description), qs(restore_point_time_text(point.created)),
+                        qs(restore_point_type_text(point.type)), qs(restore_point_event_text(point.event))});
     }
     fill_list_table(restore_points_table_, rows);
 
