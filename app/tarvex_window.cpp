@@ -61,8 +61,9 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
     setMinimumSize(1080, 720);
 
     build_ui();
-    settings_->load_settings(true);
+    // Themed before the saved workspace is read, so a box the load raises has the window's look.
     tarvenix::shell::apply_theme(*this);
+    settings_->load_settings(true);
     fit_minimum_size_to_layouts();
     refresh_identity_profile();
     // Every page is built: views of the quarantine load it, and those that follow its count update.
