@@ -66,6 +66,8 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
     layout->addWidget(actions_panel);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     restore_points_table_ =
         make_list_table({QStringLiteral("Sequence"), QStringLiteral("Description"), QStringLiteral("Created"),
                          QStringLiteral("Type"), QStringLiteral("Event")},
