@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,9 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
                          QStringLiteral("Type"), QStringLiteral("Event")},
                         {1}, splitter);
     restore_points_table_->setObjectName(QStringLiteral("restore_points_table"));
+    // The named types and events are wide: the description keeps at least its caption's width and the
+    // table scrolls sideways instead.
+    restore_points_table_->horizontalHeader()->setMinimumSectionSize(96);
     QFrame* console_panel =
         make_panel(QStringLiteral("Restore Point Console"),
                    QStringLiteral("Operator-visible restore point results and guidance."), splitter);
