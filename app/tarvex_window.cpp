@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -61,9 +62,11 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
     setMinimumSize(1080, 720);
 
     build_ui();
-    settings_->load_settings(true);
+    // Themed before the saved workspace is read, so a box the load raises has the window's look.
     tarvenix::shell::apply_theme(*this);
+    settings_->load_settings(true);
     fit_minimum_size_to_layouts();
+    fit_chrome_to_height();
     refresh_identity_profile();
     // Every page is built: views of the quarantine load it, and those that follow its count update.
     emit signals_.quarantine_changed();
@@ -203,6 +206,23 @@ void TarvexWindow::fit_minimum_size_to_layouts() {
         needed.setHeight(std::max(needed.height(), chrome + central->totalMinimumHeightForWidth(width)));
     }
     setMinimumSize(minimumSize().expandedTo(needed));
+}
+
+void TarvexWindow::resizeEvent(QResizeEvent* event) {
+    fit_chrome_to_height();
+    QMainWindow::resizeEvent(event);
+}
+
+void TarvexWindow::fit_chrome_to_height() {
+    const bool full = height() >= CHROME_FULL_HEIGHT;
+    if (frame_.header_description == nullptr || frame_.header_description->isVisibleTo(this) == full) {
+        return;
+    }
+    frame_.header_description->setVisible(full);
+    for (const shell::Card* card :
+         {&frame_.stat_scanned, &frame_.stat_issues, &frame_.stat_repaired, &frame_.stat_state}) {
+        card->frame->setVisible(full);
+    }
 }
 
 shell::Page* TarvexWindow::page(const QString& id) const {

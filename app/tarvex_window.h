@@ -48,10 +48,11 @@ struct FrameWidgets {
     QFrame* internet_status_card = nullptr;
     QLabel* internet_status_dot = nullptr;
     QLabel* internet_status_label = nullptr;
-    shell::Card stat_scanned;   // "CPU Activity"
-    shell::Card stat_issues;    // "Memory Load"
-    shell::Card stat_repaired;  // "Corrupted Files Repaired"
-    shell::Card stat_state;     // "Task State"
+    QLabel* header_description = nullptr;  // the header's description line
+    shell::Card stat_scanned;              // "CPU Activity"
+    shell::Card stat_issues;               // "Memory Load"
+    shell::Card stat_repaired;             // "Corrupted Files Repaired"
+    shell::Card stat_state;                // "Task State"
     QProgressBar* progress = nullptr;
     QLabel* status_label = nullptr;
     QLabel* detail_label = nullptr;
@@ -65,6 +66,11 @@ class TarvexWindow : public QMainWindow, public shell::Shell {
     Q_OBJECT
 
 public:
+    // The window height from which the header shows its description and the stat cards are shown; in a
+    // shorter window (the default 820 included) the tabs get that height, so the pages' tables keep their
+    // rows.
+    static constexpr int CHROME_FULL_HEIGHT = 900;
+
     // `prompts` and `system` default to the real, modal prompts and the running system's answers; tests
     // hand in their own before anything is built. A `system` handed in must outlive the window.
     // `services` says where the outside services are (tests aim them at local stand-ins).
@@ -162,6 +168,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build_ui();
@@ -188,6 +195,8 @@ private:
     shell::Page* built_page(const QString& id);
     // Raises the minimum size to what the layouts need when that is more than the window's own minimum.
     void fit_minimum_size_to_layouts();
+    // Below CHROME_FULL_HEIGHT the header's description and the stat cards give their height to the tabs.
+    void fit_chrome_to_height();
     void connect_signals();
     void apply_common_sizes();
     void start_timers();

@@ -129,6 +129,9 @@ QWidget* TarvexWindow::build_sidebar() {
     frame_.threat_card->setObjectName(QStringLiteral("sidePanel"));
     frame_.threat_card->setReadOnly(true);
     frame_.threat_card->setMaximumHeight(150);
+    // The sidebar's flexible part: at the window's smallest height the text scrolls in a line or two, so
+    // the sidebar fits 720 pixels.
+    frame_.threat_card->setMinimumHeight(12);
     insights->layout()->addWidget(frame_.threat_card);
     layout->addWidget(insights, 1);
 
@@ -137,7 +140,8 @@ QWidget* TarvexWindow::build_sidebar() {
     frame_.ops_card = new QTextEdit(hub);
     frame_.ops_card->setObjectName(QStringLiteral("sidePanel"));
     frame_.ops_card->setReadOnly(true);
-    frame_.ops_card->setMinimumHeight(96);
+    // 96 pixels would not leave the sidebar inside a 720-pixel window; at that height the text scrolls.
+    frame_.ops_card->setMinimumHeight(64);
     hub->layout()->addWidget(frame_.ops_card);
     layout->addWidget(hub);
     layout->addStretch();
@@ -177,6 +181,7 @@ QWidget* TarvexWindow::build_header() {
             "incident handling in one operator console."),
         "desc", header);
     description->setWordWrap(true);
+    frame_.header_description = description;
     text_column->addWidget(description);
     layout->addLayout(text_column, 1);
 

@@ -41,6 +41,7 @@ set(TARVENIX_WINDOWS_SYSTOOLS_PARTS
     memory_summary
     powershell_runner
     restore_points
+    restore_point_text
     startup_backup
     startup_items
     registry_history

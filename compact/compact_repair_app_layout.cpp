@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -80,11 +81,26 @@ void CompactRepairApp::build_ui() {
     root->addLayout(body, 1);
 
     // The minimum size holds unless the layout needs more (wrapped texts included): a smaller minimum
-    // would squeeze the configuration rows over each other.
+    // would squeeze the configuration rows over each other. It is measured without the stat cards, which
+    // a window that short does not show.
+    cards_row_->hide();
     root->activate();
     QSize needed = root->totalMinimumSize();
     needed.setHeight(std::max(needed.height(), root->totalMinimumHeightForWidth(minimumWidth())));
     setMinimumSize(minimumSize().expandedTo(needed));
+    fit_chrome_to_height();
+}
+
+void CompactRepairApp::resizeEvent(QResizeEvent* event) {
+    fit_chrome_to_height();
+    QWidget::resizeEvent(event);
+}
+
+void CompactRepairApp::fit_chrome_to_height() {
+    // The counts stay in the Threat Insights card and the status line; the table keeps its rows.
+    if (cards_row_ != nullptr) {
+        cards_row_->setVisible(height() >= CHROME_FULL_HEIGHT);
+    }
 }
 
 QWidget* CompactRepairApp::build_header() {
@@ -162,8 +178,8 @@ QWidget* CompactRepairApp::build_main_panel() {
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(0);
-    column->addWidget(build_cards());
-    column->addSpacing(20);
+    cards_row_ = build_cards();
+    column->addWidget(cards_row_);
     column->addWidget(build_configuration());
     column->addSpacing(18);
     column->addWidget(build_activity());
@@ -175,7 +191,8 @@ QWidget* CompactRepairApp::build_main_panel() {
 QWidget* CompactRepairApp::build_cards() {
     auto* row_widget = new QWidget;
     auto* row = new QHBoxLayout(row_widget);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The gap below the cards is theirs: it goes with them when they give way.
+    row->setContentsMargins(0, 0, 0, 20);
     row->setSpacing(12);
     const auto add_card = [&](const QString& caption, const QString& value, const char* value_name) {
         auto* card = new QFrame;

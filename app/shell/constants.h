@@ -23,4 +23,8 @@ const std::filesystem::path& SETTINGS_FILE();
 // description of why it could not be created.
 QString ensure_user_data_dir();
 
+// Whether USER_DATA_DIR can hold the workspace: it is made when missing (ensure_user_data_dir), then a
+// file is written into it and removed again. An empty text when it can, otherwise why not.
+QString user_data_dir_problem();
+
 }  // namespace tarvenix::shell

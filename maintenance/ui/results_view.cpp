@@ -207,6 +207,8 @@ QWidget* ResultsView::build_details_panel() {
     details_panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     details_panel_->setWidget(panel);
     details_panel_->setMinimumHeight(DETAILS_MIN_HEIGHT);
+    // Neither side can be dragged away: the table keeps its header and a few rows.
+    results_->setMinimumHeight(TABLE_MIN_HEIGHT);
     return details_panel_;
 }
 
@@ -216,18 +218,10 @@ void ResultsView::split_for_table() {
     if (total <= 0) {
         return;
     }
-    // The table's height around its rows: header, border and padding. Measured once the view has been
-    // laid out, estimated before.
-    int chrome = results_->horizontalHeader()->sizeHint().height() + 2 * 7;
-    if (results_->viewport()->height() > 0 && results_->height() > results_->viewport()->height()) {
-        chrome = results_->height() - results_->viewport()->height() + results_->horizontalHeader()->height();
-    }
-    const int rows_height = chrome + RESULTS_ROWS_SHOWN * results_->verticalHeader()->defaultSectionSize();
-    // The 5 : 2 share, but never fewer rows than RESULTS_ROWS_SHOWN while the details panel can give way.
-    const int details_floor = details_panel_->minimumHeight();
-    int table = std::max(total * 5 / 7, rows_height);
-    table = std::min(table, total - details_floor);
-    table = std::max(table, results_->minimumSizeHint().height());
+    // The 5 : 2 share, within the smallest heights of the two sides.
+    int table = total * 5 / 7;
+    table = std::min(table, total - details_panel_->minimumHeight());
+    table = std::max(table, results_->minimumHeight());
     const QSignalBlocker quiet(splitter);
     splitter->setSizes({table, std::max(0, total - table)});
 }

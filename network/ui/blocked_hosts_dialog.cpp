@@ -122,6 +122,8 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     outer->addLayout(buttons);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     table_ = new QTableWidget(0, 6, splitter);
     table_->setObjectName(QStringLiteral("blocked_hosts_table"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Host"), QStringLiteral("Directions"),

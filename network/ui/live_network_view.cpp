@@ -281,6 +281,8 @@ QWidget* LiveNetworkView::build_policy_panel() {
 
 QWidget* LiveNetworkView::build_table_and_feed() {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     live_network_table_ = new QTableWidget(0, 4, splitter);
     live_network_table_->setObjectName(QStringLiteral("live_network_table"));
     live_network_table_->setHorizontalHeaderLabels({QStringLiteral("Protocol"), QStringLiteral("Local"),

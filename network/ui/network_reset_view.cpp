@@ -42,6 +42,8 @@ NetworkResetView::NetworkResetView(NetworkResetPage& page, QWidget* parent) : QW
     layout->addWidget(build_actions_panel());
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     network_table_ = new QTableWidget(0, 5, splitter);
     network_table_->setObjectName(QStringLiteral("network_table"));
     network_table_->setHorizontalHeaderLabels({QStringLiteral("Adapter"), QStringLiteral("IPv4"),

@@ -89,6 +89,8 @@ EventLogView::EventLogView(EventLogPage& page, Shell& shell, QWidget* parent) : 
     layout->addWidget(recommendation);
 
     auto* splitter = new QSplitter(Qt::Vertical, panel);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     event_table_ = new QTableWidget(0, 6, splitter);
     event_table_->setObjectName(QStringLiteral("event_table"));
     event_table_->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Log"),

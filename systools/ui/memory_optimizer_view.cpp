@@ -88,6 +88,8 @@ MemoryOptimizerView::MemoryOptimizerView(MemoryOptimizerPage& page, Shell& shell
     layout->addWidget(actions);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     memory_table_ = new QTableWidget(0, 4, splitter);
     memory_table_->setObjectName(QStringLiteral("memory_table"));
     memory_table_->setHorizontalHeaderLabels({QStringLiteral("Process"), QStringLiteral("PID"),

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "systools/restore_point_text.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/restore_points_page.h"
 
@@ -65,11 +67,16 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
     layout->addWidget(actions_panel);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     restore_points_table_ =
         make_list_table({QStringLiteral("Sequence"), QStringLiteral("Description"), QStringLiteral("Created"),
                          QStringLiteral("Type"), QStringLiteral("Event")},
                         {1}, splitter);
     restore_points_table_->setObjectName(QStringLiteral("restore_points_table"));
+    // The named types and events are wide: the description keeps at least its caption's width and the
+    // table scrolls sideways instead.
+    restore_points_table_->horizontalHeader()->setMinimumSectionSize(96);
     QFrame* console_panel =
         make_panel(QStringLiteral("Restore Point Console"),
                    QStringLiteral("Operator-visible restore point results and guidance."), splitter);
@@ -106,8 +113,8 @@ void RestorePointsView::show_restore_points() {
     std::vector<QStringList> rows;
     rows.reserve(points.size());
     for (const RestorePoint& point : points) {
-        rows.push_back(
-            {qs(point.sequence), qs(point.description), qs(point.created), qs(point.type), qs(point.event)});
+        rows.push_back({qs(point.sequence), qs(point.description), qs(restore_point_time_text(point.created)),
+                        qs(restore_point_type_text(point.type)), qs(restore_point_event_text(point.event))});
     }
     fill_list_table(restore_points_table_, rows);
 

@@ -59,6 +59,8 @@ StartupManagerView::StartupManagerView(StartupManagerPage& page, QWidget* parent
     layout->addWidget(actions_panel);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     startup_table_ = make_list_table({QStringLiteral("Name"), QStringLiteral("User"),
                                       QStringLiteral("Location"), QStringLiteral("Command")},
                                      {2, 3}, splitter);

@@ -48,10 +48,27 @@ namespace fs = std::filesystem;
 constexpr QSize DEFAULT_SIZE(1280, 820);
 
 // Labels of the frame that carry a background of their own by design.
-LayoutCheckOptions window_options(bool tabs_may_scroll) {
+// Rows every table has room for: at the default size, and at the minimum size (where the pages scroll).
+constexpr int DEFAULT_SIZE_ROWS = 8;
+constexpr int MINIMUM_SIZE_ROWS = 3;
+
+LayoutCheckOptions window_options(bool tabs_may_scroll, int min_table_rows = 0) {
     LayoutCheckOptions options;
     options.own_background_names = {QStringLiteral("chip"), QStringLiteral("internetStatusDot")};
     options.tab_bars_may_scroll = tabs_may_scroll;
+    options.min_table_rows = min_table_rows;
+    // Tables that do not reach the rows yet, with what they have (their pages' fixed panels above them
+    // take the rest of the tab): the Restore Points and Network Reset tables, and the Live Network
+    // table, which sits below the tab's fold (its page scrolls to it).
+    if (min_table_rows == DEFAULT_SIZE_ROWS) {
+        options.fewer_rows = {{QStringLiteral("restore_points_table"), 6},
+                              {QStringLiteral("network_table"), 5},
+                              {QStringLiteral("live_network_table"), 0}};
+    } else if (min_table_rows > 0) {
+        options.fewer_rows = {{QStringLiteral("restore_points_table"), 2},
+                              {QStringLiteral("network_table"), 1},
+                              {QStringLiteral("live_network_table"), 0}};
+    }
     return options;
 }
 
@@ -137,8 +154,8 @@ void expect_sound(QWidget& top, const LayoutCheckOptions& options, const QString
 TEST(Layout, MinimumSizeIsNotBelowTheLayoutsOwn) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    EXPECT_GE(w.minimumWidth(), 1080);
-    EXPECT_GE(w.minimumHeight(), 720);
+    // The window's own minimum: it fits a 1366 x 768 screen.
+    EXPECT_EQ(w.minimumSize(), QSize(1080, 720));
     w.layout()->activate();
     const QSize needed = w.layout()->totalMinimumSize();
     EXPECT_GE(w.minimumWidth(), needed.width());
@@ -152,15 +169,17 @@ TEST(Layout, EveryTabIsSoundAtTheDefaultAndTheMinimumSize) {
         const char* name;
         QSize size;
         bool tabs_may_scroll;
+        int rows;
     };
-    for (const Case& c : {Case{"default", DEFAULT_SIZE, false}, Case{"minimum", w.minimumSize(), true}}) {
+    for (const Case& c : {Case{"default", DEFAULT_SIZE, false, DEFAULT_SIZE_ROWS},
+                          Case{"minimum", w.minimumSize(), true, MINIMUM_SIZE_ROWS}}) {
         w.resize(c.size);
         QApplication::processEvents();
         ASSERT_EQ(w.size(), c.size) << c.name;
         int visited = 0;
         for_each_tab_state(w, [&](const QString& where) {
             ++visited;
-            expect_sound(w, window_options(c.tabs_may_scroll),
+            expect_sound(w, window_options(c.tabs_may_scroll, c.rows),
                          QStringLiteral("%1 size, %2").arg(QString::fromLatin1(c.name), where));
         });
         // Each tab once, and each further sub-tab of a page's own tab widget.
@@ -202,33 +221,34 @@ TEST(Layout, TenTabsFitTheBarAtTheDefaultWidth) {
     EXPECT_LE(last.right(), tabs->tabBar()->width());
 }
 
-int rows_in_view(QTableView* table) {
-    return table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
-}
-
 TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     FilledWindow t;
     TarvexWindow& w = *t.window;
     const ResultsWidgets r = ResultsProbe(w).widgets();
     QSplitter* splitter = r.splitter;
     w.frame().tabs->setCurrentIndex(tab_index(w, "Results"));
-    // Until the operator moves the handle, the table comes first: ten rows where the window has the room,
-    // and where it has not, everything but the details panel's smallest height.
-    for (const QSize size : {DEFAULT_SIZE, QSize(1280, 920)}) {
+    // Until the operator moves the handle, the splitter is shared 5 : 2, and at the default size that
+    // leaves the table its eight rows and the details panel more than its smallest height.
+    for (const QSize size : {DEFAULT_SIZE, QSize(1280, 920), w.minimumSize()}) {
         w.resize(size);
         QApplication::processEvents();
-        EXPECT_TRUE(rows_in_view(r.results) >= ResultsView::RESULTS_ROWS_SHOWN ||
-                    splitter->sizes().at(1) <= ResultsView::DETAILS_MIN_HEIGHT)
-            << size.height() << ": " << rows_in_view(r.results) << " rows";
+        const QList<int> sizes = splitter->sizes();
+        // At the minimum size the table's smallest height comes first.
+        if (sizes.at(0) > ResultsView::TABLE_MIN_HEIGHT) {
+            EXPECT_NEAR(sizes.at(0) * 2, sizes.at(1) * 5, 7 * 2)
+                << size.width() << "x" << size.height() << ": " << sizes.at(0) << " : " << sizes.at(1);
+        }
+        EXPECT_GE(sizes.at(0), ResultsView::TABLE_MIN_HEIGHT)
+            << size.width() << "x" << size.height() << ": " << sizes.at(0) << " : " << sizes.at(1);
+        EXPECT_GE(sizes.at(1), ResultsView::DETAILS_MIN_HEIGHT) << size.height();
     }
-    EXPECT_GE(rows_in_view(r.results), ResultsView::RESULTS_ROWS_SHOWN);
     w.resize(DEFAULT_SIZE);
     QApplication::processEvents();
-    // At the default size the eight action buttons share one row; below the menu bar the table has all
-    // the height but the details panel's smallest, eight full rows.
+    // At the default size the eight action buttons share one row.
     EXPECT_EQ(r.btn_copy_summary->y(), r.btn_open_selected->y());
-    EXPECT_GE(rows_in_view(r.results), 8);
-    EXPECT_LE(splitter->sizes().at(1), ResultsView::DETAILS_MIN_HEIGHT);
+    EXPECT_GE(rows_in_view(r.results), ResultsView::RESULTS_ROWS_SHOWN);
+    EXPECT_GT(splitter->sizes().at(1), ResultsView::DETAILS_MIN_HEIGHT);
+    EXPECT_FALSE(splitter->childrenCollapsible());
 
     QSplitterHandle* handle = splitter->handle(1);
     EXPECT_GE(handle->height(), 8);
@@ -247,6 +267,10 @@ TEST(Layout, ResultsTableGetsItsRowsAndTheSplitterHandleMoves) {
     EXPECT_LT(splitter->sizes().at(0), table_before);
     drag(600);
     EXPECT_LE(splitter->sizes().at(1), ResultsView::DETAILS_MIN_HEIGHT + 4);
+    EXPECT_GE(splitter->sizes().at(1), ResultsView::DETAILS_MIN_HEIGHT);
+    drag(-2000);
+    EXPECT_GE(splitter->sizes().at(0), ResultsView::TABLE_MIN_HEIGHT);
+    EXPECT_GE(rows_in_view(r.results), 3);
     drag(-200);
     // The operator's split holds through a resize.
     const int details_chosen = splitter->sizes().at(1);

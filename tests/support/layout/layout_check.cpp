@@ -8,17 +8,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
@@ -172,6 +175,57 @@ void check_tab_bar(const QTabBar* bar, bool may_scroll, const QString& where, QS
                                 .arg(text_room.width())
                                 .arg(needed);
             }
+        }
+    }
+}
+
+void check_table(const QTableView* table, const LayoutCheckOptions& options, const QString& where,
+                 QStringList& problems) {
+    const int wanted = options.fewer_rows.value(table->objectName(), options.min_table_rows);
+    const int rows = rows_in_view(table);
+    if (wanted > 0 && rows < wanted) {
+        problems << QStringLiteral("%1: room for %2 rows in view (%3 px at %4 px a row), %5 wanted")
+                        .arg(where)
+                        .arg(rows)
+                        .arg(table->viewport()->visibleRegion().boundingRect().height())
+                        .arg(table->verticalHeader()->defaultSectionSize())
+                        .arg(wanted);
+    }
+    const QHeaderView* header = table->horizontalHeader();
+    if (header->isHidden() || table->model() == nullptr) {
+        return;
+    }
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) {
+            continue;
+        }
+        const QString caption = table->model()->headerData(column, Qt::Horizontal).toString();
+        // The caption and the header's own padding (a few pixels each side).
+        const int needed = header->fontMetrics().horizontalAdvance(caption) + 8;
+        if (header->sectionSize(column) + SLACK_PX < needed) {
+            problems << QStringLiteral("%1: column \"%2\" is %3 px, its caption needs %4")
+                            .arg(where, caption)
+                            .arg(header->sectionSize(column))
+                            .arg(needed);
+        }
+    }
+}
+
+void check_splitter(const QSplitter* splitter, const QString& where, QStringList& problems) {
+    if (splitter->childrenCollapsible()) {
+        problems << QStringLiteral("%1: its panels can be collapsed to nothing").arg(where);
+    }
+    const QList<int> sizes = splitter->sizes();
+    for (int i = 0; i < splitter->count(); ++i) {
+        if (!splitter->widget(i)->isVisibleTo(splitter)) {
+            continue;
+        }
+        if (sizes.value(i) < 24) {
+            problems << QStringLiteral("%1: panel %2 (%3) is %4 px")
+                            .arg(where)
+                            .arg(i)
+                            .arg(widget_path(splitter->widget(i), splitter))
+                            .arg(sizes.value(i));
         }
     }
 }
@@ -337,6 +391,11 @@ QString widget_path(const QWidget* widget, const QWidget* top) {
     return parts.join(QLatin1Char('/'));
 }
 
+int rows_in_view(const QTableView* table) {
+    const int row = std::max(1, table->verticalHeader()->defaultSectionSize());
+    return table->viewport()->visibleRegion().boundingRect().height() / row;
+}
+
 QStringList check_layout(QWidget& top, const LayoutCheckOptions& options) {
     QApplication::processEvents();
     QStringList problems;
@@ -353,6 +412,10 @@ QStringList check_layout(QWidget& top, const LayoutCheckOptions& options) {
             check_button_text(button, where, problems);
         } else if (auto* bar = qobject_cast<QTabBar*>(widget)) {
             check_tab_bar(bar, options.tab_bars_may_scroll, where, problems);
+        } else if (auto* table = qobject_cast<QTableView*>(widget)) {
+            check_table(table, options, where, problems);
+        } else if (auto* splitter = qobject_cast<QSplitter*>(widget)) {
+            check_splitter(splitter, where, problems);
         }
         check_placement(widget, &top, problems);
     }
