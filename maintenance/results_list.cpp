@@ -58,9 +58,9 @@ void ResultList::append_keys(const FileIssue& issue) {
     }
 }
 
-void ResultList::assign(const std::vector<FileIssue>& issues) {
+void ResultList::assign(std::vector<FileIssue> issues) {
     clear();
-    issues_ = issues;
+    issues_ = std::move(issues);
     lower_paths_.reserve(issues_.size());
     kind_ids_.reserve(issues_.size());
     message_ids_.reserve(issues_.size());

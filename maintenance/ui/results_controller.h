@@ -52,8 +52,8 @@ public:
     int current_row() const { return current_row_; }
     std::size_t visible_count() const;
 
-    // The task frame's results: they replace the list and every view of it follows.
-    void handle_results(const std::vector<FileIssue>& issues, long long scanned, long long repaired);
+    // The task frame's results: they replace the list (moved into it) and every view of it follows.
+    void handle_results(std::vector<FileIssue> issues, long long scanned, long long repaired);
     // Re-selects the visible list and makes its first row the current one.
     void apply_filters();
     std::optional<FileIssue> get_selected_issue() const;
