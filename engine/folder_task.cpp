@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "engine/issue_kind.h"
 #include "engine/report.h"
 #include "engine/zip_repair.h"
 #include "platform/file_io.h"
@@ -95,7 +96,7 @@ FolderTaskOutcome run_folder_task(TaskContext& task, const FolderTaskJob& job, c
             if (task.cancelled()) {
                 throw ScanCancelledError(voice.repair_stopped);
             }
-            if (issue.kind == "zip-corruption" && repair_zip(issue.path, job.backup, task.log)) {
+            if (is_kind(issue, IssueKind::ZipCorruption) && repair_zip(issue.path, job.backup, task.log)) {
                 ++outcome.repaired;
             }
         }

@@ -6,6 +6,7 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
+#include "engine/issue_kind.h"
 #include "maintenance/ui/results_summary.h"
 #include "maintenance/ui/results_table_model.h"
 #include "security/threat_classification.h"
@@ -104,7 +105,7 @@ void ResultsController::handle_results(std::vector<FileIssue> issues, long long 
     AntivirusStats stats;
     bool detections = false;
     for (const FileIssue& issue : issues) {
-        if (issue.kind != "antivirus-detection") {
+        if (!is_kind(issue, IssueKind::AntivirusDetection)) {
             continue;
         }
         detections = true;

@@ -59,7 +59,8 @@ public:
     std::optional<FileIssue> get_selected_issue() const;
     void update_threat_panel();
     QString build_summary_text() const;
-    // The folder scan's checks applied to one file now; "missing-file" when it is no longer a regular file.
+    // The folder scan's checks applied to one file now; a missing file (IssueKind::MissingFile) when it is
+    // no longer a regular file.
     static std::optional<FileIssue> inspect_issue_path(const std::filesystem::path& path);
 
     void rescan_selected_issue();
