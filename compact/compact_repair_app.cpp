@@ -19,6 +19,7 @@
 #include "compact/result_filter.h"
 #include "engine/command_runner.h"
 #include "engine/csv_writer.h"
+#include "engine/issue_kind.h"
 #include "engine/user_path.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
@@ -215,8 +216,8 @@ void CompactRepairApp::reset_results() {
 void CompactRepairApp::handle_results(std::vector<FileIssue> issues, long long files_scanned, int repaired) {
     files_scanned_ = files_scanned;
     repaired_files_ = repaired;
-    const std::size_t zip_count = count_kind(issues, "zip-corruption");
-    const std::size_t read_count = count_kind(issues, "read-error");
+    const std::size_t zip_count = count_kind(issues, to_text(IssueKind::ZipCorruption));
+    const std::size_t read_count = count_kind(issues, to_text(IssueKind::ReadError));
     results_model_->set_results(std::move(issues));
     files_scanned_label_->setText(QString::number(files_scanned_));
     issues_found_label_->setText(QString::number(results().size()));

@@ -13,6 +13,7 @@
 #include "engine/csv_writer.h"
 #include "engine/error_text.h"
 #include "engine/folder_scan.h"
+#include "engine/issue_kind.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_controller.h"
 #include "platform/file_io.h"
@@ -71,7 +72,7 @@ std::vector<fs::path> paths_of(const std::vector<FileIssue>& issues) {
 
 std::optional<FileIssue> ResultsController::inspect_issue_path(const fs::path& path) {
     if (!is_regular_file_now(path)) {
-        return FileIssue{path, "missing-file", "The file no longer exists on disk.", false};
+        return FileIssue{path, to_text(IssueKind::MissingFile), "The file no longer exists on disk.", false};
     }
     return inspect_file(path);
 }

@@ -6,6 +6,7 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
+#include "engine/issue_kind.h"
 #include "maintenance/ui/results_summary.h"
 #include "maintenance/ui/results_table_model.h"
 #include "security/threat_classification.h"
@@ -28,7 +29,7 @@ ResultsController::ResultsController(Shell& shell, ResultsModel& results, Page& 
     ShellSignals& news = shell_.shell_signals();
     connect(&news, &ShellSignals::scan_results_arrived, this, [this](const ScanResults& results) {
         run_guarded(shell_, "Task results",
-                    [&] { handle_results(results.issues, results.scanned, results.repaired); });
+                    [&] { handle_results(results.take_issues(), results.scanned, results.repaired); });
     });
     connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
         quarantine_count_ = static_cast<std::size_t>(count);
@@ -97,14 +98,14 @@ std::size_t ResultsController::visible_count() const {
     return table_->visible().size();
 }
 
-void ResultsController::handle_results(const std::vector<FileIssue>& issues, long long /*scanned*/,
+void ResultsController::handle_results(std::vector<FileIssue> issues, long long /*scanned*/,
                                        long long repaired) {
     shell_.fill_progress();
 
     AntivirusStats stats;
     bool detections = false;
     for (const FileIssue& issue : issues) {
-        if (issue.kind != "antivirus-detection") {
+        if (!is_kind(issue, IssueKind::AntivirusDetection)) {
             continue;
         }
         detections = true;
@@ -114,7 +115,7 @@ void ResultsController::handle_results(const std::vector<FileIssue>& issues, lon
     }
     stats.quarantined = repaired;
     // The visible list follows, then the other views of the results.
-    results_.assign(issues, repaired, stats);
+    results_.assign(std::move(issues), repaired, stats);
 
     emit shell_.shell_signals().quarantine_changed();
     update_threat_panel();

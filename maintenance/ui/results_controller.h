@@ -52,14 +52,15 @@ public:
     int current_row() const { return current_row_; }
     std::size_t visible_count() const;
 
-    // The task frame's results: they replace the list and every view of it follows.
-    void handle_results(const std::vector<FileIssue>& issues, long long scanned, long long repaired);
+    // The task frame's results: they replace the list (moved into it) and every view of it follows.
+    void handle_results(std::vector<FileIssue> issues, long long scanned, long long repaired);
     // Re-selects the visible list and makes its first row the current one.
     void apply_filters();
     std::optional<FileIssue> get_selected_issue() const;
     void update_threat_panel();
     QString build_summary_text() const;
-    // The folder scan's checks applied to one file now; "missing-file" when it is no longer a regular file.
+    // The folder scan's checks applied to one file now; a missing file (IssueKind::MissingFile) when it is
+    // no longer a regular file.
     static std::optional<FileIssue> inspect_issue_path(const std::filesystem::path& path);
 
     void rescan_selected_issue();

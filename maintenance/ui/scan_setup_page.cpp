@@ -15,6 +15,7 @@
 #include "app/shell/published_action.h"
 #include "app/shell/widgets.h"
 #include "engine/command_runner.h"
+#include "engine/folder_task.h"
 
 namespace tarvenix::maintenance {
 
@@ -325,7 +326,8 @@ bool ScanSetupPage::start_disk_repair() {
                                });
 }
 
-std::optional<FolderTaskPaths> ScanSetupPage::folder_paths_for_start(bool needs_backup) {
+std::optional<FolderTaskJob> ScanSetupPage::folder_job_for_start(FolderTaskKind kind) {
+    const bool needs_backup = kind == FolderTaskKind::Repair;
     const QString root = w_.path_edit->text().trimmed();
     const QString report = w_.report_edit->text().trimmed();
     const QString backup = w_.backup_edit->text().trimmed();
@@ -342,51 +344,37 @@ std::optional<FolderTaskPaths> ScanSetupPage::folder_paths_for_start(bool needs_
         shell_.prompts().information(QStringLiteral("Enter the backup folder for repaired archives."));
         return std::nullopt;
     }
-    FolderTaskPaths paths{expand_user_path(root), expand_user_path(report), {}};
+    FolderTaskJob job{kind, expand_user_path(root), expand_user_path(report), {}, {}};
     if (needs_backup) {
-        paths.backup = expand_user_path(backup);
+        job.backup = expand_user_path(backup);
     }
-    return paths;
+    return job;
 }
 
-bool ScanSetupPage::start_folder_task(const QString& task_name, bool repair) {
-    const std::optional<FolderTaskPaths> paths = folder_paths_for_start(repair);
-    if (!paths) {
+bool ScanSetupPage::start_folder_task(const QString& task_name, FolderTaskKind kind) {
+    const std::optional<FolderTaskJob> job = folder_job_for_start(kind);
+    if (!job) {
         return false;
     }
     TaskOptions options;
     options.progress = TaskProgress::Percentage;
-    // The findings go to whichever page shows results; this page only starts the scan.
-    ShellSignals& news = shell_.shell_signals();
-    options.on_results = [&news](const std::any& value) {
-        if (const auto* results = std::any_cast<ScanResults>(&value)) {
-            emit news.scan_results_arrived(*results);
-        }
-    };
+    // The findings the task publishes go from the window, which runs the task, to the Results page.
     const bool started = shell_.start_worker(
-        task_name,
-        [paths = *paths, repair](TaskContext& worker) {
-            if (repair) {
-                run_folder_repair(worker, paths);
-            } else {
-                run_folder_scan(worker, paths);
-            }
-        },
-        std::move(options));
+        task_name, [job = *job](TaskContext& worker) { run_folder_task(worker, job); }, std::move(options));
     // Written here, on the GUI thread, and only for a task that really started: the window reads these
     // while the task runs, and a refused press must not change what the running task's results describe.
     if (started) {
-        shell_.workspace().note_folder_task(paths->root, paths->report);
+        shell_.workspace().note_folder_task(job->root, job->report);
     }
     return started;
 }
 
 bool ScanSetupPage::start_folder_scan() {
-    return start_folder_task(QStringLiteral("Folder Scan"), false);
+    return start_folder_task(QStringLiteral("Folder Scan"), FolderTaskKind::Scan);
 }
 
 bool ScanSetupPage::start_folder_repair() {
-    return start_folder_task(QStringLiteral("Folder Repair"), true);
+    return start_folder_task(QStringLiteral("Folder Repair"), FolderTaskKind::Repair);
 }
 
 }  // namespace tarvenix::maintenance

@@ -6,6 +6,7 @@
 
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
+#include "engine/folder_task.h"
 #include "maintenance/maintenance_tasks.h"
 
 class QAction;
@@ -94,10 +95,10 @@ private:
 
     // The drive field checked for CHKDSK; an information box and nothing when it names no drive.
     std::optional<std::string> drive_for_start();
-    // The three path fields expanded (tilde, absolute, links); an information box and nothing when the
-    // target folder or the report file is empty, or the backup folder too when `needs_backup`.
-    std::optional<FolderTaskPaths> folder_paths_for_start(bool needs_backup);
-    bool start_folder_task(const QString& task_name, bool repair);
+    // The folder task's paths: the three fields expanded (tilde, absolute, links); an information box and
+    // nothing when the target folder or the report file is empty, or for a repair the backup folder.
+    std::optional<FolderTaskJob> folder_job_for_start(FolderTaskKind kind);
+    bool start_folder_task(const QString& task_name, FolderTaskKind kind);
 
     shell::Shell& shell_;
     Widgets w_;

@@ -225,12 +225,7 @@ void SecurityCenterPage::start_antivirus_scan() {
     const VtClient client = client_;
     TaskOptions options;
     options.progress = TaskProgress::Percentage;
-    ShellSignals& news = shell_.shell_signals();
-    options.on_results = [&news](const std::any& value) {
-        if (const auto* results = std::any_cast<ScanResults>(&value)) {
-            emit news.scan_results_arrived(*results);
-        }
-    };
+    // The findings the task publishes go from the window, which runs the task, to the Results page.
     const QString name = text_of(antivirus_task_name(*vt_selected_target_));
     scan_running_ = shell_.start_worker(
         name, [inputs, client](TaskContext& task) { run_antivirus_scan(inputs, client, task); },

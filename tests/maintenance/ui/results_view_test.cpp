@@ -2,6 +2,8 @@
 // details of the selection, the sidebar text and summary, and clearing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -51,6 +53,33 @@ std::vector<FileIssue> mixed_findings() {
         {"/data/beta/old.log", "read-error", "Input/output error", false},
         {"/data/gone.txt", "missing-file", "The file no longer exists on disk.", false},
     };
+}
+
+// A scan's findings go from the task to the result list by moves alone, whichever page started the
+// task: the list holds the very buffer the task published (a copy anywhere on the way, in the queued
+// signal, the shell's news or the list, would have made a new one), and it arrives once.
+TEST(ResultsView, FindingsOfATaskReachTheResultListMovedNeverCopied) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    int arrivals = 0;
+    QObject::connect(&w.shell_signals(), &ShellSignals::scan_results_arrived,
+                     [&arrivals](const ScanResults&) { ++arrivals; });
+    std::atomic<const FileIssue*> published{nullptr};
+    ASSERT_TRUE(w.start_worker(
+        "Folder Scan",
+        [&published](TaskContext& task) {
+            std::vector<FileIssue> found = {{"/m/a.zip", "zip-corruption", "CRC mismatch", true},
+                                            {"/m/b.txt", "read-error", "Permission denied", false}};
+            published = found.data();
+            task.results(std::move(found), 2, 0);
+        },
+        TaskOptions{TaskProgress::Percentage, {}}));
+    ASSERT_TRUE(wait_until([&] { return !w.is_task_running(); }));
+    ResultsProbe page = page_of(t);
+    ASSERT_EQ(page.issue_rows().size(), 2u);
+    EXPECT_EQ(page.issue_rows().data(), published.load()) << "the findings were copied on their way";
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_EQ(page.widgets().issue_counter->text(), "2 visible issues");
 }
 
 TEST(ResultsView, FindingsOfAFolderScanArriveThroughTheTaskAndFillTheTable) {
