@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 
 #ifndef TARVENIX_WEBSITE_HOST
@@ -226,6 +227,7 @@ std::unique_ptr<QDialog> build_support_info_dialog(QWidget* parent, const HelpCo
     // Last, once every widget carries its object name: a widget polished before its name is set would
     // miss its own rules.
     dialog->setStyleSheet(support_info_style_sheet());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 
@@ -272,6 +274,7 @@ std::unique_ptr<QDialog> build_about_dialog(QWidget* parent, const HelpContacts&
     add_buttons(outer, dialog.get(), "aboutPrimary", QStringLiteral("Visit Website"),
                 QStringLiteral("Contact Support"), handlers);
     dialog->setStyleSheet(about_style_sheet());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

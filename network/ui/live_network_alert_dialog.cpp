@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "network/live_network_text.h"
 
@@ -114,6 +115,7 @@ LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary
     outer->addWidget(buttons);
     // Set once every widget carries its object name, so each is styled by it.
     setStyleSheet(live_network_alert_style_sheet());
+    shell::apply_access(this);
     show_summary(summary, last_updated, rows);
 }
 

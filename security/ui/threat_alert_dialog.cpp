@@ -8,6 +8,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
+
 namespace tarvenix::security {
 
 namespace {
@@ -106,6 +108,7 @@ ThreatAlertDialog::ThreatAlertDialog(QWidget* parent) : QDialog(parent) {
     // Last, once every widget carries its object name: a widget is polished as it joins a parent with a
     // sheet, and a name given after that would not pick up its own rule.
     setStyleSheet(QString::fromLatin1(ALERT_STYLE));
+    shell::apply_access(this);
 }
 
 void ThreatAlertDialog::set_content(const ThreatAlertContent& content) {
