@@ -13,6 +13,9 @@ namespace tarvenix::shell {
 // earlier ones (the header first takes the common panel look, then its gradient).
 QString theme_style_sheet();
 
+// `sheet` with each palette name in braces ("{PANEL}") replaced by its colour.
+QString with_palette(QString sheet);
+
 // Makes "Segoe UI" fall back to a face of similar widths where it is not installed. Call before the
 // first widget is built; calling again does nothing more.
 void install_font_fallbacks();

@@ -59,6 +59,8 @@ ResultsView::ResultsView(ResultsController& controller, QWidget* parent)
     splitter_->setHandleWidth(8);
     splitter_->setChildrenCollapsible(false);
     build_table(splitter_);
+    // Enter and Delete on the table take the buttons' paths, confirmation included.
+    bind_table_keys(results_, btn_open_selected_, btn_delete_selected_);
     splitter_->addWidget(results_);
     splitter_->addWidget(build_details_panel());
     splitter_->setStretchFactor(0, 5);
@@ -132,8 +134,6 @@ QWidget* ResultsView::build_action_bar() {
     btn_delete_selected_ = make_button(QStringLiteral("Delete Selected"), bar, "danger");
     btn_clear_results_ = make_button(QStringLiteral("Clear Results"), bar);
     btn_copy_summary_ = make_button(QStringLiteral("Copy Summary"), bar);
-    // Enter and Delete on the table take the buttons' paths, confirmation included.
-    bind_table_keys(results_, btn_open_selected_, btn_delete_selected_);
     for (QPushButton* button :
          {btn_open_selected_, btn_copy_path_, btn_rescan_selected_, btn_vt_selected_,
           btn_quarantine_selected_, btn_delete_selected_, btn_clear_results_, btn_copy_summary_}) {

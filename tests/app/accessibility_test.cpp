@@ -3,6 +3,8 @@
 // the tab bar, and a focus ring the eye can find.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "network/ui/live_network_alert_dialog.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/threat_alert_dialog.h"
+#include "support/gui/results_probe.h"
 #include "support/layout/focus_chain.h"
 #include "support/layout/layout_check.h"
 #include "systools/ui/cleanup_dialogs.h"
@@ -129,6 +132,71 @@ TEST(Accessibility, EveryDialogIsWalkedInReadingOrderAndNamed) {
     activate(*center);
     expect_sound_chain(*center, QStringLiteral("Event Log Center"));
     center->close();
+}
+
+namespace fs = std::filesystem;
+
+TEST(Accessibility, PagesAreStepsAwayWithTheTabBarKeys) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.resize(ROOMY_SIZE);
+    activate(w);
+    QTabWidget* tabs = w.frame().tabs;
+    tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    // From a field inside the page, and from the sidebar: the keys reach the window wherever the focus is.
+    QWidget* field = w.find_page<ScanSetupPage>(QStringLiteral("scan_setup"))->widgets().path_edit;
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    };
+    const int last = tabs->count() - 1;
+    for (const Case& c :
+         {Case{Qt::Key_Tab, Qt::ControlModifier, 1}, Case{Qt::Key_PageDown, Qt::ControlModifier, 2},
+          Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+          Case{Qt::Key_PageUp, Qt::ControlModifier, 0}, Case{Qt::Key_PageUp, Qt::ControlModifier, last}}) {
+        QWidget* target = tabs->currentIndex() == 0 ? field : static_cast<QWidget*>(w.frame().ops_card);
+        target->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(tabs->currentIndex(), c.expected)
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
+}
+
+TEST(Accessibility, TableKeysTakeTheButtonsPaths) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.resize(ROOMY_SIZE);
+    activate(w);
+    const fs::path file = test_home() / "keyboard-finding.dat";
+    std::ofstream(file) << "bad";
+    ResultsProbe(w).handle_results({{file, "read-error", "Permission denied", false}}, 1, 0);
+    w.show_page(QStringLiteral("results"));
+    QApplication::processEvents();
+    const ResultsWidgets r = ResultsProbe(w).widgets();
+    r.results->setFocus();
+    r.results->selectRow(0);
+    QApplication::processEvents();
+    // Delete asks the button's question; the answer No keeps the file.
+    t.prompts->yes_no_answers.push_back(false);
+    QTest::keyClick(r.results, Qt::Key_Delete);
+    QApplication::processEvents();
+    ASSERT_EQ(t.prompts->texts(ScriptedPrompts::Kind::Question).size(), 1);
+    EXPECT_TRUE(fs::exists(file));
+    // While the button is disabled the key does nothing.
+    r.btn_delete_selected->setEnabled(false);
+    QTest::keyClick(r.results, Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_EQ(t.prompts->texts(ScriptedPrompts::Kind::Question).size(), 1);
+    // Tab leaves the table instead of walking its cells.
+    r.results->setFocus();
+    QTest::keyClick(r.results, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), r.results);
+    fs::remove(file);
 }
 
 }  // namespace
