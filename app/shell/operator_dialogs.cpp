@@ -106,7 +106,7 @@ void add_ok_button(QVBoxLayout* outer, QDialog* dialog) {
 }
 
 void finish_dialog(QDialog* dialog, const QString& style_sheet) {
-    dialog->setStyleSheet(style_sheet);
+    dialog->setStyleSheet(style_sheet + control_style_rules());
 }
 
 }  // namespace

@@ -24,6 +24,37 @@ QString with_palette(QString sheet) {
     return sheet;
 }
 
+QString control_style_rules() {
+    // A border of the ring's colour in place of the usual one, so no widget changes size as it takes the
+    // focus. The main window's sheet widens it to two pixels and takes the pixel from the padding.
+    return with_palette(QStringLiteral(R"(
+QScrollBar:vertical { background: {SCROLL_TRACK}; width: 14px; margin: 0; border: none; }
+QScrollBar:horizontal { background: {SCROLL_TRACK}; height: 14px; margin: 0; border: none; }
+QScrollBar::handle { background: {SCROLL_HANDLE}; border-radius: 5px; margin: 2px; }
+QScrollBar::handle:vertical { min-height: 28px; }
+QScrollBar::handle:horizontal { min-width: 28px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: {SCROLL_HANDLE_HOVER}; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QToolTip { background: {PANEL}; color: {TEXT}; border: 1px solid {FIELD_BORDER}; padding: 4px; }
+QMenu { background: {PANEL}; color: {TEXT}; border: 1px solid {PANEL_BORDER}; }
+QMenu::item { padding: 6px 22px 6px 14px; background: transparent; }
+QMenu::item:selected { background: {MENU_SELECTED}; color: {TEXT}; }
+QMenu::item:disabled { color: {DISABLED_TEXT}; }
+QMenu::separator { height: 1px; background: {PANEL_BORDER}; margin: 4px 8px; }
+QPushButton:focus, QPushButton#primary:focus, QPushButton#danger:focus, QPushButton#quickLaunchButton:focus,
+QPushButton#quickStopButton:focus, QPushButton#alertPrimary:focus, QPushButton#confirmDanger:focus,
+QPushButton#cleanupAction:focus {
+    border: 1px solid {FOCUS_RING};
+}
+QLineEdit:focus, QComboBox:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractItemView:focus {
+    border: 1px solid {FOCUS_RING};
+}
+QCheckBox::indicator:focus, QRadioButton::indicator:focus { border: 1px solid {FOCUS_RING}; }
+QTabBar::tab:focus { border: 1px solid {FOCUS_RING}; }
+)"));
+}
+
 QString theme_style_sheet() {
     return with_palette(QStringLiteral(R"(
 QWidget { background: {SURFACE}; color: {TEXT}; }
@@ -135,29 +166,21 @@ QCheckBox::indicator {
 QCheckBox::indicator:hover { border: 1px solid {BRAND}; }
 QCheckBox::indicator:checked { background: {ACCENT}; border: 1px solid {LAUNCH_BORDER}; }
 QCheckBox::indicator:disabled { border: 1px solid {DISABLED_BORDER}; background: {DISABLED}; }
-QScrollBar:vertical { background: {SCROLL_TRACK}; width: 14px; margin: 0; border: none; }
-QScrollBar:horizontal { background: {SCROLL_TRACK}; height: 14px; margin: 0; border: none; }
-QScrollBar::handle { background: {SCROLL_HANDLE}; border-radius: 5px; margin: 2px; }
-QScrollBar::handle:vertical { min-height: 28px; }
-QScrollBar::handle:horizontal { min-width: 28px; }
-QScrollBar::handle:hover, QScrollBar::handle:pressed { background: {SCROLL_HANDLE_HOVER}; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
-QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QToolTip { background: {PANEL}; color: {TEXT}; border: 1px solid {FIELD_BORDER}; padding: 4px; }
-QMenu::item { padding: 6px 22px 6px 14px; background: transparent; }
-QMenu::item:selected { background: {MENU_SELECTED}; color: {TEXT}; }
-QMenu::item:disabled { color: {DISABLED_TEXT}; }
-QMenu::separator { height: 1px; background: {PANEL_BORDER}; margin: 4px 8px; }
+)")) + control_style_rules() +
+           with_palette(QStringLiteral(R"(
 QPushButton:focus, QPushButton#primary:focus, QPushButton#danger:focus, QPushButton#quickLaunchButton:focus,
 QPushButton#quickStopButton:focus {
     border: 2px solid {FOCUS_RING};
 }
-QLineEdit:focus, QComboBox:focus, QTextEdit:focus, QPlainTextEdit:focus, QTableWidget:focus, QTableView:focus,
-QListView:focus {
+QLineEdit:focus, QComboBox:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractItemView:focus,
+QTabBar::tab:focus {
     border: 2px solid {FOCUS_RING};
 }
-QCheckBox::indicator:focus { border: 2px solid {FOCUS_RING}; }
-QTabBar::tab:focus { border: 2px solid {FOCUS_RING}; }
+QPushButton:focus { padding: 6px 9px; }
+QPushButton#quickLaunchButton:focus, QPushButton#quickStopButton:focus { padding: 0 17px; }
+QLineEdit:focus, QComboBox:focus, QTextEdit:focus, QTableWidget:focus { padding: 5px; }
+QComboBox:focus { padding-right: 21px; }
+QTabBar::tab:focus { padding: 7px 9px; }
 )"));
 }
 

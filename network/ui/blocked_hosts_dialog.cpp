@@ -89,7 +89,7 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     setWindowIcon(shell::create_app_icon());
     setModal(true);
     resize(980, 640);
-    setStyleSheet(blocked_hosts_style_sheet());
+    setStyleSheet(blocked_hosts_style_sheet() + shell::control_style_rules());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 18, 18, 18);

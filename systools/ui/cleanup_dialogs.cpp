@@ -143,7 +143,7 @@ CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, 
     connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(buttons);
     // Set once every widget has its object name, so the named rules apply.
-    setStyleSheet(cleanup_dialog_style_sheet());
+    setStyleSheet(cleanup_dialog_style_sheet() + shell::control_style_rules());
     shell::apply_access(this);
 }
 
@@ -224,7 +224,7 @@ std::unique_ptr<QDialog> build_cleanup_results_dialog(QWidget* parent, const QSt
     close->setObjectName(QStringLiteral("cleanupClose"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     outer->addWidget(buttons);
-    dialog->setStyleSheet(cleanup_results_style_sheet());
+    dialog->setStyleSheet(cleanup_results_style_sheet() + shell::control_style_rules());
     shell::apply_access(dialog.get());
     return dialog;
 }

@@ -78,7 +78,7 @@ std::unique_ptr<QDialog> build_memory_success_dialog(QWidget* parent, const QStr
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     outer->addWidget(buttons);
     // Set last, once every widget exists with its object name, so each is polished with its own rules.
-    dialog->setStyleSheet(memory_success_style_sheet());
+    dialog->setStyleSheet(memory_success_style_sheet() + shell::control_style_rules());
     shell::apply_access(dialog.get());
     return dialog;
 }
