@@ -82,8 +82,8 @@ inline constexpr std::string_view TAB_PANE = "#0d1722";
 inline constexpr std::string_view SPLITTER = "#152737";
 inline constexpr std::string_view FOCUS_RING = "#97e4ff";
 inline constexpr std::string_view SCROLL_TRACK = "#09141f";
-inline constexpr std::string_view SCROLL_HANDLE = "#3a5f7b";
-inline constexpr std::string_view SCROLL_HANDLE_HOVER = "#5683a4";
+inline constexpr std::string_view SCROLL_HANDLE = "#4a7596";
+inline constexpr std::string_view SCROLL_HANDLE_HOVER = "#6a96b8";
 
 // Every colour above with its name, for the style sheet and for the contrast checks.
 inline constexpr std::array<Colour, 70> COLOURS = {{

@@ -40,7 +40,7 @@ QToolTip { background: {PANEL}; color: {TEXT}; border: 1px solid {FIELD_BORDER};
 QMenu { background: {PANEL}; color: {TEXT}; border: 1px solid {PANEL_BORDER}; }
 QMenu::item { padding: 6px 22px 6px 14px; background: transparent; }
 QMenu::item:selected { background: {MENU_SELECTED}; color: {TEXT}; }
-QMenu::item:disabled { color: {DISABLED_TEXT}; }
+QMenu::item:disabled { color: {CAPTION_TEXT}; }
 QMenu::separator { height: 1px; background: {PANEL_BORDER}; margin: 4px 8px; }
 QPushButton:focus, QPushButton#primary:focus, QPushButton#danger:focus, QPushButton#quickLaunchButton:focus,
 QPushButton#quickStopButton:focus, QPushButton#alertPrimary:focus, QPushButton#confirmDanger:focus,

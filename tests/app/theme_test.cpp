@@ -165,11 +165,25 @@ TEST(Theme, TextColoursOfThePaletteAreReadableOnTheirBackgrounds) {
         {p::IDENTITY_WELCOME, p::IDENTITY_TOP, "the identity welcome"},
         {p::IDENTITY_CAPTION, p::CARD, "identity captions"},
         {p::LAUNCH_TEXT, p::LAUNCH_START, "the quick launch button"},
+        {p::CAPTION_TEXT, p::PANEL, "disabled menu entries"},
     };
     for (const Pair& pair : pairs) {
         EXPECT_GE(contrast(pair.text, pair.background), 4.5)
             << pair.where << ": " << pair.text << " on " << pair.background << " is "
             << contrast(pair.text, pair.background) << " : 1";
+    }
+}
+
+// Marks that are not text but must be told from what surrounds them: 3 : 1 at the least.
+TEST(Theme, FocusRingAndScrollHandlesStandOut) {
+    namespace p = shell::palette;
+    const std::pair<std::string_view, std::string_view> pairs[] = {
+        {p::FOCUS_RING, p::PANEL},           {p::FOCUS_RING, p::SURFACE},
+        {p::FOCUS_RING, p::BUTTON},          {p::FOCUS_RING, p::FIELD},
+        {p::SCROLL_HANDLE, p::SCROLL_TRACK}, {p::SCROLL_HANDLE_HOVER, p::SCROLL_TRACK},
+    };
+    for (const auto& [mark, background] : pairs) {
+        EXPECT_GE(contrast(mark, background), 3.0) << mark << " on " << background;
     }
 }
 
