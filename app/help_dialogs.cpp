@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 
 #ifndef TARVENIX_WEBSITE_HOST
@@ -225,7 +226,8 @@ std::unique_ptr<QDialog> build_support_info_dialog(QWidget* parent, const HelpCo
                 QStringLiteral("Email Support"), handlers);
     // Last, once every widget carries its object name: a widget polished before its name is set would
     // miss its own rules.
-    dialog->setStyleSheet(support_info_style_sheet());
+    dialog->setStyleSheet(support_info_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 
@@ -271,7 +273,8 @@ std::unique_ptr<QDialog> build_about_dialog(QWidget* parent, const HelpContacts&
                      });
     add_buttons(outer, dialog.get(), "aboutPrimary", QStringLiteral("Visit Website"),
                 QStringLiteral("Contact Support"), handlers);
-    dialog->setStyleSheet(about_style_sheet());
+    dialog->setStyleSheet(about_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

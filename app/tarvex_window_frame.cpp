@@ -20,6 +20,7 @@
 #include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/labels.h"
 #include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
@@ -49,6 +50,9 @@ void TarvexWindow::build_ui() {
     setCentralWidget(central);
     // The frame's own buttons; each page sizes its widgets the same way as it builds them.
     shell::apply_common_sizes(central);
+    frame_.tabs->tabBar()->setAccessibleName(QStringLiteral("Pages"));
+    shell::apply_access(central);
+    shell::add_page_shortcuts(frame_.tabs);
 
     // The frame's own commands exist before the pages, which may show them.
     connect_signals();
@@ -310,6 +314,7 @@ void TarvexWindow::build_tab_page(int tab_index) {
     }
     slot.built = true;
     shell::set_page_content(slot.area, slot.page->widget());
+    shell::apply_access(slot.area);
 }
 
 shell::Page* TarvexWindow::built_page(const QString& id) {

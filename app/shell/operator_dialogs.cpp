@@ -1,4 +1,5 @@
 #include "app/shell/operator_dialogs.h"
+#include "app/shell/keyboard_access.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -105,7 +106,7 @@ void add_ok_button(QVBoxLayout* outer, QDialog* dialog) {
 }
 
 void finish_dialog(QDialog* dialog, const QString& style_sheet) {
-    dialog->setStyleSheet(style_sheet);
+    dialog->setStyleSheet(style_sheet + control_style_rules());
 }
 
 }  // namespace
@@ -150,6 +151,7 @@ std::unique_ptr<QDialog> build_operation_success_dialog(QWidget* parent, const Q
     }
     add_ok_button(outer, dialog.get());
     finish_dialog(dialog.get(), operation_success_style_sheet());
+    apply_access(dialog.get());
     return dialog;
 }
 
@@ -164,6 +166,7 @@ std::unique_ptr<QDialog> build_workspace_dialog(QWidget* parent, const QString& 
     add_label(card, card->parentWidget(), detail, "workspaceDetail", true);
     add_ok_button(outer, dialog.get());
     finish_dialog(dialog.get(), workspace_style_sheet());
+    apply_access(dialog.get());
     return dialog;
 }
 

@@ -23,6 +23,7 @@
 
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/paths.h"
 #include "maintenance/ui/results_controller.h"
 #include "maintenance/ui/results_table_model.h"
@@ -58,6 +59,8 @@ ResultsView::ResultsView(ResultsController& controller, QWidget* parent)
     splitter_->setHandleWidth(8);
     splitter_->setChildrenCollapsible(false);
     build_table(splitter_);
+    // Enter and Delete on the table take the buttons' paths, confirmation included.
+    bind_table_keys(results_, btn_open_selected_, btn_delete_selected_);
     splitter_->addWidget(results_);
     splitter_->addWidget(build_details_panel());
     splitter_->setStretchFactor(0, 5);
@@ -77,6 +80,9 @@ ResultsView::ResultsView(ResultsController& controller, QWidget* parent)
 void ResultsView::build_table(QSplitter* splitter) {
     results_ = new QTableView(splitter);
     results_->setObjectName(QStringLiteral("results"));
+    name_widget(
+        results_, QStringLiteral("Results"),
+        QStringLiteral("Findings of the last scan. Enter opens the selected file, Delete deletes it."));
     results_->setModel(&controller_.table_model());
     results_->setSelectionBehavior(QAbstractItemView::SelectRows);
     results_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -161,6 +167,10 @@ QWidget* ResultsView::build_filter_bar() {
     search_edit_ = new QLineEdit(bar);
     search_edit_->setObjectName(QStringLiteral("search_edit"));
     search_edit_->setPlaceholderText(QStringLiteral("Search path, issue type, or details..."));
+    name_widget(filter_combo_, QStringLiteral("Filter"), QStringLiteral("Which findings the table lists"));
+    name_widget(sort_combo_, QStringLiteral("Sort"), QStringLiteral("The order of the findings"));
+    name_widget(search_edit_, QStringLiteral("Search"),
+                QStringLiteral("Search path, issue type, or details"));
     issue_counter_ = new QLabel(QStringLiteral("0 visible issues"), bar);
     issue_counter_->setObjectName(QStringLiteral("muted"));
     layout->addWidget(filter_combo_);
@@ -196,6 +206,8 @@ QWidget* ResultsView::build_details_panel() {
     summary_box_->setObjectName(QStringLiteral("detailBox"));
     summary_box_->setReadOnly(true);
     summary_box_->setMaximumHeight(84);
+    name_widget(detail_notes_, QStringLiteral("Issue Details"), QStringLiteral("Notes on the selected row"));
+    name_widget(summary_box_, QStringLiteral("Results Summary"));
     panel_layout->addWidget(detail_notes_);
     panel_layout->addWidget(summary_box_);
     // The panel is taller than the space left at the window's smaller sizes: it scrolls inside its part of

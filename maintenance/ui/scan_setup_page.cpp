@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
 #include "app/shell/widgets.h"
@@ -90,16 +91,27 @@ QWidget* ScanSetupPage::build_workspace_panel() {
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
-    const auto row = [&](int index, const QString& caption, QWidget* field, QWidget* action) {
-        grid->addWidget(new QLabel(caption, panel), index, 0);
+    // Each caption names its field; a row's button says in its description what it acts on.
+    const auto row = [&](int index, const QString& caption, QWidget* field, QPushButton* action,
+                         const QString& action_description) {
+        auto* label = new QLabel(caption, panel);
+        label_field(label, field);
+        grid->addWidget(label, index, 0);
         grid->addWidget(field, index, 1);
         grid->addWidget(action, index, 2);
+        action->setAccessibleDescription(action_description);
     };
-    row(0, QStringLiteral("Target Folder"), s.path_edit, s.btn_browse_folder);
-    row(1, QStringLiteral("Report File"), s.report_edit, s.btn_browse_report);
-    row(2, QStringLiteral("Backup Folder"), s.backup_edit, s.btn_browse_backup);
-    row(3, QStringLiteral("Drive"), s.drive_edit, s.btn_open_backup);
-    grid->addWidget(new QLabel(QStringLiteral("VirusTotal API Key"), panel), 4, 0);
+    row(0, QStringLiteral("Target Folder"), s.path_edit, s.btn_browse_folder,
+        QStringLiteral("Choose the target folder"));
+    row(1, QStringLiteral("Report File"), s.report_edit, s.btn_browse_report,
+        QStringLiteral("Choose the report file"));
+    row(2, QStringLiteral("Backup Folder"), s.backup_edit, s.btn_browse_backup,
+        QStringLiteral("Choose the backup folder"));
+    row(3, QStringLiteral("Drive"), s.drive_edit, s.btn_open_backup,
+        QStringLiteral("Open the backup folder"));
+    auto* key_label = new QLabel(QStringLiteral("VirusTotal API Key"), panel);
+    label_field(key_label, s.vt_key_edit);
+    grid->addWidget(key_label, 4, 0);
     grid->addWidget(s.vt_key_edit, 4, 1, 1, 2);
     panel_column(panel)->addLayout(grid);
 
@@ -110,6 +122,10 @@ QWidget* ScanSetupPage::build_workspace_panel() {
     settings_row->addStretch();
     settings_row->addWidget(s.save_vt_checkbox);
     panel_column(panel)->addLayout(settings_row);
+    // The fields are made before their buttons; Tab goes row by row, as the panel reads.
+    set_tab_chain({s.path_edit, s.btn_browse_folder, s.report_edit, s.btn_browse_report, s.backup_edit,
+                   s.btn_browse_backup, s.drive_edit, s.btn_open_backup, s.vt_key_edit, s.btn_save_settings,
+                   s.btn_load_settings, s.save_vt_checkbox});
     return panel;
 }
 

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "app/shell/widgets.h"
 
@@ -88,7 +89,7 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     setWindowIcon(shell::create_app_icon());
     setModal(true);
     resize(980, 640);
-    setStyleSheet(blocked_hosts_style_sheet());
+    setStyleSheet(blocked_hosts_style_sheet() + shell::control_style_rules());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 18, 18, 18);
@@ -126,6 +127,9 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     splitter->setChildrenCollapsible(false);
     table_ = new QTableWidget(0, 6, splitter);
     table_->setObjectName(QStringLiteral("blocked_hosts_table"));
+    shell::name_widget(
+        table_, QStringLiteral("Blocked Hosts"),
+        QStringLiteral("Enter or Delete unblocks the selected host, as the Unblock button does."));
     table_->setHorizontalHeaderLabels({QStringLiteral("Host"), QStringLiteral("Directions"),
                                        QStringLiteral("Action"), QStringLiteral("Enabled"),
                                        QStringLiteral("Profile"), QStringLiteral("Rules")});
@@ -138,6 +142,7 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     table_->setAlternatingRowColors(true);
     summary_ = new QTextEdit(splitter);
     summary_->setObjectName(QStringLiteral("detailBox"));
+    shell::name_widget(summary_, QStringLiteral("Blocked host details"));
     summary_->setReadOnly(true);
     summary_->setAcceptRichText(false);
     splitter->addWidget(table_);
@@ -156,7 +161,10 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     connect(unblock_all_, &QPushButton::clicked, this, &BlockedHostsDialog::unblock_all_requested);
     connect(firewall_, &QPushButton::clicked, this, &BlockedHostsDialog::firewall_requested);
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this] { emit unblock_requested(); });
+    // Enter and Delete on the table do what the Unblock button does, through the same confirmation.
+    shell::bind_table_keys(table_, unblock_, unblock_);
     shell::apply_common_sizes(this);
+    shell::apply_access(this);
 }
 
 void BlockedHostsDialog::show_records(const std::vector<BlockedHostRecord>& records) {

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "network/live_network_text.h"
 
@@ -113,7 +114,8 @@ LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(buttons);
     // Set once every widget carries its object name, so each is styled by it.
-    setStyleSheet(live_network_alert_style_sheet());
+    setStyleSheet(live_network_alert_style_sheet() + shell::control_style_rules());
+    shell::apply_access(this);
     show_summary(summary, last_updated, rows);
 }
 

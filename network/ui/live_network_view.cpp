@@ -23,6 +23,7 @@
 
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "network/live_network_policy.h"
 #include "network/ui/live_network_page.h"
 
@@ -239,6 +240,10 @@ QWidget* LiveNetworkView::build_filter_panel() {
     search_edit_ = new QLineEdit(panel);
     search_edit_->setObjectName(QStringLiteral("live_network_search_edit"));
     search_edit_->setPlaceholderText(QStringLiteral("Search remote host, local port, protocol, or state..."));
+    name_widget(state_combo_, QStringLiteral("Connection state"),
+                QStringLiteral("Which connections the socket table lists"));
+    name_widget(search_edit_, QStringLiteral("Search"),
+                QStringLiteral("Search remote host, local port, protocol, or state"));
     visible_count_label_ = plain_label(QStringLiteral("0 visible connections"), panel, "muted");
     row->addWidget(state_combo_);
     row->addWidget(search_edit_, 1);
@@ -260,14 +265,17 @@ QWidget* LiveNetworkView::build_policy_panel() {
     auto_block_check_ = new QCheckBox(QStringLiteral("Auto-block repeated critical remote hosts"), panel);
     auto_block_check_->setObjectName(QStringLiteral("live_network_auto_block_check"));
     grid->addWidget(auto_block_check_, 0, 0, 1, 2);
-    grid->addWidget(plain_label(QStringLiteral("Auto-block threshold"), panel), 0, 2);
+    QLabel* threshold_label = plain_label(QStringLiteral("Auto-block threshold"), panel);
+    grid->addWidget(threshold_label, 0, 2);
     threshold_combo_ = new QComboBox(panel);
+    label_field(threshold_label, threshold_combo_);
     threshold_combo_->setObjectName(QStringLiteral("live_network_threshold_combo"));
     threshold_combo_->addItems({QStringLiteral("2 critical hits"), QStringLiteral("3 critical hits"),
                                 QStringLiteral("4 critical hits")});
     grid->addWidget(threshold_combo_, 0, 3);
     grid->addWidget(plain_label(QStringLiteral("Trusted Hosts"), panel), 1, 0);
     allowlist_box_ = detail_box(QStringLiteral("No trusted hosts configured."), 84, panel);
+    name_widget(allowlist_box_, QStringLiteral("Trusted Hosts"));
     // A few lines of hosts; the spare height of the tab goes to the table and the feed.
     allowlist_box_->setMaximumHeight(ALLOWLIST_BOX_MAX_HEIGHT);
     grid->addWidget(allowlist_box_, 2, 0, 1, 4);
@@ -285,6 +293,7 @@ QWidget* LiveNetworkView::build_table_and_feed() {
     splitter->setChildrenCollapsible(false);
     live_network_table_ = new QTableWidget(0, 4, splitter);
     live_network_table_->setObjectName(QStringLiteral("live_network_table"));
+    name_widget(live_network_table_, QStringLiteral("Connections"));
     live_network_table_->setHorizontalHeaderLabels({QStringLiteral("Protocol"), QStringLiteral("Local"),
                                                     QStringLiteral("Remote"), QStringLiteral("State")});
     live_network_table_->setMinimumHeight(300);
@@ -312,6 +321,8 @@ QWidget* LiveNetworkView::build_table_and_feed() {
         panel);
     panel->layout()->addWidget(feed_);
     panel->layout()->addWidget(summary_box_);
+    name_widget(feed_, QStringLiteral("Live Network Feed"));
+    name_widget(summary_box_, QStringLiteral("Executive summary"));
     // The splitter lays its panes out by their minimum size, not by height for width: the panel asks for
     // the room its wrapped subtitle takes at a narrow width.
     panel->setMinimumHeight(panel->layout()->heightForWidth(FEED_PANEL_NARROW_WIDTH));

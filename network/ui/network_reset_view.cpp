@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "network/ui/network_reset_page.h"
 
 namespace tarvenix::network {
@@ -46,6 +47,7 @@ NetworkResetView::NetworkResetView(NetworkResetPage& page, QWidget* parent) : QW
     splitter->setChildrenCollapsible(false);
     network_table_ = new QTableWidget(0, 5, splitter);
     network_table_->setObjectName(QStringLiteral("network_table"));
+    name_widget(network_table_, QStringLiteral("Network Adapters"));
     network_table_->setHorizontalHeaderLabels({QStringLiteral("Adapter"), QStringLiteral("IPv4"),
                                                QStringLiteral("Gateway"), QStringLiteral("DNS"),
                                                QStringLiteral("Status")});
@@ -111,10 +113,12 @@ QWidget* NetworkResetView::build_actions_panel() {
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
-    grid->addWidget(new QLabel(QStringLiteral("Network Target"), panel), 0, 0);
+    auto* target_label = new QLabel(QStringLiteral("Network Target"), panel);
+    grid->addWidget(target_label, 0, 0);
     network_target_edit_ = new QLineEdit(QStringLiteral("8.8.8.8"), panel);
     network_target_edit_->setObjectName(QStringLiteral("network_target_edit"));
     network_target_edit_->setPlaceholderText(QStringLiteral("Host or IP for manual DNS lookup"));
+    label_field(target_label, network_target_edit_, QStringLiteral("Host or IP for manual DNS lookup"));
     grid->addWidget(network_target_edit_, 0, 1, 1, 5);
 
     NetworkResetPage& page = page_;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/constants.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 
 namespace tarvenix::security {
@@ -101,7 +102,8 @@ std::unique_ptr<QDialog> build_quarantine_confirm_dialog(QWidget* parent, const 
     layout->addWidget(buttons);
     // Last, once every widget carries its object name: a widget is polished as it joins a parent with a
     // sheet, and "confirmDanger" given after that would leave the confirm button painted like "Cancel".
-    dialog->setStyleSheet(quarantine_confirm_style_sheet());
+    dialog->setStyleSheet(quarantine_confirm_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
 #include "app/shell/selection_action.h"
@@ -111,6 +112,12 @@ void QuarantinePage::build() {
 
     quarantine_table_ = new QTableWidget(0, 5, this);
     quarantine_table_->setObjectName(QStringLiteral("quarantine_table"));
+    shell::name_widget(
+        quarantine_table_, QStringLiteral("Quarantine"),
+        QStringLiteral("Quarantined files. Enter restores the selected items, Delete deletes them "
+                       "permanently."));
+    // The same paths as the buttons, with their confirmations.
+    shell::bind_table_keys(quarantine_table_, btn_restore_, btn_delete_);
     quarantine_table_->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Original Path"),
                                                   QStringLiteral("Stored Path"), QStringLiteral("Added At"),
                                                   QStringLiteral("Size")});

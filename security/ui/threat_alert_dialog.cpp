@@ -8,6 +8,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
+#include "app/shell/theme.h"
+
 namespace tarvenix::security {
 
 namespace {
@@ -105,7 +108,8 @@ ThreatAlertDialog::ThreatAlertDialog(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Last, once every widget carries its object name: a widget is polished as it joins a parent with a
     // sheet, and a name given after that would not pick up its own rule.
-    setStyleSheet(QString::fromLatin1(ALERT_STYLE));
+    setStyleSheet(QString::fromLatin1(ALERT_STYLE) + shell::control_style_rules());
+    shell::apply_access(this);
 }
 
 void ThreatAlertDialog::set_content(const ThreatAlertContent& content) {

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "systools/ui/page_widgets.h"
 
@@ -118,6 +119,7 @@ CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, 
     row->setSpacing(10);
     auto* body_column = new QVBoxLayout();
     body_box_ = add_text_box(body_column, card, body, "cleanupBody");
+    shell::name_widget(body_box_, title);
     auto* preview_column = new QVBoxLayout();
     preview_column->setSpacing(4);
     add_label(preview_column, card, QStringLiteral("What this run removes:"), "cleanupPreviewTitle", false);
@@ -141,7 +143,8 @@ CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, 
     connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(buttons);
     // Set once every widget has its object name, so the named rules apply.
-    setStyleSheet(cleanup_dialog_style_sheet());
+    setStyleSheet(cleanup_dialog_style_sheet() + shell::control_style_rules());
+    shell::apply_access(this);
 }
 
 QCheckBox* CleanupActionDialog::add_option(const QString& text, bool checked, const QString& object_name) {
@@ -150,6 +153,7 @@ QCheckBox* CleanupActionDialog::add_option(const QString& text, bool checked, co
     box->setChecked(checked);
     // Options sit below the body and the preview, before the warning.
     card_layout_->insertWidget(1 + option_count_++, box);
+    follow_in_tab_chain(box);
     return box;
 }
 
@@ -163,9 +167,12 @@ QPlainTextEdit* CleanupActionDialog::add_editor(const QString& label, const QStr
     editor->setObjectName(object_name);
     editor->setPlainText(text);
     editor->setMaximumHeight(52);
+    editor->setTabChangesFocus(true);
+    shell::label_field(caption, editor);
     card_layout_->insertWidget(at, caption);
     card_layout_->insertWidget(at + 1, editor);
     option_count_ += 2;
+    follow_in_tab_chain(editor);
     return editor;
 }
 
@@ -179,6 +186,13 @@ void CleanupActionDialog::press_action() {
     }
     chosen_ = true;
     accept();
+}
+
+void CleanupActionDialog::follow_in_tab_chain(QWidget* widget) {
+    // Options and editors come after the buttons were made; Tab still reaches them before the buttons.
+    shell::set_tab_chain(
+        {last_in_card_ != nullptr ? last_in_card_ : preview_box_, widget, action_button_, close_button_});
+    last_in_card_ = widget;
 }
 
 std::unique_ptr<QDialog> build_cleanup_results_dialog(QWidget* parent, const QString& title,
@@ -210,7 +224,8 @@ std::unique_ptr<QDialog> build_cleanup_results_dialog(QWidget* parent, const QSt
     close->setObjectName(QStringLiteral("cleanupClose"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     outer->addWidget(buttons);
-    dialog->setStyleSheet(cleanup_results_style_sheet());
+    dialog->setStyleSheet(cleanup_results_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

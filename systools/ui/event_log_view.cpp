@@ -15,6 +15,8 @@
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/page_widgets.h"
 
+#include "app/shell/keyboard_access.h"
+
 namespace tarvenix::systools {
 
 using namespace tarvenix::shell;
@@ -93,6 +95,7 @@ EventLogView::EventLogView(EventLogPage& page, Shell& shell, QWidget* parent) : 
     splitter->setChildrenCollapsible(false);
     event_table_ = new QTableWidget(0, 6, splitter);
     event_table_->setObjectName(QStringLiteral("event_table"));
+    name_widget(event_table_, QStringLiteral("Events"));
     event_table_->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Log"),
                                              QStringLiteral("Level"), QStringLiteral("Source"),
                                              QStringLiteral("Event ID"), QStringLiteral("Summary")});

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "systools/ui/event_log_view.h"
 
@@ -60,6 +61,7 @@ void EventLogWindow::prepare() {
     layout->addWidget(view_);
     // Closed in any way (the close button, Escape): the panel goes back to its hidden place.
     QObject::connect(dialog, &QDialog::finished, view_, [this] { restore_event_log_widget(); });
+    shell::apply_access(dialog);
     dialog_ = dialog;
 }
 

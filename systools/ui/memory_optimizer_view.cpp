@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 
 namespace tarvenix::systools {
 
@@ -92,6 +93,7 @@ MemoryOptimizerView::MemoryOptimizerView(MemoryOptimizerPage& page, Shell& shell
     splitter->setChildrenCollapsible(false);
     memory_table_ = new QTableWidget(0, 4, splitter);
     memory_table_->setObjectName(QStringLiteral("memory_table"));
+    name_widget(memory_table_, QStringLiteral("Processes"));
     memory_table_->setHorizontalHeaderLabels({QStringLiteral("Process"), QStringLiteral("PID"),
                                               QStringLiteral("Memory MB"), QStringLiteral("Session")});
     memory_table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/constants.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "systools/ui/page_widgets.h"
 
@@ -77,7 +78,8 @@ std::unique_ptr<QDialog> build_memory_success_dialog(QWidget* parent, const QStr
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     outer->addWidget(buttons);
     // Set last, once every widget exists with its object name, so each is polished with its own rules.
-    dialog->setStyleSheet(memory_success_style_sheet());
+    dialog->setStyleSheet(memory_success_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "systools/restore_point_text.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/restore_points_page.h"
@@ -58,7 +59,9 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
     btn_load_ = make_button(QStringLiteral("Load Restore Points"), actions_panel, "primary");
     btn_create_ = make_button(QStringLiteral("Create Restore Point"), actions_panel, "primary");
     QPushButton* btn_protection = make_button(QStringLiteral("Open System Protection"), actions_panel);
-    grid->addWidget(new QLabel(QStringLiteral("Restore Point Description"), actions_panel), 0, 0);
+    auto* description_label = new QLabel(QStringLiteral("Restore Point Description"), actions_panel);
+    label_field(description_label, restore_description_edit_);
+    grid->addWidget(description_label, 0, 0);
     grid->addWidget(restore_description_edit_, 0, 1, 1, 3);
     grid->addWidget(btn_load_, 1, 0);
     grid->addWidget(btn_create_, 1, 1);
@@ -77,6 +80,7 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
     // The named types and events are wide: the description keeps at least its caption's width and the
     // table scrolls sideways instead.
     restore_points_table_->horizontalHeader()->setMinimumSectionSize(96);
+    name_widget(restore_points_table_, QStringLiteral("Restore Points"));
     QFrame* console_panel =
         make_panel(QStringLiteral("Restore Point Console"),
                    QStringLiteral("Operator-visible restore point results and guidance."), splitter);

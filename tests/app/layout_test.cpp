@@ -372,6 +372,13 @@ TEST(Layout, DialogsLookTheSameWithOrWithoutTheThemedWindow) {
             dialog->show();
             QApplication::processEvents();
         }
+        // Only the active one shows its focus ring; the two are compared without.
+        for (QDialog* dialog : {over_window[i].get(), alone[i].get()}) {
+            if (QWidget* focused = dialog->focusWidget()) {
+                focused->clearFocus();
+            }
+        }
+        QApplication::processEvents();
         EXPECT_EQ(over_window[i]->grab().toImage(), alone[i]->grab().toImage()) << i;
     }
 }

@@ -1,12 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/palette.h"
 #include "app/shell/theme.h"
 #include "gui_test_support.h"
 
@@ -96,6 +111,163 @@ TEST(Theme, IconIsPaintedAtEverySizeFromTheSameDrawing) {
         }
         EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
     }
+}
+
+}  // namespace
+}  // namespace tarvenix::test
+
+namespace tarvenix::test {
+namespace {
+
+double channel(int value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c) {
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(std::string_view a, std::string_view b) {
+    const double la = luminance(QColor(QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size()))));
+    const double lb = luminance(QColor(QString::fromLatin1(b.data(), static_cast<qsizetype>(b.size()))));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Each text colour of the palette on the backgrounds the sheet paints it on.
+TEST(Theme, TextColoursOfThePaletteAreReadableOnTheirBackgrounds) {
+    namespace p = shell::palette;
+    struct Pair {
+        std::string_view text;
+        std::string_view background;
+        const char* where;
+    };
+    const Pair pairs[] = {
+        {p::TEXT, p::SURFACE, "text on the window"},
+        {p::TEXT, p::PANEL, "text on a panel, menus and tooltips"},
+        {p::TEXT, p::CARD, "detail card values"},
+        {p::TEXT, p::FIELD, "fields"},
+        {p::TEXT, p::CONSOLE, "the console"},
+        {p::TEXT, p::BUTTON, "buttons"},
+        {p::TEXT, p::BUTTON_HOVER, "buttons under the pointer"},
+        {p::TEXT, p::HEADER, "table headers"},
+        {p::TEXT, p::MENU_SELECTED, "the selected menu entry"},
+        {p::WHITE, p::SELECTION, "selected table rows"},
+        {p::WHITE, p::DANGER, "danger buttons"},
+        {p::PRIMARY_TEXT, p::ACCENT, "primary buttons"},
+        {p::PRIMARY_HOVER_TEXT, p::PRIMARY_HOVER, "primary buttons under the pointer"},
+        {p::BRAND, p::PANEL, "brand and values"},
+        {p::BRAND, p::CHIP, "the mode chip"},
+        {p::MUTED_TEXT, p::PANEL, "subtitles and check boxes"},
+        {p::MUTED_TEXT, p::SURFACE, "check boxes on the window"},
+        {p::CAPTION_TEXT, p::CARD, "detail card captions"},
+        {p::STATUS_TEXT, p::PANEL, "the status line"},
+        {p::IDENTITY_WELCOME, p::IDENTITY_TOP, "the identity welcome"},
+        {p::IDENTITY_CAPTION, p::CARD, "identity captions"},
+        {p::LAUNCH_TEXT, p::LAUNCH_START, "the quick launch button"},
+        {p::CAPTION_TEXT, p::PANEL, "disabled menu entries"},
+    };
+    for (const Pair& pair : pairs) {
+        EXPECT_GE(contrast(pair.text, pair.background), 4.5)
+            << pair.where << ": " << pair.text << " on " << pair.background << " is "
+            << contrast(pair.text, pair.background) << " : 1";
+    }
+}
+
+// Marks that are not text but must be told from what surrounds them: 3 : 1 at the least.
+TEST(Theme, FocusRingAndScrollHandlesStandOut) {
+    namespace p = shell::palette;
+    const std::pair<std::string_view, std::string_view> pairs[] = {
+        {p::FOCUS_RING, p::PANEL},           {p::FOCUS_RING, p::SURFACE},
+        {p::FOCUS_RING, p::BUTTON},          {p::FOCUS_RING, p::FIELD},
+        {p::SCROLL_HANDLE, p::SCROLL_TRACK}, {p::SCROLL_HANDLE_HOVER, p::SCROLL_TRACK},
+    };
+    for (const auto& [mark, background] : pairs) {
+        EXPECT_GE(contrast(mark, background), 3.0) << mark << " on " << background;
+    }
+}
+
+TEST(Theme, SheetNamesOnlyColoursOfThePalette) {
+    const QString sheet = theme_style_sheet();
+    // Every name in braces was replaced; the literals that remain are the palette's.
+    EXPECT_FALSE(sheet.contains(QRegularExpression(QStringLiteral("\\{[A-Z_]+\\}"))));
+    QStringList values;
+    for (const shell::palette::Colour& colour : shell::palette::COLOURS) {
+        values << QString::fromLatin1(colour.hex.data(), static_cast<qsizetype>(colour.hex.size()));
+    }
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("#[0-9a-fA-F]{6}")).globalMatch(sheet);
+    while (it.hasNext()) {
+        const QString found = it.next().captured(0);
+        EXPECT_TRUE(values.contains(found.toLower())) << found.toStdString();
+    }
+}
+
+// The focus shows on every kind of widget that takes it: its border turns to the focus ring's colour.
+TEST(Theme, EveryFocusableKindShowsTheFocusRing) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* other = new QPushButton("Other", &host);
+    layout->addWidget(other);
+    QList<QWidget*> kinds = {new QPushButton("Button", &host),
+                             new QPushButton("Primary", &host),
+                             new QLineEdit("text", &host),
+                             new QTextEdit("text", &host),
+                             new QTableWidget(2, 2, &host),
+                             new QCheckBox("Check", &host),
+                             new QComboBox(&host),
+                             new QListWidget(&host)};
+    kinds[1]->setObjectName("primary");
+    for (QWidget* kind : kinds) {
+        layout->addWidget(kind);
+    }
+    apply_theme(host);
+    host.resize(400, 900);
+    host.show();
+    host.activateWindow();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const QRgb ring = QColor(QString::fromLatin1(shell::palette::FOCUS_RING.data())).rgb() & 0xffffff;
+    const auto ring_pixels = [ring](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                count += (image.pixel(x, y) & 0xffffff) == ring ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    for (QWidget* kind : kinds) {
+        other->setFocus();
+        QApplication::processEvents();
+        const int unfocused = ring_pixels(kind);
+        kind->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(kind->hasFocus()) << kind->metaObject()->className();
+        EXPECT_GE(ring_pixels(kind), unfocused + 20) << kind->metaObject()->className();
+    }
+}
+
+TEST(Theme, ScrollBarsAreDark) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* box = new QTextEdit(&host);
+    box->setPlainText(QString("line\n").repeated(200));
+    layout->addWidget(box);
+    apply_theme(host);
+    host.resize(300, 200);
+    host.show();
+    QApplication::processEvents();
+    QScrollBar* bar = box->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QImage image = bar->grab().toImage();
+    // The track, below the handle, and the handle itself are of the palette's dark colours.
+    const QColor track = image.pixelColor(image.width() / 2, image.height() - 3);
+    EXPECT_LT(track.lightness(), 60) << track.name().toStdString();
+    EXPECT_EQ(track.name(), QString::fromLatin1(shell::palette::SCROLL_TRACK.data()));
+    const QColor handle = image.pixelColor(image.width() / 2, 10);
+    EXPECT_EQ(handle.name(), QString::fromLatin1(shell::palette::SCROLL_HANDLE.data()));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "app/tarvex_window.h"
 #include "compact/compact_repair_app.h"
 #include "engine/quarantine_store.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "network/live_network_text.h"
 #include "network/ui/blocked_hosts_dialog.h"
 #include "network/ui/live_network_alert_dialog.h"
@@ -224,6 +225,19 @@ int main(int argc, char** argv) {
         shooter.set_options(options);
         window.resize(1280, 820);
         shooter.every_tab(window, QStringLiteral("main-1280x820"));
+        // The focus ring: Scan Setup with the keyboard on the Target Folder's Browse button, then on the
+        // field.
+        window.show_page(QStringLiteral("scan_setup"));
+        window.activateWindow();
+        for (const char* focused : {"browse", "field"}) {
+            auto* setup =
+                window.find_page<tarvenix::maintenance::ScanSetupPage>(QStringLiteral("scan_setup"));
+            QWidget* target = QLatin1String(focused) == QLatin1String("browse")
+                                  ? static_cast<QWidget*>(setup->widgets().btn_browse_folder)
+                                  : static_cast<QWidget*>(setup->widgets().path_edit);
+            target->setFocus(Qt::TabFocusReason);
+            shooter.shoot(window, QStringLiteral("main-1280x820-focus-") + QLatin1String(focused));
+        }
         // The Network Reset tab after "Load Network Details": the adapters of the machine it runs on.
         window.show_page(QStringLiteral("network_reset"));
         for (QPushButton* button : window.findChildren<QPushButton*>()) {

@@ -310,7 +310,10 @@ void check_backgrounds(QWidget& top, const LayoutCheckOptions& options, QStringL
         auto* label = qobject_cast<QLabel*>(widget);
         // A picture (a message box's icon) is all its own pixels.
         const bool picture = label != nullptr && !label->pixmap().isNull();
+        // A dialog open over `top` is a window of its own, not in top's picture; it is checked as its own
+        // top.
         if ((label != nullptr || qobject_cast<QCheckBox*>(widget) != nullptr) && !picture && shown(widget) &&
+            widget->window() == top.window() &&
             !options.own_background_names.contains(widget->objectName())) {
             texts << widget;
         }
