@@ -34,6 +34,7 @@
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/threat_alert_dialog.h"
 #include "support/gui/results_probe.h"
+#include "support/gui/scan_setup_probe.h"
 #include "support/layout/focus_chain.h"
 #include "support/layout/layout_check.h"
 #include "systools/ui/cleanup_dialogs.h"
@@ -145,7 +146,8 @@ TEST(Accessibility, PagesAreStepsAwayWithTheTabBarKeys) {
     tabs->setCurrentIndex(0);
     QApplication::processEvents();
     // From a field inside the page, and from the sidebar: the keys reach the window wherever the focus is.
-    QWidget* field = w.find_page<ScanSetupPage>(QStringLiteral("scan_setup"))->widgets().path_edit;
+    QWidget* field =
+        test::scan_setup_widgets(w.find_page<ScanSetupPage>(QStringLiteral("scan_setup"))).path_edit;
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;

@@ -68,6 +68,7 @@
 #include "systools/ui/startup_manager_page.h"
 #include "systools/ui/startup_restore_dialog.h"
 #include "tests/support/gui/live_protection_probe.h"
+#include "tests/support/gui/scan_setup_probe.h"
 
 namespace {
 
@@ -232,9 +233,10 @@ int main(int argc, char** argv) {
         for (const char* focused : {"browse", "field"}) {
             auto* setup =
                 window.find_page<tarvenix::maintenance::ScanSetupPage>(QStringLiteral("scan_setup"));
+            const tarvenix::test::ScanSetupWidgets fields = tarvenix::test::scan_setup_widgets(setup);
             QWidget* target = QLatin1String(focused) == QLatin1String("browse")
-                                  ? static_cast<QWidget*>(setup->widgets().btn_browse_folder)
-                                  : static_cast<QWidget*>(setup->widgets().path_edit);
+                                  ? static_cast<QWidget*>(fields.btn_browse_folder)
+                                  : static_cast<QWidget*>(fields.path_edit);
             target->setFocus(Qt::TabFocusReason);
             shooter.shoot(window, QStringLiteral("main-1280x820-focus-") + QLatin1String(focused));
         }
