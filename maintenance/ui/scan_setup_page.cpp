@@ -30,7 +30,8 @@ QVBoxLayout* panel_column(QFrame* panel) {
 
 }  // namespace
 
-ScanSetupPage::ScanSetupPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
+ScanSetupPage::ScanSetupPage(Shell& shell, MaintenanceNews& news, DiskRepairState& disk_repair, QWidget* parent)
+    : QWidget(parent), shell_(shell), news_(news), disk_repair_(disk_repair) {
     setObjectName(QStringLiteral("scanSetupPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -318,7 +319,7 @@ bool ScanSetupPage::start_disk_repair() {
         return false;
     }
     const platform::SystemFacilities& system = shell_.system();
-    std::atomic<bool>& restart_flag = shell_.workspace().restart_required_task();
+    std::atomic<bool>& restart_flag = disk_repair_.restart_required;
     return shell_.start_worker(QStringLiteral("CHKDSK Repair"),
                                [&system, &restart_flag, drive = *drive](TaskContext& worker) {
                                    run_disk_repair(worker, drive, restart_flag, system);
@@ -357,10 +358,10 @@ bool ScanSetupPage::start_folder_task(const QString& task_name, bool repair) {
     TaskOptions options;
     options.progress = TaskProgress::Percentage;
     // The findings go to whichever page shows results; this page only starts the scan.
-    ShellSignals& news = shell_.shell_signals();
+    News<const ScanResults&>& news = news_.scan_results_arrived;
     options.on_results = [&news](const std::any& value) {
         if (const auto* results = std::any_cast<ScanResults>(&value)) {
-            emit news.scan_results_arrived(*results);
+            news.publish(*results);
         }
     };
     const bool started = shell_.start_worker(

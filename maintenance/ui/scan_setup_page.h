@@ -6,6 +6,8 @@
 
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
+#include "maintenance/disk_repair_state.h"
+#include "maintenance/maintenance_news.h"
 #include "maintenance/maintenance_tasks.h"
 
 class QAction;
@@ -28,7 +30,10 @@ class ScanSetupPage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit ScanSetupPage(shell::Shell& shell, QWidget* parent = nullptr);
+    // A folder task's findings go out as `news.scan_results_arrived`; the disk repair sets
+    // `disk_repair`'s restart flag. Both outlive the page.
+    ScanSetupPage(shell::Shell& shell, MaintenanceNews& news, DiskRepairState& disk_repair,
+                  QWidget* parent = nullptr);
 
     // Page
     QString id() const override { return QStringLiteral("scan_setup"); }
@@ -100,6 +105,8 @@ private:
     bool start_folder_task(const QString& task_name, bool repair);
 
     shell::Shell& shell_;
+    MaintenanceNews& news_;
+    DiskRepairState& disk_repair_;
     Widgets w_;
     QList<QAction*> published_actions_;
 };
