@@ -66,9 +66,9 @@ public:
     // seconds per attempt.
     // `results` are the window's current results, whose detections the hub counts.
     Dashboard(shell::Shell& shell, DashboardWidgets widgets, const CurrentResults& results,
-              DashboardNews feature_news, const platform::CpuTimes& cpu_times, std::function<void()> tick_pages,
-              std::vector<ReachabilityTarget> targets, double timeout = INTERNET_CHECK_TIMEOUT_SECONDS,
-              QObject* parent = nullptr);
+              DashboardNews feature_news, const platform::CpuTimes& cpu_times,
+              std::function<void()> tick_pages, std::vector<ReachabilityTarget> targets,
+              double timeout = INTERNET_CHECK_TIMEOUT_SECONDS, QObject* parent = nullptr);
     // Waits for a check that is still running.
     ~Dashboard() override;
 

@@ -36,8 +36,8 @@ std::vector<shell::PageFactory> registered_pages(const WindowServices& services,
                                                  maintenance::ResultsModel& results, FeatureNews& news,
                                                  maintenance::DiskRepairState& disk_repair) {
     const auto results_page = [&results, &news, &disk_repair](shell::Shell& shell) {
-        return std::make_unique<maintenance::ResultsPage>(shell, results,
-                                                          maintenance::ResultsNews{news.maintenance, news.security, disk_repair});
+        return std::make_unique<maintenance::ResultsPage>(
+            shell, results, maintenance::ResultsNews{news.maintenance, news.security, disk_repair});
     };
     const auto scan_setup = [&news, &disk_repair](shell::Shell& shell) {
         return std::make_unique<maintenance::ScanSetupPage>(shell, news.maintenance, disk_repair);

@@ -26,8 +26,8 @@
 #include "app/shell/theme.h"
 #include "app/shell/widgets.h"
 #include "platform/elevation.h"
-#include "security/vt_client.h"
 #include "platform/file_io.h"
+#include "security/vt_client.h"
 
 namespace tarvenix::app {
 

@@ -26,7 +26,8 @@ public:
         Subscription() = default;
         Subscription(const Subscription&) = delete;
         Subscription& operator=(const Subscription&) = delete;
-        Subscription(Subscription&& other) noexcept : news_(std::exchange(other.news_, nullptr)), id_(other.id_) {}
+        Subscription(Subscription&& other) noexcept
+            : news_(std::exchange(other.news_, nullptr)), id_(other.id_) {}
         Subscription& operator=(Subscription&& other) noexcept {
             if (this != &other) {
                 end();

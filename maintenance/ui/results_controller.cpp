@@ -15,7 +15,8 @@ namespace tarvenix::maintenance {
 using namespace tarvenix::shell;
 using namespace tarvenix::security;
 
-ResultsController::ResultsController(Shell& shell, ResultsModel& results, ResultsNews feature_news, Page& page)
+ResultsController::ResultsController(Shell& shell, ResultsModel& results, ResultsNews feature_news,
+                                     Page& page)
     : shell_(shell), results_(results), news_(feature_news) {
     table_ = new ResultsTableModel(results_.list(), this);
     publish_actions(page);
@@ -26,10 +27,11 @@ ResultsController::ResultsController(Shell& shell, ResultsModel& results, Result
     results_.attach_view(
         {[this] { return get_selected_issue(); }, [this] { return build_summary_text().toStdString(); }});
     ShellSignals& news = shell_.shell_signals();
-    followed_.scan_results = news_.maintenance.scan_results_arrived.subscribe([this](const ScanResults& results) {
-        run_guarded(shell_, "Task results",
-                    [&] { handle_results(results.issues, results.scanned, results.repaired); });
-    });
+    followed_.scan_results =
+        news_.maintenance.scan_results_arrived.subscribe([this](const ScanResults& results) {
+            run_guarded(shell_, "Task results",
+                        [&] { handle_results(results.issues, results.scanned, results.repaired); });
+        });
     followed_.quarantine_listed = news_.security.quarantine_listed.subscribe([this](std::size_t count) {
         quarantine_count_ = count;
         run_guarded(shell_, "Live Insights", [this] { update_threat_panel(); });

@@ -30,7 +30,8 @@ QVBoxLayout* panel_column(QFrame* panel) {
 
 }  // namespace
 
-ScanSetupPage::ScanSetupPage(Shell& shell, MaintenanceNews& news, DiskRepairState& disk_repair, QWidget* parent)
+ScanSetupPage::ScanSetupPage(Shell& shell, MaintenanceNews& news, DiskRepairState& disk_repair,
+                             QWidget* parent)
     : QWidget(parent), shell_(shell), news_(news), disk_repair_(disk_repair) {
     setObjectName(QStringLiteral("scanSetupPage"));
     auto* layout = new QVBoxLayout(this);

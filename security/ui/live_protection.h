@@ -12,9 +12,9 @@
 
 #include "app/shell/shell.h"
 #include "engine/current_results.h"
-#include "security/security_news.h"
 #include "engine/records.h"
 #include "security/live_monitor.h"
+#include "security/security_news.h"
 #include "security/threat_views.h"
 #include "security/vt_client.h"
 

@@ -52,12 +52,14 @@ QTableWidgetItem* cell(const QString& text) {
 }  // namespace
 
 QuarantinePage::QuarantinePage(Shell& shell, SecurityNews& news, QWidget* parent)
-    : QWidget(parent), shell_(shell), news_(news), run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
+    : QWidget(parent),
+      shell_(shell),
+      news_(news),
+      run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
     setObjectName(QStringLiteral("quarantinePage"));
     // The list and its count follow the shell from the start; the table waits for the tab's first show.
-    quarantine_changed_ = news_.quarantine_changed.subscribe([this] {
-        run_guarded(shell_, "Refresh Quarantine List", [this] { refresh_quarantine_table(); });
-    });
+    quarantine_changed_ = news_.quarantine_changed.subscribe(
+        [this] { run_guarded(shell_, "Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
     connect(&shell_.shell_signals(), &ShellSignals::security_refresh_requested, this,
             [this] { run_guarded(shell_, "Refresh Security Data", [this] { refresh_quarantine_table(); }); });
     const struct {

@@ -12,8 +12,8 @@
 #include "app/shell/page.h"
 #include "app/shell/selection_action.h"
 #include "app/shell/shell.h"
-#include "security/security_news.h"
 #include "engine/quarantine_store.h"
+#include "security/security_news.h"
 
 class QAction;
 class QDialog;

@@ -20,8 +20,8 @@
 #include "security/ui/security_center_page.h"
 #include "support/gui/recording_tray.h"
 #include "support/gui/window_under_test.h"
-#include "tests/support/gui/security_center_probe.h"
 #include "support/news_recorder.h"
+#include "tests/support/gui/security_center_probe.h"
 
 namespace tarvenix::test {
 namespace {

@@ -66,9 +66,10 @@ TEST(ResultsView, FindingsOfAFolderScanArriveThroughTheTaskAndFillTheTable) {
     TarvexWindow& w = *t.window;
     const std::filesystem::path root = folder.path();
     // As the Scan Setup page starts it: a percentage bar, and the findings handed on to the results view.
-    TaskOptions options{TaskProgress::Percentage, [&w](const std::any& value) {
-                            w.news().maintenance.scan_results_arrived.publish(std::any_cast<ScanResults>(value));
-                        }};
+    TaskOptions options{
+        TaskProgress::Percentage, [&w](const std::any& value) {
+            w.news().maintenance.scan_results_arrived.publish(std::any_cast<ScanResults>(value));
+        }};
     ASSERT_TRUE(w.start_worker(
         "Folder Scan",
         [root](TaskContext& task) {
