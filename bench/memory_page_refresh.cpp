@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QTableWidget>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "systools/ui/memory_optimizer_page.h"
 

@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "bench/findings_corpus.h"
 #include "support/gui/results_probe.h"

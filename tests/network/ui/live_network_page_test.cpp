@@ -30,7 +30,7 @@
 #include "app/shell/operator_dialogs.h"
 #include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "network/live_network_text.h"
 #include "network/ui/blocked_hosts_dialog.h"
 #include "network/ui/live_network_alert_dialog.h"

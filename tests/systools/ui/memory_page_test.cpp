@@ -16,7 +16,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "support/fake_memory_facility.h"
 #include "support/fake_tools.h"
