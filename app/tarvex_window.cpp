@@ -28,6 +28,7 @@
 #include "app/shell/widgets.h"
 #include "platform/elevation.h"
 #include "platform/file_io.h"
+#include "security/vt_client.h"
 
 namespace tarvenix::app {
 
@@ -39,6 +40,7 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
       prompts_(std::move(prompts)),
       system_(system != nullptr ? system : &platform::system_facilities()),
       services_(std::move(services)),
+      workspace_(qEnvironmentVariable(security::VT_API_ENV)),
       exit_now_(&TarvexWindow::end_process_now) {
     make_tray_ = services_.tray;
     relaunch_ = services_.relaunch ? services_.relaunch : [](const std::string& arguments) {
@@ -69,7 +71,7 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
     fit_chrome_to_height();
     refresh_identity_profile();
     // Every page is built: views of the quarantine load it, and those that follow its count update.
-    emit signals_.quarantine_changed();
+    news_.security.quarantine_changed.publish();
     start_timers();
 }
 

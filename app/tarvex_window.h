@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/feature_news.h"
 #include "app/help_center.h"
 #include "app/menu_tables.h"
 #include "app/shell/page.h"
@@ -18,6 +19,7 @@
 #include "app/tray_icon.h"
 #include "app/window_services.h"
 #include "app/workspace_settings.h"
+#include "maintenance/disk_repair_state.h"
 #include "maintenance/results_model.h"
 
 class QAbstractButton;
@@ -110,6 +112,10 @@ public:
     Dashboard& dashboard() { return *dashboard_; }
     // The current results the window hands to the views of them.
     maintenance::ResultsModel& results_model() { return results_model_; }
+    // The features' news the window hands to its pages and views.
+    FeatureNews& news() { return news_; }
+    // Whether the last disk repair waits for the next restart.
+    maintenance::DiskRepairState& disk_repair() { return disk_repair_; }
     HelpCenter& help_center() { return *help_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
@@ -218,6 +224,10 @@ private:
     // after them.
     maintenance::ResultsModel results_model_;
     std::size_t results_relay_ = 0;
+    // The features' news, made before the pages and freed after them.
+    FeatureNews news_;
+    maintenance::DiskRepairState disk_repair_;
+    News<int>::Subscription memory_load_card_;
     // The registered pages, in tab order. Their widgets sit in the tab widget; the pages are freed here,
     // before the frame, each widget leaving its tab as it goes.
     std::vector<std::unique_ptr<shell::Page>> pages_;

@@ -252,7 +252,7 @@ void TarvexWindow::build_pages() {
     // window the bar scrolls rather than cut them.
     frame_.tabs->setElideMode(Qt::ElideNone);
     frame_.tabs->setUsesScrollButtons(true);
-    for (const shell::PageFactory& make : registered_pages(services_, results_model_)) {
+    for (const shell::PageFactory& make : registered_pages(services_, results_model_, news_, disk_repair_)) {
         std::unique_ptr<shell::Page> made = make(*this);
         if (made->has_tab()) {
             // Inside a scroll area: a page taller or wider than the tab at the window's smaller sizes
@@ -369,15 +369,16 @@ void TarvexWindow::connect_signals() {
         DashboardWidgets{frame_.stat_scanned, frame_.stat_repaired, frame_.ops_card,
                          frame_.internet_status_card, frame_.internet_status_dot,
                          frame_.internet_status_label, frame_.status_label, frame_.detail_label},
-        results_model_, services_.cpu_times != nullptr ? *services_.cpu_times : platform::cpu_times(),
+        results_model_, DashboardNews{news_.security, news_.maintenance, disk_repair_},
+        services_.cpu_times != nullptr ? *services_.cpu_times : platform::cpu_times(),
         [this] {
             for (const auto& page : pages_) {
                 page->metrics_tick();
             }
         },
         services_.internet_targets);
-    connect(&signals_, &shell::ShellSignals::memory_load_changed, this,
-            [this](int percent) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(percent)); });
+    memory_load_card_ = news_.systools.memory_load_changed.subscribe(
+        [this](int percent) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(percent)); });
 }
 
 }  // namespace tarvenix::app

@@ -1,8 +1,11 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/cli.h"
 #include "cli/console_line.h"
+#include "cli/parser.h"
 #include "compact/run_compact_gui.h"
 #include "engine/error_text.h"
 #include "engine/folder_task.h"

@@ -12,7 +12,7 @@ endfunction()
 
 # tarvenix_test_suite(<name> LIBS <libs>... [SOURCES <files>...]) builds one GoogleTest executable from
 # the sources of the calling folder (or the SOURCES given, even none) and registers its cases with CTest,
-# labelled by folder.
+# labelled by the product folder (the first folder under tests/).
 function(tarvenix_test_suite name)
     cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
     if("SOURCES" IN_LIST ARGN)
@@ -39,7 +39,10 @@ function(tarvenix_test_suite name)
     if(NOT MSVC)
         target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
     endif()
-    get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    # The label is the product folder the suite tests: tests/security/ui's suite is "security" like
+    # tests/security's, so `ctest -L security` runs the pages' cases too.
+    file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REGEX REPLACE "/.*$" "" label "${label}")
     # NO_PRETTY_VALUES: a parameterised case is named by its suite's name generator alone; CTest would
     # otherwise append the printed parameter, a byte dump for a struct, to every one of its names.
     gtest_discover_tests(${name}

@@ -7,11 +7,7 @@
 namespace tarvenix::shell {
 
 inline const QString APP_TITLE = QStringLiteral("Tarvenix");
-// Environment variable that supplies the default VirusTotal key.
-inline const char* const VT_API_ENV = "VT_API_KEY";
 inline constexpr int INTERNET_STATUS_POLL_MS = 6000;
-inline constexpr int LIVE_NETWORK_POLL_MS = 5000;
-inline constexpr int LIVE_MONITOR_POLL_SECONDS = 2;
 
 // The workspace data folder: "Tarvenix" in the user's home folder. It is worked out on first use and then
 // kept, so the whole run agrees on one folder even if the environment changes underneath it.

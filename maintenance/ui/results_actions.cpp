@@ -159,7 +159,7 @@ void ResultsController::quarantine_selected() {
             return;
         }
         results_.remove_paths(paths_of(outcome.done));
-        emit shell_.shell_signals().quarantine_changed();
+        news_.security.quarantine_changed.publish();
     };
     run_selection_action(shell_, selected_issues(), std::move(move));
 }
@@ -192,12 +192,12 @@ void ResultsController::delete_selected_file() {
 }
 
 void ResultsController::clear_results() {
-    shell_.workspace().restart_required_task() = false;
+    news_.disk_repair.restart_required = false;
     shell_.reset_task_view();
     shell_.set_status(QStringLiteral("System ready"), QStringLiteral("No active operation"));
     // The list and both repaired counts; the visible list and the other views follow.
     results_.clear();
-    emit shell_.shell_signals().repaired_total_changed(results_.total_repaired_files());
+    news_.maintenance.repaired_total_changed.publish(results_.total_repaired_files());
     shell_.log(QStringLiteral("[i] Results cleared."));
 }
 

@@ -32,7 +32,9 @@ QVBoxLayout* panel_column(QFrame* panel) {
 
 }  // namespace
 
-ScanSetupPage::ScanSetupPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
+ScanSetupPage::ScanSetupPage(Shell& shell, MaintenanceNews& news, DiskRepairState& disk_repair,
+                             QWidget* parent)
+    : QWidget(parent), shell_(shell), news_(news), disk_repair_(disk_repair) {
     setObjectName(QStringLiteral("scanSetupPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -335,7 +337,7 @@ bool ScanSetupPage::start_disk_repair() {
         return false;
     }
     const platform::SystemFacilities& system = shell_.system();
-    std::atomic<bool>& restart_flag = shell_.workspace().restart_required_task();
+    std::atomic<bool>& restart_flag = disk_repair_.restart_required;
     return shell_.start_worker(QStringLiteral("CHKDSK Repair"),
                                [&system, &restart_flag, drive = *drive](TaskContext& worker) {
                                    run_disk_repair(worker, drive, restart_flag, system);

@@ -7,6 +7,8 @@
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
 #include "engine/folder_task.h"
+#include "maintenance/disk_repair_state.h"
+#include "maintenance/maintenance_news.h"
 #include "maintenance/maintenance_tasks.h"
 
 class QAction;
@@ -29,7 +31,10 @@ class ScanSetupPage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit ScanSetupPage(shell::Shell& shell, QWidget* parent = nullptr);
+    // A folder task's findings go out as `news.scan_results_arrived`; the disk repair sets
+    // `disk_repair`'s restart flag. Both outlive the page.
+    ScanSetupPage(shell::Shell& shell, MaintenanceNews& news, DiskRepairState& disk_repair,
+                  QWidget* parent = nullptr);
 
     // Page
     QString id() const override { return QStringLiteral("scan_setup"); }
@@ -101,6 +106,8 @@ private:
     bool start_folder_task(const QString& task_name, FolderTaskKind kind);
 
     shell::Shell& shell_;
+    MaintenanceNews& news_;
+    DiskRepairState& disk_repair_;
     Widgets w_;
     QList<QAction*> published_actions_;
 };

@@ -216,7 +216,9 @@ void LiveProtection::refresh_live_monitor_folder_box() {
 
 void LiveProtection::refresh_live_monitor_stats() {
     emit counts_changed();
-    emit shell_.shell_signals().live_counts_changed(counts_.scanned, counts_.detected, counts_.quarantined);
+    if (host_.news != nullptr) {
+        host_.news->live_counts_changed.publish(counts_);
+    }
 }
 
 void LiveProtection::set_auto_start(bool on) {
@@ -256,7 +258,9 @@ void LiveProtection::on_live_monitor_detection(const FileIssue& issue, bool quar
     if (quarantined) {
         ++counts_.quarantined;
         ++live_tallies_.quarantined;
-        emit shell_.shell_signals().quarantine_changed();
+        if (host_.news != nullptr) {
+            host_.news->quarantine_changed.publish();
+        }
     }
     ++counts_.detected;
     refresh_live_monitor_stats();

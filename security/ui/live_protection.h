@@ -14,6 +14,7 @@
 #include "engine/current_results.h"
 #include "engine/records.h"
 #include "security/live_monitor.h"
+#include "security/security_news.h"
 #include "security/threat_views.h"
 #include "security/vt_client.h"
 
@@ -27,6 +28,7 @@ struct LiveProtectionHost {
     std::function<OwnFolders()> own_folders;        // never sent
     std::function<void(const ScanTallies&)> alert;  // the non-modal live threat alert
     CurrentResults* results = nullptr;              // where a live detection joins the results
+    SecurityNews* news = nullptr;                   // where the counts and quarantine changes are told
 };
 
 // Live protection in the window: the watcher's thread and its signals, the watch list and the auto-start

@@ -52,13 +52,15 @@ QTableWidgetItem* cell(const QString& text) {
 
 }  // namespace
 
-QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
-    : QWidget(parent), shell_(shell), run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
+QuarantinePage::QuarantinePage(Shell& shell, SecurityNews& news, QWidget* parent)
+    : QWidget(parent),
+      shell_(shell),
+      news_(news),
+      run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
     setObjectName(QStringLiteral("quarantinePage"));
     // The list and its count follow the shell from the start; the table waits for the tab's first show.
-    connect(&shell_.shell_signals(), &ShellSignals::quarantine_changed, this, [this] {
-        run_guarded(shell_, "Refresh Quarantine List", [this] { refresh_quarantine_table(); });
-    });
+    quarantine_changed_ = news_.quarantine_changed.subscribe(
+        [this] { run_guarded(shell_, "Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
     connect(&shell_.shell_signals(), &ShellSignals::security_refresh_requested, this,
             [this] { run_guarded(shell_, "Refresh Security Data", [this] { refresh_quarantine_table(); }); });
     const struct {
@@ -162,7 +164,7 @@ void QuarantinePage::refresh_quarantine_table() {
         // No backup folder, so no quarantine to list (rather than one in the current folder).
         quarantine_entries_.clear();
         fill_table();
-        emit shell_.shell_signals().quarantine_listed(0);
+        news_.quarantine_listed.publish(0);
         return;
     }
     try {
@@ -185,11 +187,11 @@ void QuarantinePage::refresh_quarantine_table() {
         quarantine_entries_.clear();
         fill_table();
         shell_.prompts().critical(error_text(failure));
-        emit shell_.shell_signals().quarantine_listed(0);
+        news_.quarantine_listed.publish(0);
         return;
     }
     fill_table();
-    emit shell_.shell_signals().quarantine_listed(static_cast<qsizetype>(quarantine_entries_.size()));
+    news_.quarantine_listed.publish(quarantine_entries_.size());
 }
 
 void QuarantinePage::fill_table() {

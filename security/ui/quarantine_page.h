@@ -13,6 +13,7 @@
 #include "app/shell/selection_action.h"
 #include "app/shell/shell.h"
 #include "engine/quarantine_store.h"
+#include "security/security_news.h"
 
 class QAction;
 class QDialog;
@@ -27,7 +28,8 @@ class QuarantinePage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit QuarantinePage(shell::Shell& shell, QWidget* parent = nullptr);
+    // The page follows and sends `news`' quarantine news; the news outlives it.
+    QuarantinePage(shell::Shell& shell, SecurityNews& news, QWidget* parent = nullptr);
 
     // Page
     QString id() const override { return QStringLiteral("quarantine"); }
@@ -65,6 +67,8 @@ private:
     bool may_restore_over(const QuarantineEntry& entry);
 
     shell::Shell& shell_;
+    SecurityNews& news_;
+    News<>::Subscription quarantine_changed_;
     QTableWidget* quarantine_table_ = nullptr;
     QPushButton* btn_refresh_ = nullptr;
     QPushButton* btn_restore_ = nullptr;

@@ -18,7 +18,7 @@
 #include <QTextEdit>
 
 #include "app/shell/page_scroll.h"
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "maintenance/ui/results_page.h"
 #include "network/ui/live_network_page.h"

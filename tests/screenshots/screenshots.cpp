@@ -40,7 +40,7 @@
 #include "app/shell/operator_dialogs.h"
 #include "app/shell/paths.h"
 #include "app/shell/prompts.h"
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/shell/theme.h"
 #include "app/tarvex_window.h"
 #include "compact/compact_repair_app.h"

@@ -182,8 +182,8 @@ TEST(QuarantineCenter, RestoreTakesTheSelectedRowsInTableOrderAfterConfirmation)
     QuarantineFixture f;
     const std::vector<fs::path> originals = f.quarantine({"r0.bin", "r1.bin", "r2.bin", "r3.bin", "r4.bin"});
     std::vector<std::size_t> card_values;
-    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::quarantine_listed,
-                     [&](qsizetype count) { card_values.push_back(static_cast<std::size_t>(count)); });
+    const auto listed = f.t.window->news().security.quarantine_listed.subscribe(
+        [&](std::size_t count) { card_values.push_back(count); });
 
     // Refused: nothing happens.
     select_quarantine_rows(f.page(), {4, 1, 2});
