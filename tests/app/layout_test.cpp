@@ -57,18 +57,6 @@ LayoutCheckOptions window_options(bool tabs_may_scroll, int min_table_rows = 0) 
     options.own_background_names = {QStringLiteral("chip"), QStringLiteral("internetStatusDot")};
     options.tab_bars_may_scroll = tabs_may_scroll;
     options.min_table_rows = min_table_rows;
-    // Tables that do not reach the rows yet, with what they have (their pages' fixed panels above them
-    // take the rest of the tab): the Restore Points and Network Reset tables, and the Live Network
-    // table, which sits below the tab's fold (its page scrolls to it).
-    if (min_table_rows == DEFAULT_SIZE_ROWS) {
-        options.fewer_rows = {{QStringLiteral("restore_points_table"), 6},
-                              {QStringLiteral("network_table"), 5},
-                              {QStringLiteral("live_network_table"), 0}};
-    } else if (min_table_rows > 0) {
-        options.fewer_rows = {{QStringLiteral("restore_points_table"), 2},
-                              {QStringLiteral("network_table"), 1},
-                              {QStringLiteral("live_network_table"), 0}};
-    }
     return options;
 }
 
