@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 
 #include "app/shell/operator_dialogs.h"
 #include "app/shell/page_scroll.h"
@@ -176,6 +177,37 @@ TEST(Layout, EveryTabIsSoundAtTheDefaultAndTheMinimumSize) {
             states += inner->count() - 1;
         }
         EXPECT_EQ(visited, states) << c.name;
+    }
+}
+
+TEST(Layout, SidebarPanelsKeepTheirHeadingsWithTheirTextInALargeWindow) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.show();
+    for (const QSize size : {DEFAULT_SIZE, QSize(1920, 1200)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        for (QLabel* heading : w.findChildren<QLabel*>()) {
+            if (heading->text() != QStringLiteral("Live Insights")) {
+                continue;
+            }
+            QWidget* panel = heading->parentWidget();
+            auto* subtitle = panel->findChild<QLabel*>(QStringLiteral("muted"));
+            auto* box = panel->findChild<QTextEdit*>();
+            ASSERT_NE(subtitle, nullptr);
+            ASSERT_NE(box, nullptr);
+            // However tall the panel, the heading and the subtitle keep their own height (a taller label
+            // centres its text away from its neighbours) and the box follows them.
+            const int spacing = panel->layout()->spacing();
+            for (QLabel* label : {heading, subtitle}) {
+                EXPECT_LE(label->height(), label->heightForWidth(label->width()) + 2)
+                    << size.width() << "x" << size.height() << ": \"" << label->text().toStdString()
+                    << "\" is " << label->height() << " px high in a panel of " << panel->height();
+            }
+            EXPECT_LE(box->y() - subtitle->geometry().bottom() - 1, spacing)
+                << size.width() << "x" << size.height() << ": subtitle ends at "
+                << subtitle->geometry().bottom() << ", text box at " << box->y();
+        }
     }
 }
 
