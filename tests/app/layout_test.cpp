@@ -39,6 +39,7 @@
 #include "support/gui/results_probe.h"
 #include "support/gui/scan_setup_probe.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
 
 namespace tarvenix::test {
@@ -379,6 +380,51 @@ TEST(Layout, EveryDialogIsSoundOverTheWindow) {
                          dialog->findChild<QLabel*>()->text().left(40));
         dialog->hide();
     }
+}
+
+TEST(Layout, EventLogCenterShowsItsRowsAndTheWholeDetail) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.show();
+    auto* events = w.find_page<systools::EventLogPage>(QStringLiteral("event_log"));
+    events->open_event_log_center();
+    systools::EventLogLoad load;
+    for (int i = 0; i < 30; ++i) {
+        systools::EventLogEntry entry;
+        entry.time = "2026-12-15 09:58:" + std::to_string(10 + i);
+        entry.log = "System";
+        entry.level = i % 2 == 0 ? "Warning" : "Error";
+        entry.level_id = i % 2 == 0 ? "3" : "2";
+        entry.source = "Microsoft-Windows-WHEA-Logger";
+        entry.event_id = "17";
+        entry.message = "A corrected hardware error has occurred. Component: PCI Express Root Port";
+        load.entries.push_back(entry);
+    }
+    events->show_loaded_events(std::move(load), QStringLiteral("System"), QStringLiteral("All"));
+    auto* center = w.findChild<QDialog*>(QStringLiteral("eventLogDialog"));
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(center->size(), QSize(1220, 820));
+    auto* table = center->findChild<QTableView*>(QStringLiteral("event_table"));
+    ASSERT_NE(table, nullptr);
+    table->selectRow(1);
+    QApplication::processEvents();
+    LayoutCheckOptions options;
+    options.min_table_rows = DEFAULT_SIZE_ROWS;
+    expect_sound(*center, options, QStringLiteral("Event Log Center"));
+    // The detail box: the selected event's lines, all of them in view.
+    QTextEdit* detail = nullptr;
+    for (QTextEdit* box : center->findChildren<QTextEdit*>(QStringLiteral("detailBox"))) {
+        if (box->toPlainText().startsWith(QStringLiteral("Time: "))) {
+            detail = box;
+        }
+    }
+    ASSERT_NE(detail, nullptr);
+    const int lines = static_cast<int>(detail->toPlainText().count(QLatin1Char('\n'))) + 1;
+    EXPECT_GE(lines, 8);
+    EXPECT_LE(detail->document()->size().height(), detail->viewport()->height())
+        << lines << " lines need " << detail->document()->size().height() << " px, the box shows "
+        << detail->viewport()->height();
+    center->close();
 }
 
 TEST(Layout, DialogsLookTheSameWithOrWithoutTheThemedWindow) {
