@@ -137,6 +137,9 @@ QWidget* TarvexWindow::build_sidebar() {
     // the sidebar fits 720 pixels.
     frame_.threat_card->setMinimumHeight(12);
     insights->layout()->addWidget(frame_.threat_card);
+    // The panel takes the sidebar's spare height (the box stops at its largest): the spare height goes
+    // below the box, so the heading, the subtitle and the text stay together.
+    static_cast<QVBoxLayout*>(insights->layout())->addStretch(1);
     layout->addWidget(insights, 1);
 
     QFrame* hub = make_panel(QStringLiteral("Operations Hub"),

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/shell/panels_over_content.h"
 #include "app/shell/theme.h"
 #include "compact/compact_repair_app.h"
 #include "compact/compact_style.h"
@@ -180,11 +181,29 @@ QWidget* CompactRepairApp::build_main_panel() {
     column->setSpacing(0);
     cards_row_ = build_cards();
     column->addWidget(cards_row_);
-    column->addWidget(build_configuration());
-    column->addSpacing(18);
-    column->addWidget(build_activity());
-    column->addSpacing(12);
-    column->addWidget(build_tabs(), 1);
+    // The configuration block scrolls in an area of its own when the window is short: the activity strip
+    // and the findings table keep their rows in view.
+    auto* upper = new QWidget;
+    auto* upper_column = new QVBoxLayout(upper);
+    // The gap below the block is its own: it scrolls with it.
+    upper_column->setContentsMargins(0, 0, 0, 18);
+    upper_column->addWidget(build_configuration());
+    auto* lower = new QWidget;
+    auto* lower_column = new QVBoxLayout(lower);
+    lower_column->setContentsMargins(0, 0, 0, 0);
+    lower_column->setSpacing(0);
+    lower_column->addWidget(build_activity());
+    lower_column->addSpacing(12);
+    lower_column->addWidget(build_tabs(), 1);
+    results_table_->setMinimumHeight(shell::table_height_for_rows(results_table_, shell::TABLE_MIN_ROWS));
+    column->addWidget(new shell::PanelsOverContent(
+                          upper, lower,
+                          [this, lower] {
+                              // The strip and the tab bar above the table, then the table's rows.
+                              return lower->sizeHint().height() - results_table_->sizeHint().height() +
+                                     shell::table_height_for_rows(results_table_, shell::TABLE_ROWS_SHOWN);
+                          }),
+                      1);
     return panel;
 }
 

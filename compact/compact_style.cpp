@@ -60,6 +60,7 @@ QFrame[role="stat_card"] QLabel { border: none; }
 QLabel[role="card_value"] { font: 600 24pt "Segoe UI Semibold"; }
 QLabel[role="card_caption"] { color: {muted}; }
 #config_block { background: {surface_alt}; }
+QScrollArea#panelsScroll, QScrollArea#panelsScroll > QWidget > QWidget { background: transparent; border: none; }
 
 QPushButton { background: {surface_alt}; color: {ink}; border: none; padding: 11px 16px; font: 10pt "Segoe UI"; }
 QPushButton[variant="action"] { background: {accent}; color: {white}; font: 600 10pt "Segoe UI Semibold"; }

@@ -24,6 +24,7 @@
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
 #include "app/shell/keyboard_access.h"
+#include "app/shell/panels_over_content.h"
 #include "network/live_network_policy.h"
 #include "network/ui/live_network_page.h"
 
@@ -77,12 +78,23 @@ LiveNetworkView::LiveNetworkView(LiveNetworkPage& page, QWidget* parent) : QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(build_header_panel());
-    layout->addWidget(build_control_panel());
-    layout->addWidget(build_metrics_panel());
-    layout->addWidget(build_filter_panel());
-    layout->addWidget(build_policy_panel());
-    layout->addWidget(build_table_and_feed(), 1);
+    // The panels above the table scroll in their own area when the tab is short: the table and the feed
+    // keep their height in view.
+    auto* panels = new QWidget(this);
+    panels->setObjectName(QStringLiteral("liveNetworkPanels"));
+    auto* panels_layout = new QVBoxLayout(panels);
+    panels_layout->setContentsMargins(0, 0, 0, 0);
+    panels_layout->setSpacing(10);
+    panels_layout->addWidget(build_header_panel());
+    panels_layout->addWidget(build_control_panel());
+    panels_layout->addWidget(build_metrics_panel());
+    panels_layout->addWidget(build_filter_panel());
+    panels_layout->addWidget(build_policy_panel());
+    QWidget* table_and_feed = build_table_and_feed();
+    auto* split = new PanelsOverContent(
+        panels, table_and_feed,
+        [this] { return table_height_for_rows(live_network_table_, TABLE_ROWS_SHOWN); }, this);
+    layout->addWidget(split, 1);
     apply_common_sizes(this, {search_edit_, state_combo_, threshold_combo_});
 
     connect(&page_, &LiveNetworkPage::status_changed, this, &LiveNetworkView::show_status);
@@ -314,13 +326,14 @@ QWidget* LiveNetworkView::build_table_and_feed() {
                    QStringLiteral("Real-time monitoring events, pressure summaries, suspicious activity "
                                   "notes, and operator-ready incident context."),
                    splitter);
-    feed_ = detail_box(page_.feed_text(), 300, panel);
+    feed_ = detail_box(page_.feed_text(), FEED_MIN_HEIGHT, panel);
     feed_->setObjectName(QStringLiteral("detailBox"));
     summary_box_ = detail_box(
-        QStringLiteral("Executive summary will appear here after the first live network snapshot."), 150,
-        panel);
-    panel->layout()->addWidget(feed_);
-    panel->layout()->addWidget(summary_box_);
+        QStringLiteral("Executive summary will appear here after the first live network snapshot."),
+        SUMMARY_MIN_HEIGHT, panel);
+    // The feed takes two parts of the panel's spare height, the summary one.
+    static_cast<QVBoxLayout*>(panel->layout())->addWidget(feed_, 2);
+    static_cast<QVBoxLayout*>(panel->layout())->addWidget(summary_box_, 1);
     name_widget(feed_, QStringLiteral("Live Network Feed"));
     name_widget(summary_box_, QStringLiteral("Executive summary"));
     // The splitter lays its panes out by their minimum size, not by height for width: the panel asks for

@@ -14,6 +14,7 @@
 
 #include "app/shell/guard.h"
 #include "app/shell/keyboard_access.h"
+#include "app/shell/panels_over_content.h"
 #include "network/ui/network_reset_page.h"
 
 namespace tarvenix::network {
@@ -39,8 +40,14 @@ NetworkResetView::NetworkResetView(NetworkResetPage& page, QWidget* parent) : QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(build_overview_panel());
-    layout->addWidget(build_actions_panel());
+    // The panels above the table scroll in their own area when the tab is short.
+    auto* panels = new QWidget(this);
+    panels->setObjectName(QStringLiteral("networkResetPanels"));
+    auto* panels_layout = new QVBoxLayout(panels);
+    panels_layout->setContentsMargins(0, 0, 0, 0);
+    panels_layout->setSpacing(12);
+    panels_layout->addWidget(build_overview_panel());
+    panels_layout->addWidget(build_actions_panel());
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     // Neither side can be dragged down to nothing.
@@ -64,7 +71,11 @@ NetworkResetView::NetworkResetView(NetworkResetPage& page, QWidget* parent) : QW
     splitter->addWidget(build_console_panel());
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 3);
-    layout->addWidget(splitter, 1);
+    network_table_->setMinimumHeight(table_height_for_rows(network_table_, TABLE_MIN_ROWS));
+    layout->addWidget(new PanelsOverContent(
+                          panels, splitter,
+                          [this] { return table_height_for_rows(network_table_, TABLE_ROWS_SHOWN); }, this),
+                      1);
     apply_common_sizes(this, {network_target_edit_});
 
     connect(&page_, &NetworkResetPage::overview_changed, this, &NetworkResetView::show_overview);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/keyboard_access.h"
+#include "app/shell/panels_over_content.h"
 #include "systools/restore_point_text.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/restore_points_page.h"
@@ -46,7 +47,13 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
         cards->addWidget(card->frame);
     }
     static_cast<QVBoxLayout*>(overview->layout())->addLayout(cards);
-    layout->addWidget(overview);
+    // The panels above the table scroll in their own area when the tab is short.
+    auto* panels = new QWidget(this);
+    panels->setObjectName(QStringLiteral("restorePointsPanels"));
+    auto* panels_layout = new QVBoxLayout(panels);
+    panels_layout->setContentsMargins(0, 0, 0, 0);
+    panels_layout->setSpacing(10);
+    panels_layout->addWidget(overview);
 
     QFrame* actions_panel = make_panel(
         QStringLiteral("Restore Point Actions"),
@@ -67,7 +74,7 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
     grid->addWidget(btn_create_, 1, 1);
     grid->addWidget(btn_protection, 1, 2);
     static_cast<QVBoxLayout*>(actions_panel->layout())->addLayout(grid);
-    layout->addWidget(actions_panel);
+    panels_layout->addWidget(actions_panel);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     // Neither side can be dragged down to nothing.
@@ -90,7 +97,12 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
     splitter->addWidget(console_panel);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 3);
-    layout->addWidget(splitter, 1);
+    restore_points_table_->setMinimumHeight(table_height_for_rows(restore_points_table_, TABLE_MIN_ROWS));
+    layout->addWidget(
+        new PanelsOverContent(
+            panels, splitter,
+            [this] { return table_height_for_rows(restore_points_table_, TABLE_ROWS_SHOWN); }, this),
+        1);
 
     apply_common_sizes(this, {restore_description_edit_});
 

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 
 #include "app/shell/operator_dialogs.h"
 #include "app/shell/page_scroll.h"
@@ -38,6 +39,7 @@
 #include "support/gui/results_probe.h"
 #include "support/gui/scan_setup_probe.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
 
 namespace tarvenix::test {
@@ -57,18 +59,6 @@ LayoutCheckOptions window_options(bool tabs_may_scroll, int min_table_rows = 0) 
     options.own_background_names = {QStringLiteral("chip"), QStringLiteral("internetStatusDot")};
     options.tab_bars_may_scroll = tabs_may_scroll;
     options.min_table_rows = min_table_rows;
-    // Tables that do not reach the rows yet, with what they have (their pages' fixed panels above them
-    // take the rest of the tab): the Restore Points and Network Reset tables, and the Live Network
-    // table, which sits below the tab's fold (its page scrolls to it).
-    if (min_table_rows == DEFAULT_SIZE_ROWS) {
-        options.fewer_rows = {{QStringLiteral("restore_points_table"), 6},
-                              {QStringLiteral("network_table"), 5},
-                              {QStringLiteral("live_network_table"), 0}};
-    } else if (min_table_rows > 0) {
-        options.fewer_rows = {{QStringLiteral("restore_points_table"), 2},
-                              {QStringLiteral("network_table"), 1},
-                              {QStringLiteral("live_network_table"), 0}};
-    }
     return options;
 }
 
@@ -188,6 +178,37 @@ TEST(Layout, EveryTabIsSoundAtTheDefaultAndTheMinimumSize) {
             states += inner->count() - 1;
         }
         EXPECT_EQ(visited, states) << c.name;
+    }
+}
+
+TEST(Layout, SidebarPanelsKeepTheirHeadingsWithTheirTextInALargeWindow) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.show();
+    for (const QSize size : {DEFAULT_SIZE, QSize(1920, 1200)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        for (QLabel* heading : w.findChildren<QLabel*>()) {
+            if (heading->text() != QStringLiteral("Live Insights")) {
+                continue;
+            }
+            QWidget* panel = heading->parentWidget();
+            auto* subtitle = panel->findChild<QLabel*>(QStringLiteral("muted"));
+            auto* box = panel->findChild<QTextEdit*>();
+            ASSERT_NE(subtitle, nullptr);
+            ASSERT_NE(box, nullptr);
+            // However tall the panel, the heading and the subtitle keep their own height (a taller label
+            // centres its text away from its neighbours) and the box follows them.
+            const int spacing = panel->layout()->spacing();
+            for (QLabel* label : {heading, subtitle}) {
+                EXPECT_LE(label->height(), label->heightForWidth(label->width()) + 2)
+                    << size.width() << "x" << size.height() << ": \"" << label->text().toStdString()
+                    << "\" is " << label->height() << " px high in a panel of " << panel->height();
+            }
+            EXPECT_LE(box->y() - subtitle->geometry().bottom() - 1, spacing)
+                << size.width() << "x" << size.height() << ": subtitle ends at "
+                << subtitle->geometry().bottom() << ", text box at " << box->y();
+        }
     }
 }
 
@@ -359,6 +380,51 @@ TEST(Layout, EveryDialogIsSoundOverTheWindow) {
                          dialog->findChild<QLabel*>()->text().left(40));
         dialog->hide();
     }
+}
+
+TEST(Layout, EventLogCenterShowsItsRowsAndTheWholeDetail) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.show();
+    auto* events = w.find_page<systools::EventLogPage>(QStringLiteral("event_log"));
+    events->open_event_log_center();
+    systools::EventLogLoad load;
+    for (int i = 0; i < 30; ++i) {
+        systools::EventLogEntry entry;
+        entry.time = "2026-12-15 09:58:" + std::to_string(10 + i);
+        entry.log = "System";
+        entry.level = i % 2 == 0 ? "Warning" : "Error";
+        entry.level_id = i % 2 == 0 ? "3" : "2";
+        entry.source = "Microsoft-Windows-WHEA-Logger";
+        entry.event_id = "17";
+        entry.message = "A corrected hardware error has occurred. Component: PCI Express Root Port";
+        load.entries.push_back(entry);
+    }
+    events->show_loaded_events(std::move(load), QStringLiteral("System"), QStringLiteral("All"));
+    auto* center = w.findChild<QDialog*>(QStringLiteral("eventLogDialog"));
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(center->size(), QSize(1220, 820));
+    auto* table = center->findChild<QTableView*>(QStringLiteral("event_table"));
+    ASSERT_NE(table, nullptr);
+    table->selectRow(1);
+    QApplication::processEvents();
+    LayoutCheckOptions options;
+    options.min_table_rows = DEFAULT_SIZE_ROWS;
+    expect_sound(*center, options, QStringLiteral("Event Log Center"));
+    // The detail box: the selected event's lines, all of them in view.
+    QTextEdit* detail = nullptr;
+    for (QTextEdit* box : center->findChildren<QTextEdit*>(QStringLiteral("detailBox"))) {
+        if (box->toPlainText().startsWith(QStringLiteral("Time: "))) {
+            detail = box;
+        }
+    }
+    ASSERT_NE(detail, nullptr);
+    const int lines = static_cast<int>(detail->toPlainText().count(QLatin1Char('\n'))) + 1;
+    EXPECT_GE(lines, 8);
+    EXPECT_LE(detail->document()->size().height(), detail->viewport()->height())
+        << lines << " lines need " << detail->document()->size().height() << " px, the box shows "
+        << detail->viewport()->height();
+    center->close();
 }
 
 TEST(Layout, DialogsLookTheSameWithOrWithoutTheThemedWindow) {
