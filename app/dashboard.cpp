@@ -11,6 +11,7 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/shell.h"
+#include "app/shell/theme.h"
 
 namespace tarvenix::app {
 
@@ -58,12 +59,14 @@ private:
 
 }  // namespace
 
-const QString Dashboard::CONNECTED_DOT_STYLE =
-    QStringLiteral("background: #22c79a; border: 1px solid #9af0cf; border-radius: 6px;");
-const QString Dashboard::CONNECTED_LABEL_STYLE = QStringLiteral("color: #dffcf2; font-weight: 700;");
-const QString Dashboard::DISCONNECTED_DOT_STYLE =
-    QStringLiteral("background: #d45555; border: 1px solid #ffb2b2; border-radius: 6px;");
-const QString Dashboard::DISCONNECTED_LABEL_STYLE = QStringLiteral("color: #ffe0e0; font-weight: 700;");
+const QString Dashboard::CONNECTED_DOT_STYLE = shell::with_palette(
+    QStringLiteral("background: {ONLINE_DOT}; border: 1px solid {ONLINE_DOT_BORDER}; border-radius: 6px;"));
+const QString Dashboard::CONNECTED_LABEL_STYLE =
+    shell::with_palette(QStringLiteral("color: {ONLINE_TEXT}; font-weight: 700;"));
+const QString Dashboard::DISCONNECTED_DOT_STYLE = shell::with_palette(
+    QStringLiteral("background: {OFFLINE_DOT}; border: 1px solid {OFFLINE_DOT_BORDER}; border-radius: 6px;"));
+const QString Dashboard::DISCONNECTED_LABEL_STYLE =
+    shell::with_palette(QStringLiteral("color: {OFFLINE_TEXT}; font-weight: 700;"));
 
 Dashboard::Dashboard(Shell& shell, DashboardWidgets widgets, const CurrentResults& results,
                      DashboardNews feature_news, const platform::CpuTimes& cpu_times,

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <iostream>
@@ -139,6 +140,12 @@ void CompactRepairApp::connect_actions() {
     on_click(btn_browse_backup_, "Browse", &CompactRepairApp::browse_backup);
     connect(results_table_, &QTableView::doubleClicked, this,
             [this](const QModelIndex&) { guarded("open", [this] { open_selected(); }); });
+    // Enter on the findings takes the double click's path.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* open = new QShortcut(key, results_table_);
+        open->setContext(Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this] { guarded("open", [this] { open_selected(); }); });
+    }
     connect(filter_combo_, &QComboBox::currentTextChanged, this,
             [this](const QString&) { guarded("filter", [this] { apply_filter(); }); });
     connect(search_edit_, &QLineEdit::textChanged, this,

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
@@ -156,9 +157,36 @@ private:
     QPointer<QAbstractButton> delete_button_;
 };
 
+// Brings the focused widget into view in every scroll area it sits in, innermost first. A scroll area
+// does so itself only when Tab moves the focus between two of its own widgets, not when the focus
+// arrives from outside (the tab bar, a button above it) or by a mnemonic or a click.
+void reveal_focus(QWidget* focused) {
+    QWidget* shown = focused;
+    for (QWidget* up = focused != nullptr ? focused->parentWidget() : nullptr;
+         up != nullptr && !shown->isWindow(); up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up);
+            area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(focused)) {
+            area->ensureWidgetVisible(focused, 8, 8);
+        }
+        shown = up;
+    }
+}
+
+void follow_focus_in_scroll_areas() {
+    // Once per application object (a test program may make a second one).
+    static QPointer<QCoreApplication> following;
+    if (qApp == nullptr || following == QCoreApplication::instance()) {
+        return;
+    }
+    following = QCoreApplication::instance();
+    QObject::connect(qApp, &QApplication::focusChanged, qApp,
+                     [](QWidget*, QWidget* now) { reveal_focus(now); });
+}
+
 }  // namespace
 
 void apply_access(QWidget* root) {
+    follow_focus_in_scroll_areas();
     name_boxes(root);
     for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
         view->setTabKeyNavigation(false);

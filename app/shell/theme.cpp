@@ -14,6 +14,10 @@
 
 namespace tarvenix::shell {
 
+QColor colour(std::string_view hex) {
+    return QColor(QLatin1String(hex.data(), static_cast<qsizetype>(hex.size())));
+}
+
 QString with_palette(QString sheet) {
     for (const palette::Colour& colour : palette::COLOURS) {
         sheet.replace(QLatin1Char('{') +
@@ -65,7 +69,7 @@ QFrame#sidebar, QFrame#panel, QFrame#heroPanel {
 }
 QFrame#detailCard { background: {CARD}; border: 1px solid {FIELD_BORDER}; border-radius: 10px; }
 QFrame#internetStatusCard {
-    background: rgba(7, 18, 28, 0.78); border: 1px solid {STATUS_CARD_BORDER}; border-radius: 14px;
+    background: {STATUS_CARD_FILL}; border: 1px solid {STATUS_CARD_BORDER}; border-radius: 14px;
 }
 QFrame#heroPanel {
     background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {HERO_TOP}, stop:1 {HERO_BOTTOM});
@@ -76,7 +80,7 @@ QFrame#identityPanel {
     border: 1px solid {IDENTITY_BORDER}; border-radius: 18px;
 }
 QFrame#identityInfoCard {
-    background: rgba(7, 18, 28, 0.82); border: 1px solid {IDENTITY_CARD_BORDER}; border-radius: 14px;
+    background: {IDENTITY_CARD_FILL}; border: 1px solid {IDENTITY_CARD_BORDER}; border-radius: 14px;
 }
 QLabel#identityWelcome { color: {IDENTITY_WELCOME}; font-size: 10px; font-weight: 700; letter-spacing: 1px; }
 QLabel#identityCaption { color: {IDENTITY_CAPTION}; font-size: 10px; font-weight: 600; }
@@ -224,7 +228,7 @@ QImage draw_app_icon(int size) {
     painter.scale(size / 96.0, size / 96.0);
     painter.setPen(Qt::NoPen);
 
-    painter.setBrush(QColor(QStringLiteral("#0f2234")));
+    painter.setBrush(colour(palette::ICON_TILE));
     painter.drawRoundedRect(QRectF(8, 8, 80, 80), 24, 24);
 
     QPainterPath shield;
@@ -236,13 +240,13 @@ QImage draw_app_icon(int size) {
     shield.lineTo(20, 28);
     shield.cubicTo(27, 24, 36, 22, 48, 18);
     shield.closeSubpath();
-    painter.setBrush(QColor(QStringLiteral("#22c79a")));
+    painter.setBrush(colour(palette::ICON_SHIELD));
     painter.drawPath(shield);
 
-    painter.setBrush(QColor(QStringLiteral("#0b1720")));
+    painter.setBrush(colour(palette::ICON_CORE));
     painter.drawRoundedRect(QRectF(30, 30, 36, 36), 12, 12);
 
-    QPen check(QColor(QStringLiteral("#97e4ff")), 5, Qt::SolidLine, Qt::RoundCap);
+    QPen check(colour(palette::ICON_CHECK), 5, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(check);
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(QPointF(40, 49), QPointF(47, 56));

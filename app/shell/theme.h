@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string_view>
+
+#include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
@@ -21,6 +24,9 @@ QString control_style_rules();
 
 // `sheet` with each palette name in braces ("{PANEL}") replaced by its colour.
 QString with_palette(QString sheet);
+
+// A colour of the palette (palette::ACCENT) for code that paints.
+QColor colour(std::string_view hex);
 
 // Makes "Segoe UI" fall back to a face of similar widths where it is not installed. Call before the
 // first widget is built; calling again does nothing more.

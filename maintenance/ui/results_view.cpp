@@ -25,6 +25,7 @@
 #include "app/shell/guard.h"
 #include "app/shell/keyboard_access.h"
 #include "app/shell/paths.h"
+#include "app/shell/theme.h"
 #include "maintenance/ui/results_controller.h"
 #include "maintenance/ui/results_table_model.h"
 
@@ -92,10 +93,12 @@ void ResultsView::build_table(QSplitter* splitter) {
     // The window's theme gives tables their look through the QTableWidget selector; this view is a
     // QTableView over a model, so it carries the same table rules itself (without them alternate rows
     // come out in the platform's light colour, under light text).
-    results_->setStyleSheet(QStringLiteral(
-        "QTableView { background: #09141f; border: 1px solid #264056; border-radius: 9px; padding: 6px; "
-        "gridline-color: #1f3446; alternate-background-color: #0d1b28; selection-background-color: #1e5a79; "
-        "selection-color: #ffffff; }"));
+    results_->setStyleSheet(
+        shell::with_palette(QStringLiteral("QTableView { background: {FIELD}; border: 1px solid "
+                                           "{FIELD_BORDER}; border-radius: 9px; padding: 6px; "
+                                           "gridline-color: {GRID}; alternate-background-color: "
+                                           "{ALTERNATE_ROW}; selection-background-color: {SELECTION}; "
+                                           "selection-color: {WHITE}; }")));
     // Fixed row heights let the view place any row without measuring the rows above it.
     results_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     results_->verticalHeader()->setDefaultSectionSize(28);

@@ -24,7 +24,9 @@
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
 #include "app/shell/keyboard_access.h"
+#include "app/shell/palette.h"
 #include "app/shell/panels_over_content.h"
+#include "app/shell/theme.h"
 #include "network/live_network_policy.h"
 #include "network/ui/live_network_page.h"
 
@@ -62,13 +64,13 @@ QTextEdit* detail_box(const QString& text, int min_height, QWidget* parent) {
 
 struct StateColours {
     const char* state;
-    const char* text;
-    const char* background;
+    std::string_view text;
+    std::string_view background;
 };
 constexpr StateColours STATE_COLOURS[] = {
-    {"SYN_SENT", "#ffffff", "#7a5a22"},
-    {"ESTABLISHED", "#eef5fb", "#143348"},
-    {"LISTENING", "#dffcf2", "#184533"},
+    {"SYN_SENT", shell::palette::WHITE, shell::palette::SYN_SENT_ROW},
+    {"ESTABLISHED", shell::palette::TEXT, shell::palette::ESTABLISHED_ROW},
+    {"LISTENING", shell::palette::LISTENING_TEXT, shell::palette::LISTENING_ROW},
 };
 
 }  // namespace
@@ -410,8 +412,8 @@ void LiveNetworkView::show_rows() {
             auto* item = new QTableWidgetItem(qt(*text));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             if (colours != nullptr) {
-                item->setForeground(QColor(QLatin1String(colours->text)));
-                item->setBackground(QColor(QLatin1String(colours->background)));
+                item->setForeground(shell::colour(colours->text));
+                item->setBackground(shell::colour(colours->background));
             }
             table->setItem(static_cast<int>(i), column++, item);
         }

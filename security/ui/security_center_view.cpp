@@ -18,7 +18,9 @@
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
 #include "app/shell/keyboard_access.h"
+#include "app/shell/palette.h"
 #include "app/shell/paths.h"
+#include "app/shell/theme.h"
 #include "security/threat_classification.h"
 #include "security/threat_views.h"
 #include "security/ui/live_protection.h"
@@ -295,8 +297,8 @@ void SecurityCenterView::show_detections() {
         for (int column = 0; column < static_cast<int>(std::size(values)); ++column) {
             QTableWidgetItem* item = cell(values[column]);
             if (dangerous) {
-                item->setForeground(QBrush(QColor(QStringLiteral("#ffffff"))));
-                item->setBackground(QBrush(QColor(QStringLiteral("#b83b3b"))));
+                item->setForeground(QBrush(shell::colour(shell::palette::WHITE)));
+                item->setBackground(QBrush(shell::colour(shell::palette::DANGEROUS_ROW)));
             }
             table->setItem(static_cast<int>(i), column, item);
         }

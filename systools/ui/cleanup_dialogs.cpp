@@ -19,18 +19,18 @@ namespace tarvenix::systools {
 namespace {
 
 const char* const COMMON_STYLE = R"(
-QDialog { background: #09131d; color: #eef5fb; }
-QWidget { color: #eef5fb; }
+QDialog { background: {DIALOG}; color: {TEXT}; }
+QWidget { color: {TEXT}; }
 QLabel { background: transparent; }
-QFrame#cleanupCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QFrame#cleanupMetric { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QTextEdit, QPlainTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; }
+QFrame#cleanupCard { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QFrame#cleanupMetric { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QTextEdit, QPlainTextEdit { background: {DIALOG_BOX}; border: 1px solid {DIALOG_BORDER}; border-radius: 12px; color: {TEXT}; }
 QPushButton {
-    background: #17334a; border: 1px solid #284a64; border-radius: 10px; padding: 8px 14px; color: #eef5fb;
+    background: {BUTTON}; border: 1px solid {BUTTON_BORDER}; border-radius: 10px; padding: 8px 14px; color: {TEXT};
 }
-QPushButton:hover { background: #224662; }
-QPushButton#cleanupAction { background: #22c79a; color: #081019; border: 1px solid #1eb58d; font-weight: 700; }
-QPushButton#cleanupAction:hover { background: #2bd7aa; }
+QPushButton:hover { background: {BUTTON_HOVER}; }
+QPushButton#cleanupAction { background: {ACCENT}; color: {DIALOG_PRIMARY_TEXT}; border: 1px solid {PRIMARY_BORDER}; font-weight: 700; }
+QPushButton#cleanupAction:hover { background: {DIALOG_PRIMARY_HOVER}; }
 )";
 
 QTextEdit* add_text_box(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name) {
@@ -70,35 +70,35 @@ QVBoxLayout* start_dialog(QDialog* dialog, const QString& title, QSize size) {
 }  // namespace
 
 QString cleanup_dialog_style_sheet() {
-    return QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
+    return shell::with_palette(QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
 QFrame#cleanupHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10304a, stop:1 #1d5b82);
-    border: 1px solid #2d6e98; border-radius: 18px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {CLEANUP_HERO_TOP}, stop:1 {CLEANUP_HERO_BOTTOM});
+    border: 1px solid {CLEANUP_HERO_BORDER}; border-radius: 18px;
 }
-QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: #ffffff; }
-QLabel#cleanupSubtitle { font-size: 12px; color: #c0dcec; }
+QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: {WHITE}; }
+QLabel#cleanupSubtitle { font-size: 12px; color: {CLEANUP_SUBTITLE}; }
 QLabel#cleanupWarning {
-    background: #1d2d3c; border: 1px solid #32546f; border-radius: 12px; padding: 10px 12px;
+    background: {CLEANUP_PREVIEW}; border: 1px solid {CLEANUP_PREVIEW_BORDER}; border-radius: 12px; padding: 10px 12px;
     font-size: 12px; font-weight: 600;
 }
-QLabel#cleanupPreviewTitle { font-weight: 600; color: #97e4ff; }
+QLabel#cleanupPreviewTitle { font-weight: 600; color: {BRAND}; }
 QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; }
-QCheckBox::indicator:unchecked { background: #0b1823; border: 1px solid #517089; }
-QCheckBox::indicator:checked { background: #22c79a; border: 1px solid #1eb58d; }
-)");
+QCheckBox::indicator:unchecked { background: {DIALOG_BOX}; border: 1px solid {CHECK_BORDER}; }
+QCheckBox::indicator:checked { background: {ACCENT}; border: 1px solid {PRIMARY_BORDER}; }
+)"));
 }
 
 QString cleanup_results_style_sheet() {
-    return QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
+    return shell::with_palette(QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
 QFrame#cleanupHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10293d, stop:1 #154b69);
-    border: 1px solid #2f6280; border-radius: 18px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {HERO_TOP}, stop:1 {CLEANUP_SUMMARY_BOTTOM});
+    border: 1px solid {CLEANUP_SUMMARY_BORDER}; border-radius: 18px;
 }
-QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: #ffffff; }
-QLabel#cleanupSubtitle { font-size: 12px; color: #c0dcec; }
-QLabel#metricValue { font-size: 22px; font-weight: 700; color: #97e4ff; }
-QLabel#metricCaption { font-size: 11px; color: #9fb3c5; }
-)");
+QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: {WHITE}; }
+QLabel#cleanupSubtitle { font-size: 12px; color: {CLEANUP_SUBTITLE}; }
+QLabel#metricValue { font-size: 22px; font-weight: 700; color: {BRAND}; }
+QLabel#metricCaption { font-size: 11px; color: {METRIC_CAPTION}; }
+)"));
 }
 
 CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, const QString& subtitle,

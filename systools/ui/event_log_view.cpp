@@ -20,6 +20,8 @@
 #include "systools/ui/page_widgets.h"
 
 #include "app/shell/keyboard_access.h"
+#include "app/shell/theme.h"
+#include "systools/ui/event_colours.h"
 
 namespace tarvenix::systools {
 
@@ -195,8 +197,8 @@ void EventLogView::fill_table() {
                                        source,         qs(entry.event_id), qs(entry.operator_summary)};
             for (int column = 0; column < cells.size(); ++column) {
                 auto* item = new QTableWidgetItem(cells[column]);
-                item->setForeground(QColor(QLatin1String(colours.text)));
-                item->setBackground(QColor(QLatin1String(colours.background)));
+                item->setForeground(shell::colour(colours.text));
+                item->setBackground(shell::colour(colours.background));
                 table->setItem(row, column, item);
             }
         }
@@ -265,10 +267,11 @@ void EventLogView::show_busy(bool busy) {
 
 void EventLogView::set_event_health_visual(const QString& value) {
     const EventColours colours = event_health_colours(value.toStdString());
-    health_card_.value->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colours.text)));
+    const QString text = shell::colour(colours.text).name();
+    health_card_.value->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     health_card_.frame->setStyleSheet(
         QStringLiteral("QFrame#panel { background-color: %1; border: 1px solid %2; border-radius: 18px; }")
-            .arg(QLatin1String(colours.background), QLatin1String(colours.text)));
+            .arg(shell::colour(colours.background).name(), text));
 }
 
 }  // namespace tarvenix::systools

@@ -54,7 +54,8 @@ void EventLogWindow::prepare() {
     dialog->setWindowTitle(QStringLiteral("Tarvenix - Event Log Center"));
     dialog->setWindowIcon(shell::create_app_icon());
     dialog->resize(1220, 820);
-    dialog->setStyleSheet(QStringLiteral("QDialog#eventLogDialog { background: #09131d; color: #eef5fb; }"));
+    dialog->setStyleSheet(shell::with_palette(
+        QStringLiteral("QDialog#eventLogDialog { background: {DIALOG}; color: {TEXT}; }")));
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);

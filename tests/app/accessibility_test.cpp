@@ -45,9 +45,10 @@
 namespace tarvenix::test {
 namespace {
 
-// Tall enough that no panel is squeezed: the order and the names are the same at every size, and the
-// layout test checks the default and the minimum sizes.
-constexpr QSize ROOMY_SIZE(1280, 1200);
+// The window's default size, where the chains are walked, and its minimum, where nothing hidden may take
+// the focus.
+constexpr QSize DEFAULT_SIZE(1280, 820);
+constexpr QSize MINIMUM_SIZE(1080, 720);
 
 void activate(QWidget& top) {
     top.show();
@@ -65,9 +66,29 @@ void expect_sound_chain(QWidget& top, const QString& where) {
 TEST(Accessibility, EveryTabIsWalkedInReadingOrderAndNamed) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    w.resize(ROOMY_SIZE);
+    w.resize(DEFAULT_SIZE);
     activate(w);
     for_each_tab_state(w, [&](const QString& where) { expect_sound_chain(w, where); });
+}
+
+// At the minimum size panels scroll and give way; Tab still stops only on what shows, each stop named.
+TEST(Accessibility, AtTheMinimumSizeTheFocusStopsOnlyOnWhatShows) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.resize(MINIMUM_SIZE);
+    activate(w);
+    ASSERT_EQ(w.size(), MINIMUM_SIZE);
+    for_each_tab_state(w, [&](const QString& where) {
+        QStringList faults;
+        for (const QString& problem : check_focus_chain(w)) {
+            if (!problem.contains(QLatin1String("reads before")) &&
+                !problem.contains(QLatin1String("comes back"))) {
+                faults << problem;
+            }
+        }
+        EXPECT_TRUE(faults.isEmpty())
+            << where.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+    });
 }
 
 std::vector<std::unique_ptr<QDialog>> every_dialog(TarvexWindow& w) {
@@ -140,7 +161,7 @@ namespace fs = std::filesystem;
 TEST(Accessibility, PagesAreStepsAwayWithTheTabBarKeys) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    w.resize(ROOMY_SIZE);
+    w.resize(DEFAULT_SIZE);
     activate(w);
     QTabWidget* tabs = w.frame().tabs;
     tabs->setCurrentIndex(0);
@@ -171,7 +192,7 @@ TEST(Accessibility, PagesAreStepsAwayWithTheTabBarKeys) {
 TEST(Accessibility, TableKeysTakeTheButtonsPaths) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    w.resize(ROOMY_SIZE);
+    w.resize(DEFAULT_SIZE);
     activate(w);
     const fs::path file = test_home() / "keyboard-finding.dat";
     std::ofstream(file) << "bad";

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +29,7 @@
 #include "app/shell/palette.h"
 #include "app/shell/theme.h"
 #include "gui_test_support.h"
+#include "support/temp_dir.h"
 
 namespace tarvenix::test {
 
@@ -201,6 +207,135 @@ TEST(Theme, SheetNamesOnlyColoursOfThePalette) {
         const QString found = it.next().captured(0);
         EXPECT_TRUE(values.contains(found.toLower())) << found.toStdString();
     }
+}
+
+// The text colours whose values the product's look fixes although they read below 4.5 : 1 on their
+// background. Each stays on this list only while it is in the palette's pairs and still below.
+struct KeptPair {
+    std::string_view text_name;
+    std::string_view background_name;
+};
+constexpr KeptPair KEPT_BELOW_MINIMUM[] = {
+    {"DISABLED_TEXT", "DISABLED"},             // disabled buttons (4.1 : 1)
+    {"WHITE", "ALERT_PRIMARY_HOVER"},          // the alerts' emphasised button under the pointer (4.2)
+    {"ALERT_SUBTITLE", "ALERT_PRIMARY"},       // alert subtitles where the hero's gradient ends (4.3)
+    {"WHITE", "CONFIRM_DANGER"},               // the quarantine confirmation's danger button (4.2)
+    {"WHITE", "CONFIRM_DANGER_HOVER"},         // the same under the pointer (3.3)
+    {"TEXT", "MANAGER_DANGER"},                // the Blocked Hosts Manager's danger button (4.1)
+    {"COMPACT_WHITE", "COMPACT_ACCENT"},       // the compact window's action buttons (2.3)
+    {"COMPACT_WHITE", "COMPACT_ACCENT_DARK"},  // the same pressed (4.3)
+};
+
+bool kept_below_minimum(const shell::palette::TextPair& pair) {
+    return std::any_of(
+        std::begin(KEPT_BELOW_MINIMUM), std::end(KEPT_BELOW_MINIMUM), [&](const KeptPair& kept) {
+            return kept.text_name == pair.text_name && kept.background_name == pair.background_name;
+        });
+}
+
+// Every text colour of the palette on every background it is painted on, the dialogs', the coloured rows'
+// and the compact window's included.
+TEST(Theme, EveryTextPairOfThePaletteIsReadable) {
+    for (const shell::palette::TextPair& pair : shell::palette::TEXT_PAIRS) {
+        const double ratio = contrast(pair.text, pair.background);
+        if (kept_below_minimum(pair)) {
+            EXPECT_LT(ratio, 4.5) << pair.text_name << " on " << pair.background_name
+                                  << " reads well now: take it off the kept list";
+            continue;
+        }
+        EXPECT_GE(ratio, 4.5) << pair.where << ": " << pair.text_name << " (" << pair.text << ") on "
+                              << pair.background_name << " (" << pair.background << ") is " << ratio
+                              << " : 1";
+    }
+    for (const KeptPair& kept : KEPT_BELOW_MINIMUM) {
+        const bool listed = std::any_of(shell::palette::TEXT_PAIRS.begin(), shell::palette::TEXT_PAIRS.end(),
+                                        [&](const shell::palette::TextPair& pair) {
+                                            return kept.text_name == pair.text_name &&
+                                                   kept.background_name == pair.background_name;
+                                        });
+        EXPECT_TRUE(listed) << kept.text_name << " on " << kept.background_name
+                            << " is no pair of the palette";
+    }
+}
+
+// A colour named as text (…_TEXT, subtitles, captions, values, the compact window's ink) is checked on
+// at least one background.
+TEST(Theme, EveryTextColourOfThePaletteHasABackground) {
+    const QRegularExpression text_name(QStringLiteral(
+        "(^TEXT$|_TEXT$|SUBTITLE$|CAPTION$|_VALUE$|^COMPACT_(INK|MUTED|SAGE|GOLD|LOG_FG|WHITE)$)"));
+    for (const shell::palette::Colour& colour : shell::palette::COLOURS) {
+        const QString name =
+            QString::fromLatin1(colour.name.data(), static_cast<qsizetype>(colour.name.size()));
+        if (!text_name.match(name).hasMatch()) {
+            continue;
+        }
+        const bool paired =
+            std::any_of(shell::palette::TEXT_PAIRS.begin(), shell::palette::TEXT_PAIRS.end(),
+                        [&](const shell::palette::TextPair& pair) { return pair.text_name == colour.name; });
+        EXPECT_TRUE(paired) << colour.name << " is checked on no background";
+    }
+}
+
+// Colour literals (hexadecimal, rgb()/rgba(), QColor(r, g, b)) in the product's sources outside the
+// palette, as "path:line: literal".
+std::vector<std::string> colour_literals_outside_palette(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    static const std::regex literal(
+        R"re((^|[^&\w])#([0-9a-fA-F]{8}|[0-9a-fA-F]{6}|[0-9a-fA-F]{3})\b|\brgba?\s*\(|\bQColor\s*\(\s*\d)re");
+    const fs::path palette = fs::path("app") / "shell" / "palette.h";
+    std::vector<std::string> found;
+    for (const char* folder :
+         {"app", "cli", "compact", "engine", "maintenance", "network", "platform", "security", "systools"}) {
+        if (!fs::exists(root / folder)) {
+            continue;
+        }
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string extension = entry.path().extension().string();
+            const fs::path relative = entry.path().lexically_relative(root);
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h") ||
+                relative == palette) {
+                continue;
+            }
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                std::smatch match;
+                if (std::regex_search(line, match, literal)) {
+                    found.push_back(relative.generic_string() + ":" + std::to_string(number) + ": " +
+                                    match.str(0));
+                }
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(Theme, ColourLiteralsAreFoundOutsideThePalette) {
+    TempDir tree;
+    const auto write = [&](const std::string& path, const std::string& text) {
+        std::filesystem::create_directories((tree.path() / path).parent_path());
+        std::ofstream(tree.path() / path) << text;
+    };
+    write("app/shell/palette.h", "inline constexpr std::string_view TEXT = \"#eef5fb\";\n");
+    write("systools/ui/view.cpp",
+          "#include \"systools/ui/view.h\"\n#define SIZE 4\nsetStyleSheet(\"color: #fff;\");\n"
+          "QColor(12, 34, 56);\nQStringLiteral(\"background: rgba(7, 18, 28, 0.5)\");\n"
+          "const auto html = \"&#160; #ff00ff80\";\n");
+    write("compact/style.cpp", "sheet(\"{COMPACT_INK}\");\n");
+    EXPECT_EQ(
+        colour_literals_outside_palette(tree.path()),
+        (std::vector<std::string>{"systools/ui/view.cpp:3:  #fff", "systools/ui/view.cpp:4: QColor(1",
+                                  "systools/ui/view.cpp:5: rgba(", "systools/ui/view.cpp:6:  #ff00ff80"}));
+}
+
+// Every colour the product paints comes from the one palette: no other source file spells one.
+TEST(Theme, NoColourLiteralOutsideThePalette) {
+    std::string found;
+    for (const std::string& each : colour_literals_outside_palette(TARVENIX_SOURCE_DIR)) {
+        found += each + "\n";
+    }
+    EXPECT_EQ(found, "");
 }
 
 // The focus shows on every kind of widget that takes it: its border turns to the focus ring's colour.

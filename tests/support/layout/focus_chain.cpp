@@ -57,7 +57,8 @@ const QWidget* panel_of(const QWidget* widget, const QWidget* top) {
         if (qobject_cast<const QGroupBox*>(up) != nullptr ||
             (qobject_cast<const QFrame*>(up) != nullptr &&
              (name == QLatin1String("panel") || name == QLatin1String("sidebar") ||
-              name == QLatin1String("heroPanel")))) {
+              name == QLatin1String("heroPanel") || name == QLatin1String("left_panel") ||
+              name == QLatin1String("main_panel")))) {
             return up;
         }
     }

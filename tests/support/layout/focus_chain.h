@@ -30,9 +30,9 @@ QList<FocusStop> walk_focus_chain(QWidget& top, int limit = 400);
 //    included) is empty;
 //  - a stop that is hidden, disabled or has no visible pixel in the window;
 //  - a widget that keeps the focus on Tab;
-//  - two stops out of reading order: panel by panel (frames named "panel", "sidebar", "heroPanel" and
-//    group boxes), each top to bottom and, within a row, left to right, and a panel left and entered
-//    again.
+//  - two stops out of reading order: panel by panel (frames named "panel", "sidebar", "heroPanel", the
+//    compact window's "left_panel" and "main_panel", and group boxes), each top to bottom and, within a row,
+//    left to right, and a panel left and entered again.
 // An empty list means the chain is sound.
 QStringList check_focus_chain(QWidget& top);
 
