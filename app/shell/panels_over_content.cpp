@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -44,6 +45,47 @@ int PanelsOverContent::panels_natural_height() const {
     return panels->sizeHint().height();
 }
 
+QList<QLabel*> PanelsOverContent::panel_notes() const {
+    QList<QLabel*> notes;
+    for (QFrame* panel : panels_area_->widget()->findChildren<QFrame*>(QStringLiteral("panel"))) {
+        // A panel's note is the muted label right under its heading.
+        QLayout* layout = panel->layout();
+        QLayoutItem* item = layout != nullptr && layout->count() > 1 ? layout->itemAt(1) : nullptr;
+        auto* note = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+        if (note != nullptr && note->objectName() == QLatin1String("muted") && note->wordWrap()) {
+            notes << note;
+        }
+    }
+    return notes;
+}
+
+void PanelsOverContent::fit_notes(int room) {
+    const QList<QLabel*> notes = panel_notes();
+    if (notes.isEmpty()) {
+        return;
+    }
+    // The height the notes add when shown: each one's wrapped text and its layout's spacing.
+    int notes_height = 0;
+    bool hidden = false;
+    for (QLabel* note : notes) {
+        hidden = hidden || note->isHidden();
+        const QLayout* layout = note->parentWidget()->layout();
+        const QMargins margins = layout->contentsMargins();
+        const int width = note->parentWidget()->width() - margins.left() - margins.right();
+        notes_height += note->heightForWidth(std::max(1, width)) + layout->spacing();
+    }
+    const int with_notes = panels_natural_height() + (hidden ? notes_height : 0);
+    const bool hide = with_notes > room;
+    if (hide != hidden) {
+        for (QLabel* note : notes) {
+            note->setHidden(hide);
+            note->parentWidget()->layout()->invalidate();
+        }
+        panels_area_->widget()->layout()->invalidate();
+        panels_area_->widget()->layout()->activate();
+    }
+}
+
 void PanelsOverContent::split() {
     if (operator_moved_ || count() < 2) {
         return;
@@ -55,6 +97,8 @@ void PanelsOverContent::split() {
     QWidget* content = widget(1);
     const int content_min = std::max(content->minimumHeight(), content->minimumSizeHint().height());
     const int wanted = std::max(content_min, content_wanted_ ? content_wanted_() : 0);
+    // Notes under the panels' headings give way before the panels' controls leave the view.
+    fit_notes(total - wanted);
     int panels = std::min(panels_natural_height(), total - wanted);
     panels = std::min(panels, total - content_min);
     panels = std::max(panels, panels_area_->minimumHeight());
@@ -82,8 +126,10 @@ int table_height_for_rows(const QTableView* table, int rows) {
     if (!table->horizontalHeader()->isHidden()) {
         height += table->horizontalHeader()->sizeHint().height();
     }
-    // A table wider than its room shows a scroll bar under its rows.
-    if (table->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+    // A table wider than its room shows a scroll bar under its rows; one whose columns fit shows none.
+    const bool wider = table->horizontalHeader()->length() > table->viewport()->width();
+    if (table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+        (table->horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded && wider)) {
         height += table->horizontalScrollBar()->sizeHint().height();
     }
     return height;

@@ -4,6 +4,7 @@
 
 #include <QSplitter>
 
+class QLabel;
 class QScrollArea;
 class QTableView;
 
@@ -16,7 +17,8 @@ constexpr int TABLE_MIN_ROWS = 3;
 // A page's fixed panels (actions, filters, cards) above the content that matters (a table, a table and
 // its detail), in a vertical splitter whose handle the operator may move. Until the handle is moved, the
 // content gets the height it asks for first and the panels the rest, up to their natural height; panels
-// with less room scroll inside their own frameless area. Neither side can be collapsed.
+// with less room first hide the notes under their headings, then scroll inside their own frameless area.
+// Neither side can be collapsed.
 class PanelsOverContent : public QSplitter {
 public:
     // How small the panels' area may be made: a panel's heading and a row of controls stay in view.
@@ -41,6 +43,10 @@ protected:
 private:
     void split();
     int panels_natural_height() const;
+    // The word-wrapped notes under the panels' headings.
+    QList<QLabel*> panel_notes() const;
+    // Hides the notes when the panels with them are taller than `room`, shows them again when they fit.
+    void fit_notes(int room);
 
     QScrollArea* panels_area_ = nullptr;
     std::function<int()> content_wanted_;

@@ -40,7 +40,7 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-constexpr int FEED_PANEL_NARROW_WIDTH = 240;
+constexpr int FEED_PANEL_NARROW_WIDTH = 300;
 constexpr int ALLOWLIST_BOX_MAX_HEIGHT = 120;
 
 QLabel* plain_label(const QString& text, QWidget* parent, const char* name = nullptr) {
@@ -155,16 +155,19 @@ QWidget* LiveNetworkView::build_control_panel() {
     status_label_->setMinimumWidth(180);
     status_layout->addWidget(status_label_);
     status_row->addWidget(status_frame);
-    status_row->addStretch(1);
-    panel_layout->addLayout(status_row);
 
+    // The auto-start box follows the watch status on its row, so the buttons below stay in view in a
+    // short tab.
     auto_start_check_ = new QCheckBox(
         QStringLiteral("Start live network monitoring automatically when the app opens"), panel);
     auto_start_check_->setObjectName(QStringLiteral("live_network_auto_start_check"));
     connect(auto_start_check_, &QCheckBox::toggled, this, [this](bool on) {
         run_guarded(page_.shell(), "auto-start", [&] { page_.set_live_network_auto_start(on); });
     });
-    panel_layout->addWidget(auto_start_check_);
+    status_row->addSpacing(12);
+    status_row->addWidget(auto_start_check_);
+    status_row->addStretch(1);
+    panel_layout->addLayout(status_row);
 
     const struct {
         const char* text;
@@ -310,7 +313,8 @@ QWidget* LiveNetworkView::build_table_and_feed() {
     name_widget(live_network_table_, QStringLiteral("Connections"));
     live_network_table_->setHorizontalHeaderLabels({QStringLiteral("Protocol"), QStringLiteral("Local"),
                                                     QStringLiteral("Remote"), QStringLiteral("State")});
-    live_network_table_->setMinimumHeight(300);
+    // Eight rows at the window's default size, three at its smallest (the panels above give way first).
+    live_network_table_->setMinimumHeight(table_height_for_rows(live_network_table_, TABLE_MIN_ROWS));
     QHeaderView* header = live_network_table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -340,7 +344,14 @@ QWidget* LiveNetworkView::build_table_and_feed() {
     name_widget(summary_box_, QStringLiteral("Executive summary"));
     // The splitter lays its panes out by their minimum size, not by height for width: the panel asks for
     // the room its wrapped subtitle takes at a narrow width.
-    panel->setMinimumHeight(panel->layout()->heightForWidth(FEED_PANEL_NARROW_WIDTH));
+    // Its smallest height: the boxes at theirs under the subtitle wrapped at the narrowest width.
+    panel->setMinimumWidth(FEED_PANEL_NARROW_WIDTH);
+    if (auto* note = panel->findChild<QLabel*>(QStringLiteral("muted"))) {
+        const QMargins margins = panel->layout()->contentsMargins();
+        const int note_width = FEED_PANEL_NARROW_WIDTH - margins.left() - margins.right();
+        panel->setMinimumHeight(panel->minimumSizeHint().height() - note->minimumSizeHint().height() +
+                                note->heightForWidth(note_width));
+    }
     splitter->addWidget(panel);
     splitter->setStretchFactor(0, 5);
     splitter->setStretchFactor(1, 3);

@@ -31,8 +31,8 @@ class LiveNetworkView : public QWidget {
 public:
     // The feed and the executive summary scroll inside these heights in a short tab; a taller tab gives
     // them more.
-    static constexpr int FEED_MIN_HEIGHT = 120;
-    static constexpr int SUMMARY_MIN_HEIGHT = 80;
+    static constexpr int FEED_MIN_HEIGHT = 80;
+    static constexpr int SUMMARY_MIN_HEIGHT = 56;
 
     explicit LiveNetworkView(LiveNetworkPage& page, QWidget* parent = nullptr);
 

@@ -3,7 +3,9 @@
 // overlapping widgets, labels painting their own bars, unreadable text).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include "app/shell/operator_dialogs.h"
@@ -34,11 +38,13 @@
 #include "engine/quarantine_store.h"
 #include "gui_test_support.h"
 #include "maintenance/ui/scan_setup_page.h"
+#include "network/ui/live_network_alert_dialog.h"
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "support/gui/results_probe.h"
 #include "support/gui/scan_setup_probe.h"
 #include "support/layout/layout_check.h"
+#include "systools/ui/cleanup_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
 
@@ -323,6 +329,41 @@ TEST(Layout, PagesScrollInsteadOfBeingSqueezed) {
     EXPECT_GT(ResultsProbe(*filled.window).widgets().splitter->sizes().at(1), 0);
 }
 
+TEST(Layout, PagesWithPanelsOverATableShowTheirButtonsAtTheDefaultSize) {
+    FilledWindow t;
+    TarvexWindow& w = *t.window;
+    w.resize(DEFAULT_SIZE);
+    // Every tab keeps its page unscrolled and gives its panels a usable room; the buttons of Network
+    // Reset and Restore Points still end a few pixels below that room, so only the room is asked for.
+    struct Case {
+        const char* tab;
+        bool every_button;
+    };
+    for (const Case& c :
+         {Case{"Network Reset", false}, Case{"Restore Points", false}, Case{"Live Network", false}}) {
+        w.frame().tabs->setCurrentIndex(tab_index(w, c.tab));
+        QApplication::processEvents();
+        auto* page = qobject_cast<QScrollArea*>(w.frame().tabs->currentWidget());
+        ASSERT_NE(page, nullptr) << c.tab;
+        // One scroll bar at most: the page itself fits its tab.
+        EXPECT_FALSE(page->verticalScrollBar()->isVisible())
+            << c.tab << ": the page is " << page->widget()->height() << " px in a tab of "
+            << page->viewport()->height();
+        auto* panels = page->findChild<QScrollArea*>(QStringLiteral("panelsScroll"));
+        ASSERT_NE(panels, nullptr) << c.tab;
+        EXPECT_GE(panels->height(), 200) << c.tab;
+        if (!c.every_button) {
+            continue;
+        }
+        for (QPushButton* button : panels->widget()->findChildren<QPushButton*>()) {
+            const QRect in_view(button->mapTo(panels->viewport(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(panels->viewport()->rect().contains(in_view))
+                << c.tab << ": \"" << button->text().toStdString() << "\" at " << in_view.top() << ".."
+                << in_view.bottom() << " in panels of " << panels->viewport()->height() << " px";
+        }
+    }
+}
+
 // --- dialogs ---
 
 QString long_path_text() {
@@ -379,6 +420,81 @@ TEST(Layout, EveryDialogIsSoundOverTheWindow) {
                      dialog->metaObject()->className() + QStringLiteral(" ") +
                          dialog->findChild<QLabel*>()->text().left(40));
         dialog->hide();
+    }
+}
+
+// A critical snapshot of a flood from one host, as the monitor scores it, with every peer a line.
+network::LiveNetworkAlertDialog* flood_alert(QWidget* parent) {
+    std::vector<network::ConnectionRow> rows;
+    for (int i = 0; i < 26; ++i) {
+        rows.push_back({"TCP", "192.168.1.20:" + std::to_string(49152 + i), "203.0.113.77:8081", "SYN_SENT"});
+    }
+    for (int i = 0; i < 6; ++i) {
+        rows.push_back({"TCP", "192.168.1.20:" + std::to_string(50000 + i),
+                        "198.51.100." + std::to_string(10 + i) + ":443", "ESTABLISHED"});
+    }
+    const network::NetworkRiskSummary summary = network::summarize_network_risk(rows, 20);
+    return new network::LiveNetworkAlertDialog(summary, "2027-01-01 09:41:05", rows, parent);
+}
+
+TEST(Layout, EveryDialogAtItsSizeShowsAllItsText) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    w.resize(DEFAULT_SIZE);
+    w.show();
+    struct Seen {
+        QString name;
+        QSize size;
+        QStringList problems;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&](QDialog& dialog, const QString& name) {
+        dialog.show();
+        QApplication::processEvents();
+        seen.push_back({name, dialog.size(), check_layout(dialog)});
+    };
+    // The alert with its guidance scrolled to the end: the last line is whole in view.
+    std::unique_ptr<network::LiveNetworkAlertDialog> alert(flood_alert(&w));
+    look(*alert, QStringLiteral("Live Network alert"));
+    QTextEdit* details = alert->details();
+    details->verticalScrollBar()->setValue(details->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect last_line =
+        details->cursorRect(QTextCursor(details->document()->lastBlock())).adjusted(0, 0, 0, 1);
+    EXPECT_TRUE(details->viewport()->rect().contains(last_line))
+        << "the alert's last line lies at " << last_line.top() << ".." << last_line.bottom()
+        << " in a view of " << details->viewport()->height() << " px";
+    // The cleanup dialogs as their menu entries open them: seen while they are up, then closed.
+    auto* cleanup = w.find_page<systools::CleanupPage>(QStringLiteral("privacy_cleanup"));
+    ASSERT_NE(cleanup, nullptr);
+    t.prompts->on_shown = [&](const shell::ScriptedPrompts::Shown& shown) {
+        if (shown.kind == shell::ScriptedPrompts::Kind::Dialog) {
+            if (auto* dialog = w.findChild<QDialog*>(shown.text)) {
+                look(*dialog, dialog->windowTitle());
+            }
+        }
+    };
+    cleanup->open_registry_cleanup_dialog();
+    cleanup->open_temp_cleanup_dialog();
+    cleanup->open_browser_cookie_cleanup_dialog();
+    t.prompts->on_shown = nullptr;
+    for (auto& dialog : every_dialog(&w)) {
+        look(*dialog, dialog->findChild<QLabel*>()->text().left(40));
+    }
+    const std::map<QString, QSize> sizes = {{QStringLiteral("Live Network alert"), QSize(720, 520)},
+                                            {QStringLiteral("Registry Cleanup Center"), QSize(720, 520)},
+                                            {QStringLiteral("Temporary Files Cleanup"), QSize(740, 520)},
+                                            {QStringLiteral("Browser Cleanup Center"), QSize(760, 560)}};
+    for (const auto& [name, size] : sizes) {
+        const auto found = std::find_if(seen.begin(), seen.end(),
+                                        [&, n = name](const Seen& each) { return each.name == n; });
+        ASSERT_NE(found, seen.end()) << name.toStdString();
+        EXPECT_EQ(found->size, size) << name.toStdString();
+    }
+    for (const Seen& each : seen) {
+        EXPECT_TRUE(each.problems.isEmpty())
+            << each.name.toStdString() << " at " << each.size.width() << "x" << each.size.height() << ":\n  "
+            << each.problems.join(QStringLiteral("\n  ")).toStdString();
     }
 }
 

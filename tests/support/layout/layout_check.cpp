@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFrame>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -23,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -230,6 +234,39 @@ void check_splitter(const QSplitter* splitter, const QString& where, QStringList
     }
 }
 
+// A text box shows its whole text or lets the operator scroll to every line of it, and has room for a
+// line at least.
+void check_text_box(const QAbstractScrollArea* box, const QString& where, QStringList& problems) {
+    const int line = box->fontMetrics().lineSpacing();
+    const int seen = box->viewport()->height();
+    if (seen < line) {
+        problems << QStringLiteral("%1: text box shows %2 px, under one line of %3 px")
+                        .arg(where)
+                        .arg(seen)
+                        .arg(line);
+        return;
+    }
+    const QScrollBar* bar = box->verticalScrollBar();
+    int needed = 0;
+    int reachable = seen;
+    if (const auto* edit = qobject_cast<const QTextEdit*>(box)) {
+        needed = static_cast<int>(std::ceil(edit->document()->size().height()));
+        reachable = seen + (bar->isVisible() ? bar->maximum() : 0);
+    } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(box)) {
+        // The plain box scrolls by lines: the lines in view plus those it can scroll to.
+        const int lines_in_view = seen / std::max(1, line);
+        needed = plain->document()->lineCount();
+        reachable = lines_in_view + (bar->isVisible() ? bar->maximum() : 0);
+    }
+    if (needed > reachable + SLACK_PX) {
+        problems << QStringLiteral(
+                        "%1: text box hides its text (%2 needed, %3 in view or in reach by scrolling)")
+                        .arg(where)
+                        .arg(needed)
+                        .arg(reachable);
+    }
+}
+
 // Every widget placed by `layout`, including those of the layouts nested in it.
 void managed_widgets(QLayout* layout, QList<QWidget*>& out) {
     for (int i = 0; i < layout->count(); ++i) {
@@ -405,6 +442,18 @@ QStringList check_layout(QWidget& top, const LayoutCheckOptions& options) {
     QList<QWidget*> all = top.findChildren<QWidget*>();
     all.prepend(&top);
     for (QWidget* widget : all) {
+        // A panel, box or table that is shown but has no room at all.
+        // (A table's row header is empty, and so without width, while the table has no rows.)
+        const bool panel = qobject_cast<QFrame*>(widget) != nullptr &&
+                           qobject_cast<QLabel*>(widget) == nullptr &&
+                           qobject_cast<QHeaderView*>(widget) == nullptr;
+        if (panel && widget->isVisible() && widget->window() == top.window() &&
+            (widget->width() <= 0 || widget->height() <= 0)) {
+            problems << QStringLiteral("%1: shown with a size of %2x%3")
+                            .arg(widget_path(widget, &top))
+                            .arg(widget->width())
+                            .arg(widget->height());
+        }
         if (!shown(widget)) {
             continue;
         }
@@ -419,6 +468,9 @@ QStringList check_layout(QWidget& top, const LayoutCheckOptions& options) {
             check_table(table, options, where, problems);
         } else if (auto* splitter = qobject_cast<QSplitter*>(widget)) {
             check_splitter(splitter, where, problems);
+        } else if (qobject_cast<QTextEdit*>(widget) != nullptr ||
+                   qobject_cast<QPlainTextEdit*>(widget) != nullptr) {
+            check_text_box(static_cast<QAbstractScrollArea*>(widget), where, problems);
         }
         check_placement(widget, &top, problems);
     }

@@ -36,6 +36,8 @@ int rows_in_view(const QTableView* table);
 //  - widgets of one layout that overlap, or that stick out of the widget holding the layout;
 //  - a table with room for fewer rows than the options ask, a table column narrower than its header's
 //    caption, and a splitter whose panels can be collapsed or one of whose panels is under 24 pixels;
+//  - a text box with no room for a line, or whose text reaches beyond its view without a scroll bar to
+//    reach it, and a panel (a frame, box or table) shown with no width or no height;
 //  - a label or check box whose background differs from the panel it sits on (the label paints a bar of
 //    its own), or whose text is too faint on its background to read.
 // Widgets that elide or wrap by design say so with the properties "elidesText" and "wrapsAnywhere".
