@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
+
 namespace tarvenix::app {
 
 using namespace tarvenix::shell;
@@ -20,6 +22,7 @@ ConsolePage::ConsolePage(QWidget* parent) : QWidget(parent), console_(new QTextE
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     console_->setObjectName(QStringLiteral("console"));
+    name_widget(console_, QStringLiteral("Console"));
     console_->setReadOnly(true);
     // The console only grows; an undo history of every append would double its memory for nothing.
     console_->setUndoRedoEnabled(false);

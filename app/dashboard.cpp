@@ -11,6 +11,7 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/shell.h"
+#include "app/shell/theme.h"
 
 namespace tarvenix::app {
 
@@ -58,20 +59,24 @@ private:
 
 }  // namespace
 
-const QString Dashboard::CONNECTED_DOT_STYLE =
-    QStringLiteral("background: #22c79a; border: 1px solid #9af0cf; border-radius: 6px;");
-const QString Dashboard::CONNECTED_LABEL_STYLE = QStringLiteral("color: #dffcf2; font-weight: 700;");
-const QString Dashboard::DISCONNECTED_DOT_STYLE =
-    QStringLiteral("background: #d45555; border: 1px solid #ffb2b2; border-radius: 6px;");
-const QString Dashboard::DISCONNECTED_LABEL_STYLE = QStringLiteral("color: #ffe0e0; font-weight: 700;");
+const QString Dashboard::CONNECTED_DOT_STYLE = shell::with_palette(
+    QStringLiteral("background: {ONLINE_DOT}; border: 1px solid {ONLINE_DOT_BORDER}; border-radius: 6px;"));
+const QString Dashboard::CONNECTED_LABEL_STYLE =
+    shell::with_palette(QStringLiteral("color: {ONLINE_TEXT}; font-weight: 700;"));
+const QString Dashboard::DISCONNECTED_DOT_STYLE = shell::with_palette(
+    QStringLiteral("background: {OFFLINE_DOT}; border: 1px solid {OFFLINE_DOT_BORDER}; border-radius: 6px;"));
+const QString Dashboard::DISCONNECTED_LABEL_STYLE =
+    shell::with_palette(QStringLiteral("color: {OFFLINE_TEXT}; font-weight: 700;"));
 
 Dashboard::Dashboard(Shell& shell, DashboardWidgets widgets, const CurrentResults& results,
-                     const platform::CpuTimes& cpu_times, std::function<void()> tick_pages,
-                     std::vector<ReachabilityTarget> targets, double timeout, QObject* parent)
+                     DashboardNews feature_news, const platform::CpuTimes& cpu_times,
+                     std::function<void()> tick_pages, std::vector<ReachabilityTarget> targets,
+                     double timeout, QObject* parent)
     : QObject(parent),
       shell_(shell),
       widgets_(widgets),
       results_(results),
+      disk_repair_(feature_news.disk_repair),
       cpu_(cpu_times),
       tick_pages_(std::move(tick_pages)),
       targets_(std::move(targets)),
@@ -85,20 +90,22 @@ Dashboard::Dashboard(Shell& shell, DashboardWidgets widgets, const CurrentResult
                              QStringLiteral("Disconnected")});
     }
     ShellSignals& news = shell_.shell_signals();
-    connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
-        run_guarded(shell_, "Operations Hub", [this, count] {
-            quarantine_items_ = count;
-            update_operations_hub();
+    followed_.quarantine_listed =
+        feature_news.security.quarantine_listed.subscribe([this](std::size_t count) {
+            run_guarded(shell_, "Operations Hub", [this, count] {
+                quarantine_items_ = static_cast<qsizetype>(count);
+                update_operations_hub();
+            });
         });
-    });
     connect(&news, &ShellSignals::results_changed, this,
             [this] { run_guarded(shell_, "Dashboard refresh", [this] { follow_results(); }); });
-    connect(&news, &ShellSignals::repaired_total_changed, this, [this](qlonglong total) {
-        run_guarded(shell_, "Dashboard refresh", [this, total] {
-            total_repaired_files_ = total;
-            set_stat(widgets_.stat_repaired, QString::number(total_repaired_files_));
+    followed_.repaired_total =
+        feature_news.maintenance.repaired_total_changed.subscribe([this](long long total) {
+            run_guarded(shell_, "Dashboard refresh", [this, total] {
+                total_repaired_files_ = total;
+                set_stat(widgets_.stat_repaired, QString::number(total_repaired_files_));
+            });
         });
-    });
     connect(&news, &ShellSignals::task_finished, this,
             [this] { run_guarded(shell_, "Dashboard refresh", [this] { refresh_dashboard_metrics(); }); });
 }
@@ -193,7 +200,7 @@ void Dashboard::update_operations_hub() {
     facts.quarantine_items = quarantine_items_;
     facts.threat_detections = threat_detections_;
     facts.internet_connected = internet_connected_;
-    facts.restart_pending = workspace.restart_pending();
+    facts.restart_pending = disk_repair_.restart_required.load();
     const QString text = operations_hub_text(facts);
     // Rewritten only when it changed, so a reader's selection and scroll position survive the ticks.
     if (widgets_.ops_card->toPlainText() != text) {

@@ -12,7 +12,10 @@
 #include "app/dashboard_metrics.h"
 #include "app/shell/widgets.h"
 #include "engine/current_results.h"
+#include "maintenance/disk_repair_state.h"
+#include "maintenance/maintenance_news.h"
 #include "platform/cpu_times.h"
+#include "security/security_news.h"
 
 class QFrame;
 class QLabel;
@@ -23,6 +26,14 @@ class Shell;
 }
 
 namespace tarvenix::app {
+
+// What the dashboard follows of the features: the quarantine's count and the repaired total, and whether
+// a disk repair waits for a restart (for the Operations Hub).
+struct DashboardNews {
+    security::SecurityNews& security;
+    maintenance::MaintenanceNews& maintenance;
+    const maintenance::DiskRepairState& disk_repair;
+};
 
 // The frame's widgets the dashboard writes.
 struct DashboardWidgets {
@@ -37,8 +48,9 @@ struct DashboardWidgets {
 };
 
 // The header's and sidebar's live figures: the CPU and repaired-files cards, the Operations Hub and the
-// internet indicator, with the one background internet check at a time. It follows the shell's news for
-// the counts it shows (quarantine listed, results changed, repaired total, task finished). GUI thread.
+// internet indicator, with the one background internet check at a time. It follows the news of the
+// counts it shows (the quarantine's listed count and the repaired total from the features' news; results
+// changed and task finished from the shell's). GUI thread.
 class Dashboard : public QObject {
     Q_OBJECT
 
@@ -54,9 +66,9 @@ public:
     // seconds per attempt.
     // `results` are the window's current results, whose detections the hub counts.
     Dashboard(shell::Shell& shell, DashboardWidgets widgets, const CurrentResults& results,
-              const platform::CpuTimes& cpu_times, std::function<void()> tick_pages,
-              std::vector<ReachabilityTarget> targets, double timeout = INTERNET_CHECK_TIMEOUT_SECONDS,
-              QObject* parent = nullptr);
+              DashboardNews feature_news, const platform::CpuTimes& cpu_times,
+              std::function<void()> tick_pages, std::vector<ReachabilityTarget> targets,
+              double timeout = INTERNET_CHECK_TIMEOUT_SECONDS, QObject* parent = nullptr);
     // Waits for a check that is still running.
     ~Dashboard() override;
 
@@ -85,6 +97,7 @@ private:
     shell::Shell& shell_;
     DashboardWidgets widgets_;
     const CurrentResults& results_;
+    const maintenance::DiskRepairState& disk_repair_;
     CpuLoadMeter cpu_;
     std::function<void()> tick_pages_;
     const std::vector<ReachabilityTarget> targets_;
@@ -98,6 +111,11 @@ private:
     // Which check internet_status_worker_ is, so the end of an earlier one never clears a later one.
     quint64 internet_check_generation_ = 0;
     int internet_checks_started_ = 0;
+    // After the state their followers touch, so the subscriptions end first.
+    struct {
+        News<std::size_t>::Subscription quarantine_listed;
+        News<long long>::Subscription repaired_total;
+    } followed_;
     std::optional<bool> internet_connected_;
     QString internet_status_detail_ = QStringLiteral("Checking internet availability");
 };

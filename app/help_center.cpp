@@ -39,14 +39,10 @@ void HelpCenter::publish_actions() {
     }
 }
 
-void HelpCenter::guarded(const char* where, const std::function<void()>& body) {
-    shell::run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
-}
-
 HelpDialogHandlers HelpCenter::dialog_handlers() {
     return {
-        [this] { guarded("Open Website", [this] { open_official_website(); }); },
-        [this] { guarded("Email Support", [this] { open_support_email(); }); },
+        [this] { shell::run_guarded(shell_, "Open Website", [this] { open_official_website(); }); },
+        [this] { shell::run_guarded(shell_, "Email Support", [this] { open_support_email(); }); },
     };
 }
 

@@ -42,7 +42,6 @@ public:
 
 private:
     void publish_actions();
-    void guarded(const char* where, const std::function<void()>& body);
     HelpDialogHandlers dialog_handlers();
 
     shell::Shell& shell_;

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 
 #ifndef TARVENIX_WEBSITE_HOST
@@ -26,32 +27,32 @@ namespace {
 // therefore starts by resetting what the window's sheet gives every widget (a widget's own sheet wins over
 // an inherited one), so the dialog looks the same whoever owns it.
 const char* const COMMON_RULES = R"(
-QWidget { background: transparent; color: #eef5fb; font-family: "Segoe UI"; font-size: 11px; }
-QDialog { background: #09131d; color: #eef5fb; }
+QWidget { background: transparent; color: {TEXT}; font-family: "Segoe UI"; font-size: 11px; }
+QDialog { background: {DIALOG}; color: {TEXT}; }
 QTextEdit {
-    background: #0b1823;
-    border: 1px solid #284056;
+    background: {DIALOG_BOX};
+    border: 1px solid {DIALOG_BORDER};
     border-radius: 12px;
-    color: #eef5fb;
+    color: {TEXT};
     padding: 8px;
 }
 QPushButton {
-    background: #17334a;
-    border: 1px solid #284a64;
+    background: {BUTTON};
+    border: 1px solid {BUTTON_BORDER};
     border-radius: 10px;
-    color: #ffffff;
+    color: {WHITE};
     padding: 8px 14px;
     min-height: 30px;
     font-weight: 600;
 }
-QPushButton:hover { background: #224662; }
+QPushButton:hover { background: {BUTTON_HOVER}; }
 )";
 
 // The primary button's rules, for "helpPrimary" or "aboutPrimary".
 QString primary_button_rules(const QString& name) {
     return QStringLiteral(R"(
-QPushButton#%1 { background: #22c79a; color: #081019; border: 1px solid #1eb58d; }
-QPushButton#%1:hover { background: #2bd7aa; }
+QPushButton#%1 { background: {ACCENT}; color: {DIALOG_PRIMARY_TEXT}; border: 1px solid {PRIMARY_BORDER}; }
+QPushButton#%1:hover { background: {DIALOG_PRIMARY_HOVER}; }
 )")
         .arg(name);
 }
@@ -165,31 +166,31 @@ QUrl support_email_url(const HelpContacts& contacts) {
 }
 
 QString support_info_style_sheet() {
-    return QString::fromLatin1(COMMON_RULES) + QStringLiteral(R"(
+    return shell::with_palette(QString::fromLatin1(COMMON_RULES) + QStringLiteral(R"(
 QFrame#helpHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #13304a, stop:1 #1f4d6d);
-    border: 1px solid #2f6488;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {HELP_HERO_TOP}, stop:1 {HELP_HERO_BOTTOM});
+    border: 1px solid {HELP_HERO_BORDER};
     border-radius: 18px;
 }
-QFrame#helpCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QLabel#helpTitle { font-size: 24px; font-weight: 700; color: #ffffff; }
-QLabel#helpSubtitle { color: #b9d8ea; font-size: 12px; }
-QLabel#helpValue { color: #97e4ff; font-size: 13px; font-weight: 700; }
-)") + primary_button_rules(QStringLiteral("helpPrimary"));
+QFrame#helpCard { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QLabel#helpTitle { font-size: 24px; font-weight: 700; color: {WHITE}; }
+QLabel#helpSubtitle { color: {HERO_SUBTITLE}; font-size: 12px; }
+QLabel#helpValue { color: {BRAND}; font-size: 13px; font-weight: 700; }
+)") + primary_button_rules(QStringLiteral("helpPrimary")));
 }
 
 QString about_style_sheet() {
-    return QString::fromLatin1(COMMON_RULES) + QStringLiteral(R"(
+    return shell::with_palette(QString::fromLatin1(COMMON_RULES) + QStringLiteral(R"(
 QFrame#aboutHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10293d, stop:1 #153f5f);
-    border: 1px solid #2b5672;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {HERO_TOP}, stop:1 {ABOUT_HERO_BOTTOM});
+    border: 1px solid {ABOUT_HERO_BORDER};
     border-radius: 18px;
 }
-QFrame#aboutCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QLabel#aboutBrand { font-size: 28px; font-weight: 800; color: #ffffff; }
-QLabel#aboutSubtitle { color: #b9d8ea; font-size: 12px; }
-QLabel#aboutSection { color: #97e4ff; font-size: 13px; font-weight: 700; }
-)") + primary_button_rules(QStringLiteral("aboutPrimary"));
+QFrame#aboutCard { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QLabel#aboutBrand { font-size: 28px; font-weight: 800; color: {WHITE}; }
+QLabel#aboutSubtitle { color: {HERO_SUBTITLE}; font-size: 12px; }
+QLabel#aboutSection { color: {BRAND}; font-size: 13px; font-weight: 700; }
+)") + primary_button_rules(QStringLiteral("aboutPrimary")));
 }
 
 std::unique_ptr<QDialog> build_support_info_dialog(QWidget* parent, const HelpContacts& contacts,
@@ -225,7 +226,8 @@ std::unique_ptr<QDialog> build_support_info_dialog(QWidget* parent, const HelpCo
                 QStringLiteral("Email Support"), handlers);
     // Last, once every widget carries its object name: a widget polished before its name is set would
     // miss its own rules.
-    dialog->setStyleSheet(support_info_style_sheet());
+    dialog->setStyleSheet(support_info_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 
@@ -271,7 +273,8 @@ std::unique_ptr<QDialog> build_about_dialog(QWidget* parent, const HelpContacts&
                      });
     add_buttons(outer, dialog.get(), "aboutPrimary", QStringLiteral("Visit Website"),
                 QStringLiteral("Contact Support"), handlers);
-    dialog->setStyleSheet(about_style_sheet());
+    dialog->setStyleSheet(about_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,8 +8,10 @@
 #include <QTimer>
 
 #include "app/shell/constants.h"
+#include "app/shell/display_check.h"
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
+#include "app/shell/prompts.h"
 #include "app/shell/theme.h"
 #include "app/single_instance.h"
 #include "app/tarvex_window.h"
@@ -20,12 +23,14 @@ namespace {
 // An elevated relaunch waits this long for the instance that started it to leave.
 constexpr int RELAUNCH_WAIT_MS = 15000;
 
-// A reason not to start, on standard error and in a box that closes by itself after 8 s.
+// A reason not to start, on standard error and in a box of the window's theme that closes by itself
+// after 8 s.
 void say_why_not_started(QMessageBox::Icon icon, const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    QMessageBox box(icon, tarvenix::shell::APP_TITLE, text);
-    QTimer::singleShot(8000, &box, &QMessageBox::close);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box = tarvenix::shell::build_message_box(nullptr, icon, text);
+    tarvenix::shell::apply_theme(*box);
+    QTimer::singleShot(8000, box.get(), &QMessageBox::close);
+    box->exec();
 }
 
 }  // namespace
@@ -33,15 +38,31 @@ void say_why_not_started(QMessageBox::Icon icon, const QString& text) {
 int main(int argc, char* argv[]) {
     // Files of our own name forms written before this moment are no run's of this process.
     tarvenix::platform::process_start_time();
-    // The workspace data folder exists before anything else runs. If it cannot be made, the window still
-    // opens (everything but saving works) and says why once the console exists.
-    const QString data_dir_error = tarvenix::shell::ensure_user_data_dir();
+    // Without a display Qt's platform plugin aborts the process: say why and fail instead.
+    if (const QString problem = tarvenix::shell::display_problem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "tarvenix_qt: %s\n", qPrintable(problem));
+        return 1;
+    }
+    // The workspace data folder exists and takes files before anything else runs: the settings, the
+    // single-instance lock and the quarantine live there.
+    const QString data_dir_error = tarvenix::shell::user_data_dir_problem();
 
     QApplication app(argc, argv);
     // Closing or minimising the window hides it to the tray; the application ends through Exit, or by
     // closing the window when there is no tray icon.
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(tarvenix::shell::create_app_icon());
+    tarvenix::shell::install_font_fallbacks();
+    if (!data_dir_error.isEmpty()) {
+        say_why_not_started(
+            QMessageBox::Critical,
+            QStringLiteral(
+                "Tarvenix cannot start: the workspace data folder %1 cannot be used.\n\n%2\n\nMove "
+                "aside what is in the way or give your account write access to the folder, then "
+                "start Tarvenix again.")
+                .arg(tarvenix::shell::path_to_qstring(tarvenix::shell::USER_DATA_DIR()), data_dir_error));
+        return 1;
+    }
 
     // One instance per user, decided before any window is built or setting read.
     const bool relaunched = app.arguments().contains(
@@ -66,13 +87,6 @@ int main(int argc, char* argv[]) {
     instance.listen();
 
     tarvenix::app::TarvexWindow window;
-    if (!data_dir_error.isEmpty()) {
-        const QString message =
-            QStringLiteral("[-] Could not create the workspace data folder %1: %2")
-                .arg(tarvenix::shell::path_to_qstring(tarvenix::shell::USER_DATA_DIR()), data_dir_error);
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        window.log(message);
-    }
     if (!instance.problem().isEmpty()) {
         const QString message = QStringLiteral("[!] ") + instance.problem() +
                                 QStringLiteral(": a later start finds this window through its socket only");

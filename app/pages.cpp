@@ -24,25 +24,38 @@ shell::PageFactory page() {
     return [](shell::Shell& shell) { return std::make_unique<P>(shell); };
 }
 
+// A page made with the shell and one more argument the window holds.
+template <class P, class A>
+shell::PageFactory page(A& argument) {
+    return [&argument](shell::Shell& shell) { return std::make_unique<P>(shell, argument); };
+}
+
 }  // namespace
 
 std::vector<shell::PageFactory> registered_pages(const WindowServices& services,
-                                                 maintenance::ResultsModel& results) {
-    const auto results_page = [&results](shell::Shell& shell) {
-        return std::make_unique<maintenance::ResultsPage>(shell, results);
+                                                 maintenance::ResultsModel& results, FeatureNews& news,
+                                                 maintenance::DiskRepairState& disk_repair) {
+    const auto results_page = [&results, &news, &disk_repair](shell::Shell& shell) {
+        return std::make_unique<maintenance::ResultsPage>(
+            shell, results, maintenance::ResultsNews{news.maintenance, news.security, disk_repair});
     };
-    const auto security_center = [virus_total = services.virus_total, &results](shell::Shell& shell) {
-        return std::make_unique<security::SecurityCenterPage>(shell, virus_total, &results);
+    const auto scan_setup = [&news, &disk_repair](shell::Shell& shell) {
+        return std::make_unique<maintenance::ScanSetupPage>(shell, news.maintenance, disk_repair);
+    };
+    // The antivirus scan's findings go to the Results page's news.
+    const auto security_center = [virus_total = services.virus_total, &results, &news](shell::Shell& shell) {
+        return std::make_unique<security::SecurityCenterPage>(
+            shell, security::SecurityCenterNews{news.security}, virus_total, &results);
     };
     // One line per page, whatever the formatter would pack.
     // clang-format off
     return {
-        page<maintenance::ScanSetupPage>(),
+        scan_setup,
         results_page,
-        page<security::QuarantinePage>(),
+        page<security::QuarantinePage>(news.security),
         page<ConsolePage>(),
         security_center,
-        page<systools::MemoryOptimizerPage>(),
+        page<systools::MemoryOptimizerPage>(news.systools),
         page<network::NetworkResetPage>(),
         page<systools::RestorePointsPage>(),
         page<systools::StartupManagerPage>(),

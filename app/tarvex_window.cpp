@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -27,6 +28,7 @@
 #include "app/shell/widgets.h"
 #include "platform/elevation.h"
 #include "platform/file_io.h"
+#include "security/vt_client.h"
 
 namespace tarvenix::app {
 
@@ -38,6 +40,7 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
       prompts_(std::move(prompts)),
       system_(system != nullptr ? system : &platform::system_facilities()),
       services_(std::move(services)),
+      workspace_(qEnvironmentVariable(security::VT_API_ENV)),
       exit_now_(&TarvexWindow::end_process_now) {
     make_tray_ = services_.tray;
     relaunch_ = services_.relaunch ? services_.relaunch : [](const std::string& arguments) {
@@ -61,12 +64,14 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
     setMinimumSize(1080, 720);
 
     build_ui();
-    settings_->load_settings(true);
+    // Themed before the saved workspace is read, so a box the load raises has the window's look.
     tarvenix::shell::apply_theme(*this);
+    settings_->load_settings(true);
     fit_minimum_size_to_layouts();
+    fit_chrome_to_height();
     refresh_identity_profile();
     // Every page is built: views of the quarantine load it, and those that follow its count update.
-    emit signals_.quarantine_changed();
+    news_.security.quarantine_changed.publish();
     start_timers();
 }
 
@@ -203,6 +208,23 @@ void TarvexWindow::fit_minimum_size_to_layouts() {
         needed.setHeight(std::max(needed.height(), chrome + central->totalMinimumHeightForWidth(width)));
     }
     setMinimumSize(minimumSize().expandedTo(needed));
+}
+
+void TarvexWindow::resizeEvent(QResizeEvent* event) {
+    fit_chrome_to_height();
+    QMainWindow::resizeEvent(event);
+}
+
+void TarvexWindow::fit_chrome_to_height() {
+    const bool full = height() >= CHROME_FULL_HEIGHT;
+    if (frame_.header_description == nullptr || frame_.header_description->isVisibleTo(this) == full) {
+        return;
+    }
+    frame_.header_description->setVisible(full);
+    for (const shell::Card* card :
+         {&frame_.stat_scanned, &frame_.stat_issues, &frame_.stat_repaired, &frame_.stat_state}) {
+        card->frame->setVisible(full);
+    }
 }
 
 shell::Page* TarvexWindow::page(const QString& id) const {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/feature_news.h"
 #include "app/help_center.h"
 #include "app/menu_tables.h"
 #include "app/shell/page.h"
@@ -18,6 +19,7 @@
 #include "app/tray_icon.h"
 #include "app/window_services.h"
 #include "app/workspace_settings.h"
+#include "maintenance/disk_repair_state.h"
 #include "maintenance/results_model.h"
 
 class QAbstractButton;
@@ -48,10 +50,11 @@ struct FrameWidgets {
     QFrame* internet_status_card = nullptr;
     QLabel* internet_status_dot = nullptr;
     QLabel* internet_status_label = nullptr;
-    shell::Card stat_scanned;   // "CPU Activity"
-    shell::Card stat_issues;    // "Memory Load"
-    shell::Card stat_repaired;  // "Corrupted Files Repaired"
-    shell::Card stat_state;     // "Task State"
+    QLabel* header_description = nullptr;  // the header's description line
+    shell::Card stat_scanned;              // "CPU Activity"
+    shell::Card stat_issues;               // "Memory Load"
+    shell::Card stat_repaired;             // "Corrupted Files Repaired"
+    shell::Card stat_state;                // "Task State"
     QProgressBar* progress = nullptr;
     QLabel* status_label = nullptr;
     QLabel* detail_label = nullptr;
@@ -65,6 +68,11 @@ class TarvexWindow : public QMainWindow, public shell::Shell {
     Q_OBJECT
 
 public:
+    // The window height from which the header shows its description and the stat cards are shown; in a
+    // shorter window (the default 820 included) the tabs get that height, so the pages' tables keep their
+    // rows.
+    static constexpr int CHROME_FULL_HEIGHT = 900;
+
     // `prompts` and `system` default to the real, modal prompts and the running system's answers; tests
     // hand in their own before anything is built. A `system` handed in must outlive the window.
     // `services` says where the outside services are (tests aim them at local stand-ins).
@@ -104,6 +112,10 @@ public:
     Dashboard& dashboard() { return *dashboard_; }
     // The current results the window hands to the views of them.
     maintenance::ResultsModel& results_model() { return results_model_; }
+    // The features' news the window hands to its pages and views.
+    FeatureNews& news() { return news_; }
+    // Whether the last disk repair waits for the next restart.
+    maintenance::DiskRepairState& disk_repair() { return disk_repair_; }
     HelpCenter& help_center() { return *help_; }
 
     // The file proposed by save_console_log: "tarvex_console_log.txt" beside the report file.
@@ -162,6 +174,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build_ui();
@@ -188,6 +201,8 @@ private:
     shell::Page* built_page(const QString& id);
     // Raises the minimum size to what the layouts need when that is more than the window's own minimum.
     void fit_minimum_size_to_layouts();
+    // Below CHROME_FULL_HEIGHT the header's description and the stat cards give their height to the tabs.
+    void fit_chrome_to_height();
     void connect_signals();
     void apply_common_sizes();
     void start_timers();
@@ -209,6 +224,10 @@ private:
     // after them.
     maintenance::ResultsModel results_model_;
     std::size_t results_relay_ = 0;
+    // The features' news, made before the pages and freed after them.
+    FeatureNews news_;
+    maintenance::DiskRepairState disk_repair_;
+    News<int>::Subscription memory_load_card_;
     // The registered pages, in tab order. Their widgets sit in the tab widget; the pages are freed here,
     // before the frame, each widget leaving its tab as it goes.
     std::vector<std::unique_ptr<shell::Page>> pages_;

@@ -20,6 +20,7 @@
 #include "app/pages.h"
 #include "app/shell/constants.h"
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/labels.h"
 #include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
@@ -49,6 +50,9 @@ void TarvexWindow::build_ui() {
     setCentralWidget(central);
     // The frame's own buttons; each page sizes its widgets the same way as it builds them.
     shell::apply_common_sizes(central);
+    frame_.tabs->tabBar()->setAccessibleName(QStringLiteral("Pages"));
+    shell::apply_access(central);
+    shell::add_page_shortcuts(frame_.tabs);
 
     // The frame's own commands exist before the pages, which may show them.
     connect_signals();
@@ -129,7 +133,13 @@ QWidget* TarvexWindow::build_sidebar() {
     frame_.threat_card->setObjectName(QStringLiteral("sidePanel"));
     frame_.threat_card->setReadOnly(true);
     frame_.threat_card->setMaximumHeight(150);
+    // The sidebar's flexible part: at the window's smallest height the text scrolls in a line or two, so
+    // the sidebar fits 720 pixels.
+    frame_.threat_card->setMinimumHeight(12);
     insights->layout()->addWidget(frame_.threat_card);
+    // The panel takes the sidebar's spare height (the box stops at its largest): the spare height goes
+    // below the box, so the heading, the subtitle and the text stay together.
+    static_cast<QVBoxLayout*>(insights->layout())->addStretch(1);
     layout->addWidget(insights, 1);
 
     QFrame* hub = make_panel(QStringLiteral("Operations Hub"),
@@ -137,7 +147,8 @@ QWidget* TarvexWindow::build_sidebar() {
     frame_.ops_card = new QTextEdit(hub);
     frame_.ops_card->setObjectName(QStringLiteral("sidePanel"));
     frame_.ops_card->setReadOnly(true);
-    frame_.ops_card->setMinimumHeight(96);
+    // 96 pixels would not leave the sidebar inside a 720-pixel window; at that height the text scrolls.
+    frame_.ops_card->setMinimumHeight(64);
     hub->layout()->addWidget(frame_.ops_card);
     layout->addWidget(hub);
     layout->addStretch();
@@ -177,6 +188,7 @@ QWidget* TarvexWindow::build_header() {
             "incident handling in one operator console."),
         "desc", header);
     description->setWordWrap(true);
+    frame_.header_description = description;
     text_column->addWidget(description);
     layout->addLayout(text_column, 1);
 
@@ -243,7 +255,7 @@ void TarvexWindow::build_pages() {
     // window the bar scrolls rather than cut them.
     frame_.tabs->setElideMode(Qt::ElideNone);
     frame_.tabs->setUsesScrollButtons(true);
-    for (const shell::PageFactory& make : registered_pages(services_, results_model_)) {
+    for (const shell::PageFactory& make : registered_pages(services_, results_model_, news_, disk_repair_)) {
         std::unique_ptr<shell::Page> made = make(*this);
         if (made->has_tab()) {
             // Inside a scroll area: a page taller or wider than the tab at the window's smaller sizes
@@ -305,6 +317,7 @@ void TarvexWindow::build_tab_page(int tab_index) {
     }
     slot.built = true;
     shell::set_page_content(slot.area, slot.page->widget());
+    shell::apply_access(slot.area);
 }
 
 shell::Page* TarvexWindow::built_page(const QString& id) {
@@ -359,15 +372,16 @@ void TarvexWindow::connect_signals() {
         DashboardWidgets{frame_.stat_scanned, frame_.stat_repaired, frame_.ops_card,
                          frame_.internet_status_card, frame_.internet_status_dot,
                          frame_.internet_status_label, frame_.status_label, frame_.detail_label},
-        results_model_, services_.cpu_times != nullptr ? *services_.cpu_times : platform::cpu_times(),
+        results_model_, DashboardNews{news_.security, news_.maintenance, disk_repair_},
+        services_.cpu_times != nullptr ? *services_.cpu_times : platform::cpu_times(),
         [this] {
             for (const auto& page : pages_) {
                 page->metrics_tick();
             }
         },
         services_.internet_targets);
-    connect(&signals_, &shell::ShellSignals::memory_load_changed, this,
-            [this](int percent) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(percent)); });
+    memory_load_card_ = news_.systools.memory_load_changed.subscribe(
+        [this](int percent) { set_stat(frame_.stat_issues, QStringLiteral("%1%").arg(percent)); });
 }
 
 }  // namespace tarvenix::app

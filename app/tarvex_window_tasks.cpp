@@ -87,7 +87,11 @@ bool TarvexWindow::start_worker(const QString& task_name, TaskFunction fn, shell
             run_guarded(
                 "Task results",
                 [&] {
-                    if (current_options_.on_results) {
+                    // A scan's findings are the window's news, whichever page started the task: the
+                    // Results page takes them from the signal, moved, not copied.
+                    if (const auto* found = std::any_cast<ScanResults>(&value)) {
+                        news_.maintenance.scan_results_arrived.publish(*found);
+                    } else if (current_options_.on_results) {
                         current_options_.on_results(value);
                     }
                 },

@@ -21,7 +21,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "network/ui/live_network_page.h"
 #include "platform/connection_list.h"

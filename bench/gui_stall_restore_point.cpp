@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QTableWidget>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "network/connection_source.h"
 #include "network/network_risk.h"

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QTableWidget>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "systools/ui/memory_optimizer_page.h"
 
@@ -25,7 +25,7 @@ int time_memory_page_refresh(int argc, char** argv, int runs) {
     app::WindowServices services;
     services.internet_targets.clear();
     app::TarvexWindow window(std::make_unique<shell::ScriptedPrompts>(), nullptr, services);
-    systools::MemoryOptimizerPage page(window, platform::memory_facility());
+    systools::MemoryOptimizerPage page(window, window.news().systools, platform::memory_facility());
     QWidget* view = page.widget();
     view->resize(1100, 640);
     view->show();

@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "bench/findings_corpus.h"
 #include "support/gui/results_probe.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     std::printf("Results view, %d findings (model/view):\n", count);
     Stopwatch view;
     view.restart();
-    emit window.shell_signals().scan_results_arrived(tarvenix::ScanResults{findings, count, 0});
+    window.news().maintenance.scan_results_arrived.publish(tarvenix::ScanResults{findings, count, 0});
     view.lap("received (handle_results)");
     w.results->viewport()->grab();
     view.lap("table painted");

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
-
-#include <CLI/CLI.hpp>
 
 #include "platform/system_facilities.h"
 
@@ -22,10 +19,6 @@ struct CommandLine {
     std::string backup_dir = "repair_backups";
     unsigned workers = 0;  // threads checking files; 0: TARVENIX_SCAN_WORKERS, else the processor cores
 };
-
-// The parser with the subcommands "gui", "system-scan", "system-repair", "disk-check", "folder-scan" and
-// "folder-repair", exactly one of which is required.
-std::unique_ptr<CLI::App> build_parser(CommandLine& values);
 
 // Runs the command line and returns the process's exit status: the tool's exit code for the maintenance
 // subcommands, 0 or 1 for the folder subcommands, 2 for a usage error. Help goes to standard output,

@@ -1,4 +1,6 @@
-#include "cli/cli.h"
+#include "cli/parser.h"
+
+#include <CLI/CLI.hpp>
 
 #include <string>
 

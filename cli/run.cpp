@@ -1,15 +1,18 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/cli.h"
 #include "cli/console_line.h"
+#include "cli/parser.h"
 #include "compact/run_compact_gui.h"
 #include "engine/error_text.h"
-#include "engine/folder_scan.h"
+#include "engine/folder_task.h"
 #include "engine/report.h"
 #include "engine/system_maintenance.h"
 #include "engine/user_path.h"
-#include "platform/file_io.h"
+#include "platform/termination_stop.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::cli {
@@ -74,32 +77,35 @@ std::filesystem::path resolve_argument(const std::string& text, const char* what
     return expand_user_path(text, home);
 }
 
-int folder_scan(const CommandLine& values, const platform::SystemFacilities& system) {
+// The folder subcommands run the folder task in the foreground. A termination request (Ctrl+C) stops it
+// at its next safe point, as the window's stop button does: before the next file, or between two
+// repairs, never inside a rebuild; a second request ends the process at once.
+int folder_command(FolderTaskKind kind, const CommandLine& values, const platform::SystemFacilities& system) {
+    const bool repair = kind == FolderTaskKind::Repair;
     try {
         const auto home = system.home_folder();
-        const auto root = resolve_argument(values.path, "The folder path", home);
-        const auto report = resolve_argument(values.report, "The report path", home);
-        platform::ensure_replaceable_regular_file(report);  // refused before any scan work
-        const auto issues = scan_folder(root, {}, {}, {}, ScanOptions{values.workers});
-        print_issues(issues);
-        write_report(issues, report);
-        emit_log(console_line("[+] Report saved to: " + platform::path_for_display(report)), {});
+        FolderTaskJob job{kind,
+                          resolve_argument(values.path, "The folder path", home),
+                          resolve_argument(values.report, "The report path", home),
+                          {},
+                          ScanOptions{values.workers}};
+        if (repair) {
+            job.backup = resolve_argument(values.backup_dir, "The backup folder path", home);
+        }
+        FolderTaskVoice voice = console_folder_voice();
+        voice.report_saved = [](const std::filesystem::path& report) {
+            return console_line("[+] Report saved to: " + platform::path_for_display(report));
+        };
+        const platform::TerminationStop stop;
+        TaskContext task;
+        task.cancel_flag = &stop.flag();
+        const FolderTaskOutcome outcome = run_folder_task(task, job, voice);
+        print_repairs_applied(outcome);
         return 0;
     } catch (const std::exception& error) {
-        emit_log(console_line("[-] Folder scan error: " + error_text(error)), {});
-        return 1;
-    }
-}
-
-int folder_repair_command(const CommandLine& values, const platform::SystemFacilities& system) {
-    try {
-        const auto home = system.home_folder();
-        const auto root = resolve_argument(values.path, "The folder path", home);
-        const auto report = resolve_argument(values.report, "The report path", home);
-        const auto backup_dir = resolve_argument(values.backup_dir, "The backup folder path", home);
-        return folder_repair(root, report, backup_dir, ScanOptions{values.workers});
-    } catch (const std::exception& error) {
-        emit_log(console_line("[-] Folder repair error: " + error_text(error)), {});
+        emit_log(console_line((repair ? "[-] Folder repair error: " : "[-] Folder scan error: ") +
+                              error_text(error)),
+                 {});
         return 1;
     }
 }
@@ -119,9 +125,9 @@ int dispatch(const CLI::App& app, const CommandLine& values, int argc, char** ar
         return disk_check(values.drive, values.repair, {}, {}, system);
     }
     if (app.got_subcommand("folder-scan")) {
-        return folder_scan(values, system);
+        return folder_command(FolderTaskKind::Scan, values, system);
     }
-    return folder_repair_command(values, system);
+    return folder_command(FolderTaskKind::Repair, values, system);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@ endfunction()
 
 # tarvenix_test_suite(<name> LIBS <libs>... [SOURCES <files>...] [WINE_TIMEOUT <seconds>]) builds one
 # GoogleTest executable from the sources of the calling folder (or the SOURCES given, even none) and
-# registers it with CTest, labelled by folder: natively each case on its own (gtest_discover_tests); in the
-# cross build run under Wine (scripts/test-windows) the executable as one entry, since every Wine start
-# costs a second or more, with a time-out of WINE_TIMEOUT seconds (default 300) for the whole suite. Its
-# output, which CTest keeps, names every case, skipped ones with their reason.
+# registers it with CTest, labelled by the product folder (the first folder under tests/): natively each
+# case on its own (gtest_discover_tests); in the cross build run under Wine (scripts/test-windows) the
+# executable as one entry, since every Wine start costs a second or more, with a time-out of WINE_TIMEOUT
+# seconds (default 300) for the whole suite. Its output, which CTest keeps, names every case, skipped ones
+# with their reason.
 function(tarvenix_test_suite name)
     cmake_parse_arguments(ARG "" "WINE_TIMEOUT" "LIBS;SOURCES" ${ARGN})
     if("SOURCES" IN_LIST ARGN)
@@ -42,7 +43,10 @@ function(tarvenix_test_suite name)
     if(NOT MSVC)
         target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
     endif()
-    get_filename_component(label "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    # The label is the product folder the suite tests: tests/security/ui's suite is "security" like
+    # tests/security's, so `ctest -L security` runs the pages' cases too.
+    file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REGEX REPLACE "/.*$" "" label "${label}")
     if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
         if(NOT ARG_WINE_TIMEOUT)
             set(ARG_WINE_TIMEOUT 300)

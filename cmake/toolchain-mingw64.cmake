@@ -15,11 +15,16 @@ find_program(CMAKE_C_COMPILER NAMES ${TARVENIX_MINGW_TRIPLE}-gcc-posix ${TARVENI
 find_program(CMAKE_CXX_COMPILER NAMES ${TARVENIX_MINGW_TRIPLE}-g++-posix ${TARVENIX_MINGW_TRIPLE}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${TARVENIX_MINGW_TRIPLE}-windres)
 
-# Libraries and headers come from the MinGW sysroot (zlib: libz-mingw-w64-dev) and the kit only, never
-# from the Linux host's /usr.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARVENIX_WINDOWS_KIT)
-set(CMAKE_FIND_ROOT_PATH ${TARVENIX_WINDOWS_KIT} /usr/${TARVENIX_MINGW_TRIPLE})
-set(CMAKE_PREFIX_PATH ${TARVENIX_WINDOWS_KIT})
+# Libraries and headers come from the MinGW sysroot and the Windows kit (scripts/build-windows-kit: Qt and
+# the libraries Debian ships no MinGW package of) only, never from the Linux host's /usr. The kit's
+# pkg-config files are found through PKG_CONFIG_LIBDIR (scripts/test-windows sets it).
+set(TARVENIX_WINDOWS_KIT "" CACHE PATH "The Windows kit's prefix (scripts/build-windows-kit)")
+set(CMAKE_FIND_ROOT_PATH /usr/${TARVENIX_MINGW_TRIPLE})
+if(TARVENIX_WINDOWS_KIT)
+    list(PREPEND CMAKE_FIND_ROOT_PATH "${TARVENIX_WINDOWS_KIT}")
+    list(APPEND CMAKE_PREFIX_PATH "${TARVENIX_WINDOWS_KIT}")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

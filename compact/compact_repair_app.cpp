@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "compact/result_filter.h"
 #include "engine/command_runner.h"
 #include "engine/csv_writer.h"
+#include "engine/issue_kind.h"
 #include "engine/user_path.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
@@ -138,6 +140,12 @@ void CompactRepairApp::connect_actions() {
     on_click(btn_browse_backup_, "Browse", &CompactRepairApp::browse_backup);
     connect(results_table_, &QTableView::doubleClicked, this,
             [this](const QModelIndex&) { guarded("open", [this] { open_selected(); }); });
+    // Enter on the findings takes the double click's path.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* open = new QShortcut(key, results_table_);
+        open->setContext(Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, [this] { guarded("open", [this] { open_selected(); }); });
+    }
     connect(filter_combo_, &QComboBox::currentTextChanged, this,
             [this](const QString&) { guarded("filter", [this] { apply_filter(); }); });
     connect(search_edit_, &QLineEdit::textChanged, this,
@@ -215,8 +223,8 @@ void CompactRepairApp::reset_results() {
 void CompactRepairApp::handle_results(std::vector<FileIssue> issues, long long files_scanned, int repaired) {
     files_scanned_ = files_scanned;
     repaired_files_ = repaired;
-    const std::size_t zip_count = count_kind(issues, "zip-corruption");
-    const std::size_t read_count = count_kind(issues, "read-error");
+    const std::size_t zip_count = count_kind(issues, to_text(IssueKind::ZipCorruption));
+    const std::size_t read_count = count_kind(issues, to_text(IssueKind::ReadError));
     results_model_->set_results(std::move(issues));
     files_scanned_label_->setText(QString::number(files_scanned_));
     issues_found_label_->setText(QString::number(results().size()));

@@ -49,6 +49,8 @@ class CompactRepairApp : public QWidget {
 
 public:
     static constexpr int LOG_DRAIN_MS = 90;
+    // The window height from which the stat cards are shown (the default 920 shows them).
+    static constexpr int CHROME_FULL_HEIGHT = 900;
 
     explicit CompactRepairApp(CompactServices services = {}, QWidget* parent = nullptr);
     ~CompactRepairApp() override;
@@ -102,6 +104,8 @@ signals:
     void closed();
 
 protected:
+    // Below CHROME_FULL_HEIGHT the stat cards give their height to the findings table.
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -110,6 +114,7 @@ private:
     QWidget* build_left_panel();
     QWidget* build_main_panel();
     QWidget* build_cards();
+    void fit_chrome_to_height();
     QWidget* build_configuration();
     QWidget* build_activity();
     QWidget* build_tabs();
@@ -164,6 +169,7 @@ private:
     QLabel* insight_detail_label_ = nullptr;
     QLabel* zip_count_label_ = nullptr;
     QLabel* read_count_label_ = nullptr;
+    QWidget* cards_row_ = nullptr;
     QLabel* files_scanned_label_ = nullptr;
     QLabel* issues_found_label_ = nullptr;
     QLabel* recovered_label_ = nullptr;

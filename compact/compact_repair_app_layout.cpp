@@ -12,10 +12,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
+#include "app/shell/panels_over_content.h"
 #include "app/shell/theme.h"
 #include "compact/compact_repair_app.h"
 #include "compact/compact_style.h"
@@ -80,11 +83,38 @@ void CompactRepairApp::build_ui() {
     root->addLayout(body, 1);
 
     // The minimum size holds unless the layout needs more (wrapped texts included): a smaller minimum
-    // would squeeze the configuration rows over each other.
+    // would squeeze the configuration rows over each other. It is measured without the stat cards, which
+    // a window that short does not show.
+    cards_row_->hide();
     root->activate();
     QSize needed = root->totalMinimumSize();
     needed.setHeight(std::max(needed.height(), root->totalMinimumHeightForWidth(minimumWidth())));
     setMinimumSize(minimumSize().expandedTo(needed));
+    fit_chrome_to_height();
+
+    // Reading order: the side panel's buttons, then each configuration row (its field, then its Browse
+    // button), the row of actions, the filters and the findings.
+    shell::set_tab_chain({btn_system_scan_,   btn_system_repair_, btn_chkdsk_scan_,
+                          btn_chkdsk_repair_, btn_stop_,          target_edit_,
+                          btn_browse_target_, report_edit_,       btn_browse_report_,
+                          backup_edit_,       btn_browse_backup_, drive_edit_,
+                          btn_scan_folder_,   btn_repair_folder_, btn_open_report_,
+                          btn_export_csv_,    btn_open_backup_,   btn_clear_,
+                          filter_combo_,      search_edit_,       tabs_,
+                          results_table_,     console_edit_});
+    shell::apply_access(this);
+}
+
+void CompactRepairApp::resizeEvent(QResizeEvent* event) {
+    fit_chrome_to_height();
+    QWidget::resizeEvent(event);
+}
+
+void CompactRepairApp::fit_chrome_to_height() {
+    // The counts stay in the Threat Insights card and the status line; the table keeps its rows.
+    if (cards_row_ != nullptr) {
+        cards_row_->setVisible(height() >= CHROME_FULL_HEIGHT);
+    }
 }
 
 QWidget* CompactRepairApp::build_header() {
@@ -162,20 +192,39 @@ QWidget* CompactRepairApp::build_main_panel() {
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(0);
-    column->addWidget(build_cards());
-    column->addSpacing(20);
-    column->addWidget(build_configuration());
-    column->addSpacing(18);
-    column->addWidget(build_activity());
-    column->addSpacing(12);
-    column->addWidget(build_tabs(), 1);
+    cards_row_ = build_cards();
+    column->addWidget(cards_row_);
+    // The configuration block scrolls in an area of its own when the window is short: the activity strip
+    // and the findings table keep their rows in view.
+    auto* upper = new QWidget;
+    auto* upper_column = new QVBoxLayout(upper);
+    // The gap below the block is its own: it scrolls with it.
+    upper_column->setContentsMargins(0, 0, 0, 18);
+    upper_column->addWidget(build_configuration());
+    auto* lower = new QWidget;
+    auto* lower_column = new QVBoxLayout(lower);
+    lower_column->setContentsMargins(0, 0, 0, 0);
+    lower_column->setSpacing(0);
+    lower_column->addWidget(build_activity());
+    lower_column->addSpacing(12);
+    lower_column->addWidget(build_tabs(), 1);
+    results_table_->setMinimumHeight(shell::table_height_for_rows(results_table_, shell::TABLE_MIN_ROWS));
+    column->addWidget(new shell::PanelsOverContent(
+                          upper, lower,
+                          [this, lower] {
+                              // The strip and the tab bar above the table, then the table's rows.
+                              return lower->sizeHint().height() - results_table_->sizeHint().height() +
+                                     shell::table_height_for_rows(results_table_, shell::TABLE_ROWS_SHOWN);
+                          }),
+                      1);
     return panel;
 }
 
 QWidget* CompactRepairApp::build_cards() {
     auto* row_widget = new QWidget;
     auto* row = new QHBoxLayout(row_widget);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The gap below the cards is theirs: it goes with them when they give way.
+    row->setContentsMargins(0, 0, 0, 20);
     row->setSpacing(12);
     const auto add_card = [&](const QString& caption, const QString& value, const char* value_name) {
         auto* card = new QFrame;
@@ -215,9 +264,11 @@ QWidget* CompactRepairApp::build_configuration() {
     grid->setVerticalSpacing(8);
     const auto add_path_row = [&](int row, const QString& caption, const char* edit_name,
                                   const char* button_name, QLineEdit*& edit, QPushButton*& button) {
-        grid->addWidget(make_label(caption), row, 0);
+        QLabel* label = make_label(caption);
+        grid->addWidget(label, row, 0);
         edit = new QLineEdit;
         edit->setObjectName(QLatin1String(edit_name));
+        shell::label_field(label, edit);
         grid->addWidget(edit, row, 1);
         button = make_button(QStringLiteral("Browse"), button_name, "ghost");
         grid->addWidget(button, row, 2);
@@ -228,9 +279,11 @@ QWidget* CompactRepairApp::build_configuration() {
                  btn_browse_report_);
     add_path_row(2, QStringLiteral("Backup Folder"), "backup_edit", "btn_browse_backup", backup_edit_,
                  btn_browse_backup_);
-    grid->addWidget(make_label(QStringLiteral("Drive")), 3, 0);
+    QLabel* drive_label = make_label(QStringLiteral("Drive"));
+    grid->addWidget(drive_label, 3, 0);
     drive_edit_ = new QLineEdit;
     drive_edit_->setObjectName(QStringLiteral("drive_edit"));
+    shell::label_field(drive_label, drive_edit_, QStringLiteral("The drive that CHKDSK checks or repairs."));
     // Eight characters of the entry font, plus its padding and border.
     drive_edit_->setFixedWidth(
         QFontMetrics(QFont(QStringLiteral("Consolas"), 10)).horizontalAdvance(QLatin1Char('0')) * 8 + 20);
@@ -280,9 +333,11 @@ QWidget* CompactRepairApp::build_activity() {
 
     auto* filters = new QHBoxLayout;
     filters->setSpacing(10);
-    filters->addWidget(make_label(QStringLiteral("Filter")));
+    QLabel* filter_label = make_label(QStringLiteral("Filter"));
+    filters->addWidget(filter_label);
     filter_combo_ = new QComboBox;
     filter_combo_->setObjectName(QStringLiteral("filter_combo"));
+    shell::label_field(filter_label, filter_combo_, QStringLiteral("Shows only the findings of one kind."));
     filter_combo_->setEditable(false);
     for (const auto& kind : KIND_FILTERS) {
         filter_combo_->addItem(QString::fromStdString(kind));
@@ -292,6 +347,8 @@ QWidget* CompactRepairApp::build_activity() {
     filters->addWidget(filter_combo_);
     search_edit_ = new QLineEdit;
     search_edit_->setObjectName(QStringLiteral("search_edit"));
+    shell::name_widget(search_edit_, QStringLiteral("Search findings"),
+                       QStringLiteral("Shows only the findings whose path or details contain the text."));
     filters->addWidget(search_edit_, 1);
     column->addLayout(filters);
     return strip;
@@ -305,6 +362,8 @@ QWidget* CompactRepairApp::build_tabs() {
     results_model_ = new ResultsModel(this);
     results_table_ = new QTableView;
     results_table_->setObjectName(QStringLiteral("results_table"));
+    shell::name_widget(results_table_, QStringLiteral("Scan Results"),
+                       QStringLiteral("Enter opens the selected file's folder, as a double click does."));
     results_table_->setModel(results_model_);
     const int widths[] = {450, 150, 110, 410};
     for (int column = 0; column < 4; ++column) {
@@ -324,6 +383,7 @@ QWidget* CompactRepairApp::build_tabs() {
 
     console_edit_ = new QPlainTextEdit;
     console_edit_->setObjectName(QStringLiteral("console_edit"));
+    shell::name_widget(console_edit_, QStringLiteral("Console"));
     console_edit_->setReadOnly(true);
     console_edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     console_edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

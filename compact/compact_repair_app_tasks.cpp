@@ -50,7 +50,7 @@ void CompactRepairApp::run_async(const QString& task_name, TaskFunction body) {
             [this](int percent, const QString& detail) { show_progress(percent, detail); });
     connect(worker, &shell::Worker::results, this, [this](const std::any& value) {
         if (const auto* found = std::any_cast<ScanResults>(&value)) {
-            handle_results(found->issues, found->scanned, static_cast<int>(found->repaired));
+            handle_results(found->take_issues(), found->scanned, static_cast<int>(found->repaired));
         }
     });
     connect(worker, &shell::Worker::error, this, [this](const QString& message) {

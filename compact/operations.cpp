@@ -1,29 +1,13 @@
 #include "compact/operations.h"
 
-#include "compact/progress_text.h"
-#include "engine/folder_scan.h"
-#include "engine/report.h"
+#include "engine/folder_task.h"
 #include "engine/system_maintenance.h"
 #include "engine/user_path.h"
-#include "engine/zip_repair.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::compact {
 
-namespace {
-
 using platform::path_to_utf8;
-
-std::vector<FileIssue> scan_with(TaskContext& task, const std::filesystem::path& root) {
-    return scan_folder(
-        root, task.log,
-        [&task](long long scanned, long long total, const std::filesystem::path& current) {
-            task.progress(progress_percent(scanned, total), progress_detail(scanned, total, current));
-        },
-        task.cancel_callback());
-}
-
-}  // namespace
 
 std::string drive_or_default(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
@@ -63,41 +47,42 @@ void run_chkdsk(TaskContext& task, const std::string& drive_text, bool repair,
     }
 }
 
+namespace {
+
+// The compact window's words for the folder task.
+FolderTaskVoice compact_voice() {
+    FolderTaskVoice voice;
+    voice.scan_opening = "[GUI] Scanare folder: ";
+    voice.repair_opening = "[GUI] Reparare folder: ";
+    voice.repair_stopped = std::string(REPAIR_STOPPED_MESSAGE);
+    voice.report_saved = [](const std::filesystem::path& report) {
+        return "[+] Raport salvat in: " + path_to_utf8(report);
+    };
+    voice.report_saved_last = true;
+    voice.clear_results_first = true;
+    return voice;
+}
+
+void run_folder(TaskContext& task, const FolderJob& job, FolderTaskKind kind) {
+    FolderTaskJob folder{kind,
+                         expand_user_path(job.target_text, job.home),
+                         expand_user_path(job.report_text, job.home),
+                         {},
+                         {}};
+    if (kind == FolderTaskKind::Repair) {
+        folder.backup = expand_user_path(job.backup_text, job.home);
+    }
+    run_folder_task(task, folder, compact_voice());
+}
+
+}  // namespace
+
 void run_folder_scan(TaskContext& task, const FolderJob& job) {
-    const auto root = expand_user_path(job.target_text, job.home);
-    const auto report = expand_user_path(job.report_text, job.home);
-    task.results({}, 0, 0);  // clears the table
-    task.log("[GUI] Scanare folder: " + path_to_utf8(root));
-    const auto issues = scan_with(task, root);
-    write_report(issues, report);
-    task.results(issues, count_files(root), 0);
-    task.status("Folder scan completed", "Report saved to " + path_to_utf8(report));
-    task.log("[+] Raport salvat in: " + path_to_utf8(report));
+    run_folder(task, job, FolderTaskKind::Scan);
 }
 
 void run_folder_repair(TaskContext& task, const FolderJob& job) {
-    const auto root = expand_user_path(job.target_text, job.home);
-    const auto report = expand_user_path(job.report_text, job.home);
-    const auto backup_dir = expand_user_path(job.backup_text, job.home);
-    task.results({}, 0, 0);  // clears the table
-    task.log("[GUI] Reparare folder: " + path_to_utf8(root));
-    const auto issues = scan_with(task, root);
-    int repaired = 0;
-    for (const auto& issue : issues) {
-        // Stops only between archives: a rebuild that has started runs to its end, so no archive is
-        // left half replaced.
-        if (task.cancelled()) {
-            throw ScanCancelledError(std::string(REPAIR_STOPPED_MESSAGE));
-        }
-        if (issue.kind == "zip-corruption" && repair_zip(issue.path, backup_dir, task.log)) {
-            ++repaired;
-        }
-    }
-    write_report(issues, report);
-    task.results(issues, count_files(root), repaired);
-    task.status("Folder repair completed", "Recovered " + std::to_string(repaired) +
-                                               " archive(s). Report saved to " + path_to_utf8(report));
-    task.log("[+] Raport salvat in: " + path_to_utf8(report));
+    run_folder(task, job, FolderTaskKind::Repair);
 }
 
 }  // namespace tarvenix::compact

@@ -8,13 +8,15 @@
 
 #include <QString>
 
+#include "engine/issue_kind.h"
 #include "engine/records.h"
 
 namespace tarvenix::compact {
 
 // The kind filter's choices, in the order the drop-down lists them.
-inline const std::vector<std::string> KIND_FILTERS = {"all", "zip-corruption", "read-error",
-                                                      "image-corruption", "text-encoding-issue"};
+inline const std::vector<std::string> KIND_FILTERS = {
+    "all", to_text(IssueKind::ZipCorruption), to_text(IssueKind::ReadError),
+    to_text(IssueKind::ImageCorruption), to_text(IssueKind::TextEncodingIssue)};
 
 // What the search looks in: the finding's path text, kind and message, lower-cased in every script and
 // separated by NUL (which no typed search contains, so no match spans two of them).

@@ -6,10 +6,10 @@
 #include <iostream>
 #include <memory>
 
+#include "app/shell/display_check.h"
 #include "app/shell/theme.h"
 #include "compact/close_on_signal.h"
 #include "compact/compact_repair_app.h"
-#include "compact/display_check.h"
 
 namespace tarvenix::compact {
 
@@ -21,7 +21,7 @@ int run_compact_gui(int argc, char** argv) {
     std::unique_ptr<QApplication> own_application;
     if (QApplication::instance() == nullptr) {
         // Without a display the platform plugin would abort the process: say why and fail instead.
-        if (const QString problem = compact::display_problem(); !problem.isEmpty()) {
+        if (const QString problem = shell::display_problem(); !problem.isEmpty()) {
             std::cerr << "windows_file_repair_tool gui: " << problem.toStdString() << '\n';
             return 1;
         }

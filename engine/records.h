@@ -10,7 +10,7 @@ namespace tarvenix {
 // One finding about one file. The window keeps lists of these and replaces or removes them by path.
 struct FileIssue {
     std::filesystem::path path;
-    std::string kind;     // "read-error", "zip-corruption", "image-corruption", ...
+    std::string kind;     // the text of an IssueKind (engine/issue_kind.h)
     std::string message;  // one line, shown to the operator and written to reports
     bool repairable = false;
 

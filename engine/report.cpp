@@ -6,7 +6,6 @@
 
 #include "engine/display_text.h"
 #include "engine/folder_scan.h"
-#include "engine/zip_repair.h"
 #include "platform/file_io.h"
 #include "platform/line_ending.h"
 #include "platform/utf8_path.h"
@@ -87,23 +86,27 @@ void print_issues(const std::vector<FileIssue>& issues) {
     std::cout << std::flush;
 }
 
+FolderTaskVoice console_folder_voice() {
+    FolderTaskVoice voice;
+    voice.report_before_repairs = true;
+    voice.list_findings = [](const std::vector<FileIssue>& issues) { print_issues(issues); };
+    return voice;
+}
+
 int folder_repair(const fs::path& root, const fs::path& report_path, const fs::path& backup_dir,
-                  const ScanOptions& options) {
-    platform::ensure_replaceable_regular_file(report_path);  // refused before any scan work
-    const auto issues = scan_folder(root, {}, {}, {}, options);
-    print_issues(issues);
-    write_report(issues, report_path);
-    emit_log("[+] Report saved to: " + platform::path_for_display(report_path), {});
-    bool any_repaired = false;
-    for (const auto& issue : issues) {
-        if (issue.kind == "zip-corruption" && repair_zip(issue.path, backup_dir)) {
-            any_repaired = true;
-        }
-    }
-    if (any_repaired) {
+                  const ScanOptions& options, const std::atomic<bool>* stop) {
+    TaskContext task;
+    task.cancel_flag = stop;
+    print_repairs_applied(
+        run_folder_task(task, FolderTaskJob{FolderTaskKind::Repair, root, report_path, backup_dir, options},
+                        console_folder_voice()));
+    return 0;
+}
+
+void print_repairs_applied(const FolderTaskOutcome& outcome) {
+    if (outcome.repaired > 0) {
         std::cout << "[+] Some repairs were applied. Run another scan to confirm.\n" << std::flush;
     }
-    return 0;
 }
 
 }  // namespace tarvenix

@@ -3,6 +3,7 @@
 #include <any>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,11 +37,26 @@ enum class TaskOutcome {
     NeedsAdministrator,  // "Attention", the bar at 0 and no completion dialog: nothing ran
 };
 
-// The findings of a folder scan, a folder repair or an antivirus scan, as a task publishes them.
-struct ScanResults {
-    std::vector<FileIssue> issues;
+// The findings of a folder scan, a folder repair or an antivirus scan, as a task publishes them. A scan
+// can find a hundred thousand files, so the findings travel from the task to the one list that keeps them
+// by moves alone: a copy of a ScanResults (the queued signal that carries it to the window's thread makes
+// one, and so does std::any) shares the same findings, and their keeper takes them out with take_issues,
+// after which every copy reads an empty list.
+class ScanResults {
+public:
+    ScanResults() = default;
+    ScanResults(std::vector<FileIssue> issues, long long scanned, long long repaired);
+
+    const std::vector<FileIssue>& issues() const;
+    // Moves the findings out to their keeper. Const, because the value reaches its keeper by reference
+    // through the window's signals; the findings are the one part that is handed over, not shared.
+    std::vector<FileIssue> take_issues() const;
+
     long long scanned = 0;
     long long repaired = 0;
+
+private:
+    std::shared_ptr<std::vector<FileIssue>> issues_;
 };
 
 struct TaskContext {

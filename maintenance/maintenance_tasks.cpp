@@ -1,16 +1,11 @@
 #include "maintenance/maintenance_tasks.h"
 
-#include <chrono>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/command_runner.h"
-#include "engine/folder_scan.h"
-#include "engine/report.h"
 #include "engine/system_maintenance.h"
-#include "engine/zip_repair.h"
 #include "maintenance/output_summaries.h"
-#include "platform/utf8_path.h"
 
 namespace tarvenix::maintenance {
 
@@ -60,59 +55,6 @@ std::string drive_for_task(const std::string& field_text) {
         throw std::invalid_argument(invalid_drive_message(field_text));
     }
     return *drive;
-}
-
-// Forwards the scan's per-file progress to the window. A scan calls this once per file; the window needs
-// no more than a few updates a second, so updates are sent when the percentage moves or every 50 ms, and
-// always for the last file.
-class FolderProgress {
-public:
-    explicit FolderProgress(TaskContext& worker) : worker_(worker) {}
-
-    void operator()(long long scanned, long long total, const std::filesystem::path& current) {
-        scanned_ = scanned;
-        const int percent = folder_progress_percent(scanned, total);
-        const auto now = std::chrono::steady_clock::now();
-        if (percent == last_percent_ && scanned < total && now - last_sent_ < std::chrono::milliseconds(50)) {
-            return;
-        }
-        last_percent_ = percent;
-        last_sent_ = now;
-        worker_.progress(percent, std::to_string(scanned) + "/" + std::to_string(total) + "  " +
-                                      platform::path_to_utf8(current));
-    }
-
-    long long scanned() const { return scanned_; }
-
-private:
-    TaskContext& worker_;
-    long long scanned_ = 0;
-    int last_percent_ = -1;
-    std::chrono::steady_clock::time_point last_sent_{};
-};
-
-struct FolderScanOutcome {
-    std::vector<FileIssue> issues;
-    long long files = 0;
-};
-
-FolderScanOutcome scan_for_task(TaskContext& worker, const std::filesystem::path& root) {
-    FolderProgress progress(worker);
-    FolderScanOutcome outcome;
-    outcome.issues = scan_folder(
-        root, worker.log,
-        [&progress](long long scanned, long long total, const std::filesystem::path& current) {
-            progress(scanned, total, current);
-        },
-        worker.cancel_callback());
-    outcome.files = progress.scanned();
-    return outcome;
-}
-
-void save_report(TaskContext& worker, const std::vector<FileIssue>& issues,
-                 const std::filesystem::path& report) {
-    write_report(issues, report);
-    worker.log("[+] Report saved to: " + platform::path_to_utf8(report));
 }
 
 }  // namespace
@@ -241,41 +183,6 @@ void run_disk_repair(TaskContext& worker, const std::string& drive_field,
     }
     worker.status(summary.headline, summary.detail);
     worker.set_outcome(outcome_for_status(summary.headline, summary.detail));
-}
-
-void run_folder_scan(TaskContext& worker, const FolderTaskPaths& paths) {
-    const FolderScanOutcome scan = scan_for_task(worker, paths.root);
-    save_report(worker, scan.issues, paths.report);
-    worker.results(scan.issues, scan.files, 0);
-    worker.status("Folder scan completed", "Report saved to " + platform::path_to_utf8(paths.report));
-}
-
-void run_folder_repair(TaskContext& worker, const FolderTaskPaths& paths) {
-    const FolderScanOutcome scan = scan_for_task(worker, paths.root);
-    long long repaired = 0;
-    for (const FileIssue& issue : scan.issues) {
-        if (worker.cancelled()) {
-            throw ScanCancelledError("The repair operation was stopped by the user.");
-        }
-        if (issue.kind == "zip-corruption" && repair_zip(issue.path, paths.backup, worker.log)) {
-            ++repaired;
-        }
-    }
-    save_report(worker, scan.issues, paths.report);
-    worker.results(scan.issues, scan.files, repaired);
-    worker.status("Folder repair completed", "Recovered " + std::to_string(repaired) +
-                                                 " archive(s). Report saved to " +
-                                                 platform::path_to_utf8(paths.report));
-}
-
-int folder_progress_percent(long long scanned, long long total) {
-    if (total <= 0 || scanned <= 0) {
-        return 0;
-    }
-    if (scanned >= total) {
-        return 100;
-    }
-    return static_cast<int>(scanned * 100 / total);
 }
 
 }  // namespace tarvenix::maintenance

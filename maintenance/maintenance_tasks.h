@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,18 +41,7 @@ void run_disk_scan(TaskContext& worker, const std::string& drive, const platform
 void run_disk_repair(TaskContext& worker, const std::string& drive, std::atomic<bool>& restart_required_task,
                      const platform::SystemFacilities& system);
 
-// The folders of a folder task, already expanded and made absolute on the GUI thread.
-struct FolderTaskPaths {
-    std::filesystem::path root;
-    std::filesystem::path report;
-    std::filesystem::path backup;
-};
-
-void run_folder_scan(TaskContext& worker, const FolderTaskPaths& paths);
-void run_folder_repair(TaskContext& worker, const FolderTaskPaths& paths);
-
-// The progress bar's value for `scanned` of `total` files: rounded down, 0 without a total, and never
-// above 100, since files added between the count and the check make scanned exceed total.
-int folder_progress_percent(long long scanned, long long total);
+// The folder scan and repair are the engine's folder task (engine/folder_task.h), which the Scan Setup
+// page starts as it stands.
 
 }  // namespace tarvenix::maintenance

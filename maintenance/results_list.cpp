@@ -5,24 +5,25 @@
 #include <string_view>
 #include <tuple>
 
+#include "engine/issue_kind.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::maintenance {
 
 namespace {
 
-const char* filter_kind(ResultFilter filter) {
+const std::string* filter_kind(ResultFilter filter) {
     switch (filter) {
         case ResultFilter::AntivirusDetections:
-            return "antivirus-detection";
+            return &to_text(IssueKind::AntivirusDetection);
         case ResultFilter::ZipCorruption:
-            return "zip-corruption";
+            return &to_text(IssueKind::ZipCorruption);
         case ResultFilter::ReadErrors:
-            return "read-error";
+            return &to_text(IssueKind::ReadError);
         case ResultFilter::ImageCorruption:
-            return "image-corruption";
+            return &to_text(IssueKind::ImageCorruption);
         case ResultFilter::TextEncoding:
-            return "text-encoding-issue";
+            return &to_text(IssueKind::TextEncodingIssue);
         case ResultFilter::All:
         case ResultFilter::Repairable:
             break;
@@ -58,9 +59,9 @@ void ResultList::append_keys(const FileIssue& issue) {
     }
 }
 
-void ResultList::assign(const std::vector<FileIssue>& issues) {
+void ResultList::assign(std::vector<FileIssue> issues) {
     clear();
-    issues_ = issues;
+    issues_ = std::move(issues);
     lower_paths_.reserve(issues_.size());
     kind_ids_.reserve(issues_.size());
     message_ids_.reserve(issues_.size());
@@ -140,7 +141,7 @@ bool ResultList::replace_path(const std::filesystem::path& path, const FileIssue
 }
 
 std::vector<std::size_t> ResultList::select(ResultFilter filter, const std::string& lower_search) const {
-    const char* kind = filter_kind(filter);
+    const std::string* kind = filter_kind(filter);
     const std::string& search = lower_search;
     // Each distinct kind and message is tested once.
     std::vector<char> kind_matches(lower_kinds_.size(), 0);
@@ -159,7 +160,7 @@ std::vector<std::size_t> ResultList::select(ResultFilter filter, const std::stri
         if (filter == ResultFilter::Repairable && !issue.repairable) {
             continue;
         }
-        if (kind != nullptr && issue.kind != kind) {
+        if (kind != nullptr && issue.kind != *kind) {
             continue;
         }
         if (!search.empty() && !kind_matches[kind_ids_[i]] && !message_matches[message_ids_[i]] &&

@@ -37,7 +37,8 @@ enum class ResultSort { Path, IssueType, Repairability };
 // them gives exactly what a stable sort on the texts gives, at the cost of integer compares.
 class ResultList {
 public:
-    void assign(const std::vector<FileIssue>& issues);
+    // The findings are moved in, never copied: a scan's list becomes this list.
+    void assign(std::vector<FileIssue> issues);
     // Adds one finding at the end.
     void append(const FileIssue& issue);
     void clear();

@@ -4,9 +4,8 @@
 
 namespace tarvenix::maintenance {
 
-void ResultsModel::assign(const std::vector<FileIssue>& issues, long long repaired,
-                          const AntivirusStats& stats) {
-    list_.assign(issues);
+void ResultsModel::assign(std::vector<FileIssue> issues, long long repaired, const AntivirusStats& stats) {
+    list_.assign(std::move(issues));
     pending_antivirus_stats_ = stats;
     last_repaired_count_ = repaired;
     total_repaired_files_ += repaired;

@@ -29,7 +29,7 @@ public:
 
     // A scan's findings replace the list; `repaired` becomes the last repaired count and is added to the
     // total; `stats` are the scan's antivirus tallies.
-    void assign(const std::vector<FileIssue>& issues, long long repaired, const AntivirusStats& stats);
+    void assign(std::vector<FileIssue> issues, long long repaired, const AntivirusStats& stats);
     // The first finding with this path takes `fresh`'s place and the others with that path go.
     void replace_path(const std::filesystem::path& path, const FileIssue& fresh);
     // Removes every finding of each path, with one notification.

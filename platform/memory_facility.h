@@ -36,8 +36,8 @@ public:
 
     // Nothing when the status cannot be read.
     virtual std::optional<MemoryStatus> memory_status() const = 0;
-    // Every process the caller may look at, in the system's listing order. A process that cannot be
-    // opened, or that ends while it is read, is left out.
+    // Every process the system lists, in its listing order, those this process may not open included
+    // (only the trim needs a handle). A process that ends while it is read is left out.
     virtual std::vector<ProcessMemory> processes() const = 0;
     // Asks the system to page out the process's resident memory; the process keeps running.
     virtual TrimOutcome trim_working_set(std::uint32_t pid) const = 0;
@@ -45,7 +45,8 @@ public:
     virtual std::uint32_t current_pid() const = 0;
 };
 
-// The real system: GlobalMemoryStatusEx, EnumProcesses and EmptyWorkingSet on Windows; /proc elsewhere,
+// The real system: GlobalMemoryStatusEx, NtQuerySystemInformation's process list (names, sessions and
+// working sets without a handle on any process) and EmptyWorkingSet on Windows; /proc elsewhere,
 // where only this process can be trimmed (malloc_trim) and any other reports not_supported.
 const MemoryFacility& memory_facility();
 

@@ -4,13 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/issue_kind.h"
 #include "engine/records.h"
 #include "security/vt_scan_summary.h"
 
 namespace tarvenix::security {
 
 // The kind of every VirusTotal finding.
-inline constexpr std::string_view DETECTION_KIND = "antivirus-detection";
+inline const std::string& DETECTION_KIND = to_text(IssueKind::AntivirusDetection);
 // The source live protection names at the end of its detections' messages.
 inline constexpr std::string_view LIVE_MONITOR_SOURCE = "live-download-monitor";
 

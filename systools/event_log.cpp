@@ -495,40 +495,6 @@ EventActionPlan event_action_plan(const EventLogEntry& entry) {
             "protected Windows files."};
 }
 
-EventColours event_level_colours(std::string_view normalized_level) {
-    if (normalized_level == "Critical") {
-        return {"#ff6b6b", "#34171b"};
-    }
-    if (normalized_level == "Error") {
-        return {"#f36a6a", "#2f171b"};
-    }
-    if (normalized_level == "Warning") {
-        return {"#f0c85a", "#352b12"};
-    }
-    return {"#9ddcff", "#14283a"};
-}
-
-EventColours event_health_colours(std::string_view verdict) {
-    const std::string value = trimmed(verdict);
-    if (value == "No critical errors found") {
-        return {"#22c79a", "#133f33"};
-    }
-    if (value == "Warnings detected") {
-        return {"#f0c85a", "#4a3a10"};
-    }
-    if (value == "Repeated hardware warnings") {
-        return {"#ff9f43", "#4b2c12"};
-    }
-    if (value == "Critical errors found") {
-        return {"#f36a6a", "#4a1f24"};
-    }
-    if (value == EVENT_LOG_UNREADABLE_VERDICT) {
-        return {"#f0c85a", "#4a3a10"};
-    }
-    // "Waiting", EVENT_LOG_EMPTY_VERDICT and any other: neutral.
-    return {"#9ddcff", "#16354a"};
-}
-
 EventLogSummary review_event_entries(std::vector<EventLogEntry>& entries) {
     EventLogSummary summary;
     // Sources in the order first met, with their counts.

@@ -107,14 +107,6 @@ std::pair<std::string, std::string> interpret_event_entry(std::string_view sourc
                                                           std::string_view message);
 EventActionPlan event_action_plan(const EventLogEntry& entry);
 
-// The colours of a level's table cells and of the health card.
-struct EventColours {
-    const char* text;
-    const char* background;
-};
-EventColours event_level_colours(std::string_view normalized_level);
-EventColours event_health_colours(std::string_view verdict);
-
 // What a load adds up to.
 struct EventLogSummary {
     int errors = 0;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include <QDir>
+#include <QTemporaryFile>
 
 #include "app/shell/paths.h"
 #include "platform/file_io.h"
@@ -27,6 +28,19 @@ QString ensure_user_data_dir() {
     }
     if (!std::filesystem::is_directory(USER_DATA_DIR(), error)) {
         return QStringLiteral("A file with that name is in the way.");
+    }
+    return {};
+}
+
+QString user_data_dir_problem() {
+    if (QString made = ensure_user_data_dir(); !made.isEmpty()) {
+        return made;
+    }
+    // A folder that exists but cannot be written to (its rights, a read-only mount) is as unusable as
+    // one that cannot be made: the settings, the lock and the quarantine all write here.
+    QTemporaryFile probe(path_to_qstring(USER_DATA_DIR() / "write-check-XXXXXX"));
+    if (!probe.open()) {
+        return probe.errorString();
     }
     return {};
 }

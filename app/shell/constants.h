@@ -7,11 +7,7 @@
 namespace tarvenix::shell {
 
 inline const QString APP_TITLE = QStringLiteral("Tarvenix");
-// Environment variable that supplies the default VirusTotal key.
-inline const char* const VT_API_ENV = "VT_API_KEY";
 inline constexpr int INTERNET_STATUS_POLL_MS = 6000;
-inline constexpr int LIVE_NETWORK_POLL_MS = 5000;
-inline constexpr int LIVE_MONITOR_POLL_SECONDS = 2;
 
 // The workspace data folder: "Tarvenix" in the user's home folder. It is worked out on first use and then
 // kept, so the whole run agrees on one folder even if the environment changes underneath it.
@@ -22,5 +18,9 @@ const std::filesystem::path& SETTINGS_FILE();
 // Creates USER_DATA_DIR with any missing parents. Returns an empty text on success, otherwise a
 // description of why it could not be created.
 QString ensure_user_data_dir();
+
+// Whether USER_DATA_DIR can hold the workspace: it is made when missing (ensure_user_data_dir), then a
+// file is written into it and removed again. An empty text when it can, otherwise why not.
+QString user_data_dir_problem();
 
 }  // namespace tarvenix::shell

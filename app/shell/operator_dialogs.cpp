@@ -1,4 +1,5 @@
 #include "app/shell/operator_dialogs.h"
+#include "app/shell/keyboard_access.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,18 +18,18 @@ namespace {
 // own sheet therefore sets everything its widgets show (the widget's own sheet wins over an inherited
 // one), so it looks the same whoever its parent is.
 const char* const DIALOG_AND_BUTTON_RULES = R"(
-QWidget { background: transparent; color: #eef5fb; font-family: "Segoe UI"; font-size: 11px; }
-QDialog { background: #09131d; color: #eef5fb; }
+QWidget { background: transparent; color: {TEXT}; font-family: "Segoe UI"; font-size: 11px; }
+QDialog { background: {DIALOG}; color: {TEXT}; }
 QPushButton {
-    background: #22c79a;
-    color: #081019;
-    border: 1px solid #1eb58d;
+    background: {ACCENT};
+    color: {DIALOG_PRIMARY_TEXT};
+    border: 1px solid {PRIMARY_BORDER};
     border-radius: 10px;
     padding: 8px 14px;
     min-height: 30px;
     font-weight: 700;
 }
-QPushButton:hover { background: #2bd7aa; }
+QPushButton:hover { background: {DIALOG_PRIMARY_HOVER}; }
 )";
 
 // The dialog and the outer layout that the hero and the card go into. The style sheet is set once every
@@ -105,37 +106,37 @@ void add_ok_button(QVBoxLayout* outer, QDialog* dialog) {
 }
 
 void finish_dialog(QDialog* dialog, const QString& style_sheet) {
-    dialog->setStyleSheet(style_sheet);
+    dialog->setStyleSheet(style_sheet + control_style_rules());
 }
 
 }  // namespace
 
 QString operation_success_style_sheet() {
-    return QString::fromLatin1(DIALOG_AND_BUTTON_RULES) + QStringLiteral(R"(
+    return with_palette(QString::fromLatin1(DIALOG_AND_BUTTON_RULES) + QStringLiteral(R"(
 QFrame#successHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #12324b, stop:1 #1c7f68);
-    border: 1px solid #2bd7aa;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {SUCCESS_HERO_TOP}, stop:1 {SUCCESS_HERO_BOTTOM});
+    border: 1px solid {SUCCESS_HERO_BORDER};
     border-radius: 18px;
 }
-QLabel#successTitle { font-size: 22px; font-weight: 700; color: #ffffff; }
-QLabel#successSubtitle { color: #d6fff5; font-size: 12px; }
-QFrame#successCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QLabel#successLine { color: #97e4ff; font-size: 12px; font-weight: 600; }
-)");
+QLabel#successTitle { font-size: 22px; font-weight: 700; color: {WHITE}; }
+QLabel#successSubtitle { color: {SUCCESS_SUBTITLE}; font-size: 12px; }
+QFrame#successCard { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QLabel#successLine { color: {BRAND}; font-size: 12px; font-weight: 600; }
+)"));
 }
 
 QString workspace_style_sheet() {
-    return QString::fromLatin1(DIALOG_AND_BUTTON_RULES) + QStringLiteral(R"(
+    return with_palette(QString::fromLatin1(DIALOG_AND_BUTTON_RULES) + QStringLiteral(R"(
 QFrame#workspaceHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10293d, stop:1 #1d4f71);
-    border: 1px solid #2d678d;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {HERO_TOP}, stop:1 {INFO_HERO_BOTTOM});
+    border: 1px solid {INFO_HERO_BORDER};
     border-radius: 18px;
 }
-QLabel#workspaceTitle { font-size: 22px; font-weight: 700; color: #ffffff; }
-QLabel#workspaceSubtitle { color: #d3ebf8; font-size: 12px; }
-QFrame#workspaceInfo { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QLabel#workspaceDetail { color: #97e4ff; font-size: 12px; font-weight: 600; }
-)");
+QLabel#workspaceTitle { font-size: 22px; font-weight: 700; color: {WHITE}; }
+QLabel#workspaceSubtitle { color: {INFO_SUBTITLE}; font-size: 12px; }
+QFrame#workspaceInfo { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QLabel#workspaceDetail { color: {BRAND}; font-size: 12px; font-weight: 600; }
+)"));
 }
 
 std::unique_ptr<QDialog> build_operation_success_dialog(QWidget* parent, const QString& title,
@@ -150,6 +151,7 @@ std::unique_ptr<QDialog> build_operation_success_dialog(QWidget* parent, const Q
     }
     add_ok_button(outer, dialog.get());
     finish_dialog(dialog.get(), operation_success_style_sheet());
+    apply_access(dialog.get());
     return dialog;
 }
 
@@ -164,6 +166,7 @@ std::unique_ptr<QDialog> build_workspace_dialog(QWidget* parent, const QString& 
     add_label(card, card->parentWidget(), detail, "workspaceDetail", true);
     add_ok_button(outer, dialog.get());
     finish_dialog(dialog.get(), workspace_style_sheet());
+    apply_access(dialog.get());
     return dialog;
 }
 

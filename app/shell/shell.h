@@ -25,34 +25,23 @@ class QWidget;
 
 namespace tarvenix::shell {
 
-// Shell-wide news that any page may send and any page may follow, so pages never call each other.
+// The window's own news that any page may send and any page may follow, so pages never call each other:
+// the results' change, the task's end, the security refresh, a tray notice and a quiet save. A feature's
+// news is not here: each feature keeps its own as a struct of `News` (engine/news.h) in its folder, which
+// the application makes and hands to the pages that send or follow it.
 // Everything is sent and received on the GUI thread.
 class ShellSignals : public QObject {
     Q_OBJECT
 
 signals:
-    // A task published the findings of a scan (the Results page takes them).
-    void scan_results_arrived(const tarvenix::ScanResults& results);
     // The current result list changed (views of the findings follow it).
     void results_changed();
     // "Refresh Security Data": every security view reloads what it shows.
     void security_refresh_requested();
     // A danger worth a balloon: the tray shows it (warning icon, 4000 ms) when the window has a tray.
     void tray_message_requested(const QString& title, const QString& message);
-    // New results hold a dangerous detection: the threat view raises its alert.
-    void threat_alert_requested();
-    // Files were moved into or out of the quarantine store: views of it reload.
-    void quarantine_changed();
-    // The quarantine list was (re)loaded and holds `count` entries.
-    void quarantine_listed(qsizetype count);
-    // The number of files repaired since the results were last cleared.
-    void repaired_total_changed(qlonglong total);
     // The background task ended and the window has shown its end.
     void task_finished(bool success, bool cancelled);
-    // A page measured the share of physical memory in use (percent); the frame's "Memory Load" card shows it.
-    void memory_load_changed(int percent);
-    // Live protection's counts since the window opened (scanned: of the current run).
-    void live_counts_changed(qlonglong scanned, qlonglong detected, qlonglong quarantined);
     // A page changed settings it owns and asks for the workspace to be saved without a dialog.
     void workspace_save_requested();
 };

@@ -1,5 +1,7 @@
 #include "app/shell/theme.h"
 
+#include "app/shell/palette.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
@@ -12,118 +14,178 @@
 
 namespace tarvenix::shell {
 
+QColor colour(std::string_view hex) {
+    return QColor(QLatin1String(hex.data(), static_cast<qsizetype>(hex.size())));
+}
+
+QString with_palette(QString sheet) {
+    for (const palette::Colour& colour : palette::COLOURS) {
+        sheet.replace(QLatin1Char('{') +
+                          QLatin1String(colour.name.data(), static_cast<qsizetype>(colour.name.size())) +
+                          QLatin1Char('}'),
+                      QLatin1String(colour.hex.data(), static_cast<qsizetype>(colour.hex.size())));
+    }
+    return sheet;
+}
+
+QString control_style_rules() {
+    // A border of the ring's colour in place of the usual one, so no widget changes size as it takes the
+    // focus. The main window's sheet widens it to two pixels and takes the pixel from the padding.
+    return with_palette(QStringLiteral(R"(
+QScrollBar:vertical { background: {SCROLL_TRACK}; width: 14px; margin: 0; border: none; }
+QScrollBar:horizontal { background: {SCROLL_TRACK}; height: 14px; margin: 0; border: none; }
+QScrollBar::handle { background: {SCROLL_HANDLE}; border-radius: 5px; margin: 2px; }
+QScrollBar::handle:vertical { min-height: 28px; }
+QScrollBar::handle:horizontal { min-width: 28px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: {SCROLL_HANDLE_HOVER}; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QToolTip { background: {PANEL}; color: {TEXT}; border: 1px solid {FIELD_BORDER}; padding: 4px; }
+QMenu { background: {PANEL}; color: {TEXT}; border: 1px solid {PANEL_BORDER}; }
+QMenu::item { padding: 6px 22px 6px 14px; background: transparent; }
+QMenu::item:selected { background: {MENU_SELECTED}; color: {TEXT}; }
+QMenu::item:disabled { color: {CAPTION_TEXT}; }
+QMenu::separator { height: 1px; background: {PANEL_BORDER}; margin: 4px 8px; }
+QPushButton:focus, QPushButton#primary:focus, QPushButton#danger:focus, QPushButton#quickLaunchButton:focus,
+QPushButton#quickStopButton:focus, QPushButton#alertPrimary:focus, QPushButton#confirmDanger:focus,
+QPushButton#cleanupAction:focus {
+    border: 1px solid {FOCUS_RING};
+}
+QLineEdit:focus, QComboBox:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractItemView:focus {
+    border: 1px solid {FOCUS_RING};
+}
+QCheckBox::indicator:focus, QRadioButton::indicator:focus { border: 1px solid {FOCUS_RING}; }
+QTabBar::tab:focus { border: 1px solid {FOCUS_RING}; }
+)"));
+}
+
 QString theme_style_sheet() {
-    return QStringLiteral(R"(
-QWidget { background: #0b1520; color: #eef5fb; }
-QMainWindow { background: #081019; }
+    return with_palette(QStringLiteral(R"(
+QWidget { background: {SURFACE}; color: {TEXT}; }
+QMainWindow { background: {WINDOW}; }
 QLabel, QCheckBox, QRadioButton { background: transparent; }
 QFrame#sidebar, QFrame#panel, QFrame#heroPanel {
-    background: #102131; border: 1px solid #22394d; border-radius: 18px;
+    background: {PANEL}; border: 1px solid {PANEL_BORDER}; border-radius: 18px;
 }
-QFrame#detailCard { background: #0d1a26; border: 1px solid #264056; border-radius: 10px; }
+QFrame#detailCard { background: {CARD}; border: 1px solid {FIELD_BORDER}; border-radius: 10px; }
 QFrame#internetStatusCard {
-    background: rgba(7, 18, 28, 0.78); border: 1px solid #294961; border-radius: 14px;
+    background: {STATUS_CARD_FILL}; border: 1px solid {STATUS_CARD_BORDER}; border-radius: 14px;
 }
 QFrame#heroPanel {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10293d, stop:1 #15324b);
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {HERO_TOP}, stop:1 {HERO_BOTTOM});
 }
-QLabel#brand { font-size: 24px; font-weight: 700; color: #97e4ff; }
+QLabel#brand { font-size: 24px; font-weight: 700; color: {BRAND}; }
 QFrame#identityPanel {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #11283d, stop:1 #1a3f5d);
-    border: 1px solid #366b8f; border-radius: 18px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {IDENTITY_TOP}, stop:1 {IDENTITY_BOTTOM});
+    border: 1px solid {IDENTITY_BORDER}; border-radius: 18px;
 }
 QFrame#identityInfoCard {
-    background: rgba(7, 18, 28, 0.82); border: 1px solid #2d536f; border-radius: 14px;
+    background: {IDENTITY_CARD_FILL}; border: 1px solid {IDENTITY_CARD_BORDER}; border-radius: 14px;
 }
-QLabel#identityWelcome { color: #8fd7f1; font-size: 10px; font-weight: 700; letter-spacing: 1px; }
-QLabel#identityCaption { color: #7ea7c3; font-size: 10px; font-weight: 600; }
-QLabel#identityValue { color: #97e4ff; font-size: 11px; font-weight: 700; }
+QLabel#identityWelcome { color: {IDENTITY_WELCOME}; font-size: 10px; font-weight: 700; letter-spacing: 1px; }
+QLabel#identityCaption { color: {IDENTITY_CAPTION}; font-size: 10px; font-weight: 600; }
+QLabel#identityValue { color: {BRAND}; font-size: 11px; font-weight: 700; }
 QFrame#quickActionPanel { background: transparent; border: none; border-radius: 0px; }
 QPushButton#quickLaunchButton {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #12b88c, stop:0.55 #1fd5a6, stop:1 #72f0d0);
-    color: #041017; border: 1px solid #9af6df; border-radius: 16px; padding: 0 18px; margin-top: 2px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 {LAUNCH_START}, stop:0.55 {LAUNCH_MIDDLE}, stop:1 {LAUNCH_END});
+    color: {LAUNCH_TEXT}; border: 1px solid {LAUNCH_BORDER}; border-radius: 16px; padding: 0 18px; margin-top: 2px;
     min-height: 56px; font-size: 12px; font-weight: 800; letter-spacing: 0.3px; text-align: center;
 }
 QPushButton#quickLaunchButton:hover {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #17c697, stop:0.55 #2ae0b2, stop:1 #84f7da);
-    border: 1px solid #b8fced;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 {LAUNCH_HOVER_START}, stop:0.55 {LAUNCH_HOVER_MIDDLE}, stop:1 {LAUNCH_HOVER_END});
+    border: 1px solid {LAUNCH_HOVER_BORDER};
 }
-QPushButton#quickLaunchButton:pressed { background: #11a780; padding-top: 1px; }
+QPushButton#quickLaunchButton:pressed { background: {LAUNCH_PRESSED}; padding-top: 1px; }
 QPushButton#quickStopButton {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #b84654, stop:0.55 #da5f70, stop:1 #ff96a0);
-    color: #fffdfd; border: 1px solid #ffc3c9; border-radius: 16px; padding: 0 18px; margin-top: 2px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 {STOP_START}, stop:0.55 {STOP_MIDDLE}, stop:1 {STOP_END});
+    color: {STOP_TEXT}; border: 1px solid {STOP_BORDER}; border-radius: 16px; padding: 0 18px; margin-top: 2px;
     min-height: 56px; font-size: 12px; font-weight: 800; letter-spacing: 0.3px; text-align: center;
 }
 QPushButton#quickStopButton:hover {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ca5261, stop:0.55 #ea7081, stop:1 #ffabb3);
-    border: 1px solid #ffd3d7;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 {STOP_HOVER_START}, stop:0.55 {STOP_HOVER_MIDDLE}, stop:1 {STOP_HOVER_END});
+    border: 1px solid {STOP_HOVER_BORDER};
 }
-QPushButton#quickStopButton:pressed { background: #a5404e; padding-top: 1px; }
-QLabel#subtitle, QLabel#desc, QLabel#detail, QLabel#muted { color: #91a6b9; }
+QPushButton#quickStopButton:pressed { background: {STOP_PRESSED}; padding-top: 1px; }
+QLabel#subtitle, QLabel#desc, QLabel#detail, QLabel#muted { color: {MUTED_TEXT}; }
 QLabel#hero { font-size: 22px; font-weight: 700; }
-QLabel#internetStatusLabel { color: #eef5fb; font-size: 12px; font-weight: 700; letter-spacing: 0.2px; }
+QLabel#internetStatusLabel { color: {TEXT}; font-size: 12px; font-weight: 700; letter-spacing: 0.2px; }
 QLabel#internetStatusDot {
     min-width: 12px; max-width: 12px; min-height: 12px; max-height: 12px; border-radius: 6px;
-    background: #7f96ab; border: 1px solid #b6c4cf;
+    background: {CAPTION_TEXT}; border: 1px solid {STATUS_DOT_BORDER};
 }
-QLabel#chip { background: #16354a; color: #97e4ff; border-radius: 12px; padding: 6px 10px; font-weight: 700; }
-QLabel#status { font-size: 14px; font-weight: 700; color: #2bd7aa; }
-QLabel#detailCaption { color: #7f96ab; font-size: 10px; font-weight: 600; }
-QLabel#detailValue { color: #eef5fb; font-size: 11px; font-weight: 600; }
-QMenuBar, QMenu { background: #102131; color: #eef5fb; border: 1px solid #22394d; }
+QLabel#chip { background: {CHIP}; color: {BRAND}; border-radius: 12px; padding: 6px 10px; font-weight: 700; }
+QLabel#status { font-size: 14px; font-weight: 700; color: {STATUS_TEXT}; }
+QLabel#detailCaption { color: {CAPTION_TEXT}; font-size: 10px; font-weight: 600; }
+QLabel#detailValue { color: {TEXT}; font-size: 11px; font-weight: 600; }
+QMenuBar, QMenu { background: {PANEL}; color: {TEXT}; border: 1px solid {PANEL_BORDER}; }
 QMenuBar { spacing: 4px; padding: 2px 8px 1px 8px; }
 QMenuBar::item {
-    background: transparent; padding: 8px 10px 9px 10px; margin: 0 4px; border-bottom: 3px solid #264056;
+    background: transparent; padding: 8px 10px 9px 10px; margin: 0 4px; border-bottom: 3px solid {FIELD_BORDER};
 }
-QMenuBar::item:selected, QMenu::item:selected { background: #1a3952; }
-QMenuBar::item:selected { border-bottom: 3px solid #22c79a; }
+QMenuBar::item:selected, QMenu::item:selected { background: {MENU_SELECTED}; }
+QMenuBar::item:selected { border-bottom: 3px solid {ACCENT}; }
 QPushButton {
-    background: #17334a; border: 1px solid #284a64; border-radius: 9px; padding: 7px 10px; min-height: 18px;
-    font-weight: 600; color: #eef5fb;
+    background: {BUTTON}; border: 1px solid {BUTTON_BORDER}; border-radius: 9px; padding: 7px 10px; min-height: 18px;
+    font-weight: 600; color: {TEXT};
 }
-QPushButton:hover { background: #224662; }
-QPushButton:disabled { background: #132332; color: #6e8498; border: 1px solid #20384a; }
-QPushButton#primary { background: #22c79a; color: #0b1720; border: 1px solid #1eb58d; }
-QPushButton#primary:hover { background: #1aad85; color: #08131a; }
-QPushButton#danger { background: #c34f4f; border: 1px solid #b24545; color: #ffffff; }
-QPushButton#danger:hover { background: #a94040; }
+QPushButton:hover { background: {BUTTON_HOVER}; }
+QPushButton:disabled { background: {DISABLED}; color: {DISABLED_TEXT}; border: 1px solid {DISABLED_BORDER}; }
+QPushButton#primary { background: {ACCENT}; color: {PRIMARY_TEXT}; border: 1px solid {PRIMARY_BORDER}; }
+QPushButton#primary:hover { background: {PRIMARY_HOVER}; color: {PRIMARY_HOVER_TEXT}; }
+QPushButton#danger { background: {DANGER}; border: 1px solid {DANGER_BORDER}; color: {WHITE}; }
+QPushButton#danger:hover { background: {DANGER_HOVER}; }
 QPushButton#primary:disabled, QPushButton#danger:disabled {
-    background: #132332; color: #6e8498; border: 1px solid #20384a;
+    background: {DISABLED}; color: {DISABLED_TEXT}; border: 1px solid {DISABLED_BORDER};
 }
 QLineEdit, QComboBox, QTextEdit, QTableWidget {
-    background: #09141f; border: 1px solid #264056; border-radius: 9px; padding: 6px;
+    background: {FIELD}; border: 1px solid {FIELD_BORDER}; border-radius: 9px; padding: 6px;
 }
 QComboBox { padding-right: 22px; }
-QTextEdit#sidePanel, QTextEdit#detailBox { background: #0d1a26; }
-QTextEdit#console { background: #071019; }
+QTextEdit#sidePanel, QTextEdit#detailBox { background: {CARD}; }
+QTextEdit#console { background: {CONSOLE}; }
 QScrollArea { border: none; background: transparent; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QTableWidget {
-    gridline-color: #1f3446; alternate-background-color: #0d1b28; selection-background-color: #1e5a79;
-    selection-color: #ffffff;
+    gridline-color: {GRID}; alternate-background-color: {ALTERNATE_ROW}; selection-background-color: {SELECTION};
+    selection-color: {WHITE};
 }
-QHeaderView::section { background: #12283a; color: #eef5fb; border: none; padding: 9px; font-weight: 600; }
-QTabWidget::pane { border: 1px solid #22394d; border-radius: 14px; background: #0d1722; }
+QHeaderView::section { background: {HEADER}; color: {TEXT}; border: none; padding: 9px; font-weight: 600; }
+QTabWidget::pane { border: 1px solid {PANEL_BORDER}; border-radius: 14px; background: {TAB_PANE}; }
 QTabBar::tab {
-    background: #102131; border: 1px solid #22394d; padding: 8px 10px; border-top-left-radius: 10px;
+    background: {PANEL}; border: 1px solid {PANEL_BORDER}; padding: 8px 10px; border-top-left-radius: 10px;
     border-top-right-radius: 10px; margin-right: 4px;
 }
-QTabBar::tab:selected { background: #17334a; }
+QTabBar::tab:selected { background: {BUTTON}; }
 QProgressBar {
-    border: 1px solid #264056; border-radius: 9px; background: #09141f; text-align: center; min-height: 20px;
+    border: 1px solid {FIELD_BORDER}; border-radius: 9px; background: {FIELD}; text-align: center; min-height: 20px;
 }
-QProgressBar::chunk { background: #22c79a; border-radius: 8px; }
-QSplitter::handle { background: #152737; width: 8px; }
+QProgressBar::chunk { background: {ACCENT}; border-radius: 8px; }
+QSplitter::handle { background: {SPLITTER}; width: 8px; }
 QSplitter::handle:vertical { height: 8px; }
-QSplitter::handle:hover { background: #22394d; }
-QCheckBox { color: #91a6b9; spacing: 8px; }
+QSplitter::handle:hover { background: {PANEL_BORDER}; }
+QCheckBox { color: {MUTED_TEXT}; spacing: 8px; }
 QCheckBox::indicator {
-    width: 14px; height: 14px; border: 1px solid #7f96ab; border-radius: 4px; background: #09141f;
+    width: 14px; height: 14px; border: 1px solid {CAPTION_TEXT}; border-radius: 4px; background: {FIELD};
 }
-QCheckBox::indicator:hover { border: 1px solid #97e4ff; }
-QCheckBox::indicator:checked { background: #22c79a; border: 1px solid #9af6df; }
-QCheckBox::indicator:disabled { border: 1px solid #20384a; background: #132332; }
-)");
+QCheckBox::indicator:hover { border: 1px solid {BRAND}; }
+QCheckBox::indicator:checked { background: {ACCENT}; border: 1px solid {LAUNCH_BORDER}; }
+QCheckBox::indicator:disabled { border: 1px solid {DISABLED_BORDER}; background: {DISABLED}; }
+)")) + control_style_rules() +
+           with_palette(QStringLiteral(R"(
+QPushButton:focus, QPushButton#primary:focus, QPushButton#danger:focus, QPushButton#quickLaunchButton:focus,
+QPushButton#quickStopButton:focus {
+    border: 2px solid {FOCUS_RING};
+}
+QLineEdit:focus, QComboBox:focus, QTextEdit:focus, QPlainTextEdit:focus, QAbstractItemView:focus,
+QTabBar::tab:focus {
+    border: 2px solid {FOCUS_RING};
+}
+QPushButton:focus { padding: 6px 9px; }
+QPushButton#quickLaunchButton:focus, QPushButton#quickStopButton:focus { padding: 0 17px; }
+QLineEdit:focus, QComboBox:focus, QTextEdit:focus, QTableWidget:focus { padding: 5px; }
+QComboBox:focus { padding-right: 21px; }
+QTabBar::tab:focus { padding: 7px 9px; }
+)"));
 }
 
 void install_font_fallbacks() {
@@ -166,7 +228,7 @@ QImage draw_app_icon(int size) {
     painter.scale(size / 96.0, size / 96.0);
     painter.setPen(Qt::NoPen);
 
-    painter.setBrush(QColor(QStringLiteral("#0f2234")));
+    painter.setBrush(colour(palette::ICON_TILE));
     painter.drawRoundedRect(QRectF(8, 8, 80, 80), 24, 24);
 
     QPainterPath shield;
@@ -178,13 +240,13 @@ QImage draw_app_icon(int size) {
     shield.lineTo(20, 28);
     shield.cubicTo(27, 24, 36, 22, 48, 18);
     shield.closeSubpath();
-    painter.setBrush(QColor(QStringLiteral("#22c79a")));
+    painter.setBrush(colour(palette::ICON_SHIELD));
     painter.drawPath(shield);
 
-    painter.setBrush(QColor(QStringLiteral("#0b1720")));
+    painter.setBrush(colour(palette::ICON_CORE));
     painter.drawRoundedRect(QRectF(30, 30, 36, 36), 12, 12);
 
-    QPen check(QColor(QStringLiteral("#97e4ff")), 5, Qt::SolidLine, Qt::RoundCap);
+    QPen check(colour(palette::ICON_CHECK), 5, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(check);
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(QPointF(40, 49), QPointF(47, 56));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string_view>
+
+#include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
@@ -12,6 +15,18 @@ namespace tarvenix::shell {
 // The dark style sheet of the main window. Rule order matters: later rules of equal weight override
 // earlier ones (the header first takes the common panel look, then its gradient).
 QString theme_style_sheet();
+
+// Rules for the controls every window shares, in the palette's colours: dark scroll bars, tooltips and
+// menus, and a focus ring on every kind of widget that takes the focus. The main window's sheet ends
+// with them; a dialog with a sheet of its own appends them to it (a widget's own sheet wins over its
+// window's).
+QString control_style_rules();
+
+// `sheet` with each palette name in braces ("{PANEL}") replaced by its colour.
+QString with_palette(QString sheet);
+
+// A colour of the palette (palette::ACCENT) for code that paints.
+QColor colour(std::string_view hex);
 
 // Makes "Segoe UI" fall back to a face of similar widths where it is not installed. Call before the
 // first widget is built; calling again does nothing more.

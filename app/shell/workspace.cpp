@@ -22,11 +22,11 @@ void update(Workspace* model, T& slot, const T& value, Signal changed) {
 
 }  // namespace
 
-Workspace::Workspace()
+Workspace::Workspace(const QString& vt_api_key)
     : target_folder_(QDir::toNativeSeparators(QDir::homePath())),
       report_file_(path_to_qstring(USER_DATA_DIR() / "tarvex_report.txt")),
       backup_folder_(path_to_qstring(USER_DATA_DIR() / "tarvex_backups")),
-      vt_api_key_(qEnvironmentVariable(VT_API_ENV)) {}
+      vt_api_key_(vt_api_key) {}
 
 void Workspace::set_target_folder(const QString& value) {
     update(this, target_folder_, value, &Workspace::target_folder_changed);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <optional>
 
@@ -14,14 +13,15 @@ namespace tarvenix::shell {
 // this model; every other page reads the model and follows its change signals, so no page reaches into
 // another page's widgets. Values are the texts as typed (tilde and relative paths unexpanded).
 //
-// Everything here is for the GUI thread, except `restart_required_task`, which a running task writes.
+// Everything here is for the GUI thread.
 class Workspace : public QObject {
     Q_OBJECT
 
 public:
     // The start values: the home folder, the report and backup folder in the workspace data folder, no
-    // drive (the page that shows the drive list picks one), the key from VT_API_KEY.
-    Workspace();
+    // drive (the page that shows the drive list picks one), and the key given (the window gives the
+    // value of the VirusTotal key's environment variable).
+    explicit Workspace(const QString& vt_api_key = QString());
 
     QString target_folder() const { return target_folder_; }
     QString report_file() const { return report_file_; }
@@ -48,11 +48,6 @@ public:
     const std::optional<std::filesystem::path>& last_report_path() const { return last_report_path_; }
     void note_folder_task(const std::filesystem::path& root, const std::filesystem::path& report);
 
-    // Set while a disk repair waits for the next restart. Written by the running task, read by the views
-    // of the window's state and cleared when the operator clears the results.
-    std::atomic<bool>& restart_required_task() { return restart_required_task_; }
-    bool restart_pending() const { return restart_required_task_.load(); }
-
 signals:
     void target_folder_changed(const QString& value);
     void report_file_changed(const QString& value);
@@ -70,7 +65,6 @@ private:
     bool include_vt_key_ = false;
     std::optional<std::filesystem::path> last_scan_root_;
     std::optional<std::filesystem::path> last_report_path_;
-    std::atomic<bool> restart_required_task_{false};
 };
 
 }  // namespace tarvenix::shell

@@ -13,6 +13,7 @@
 #include "engine/csv_writer.h"
 #include "engine/error_text.h"
 #include "engine/folder_scan.h"
+#include "engine/issue_kind.h"
 #include "engine/quarantine_store.h"
 #include "maintenance/ui/results_controller.h"
 #include "platform/file_io.h"
@@ -71,7 +72,7 @@ std::vector<fs::path> paths_of(const std::vector<FileIssue>& issues) {
 
 std::optional<FileIssue> ResultsController::inspect_issue_path(const fs::path& path) {
     if (!is_regular_file_now(path)) {
-        return FileIssue{path, "missing-file", "The file no longer exists on disk.", false};
+        return FileIssue{path, to_text(IssueKind::MissingFile), "The file no longer exists on disk.", false};
     }
     return inspect_file(path);
 }
@@ -158,7 +159,7 @@ void ResultsController::quarantine_selected() {
             return;
         }
         results_.remove_paths(paths_of(outcome.done));
-        emit shell_.shell_signals().quarantine_changed();
+        news_.security.quarantine_changed.publish();
     };
     run_selection_action(shell_, selected_issues(), std::move(move));
 }
@@ -191,12 +192,12 @@ void ResultsController::delete_selected_file() {
 }
 
 void ResultsController::clear_results() {
-    shell_.workspace().restart_required_task() = false;
+    news_.disk_repair.restart_required = false;
     shell_.reset_task_view();
     shell_.set_status(QStringLiteral("System ready"), QStringLiteral("No active operation"));
     // The list and both repaired counts; the visible list and the other views follow.
     results_.clear();
-    emit shell_.shell_signals().repaired_total_changed(results_.total_repaired_files());
+    news_.maintenance.repaired_total_changed.publish(results_.total_repaired_files());
     shell_.log(QStringLiteral("[i] Results cleared."));
 }
 

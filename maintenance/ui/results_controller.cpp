@@ -6,6 +6,7 @@
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
+#include "engine/issue_kind.h"
 #include "maintenance/ui/results_summary.h"
 #include "maintenance/ui/results_table_model.h"
 #include "security/threat_classification.h"
@@ -15,8 +16,9 @@ namespace tarvenix::maintenance {
 using namespace tarvenix::shell;
 using namespace tarvenix::security;
 
-ResultsController::ResultsController(Shell& shell, ResultsModel& results, Page& page)
-    : shell_(shell), results_(results) {
+ResultsController::ResultsController(Shell& shell, ResultsModel& results, ResultsNews feature_news,
+                                     Page& page)
+    : shell_(shell), results_(results), news_(feature_news) {
     table_ = new ResultsTableModel(results_.list(), this);
     publish_actions(page);
     // Whoever changed the list (this page, the threat views, live protection), the visible list follows
@@ -26,12 +28,13 @@ ResultsController::ResultsController(Shell& shell, ResultsModel& results, Page& 
     results_.attach_view(
         {[this] { return get_selected_issue(); }, [this] { return build_summary_text().toStdString(); }});
     ShellSignals& news = shell_.shell_signals();
-    connect(&news, &ShellSignals::scan_results_arrived, this, [this](const ScanResults& results) {
-        run_guarded(shell_, "Task results",
-                    [&] { handle_results(results.issues, results.scanned, results.repaired); });
-    });
-    connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
-        quarantine_count_ = static_cast<std::size_t>(count);
+    followed_.scan_results =
+        news_.maintenance.scan_results_arrived.subscribe([this](const ScanResults& results) {
+            run_guarded(shell_, "Task results",
+                        [&] { handle_results(results.take_issues(), results.scanned, results.repaired); });
+        });
+    followed_.quarantine_listed = news_.security.quarantine_listed.subscribe([this](std::size_t count) {
+        quarantine_count_ = count;
         run_guarded(shell_, "Live Insights", [this] { update_threat_panel(); });
     });
     const auto refresh_insights = [this] {
@@ -39,12 +42,11 @@ ResultsController::ResultsController(Shell& shell, ResultsModel& results, Page& 
     };
     connect(&news, &ShellSignals::task_finished, this, refresh_insights);
     connect(&news, &ShellSignals::security_refresh_requested, this, refresh_insights);
-    connect(&news, &ShellSignals::live_counts_changed, this,
-            [this](qlonglong scanned, qlonglong /*detected*/, qlonglong quarantined) {
-                live_scanned_ = scanned;
-                live_blocked_ = quarantined;
-                run_guarded(shell_, "Live Insights", [this] { update_threat_panel(); });
-            });
+    followed_.live_counts = news_.security.live_counts_changed.subscribe([this](const LiveCounts& counts) {
+        live_scanned_ = counts.scanned;
+        live_blocked_ = counts.quarantined;
+        run_guarded(shell_, "Live Insights", [this] { update_threat_panel(); });
+    });
 }
 
 ResultsController::~ResultsController() {
@@ -97,14 +99,14 @@ std::size_t ResultsController::visible_count() const {
     return table_->visible().size();
 }
 
-void ResultsController::handle_results(const std::vector<FileIssue>& issues, long long /*scanned*/,
+void ResultsController::handle_results(std::vector<FileIssue> issues, long long /*scanned*/,
                                        long long repaired) {
     shell_.fill_progress();
 
     AntivirusStats stats;
     bool detections = false;
     for (const FileIssue& issue : issues) {
-        if (issue.kind != "antivirus-detection") {
+        if (!is_kind(issue, IssueKind::AntivirusDetection)) {
             continue;
         }
         detections = true;
@@ -114,13 +116,13 @@ void ResultsController::handle_results(const std::vector<FileIssue>& issues, lon
     }
     stats.quarantined = repaired;
     // The visible list follows, then the other views of the results.
-    results_.assign(issues, repaired, stats);
+    results_.assign(std::move(issues), repaired, stats);
 
-    emit shell_.shell_signals().quarantine_changed();
+    news_.security.quarantine_changed.publish();
     update_threat_panel();
-    emit shell_.shell_signals().repaired_total_changed(results_.total_repaired_files());
+    news_.maintenance.repaired_total_changed.publish(results_.total_repaired_files());
     if (stats.dangerous > 0) {
-        emit shell_.shell_signals().threat_alert_requested();
+        news_.security.threat_alert_requested.publish();
     }
 
     // Detections are shown in the Security Center's threat view; without that page, here.

@@ -12,8 +12,11 @@
 
 #include "app/shell/shell.h"
 #include "engine/records.h"
+#include "maintenance/disk_repair_state.h"
+#include "maintenance/maintenance_news.h"
 #include "maintenance/results_list.h"
 #include "maintenance/results_model.h"
+#include "security/security_news.h"
 
 class QAction;
 
@@ -25,6 +28,16 @@ namespace tarvenix::maintenance {
 
 class ResultsTableModel;
 
+// The news the Results tab follows and sends: the scan results it takes and the repaired total it tells,
+// the quarantine's and live protection's news it follows and the threat alert and quarantine change it
+// sends; and the disk repair's restart flag, which clearing the results clears. The application hands
+// them; they outlive the tab.
+struct ResultsNews {
+    MaintenanceNews& maintenance;
+    security::SecurityNews& security;
+    DiskRepairState& disk_repair;
+};
+
 // The Results tab without its widgets: the visible list of the shared results model (filter, sort,
 // search), the selected row, the actions on the selection and on the whole list, the sidebar's "Live
 // Insights" and the summary. Built with the window; the view (ResultsView) follows its signals once the
@@ -34,7 +47,7 @@ class ResultsController : public QObject {
 
 public:
     // `page` is the page whose widgets a published action builds before it runs.
-    ResultsController(shell::Shell& shell, ResultsModel& results, shell::Page& page);
+    ResultsController(shell::Shell& shell, ResultsModel& results, ResultsNews news, shell::Page& page);
     ~ResultsController() override;
 
     // "export_csv", "open_report", "open_backup", "copy_summary", "rescan_selected_issue", "clear_results".
@@ -52,14 +65,15 @@ public:
     int current_row() const { return current_row_; }
     std::size_t visible_count() const;
 
-    // The task frame's results: they replace the list and every view of it follows.
-    void handle_results(const std::vector<FileIssue>& issues, long long scanned, long long repaired);
+    // The task frame's results: they replace the list (moved into it) and every view of it follows.
+    void handle_results(std::vector<FileIssue> issues, long long scanned, long long repaired);
     // Re-selects the visible list and makes its first row the current one.
     void apply_filters();
     std::optional<FileIssue> get_selected_issue() const;
     void update_threat_panel();
     QString build_summary_text() const;
-    // The folder scan's checks applied to one file now; "missing-file" when it is no longer a regular file.
+    // The folder scan's checks applied to one file now; a missing file (IssueKind::MissingFile) when it is
+    // no longer a regular file.
     static std::optional<FileIssue> inspect_issue_path(const std::filesystem::path& path);
 
     void rescan_selected_issue();
@@ -99,6 +113,13 @@ private:
     std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     long long live_scanned_ = 0;        // live protection's counts, as it last told them
     long long live_blocked_ = 0;
+    ResultsNews news_;
+    // After the state their followers touch, so the subscriptions end first.
+    struct {
+        News<const ScanResults&>::Subscription scan_results;
+        News<std::size_t>::Subscription quarantine_listed;
+        News<const security::LiveCounts&>::Subscription live_counts;
+    } followed_;
     QList<QAction*> published_actions_;
 };
 

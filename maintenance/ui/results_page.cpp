@@ -4,7 +4,8 @@
 
 namespace tarvenix::maintenance {
 
-ResultsPage::ResultsPage(shell::Shell& shell, ResultsModel& results) : controller_(shell, results, *this) {
+ResultsPage::ResultsPage(shell::Shell& shell, ResultsModel& results, ResultsNews news)
+    : controller_(shell, results, news, *this) {
     setObjectName(QStringLiteral("resultsPage"));
 }
 

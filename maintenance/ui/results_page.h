@@ -26,7 +26,7 @@ class ResultsPage : public QObject, public shell::Page {
     Q_OBJECT
 
 public:
-    ResultsPage(shell::Shell& shell, ResultsModel& results);
+    ResultsPage(shell::Shell& shell, ResultsModel& results, ResultsNews news);
     // The view goes first: it observes the controller.
     ~ResultsPage() override;
 

@@ -23,7 +23,9 @@
 
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/paths.h"
+#include "app/shell/theme.h"
 #include "maintenance/ui/results_controller.h"
 #include "maintenance/ui/results_table_model.h"
 
@@ -58,6 +60,8 @@ ResultsView::ResultsView(ResultsController& controller, QWidget* parent)
     splitter_->setHandleWidth(8);
     splitter_->setChildrenCollapsible(false);
     build_table(splitter_);
+    // Enter and Delete on the table take the buttons' paths, confirmation included.
+    bind_table_keys(results_, btn_open_selected_, btn_delete_selected_);
     splitter_->addWidget(results_);
     splitter_->addWidget(build_details_panel());
     splitter_->setStretchFactor(0, 5);
@@ -77,6 +81,9 @@ ResultsView::ResultsView(ResultsController& controller, QWidget* parent)
 void ResultsView::build_table(QSplitter* splitter) {
     results_ = new QTableView(splitter);
     results_->setObjectName(QStringLiteral("results"));
+    name_widget(
+        results_, QStringLiteral("Results"),
+        QStringLiteral("Findings of the last scan. Enter opens the selected file, Delete deletes it."));
     results_->setModel(&controller_.table_model());
     results_->setSelectionBehavior(QAbstractItemView::SelectRows);
     results_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -86,10 +93,12 @@ void ResultsView::build_table(QSplitter* splitter) {
     // The window's theme gives tables their look through the QTableWidget selector; this view is a
     // QTableView over a model, so it carries the same table rules itself (without them alternate rows
     // come out in the platform's light colour, under light text).
-    results_->setStyleSheet(QStringLiteral(
-        "QTableView { background: #09141f; border: 1px solid #264056; border-radius: 9px; padding: 6px; "
-        "gridline-color: #1f3446; alternate-background-color: #0d1b28; selection-background-color: #1e5a79; "
-        "selection-color: #ffffff; }"));
+    results_->setStyleSheet(
+        shell::with_palette(QStringLiteral("QTableView { background: {FIELD}; border: 1px solid "
+                                           "{FIELD_BORDER}; border-radius: 9px; padding: 6px; "
+                                           "gridline-color: {GRID}; alternate-background-color: "
+                                           "{ALTERNATE_ROW}; selection-background-color: {SELECTION}; "
+                                           "selection-color: {WHITE}; }")));
     // Fixed row heights let the view place any row without measuring the rows above it.
     results_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     results_->verticalHeader()->setDefaultSectionSize(28);
@@ -161,6 +170,10 @@ QWidget* ResultsView::build_filter_bar() {
     search_edit_ = new QLineEdit(bar);
     search_edit_->setObjectName(QStringLiteral("search_edit"));
     search_edit_->setPlaceholderText(QStringLiteral("Search path, issue type, or details..."));
+    name_widget(filter_combo_, QStringLiteral("Filter"), QStringLiteral("Which findings the table lists"));
+    name_widget(sort_combo_, QStringLiteral("Sort"), QStringLiteral("The order of the findings"));
+    name_widget(search_edit_, QStringLiteral("Search"),
+                QStringLiteral("Search path, issue type, or details"));
     issue_counter_ = new QLabel(QStringLiteral("0 visible issues"), bar);
     issue_counter_->setObjectName(QStringLiteral("muted"));
     layout->addWidget(filter_combo_);
@@ -196,6 +209,8 @@ QWidget* ResultsView::build_details_panel() {
     summary_box_->setObjectName(QStringLiteral("detailBox"));
     summary_box_->setReadOnly(true);
     summary_box_->setMaximumHeight(84);
+    name_widget(detail_notes_, QStringLiteral("Issue Details"), QStringLiteral("Notes on the selected row"));
+    name_widget(summary_box_, QStringLiteral("Results Summary"));
     panel_layout->addWidget(detail_notes_);
     panel_layout->addWidget(summary_box_);
     // The panel is taller than the space left at the window's smaller sizes: it scrolls inside its part of
@@ -207,6 +222,8 @@ QWidget* ResultsView::build_details_panel() {
     details_panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     details_panel_->setWidget(panel);
     details_panel_->setMinimumHeight(DETAILS_MIN_HEIGHT);
+    // Neither side can be dragged away: the table keeps its header and a few rows.
+    results_->setMinimumHeight(TABLE_MIN_HEIGHT);
     return details_panel_;
 }
 
@@ -216,18 +233,10 @@ void ResultsView::split_for_table() {
     if (total <= 0) {
         return;
     }
-    // The table's height around its rows: header, border and padding. Measured once the view has been
-    // laid out, estimated before.
-    int chrome = results_->horizontalHeader()->sizeHint().height() + 2 * 7;
-    if (results_->viewport()->height() > 0 && results_->height() > results_->viewport()->height()) {
-        chrome = results_->height() - results_->viewport()->height() + results_->horizontalHeader()->height();
-    }
-    const int rows_height = chrome + RESULTS_ROWS_SHOWN * results_->verticalHeader()->defaultSectionSize();
-    // The 5 : 2 share, but never fewer rows than RESULTS_ROWS_SHOWN while the details panel can give way.
-    const int details_floor = details_panel_->minimumHeight();
-    int table = std::max(total * 5 / 7, rows_height);
-    table = std::min(table, total - details_floor);
-    table = std::max(table, results_->minimumSizeHint().height());
+    // The 5 : 2 share, within the smallest heights of the two sides.
+    int table = total * 5 / 7;
+    table = std::min(table, total - details_panel_->minimumHeight());
+    table = std::max(table, results_->minimumHeight());
     const QSignalBlocker quiet(splitter);
     splitter->setSizes({table, std::max(0, total - table)});
 }

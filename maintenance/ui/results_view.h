@@ -26,10 +26,13 @@ class ResultsView : public QWidget {
 
 public:
     // At least this many rows are in view at the window's default size, before the operator moves the
-    // splitter handle.
-    static constexpr int RESULTS_ROWS_SHOWN = 10;
-    // How small the details panel may be made (it scrolls below its natural height).
-    static constexpr int DETAILS_MIN_HEIGHT = 16;
+    // splitter handle (the table takes 5 parts of the splitter's 7).
+    static constexpr int RESULTS_ROWS_SHOWN = 8;
+    // How small the details panel may be made: its heading and the top of the cards stay in view, the
+    // rest scrolls inside it.
+    static constexpr int DETAILS_MIN_HEIGHT = 72;
+    // How small the table may be made: its header and three rows.
+    static constexpr int TABLE_MIN_HEIGHT = 28 * 3 + 72;
 
     explicit ResultsView(ResultsController& controller, QWidget* parent = nullptr);
 
@@ -42,8 +45,8 @@ private:
     QWidget* build_details_panel();
     void build_table(QSplitter* splitter);
     void follow_controller();
-    // Gives the table room for RESULTS_ROWS_SHOWN rows (or its 5 : 2 share when that is more), the details
-    // panel the rest.
+    // Gives the table its 5 : 2 share of the splitter and the details panel the rest, within their
+    // smallest heights.
     void split_for_table();
     void show_rows();
     void show_selection();

@@ -11,10 +11,12 @@
 #include <QVBoxLayout>
 
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
 #include "app/shell/widgets.h"
 #include "engine/command_runner.h"
+#include "engine/folder_task.h"
 
 namespace tarvenix::maintenance {
 
@@ -30,7 +32,9 @@ QVBoxLayout* panel_column(QFrame* panel) {
 
 }  // namespace
 
-ScanSetupPage::ScanSetupPage(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
+ScanSetupPage::ScanSetupPage(Shell& shell, MaintenanceNews& news, DiskRepairState& disk_repair,
+                             QWidget* parent)
+    : QWidget(parent), shell_(shell), news_(news), disk_repair_(disk_repair) {
     setObjectName(QStringLiteral("scanSetupPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -45,7 +49,7 @@ ScanSetupPage::ScanSetupPage(Shell& shell, QWidget* parent) : QWidget(parent), s
 }
 
 QWidget* ScanSetupPage::build_workspace_panel() {
-    ScanSetupWidgets& s = w_;
+    Widgets& s = w_;
     QFrame* panel =
         make_panel(QStringLiteral("Workspace Setup"),
                    QStringLiteral("Folders for repair workflows. VirusTotal API key stays here."), this);
@@ -65,20 +69,51 @@ QWidget* ScanSetupPage::build_workspace_panel() {
     s.btn_load_settings = make_button(QStringLiteral("Reload"), panel);
     s.save_vt_checkbox = new QCheckBox(QStringLiteral("Include VirusTotal key in saved workspace"), panel);
     s.save_vt_checkbox->setChecked(workspace.include_vt_key());
+    const struct {
+        QWidget* widget;
+        const char* name;
+    } named[] = {
+        {s.path_edit, "path_edit"},
+        {s.report_edit, "report_edit"},
+        {s.backup_edit, "backup_edit"},
+        {s.drive_edit, "drive_edit"},
+        {s.vt_key_edit, "vt_key_edit"},
+        {s.btn_browse_folder, "btn_browse_folder"},
+        {s.btn_browse_report, "btn_browse_report"},
+        {s.btn_browse_backup, "btn_browse_backup"},
+        {s.btn_open_backup, "btn_open_backup"},
+        {s.btn_save_settings, "btn_save_settings"},
+        {s.btn_load_settings, "btn_load_settings"},
+        {s.save_vt_checkbox, "save_vt_checkbox"},
+    };
+    for (const auto& each : named) {
+        each.widget->setObjectName(QString::fromLatin1(each.name));
+    }
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
-    const auto row = [&](int index, const QString& caption, QWidget* field, QWidget* action) {
-        grid->addWidget(new QLabel(caption, panel), index, 0);
+    // Each caption names its field; a row's button says in its description what it acts on.
+    const auto row = [&](int index, const QString& caption, QWidget* field, QPushButton* action,
+                         const QString& action_description) {
+        auto* label = new QLabel(caption, panel);
+        label_field(label, field);
+        grid->addWidget(label, index, 0);
         grid->addWidget(field, index, 1);
         grid->addWidget(action, index, 2);
+        action->setAccessibleDescription(action_description);
     };
-    row(0, QStringLiteral("Target Folder"), s.path_edit, s.btn_browse_folder);
-    row(1, QStringLiteral("Report File"), s.report_edit, s.btn_browse_report);
-    row(2, QStringLiteral("Backup Folder"), s.backup_edit, s.btn_browse_backup);
-    row(3, QStringLiteral("Drive"), s.drive_edit, s.btn_open_backup);
-    grid->addWidget(new QLabel(QStringLiteral("VirusTotal API Key"), panel), 4, 0);
+    row(0, QStringLiteral("Target Folder"), s.path_edit, s.btn_browse_folder,
+        QStringLiteral("Choose the target folder"));
+    row(1, QStringLiteral("Report File"), s.report_edit, s.btn_browse_report,
+        QStringLiteral("Choose the report file"));
+    row(2, QStringLiteral("Backup Folder"), s.backup_edit, s.btn_browse_backup,
+        QStringLiteral("Choose the backup folder"));
+    row(3, QStringLiteral("Drive"), s.drive_edit, s.btn_open_backup,
+        QStringLiteral("Open the backup folder"));
+    auto* key_label = new QLabel(QStringLiteral("VirusTotal API Key"), panel);
+    label_field(key_label, s.vt_key_edit);
+    grid->addWidget(key_label, 4, 0);
     grid->addWidget(s.vt_key_edit, 4, 1, 1, 2);
     panel_column(panel)->addLayout(grid);
 
@@ -89,11 +124,15 @@ QWidget* ScanSetupPage::build_workspace_panel() {
     settings_row->addStretch();
     settings_row->addWidget(s.save_vt_checkbox);
     panel_column(panel)->addLayout(settings_row);
+    // The fields are made before their buttons; Tab goes row by row, as the panel reads.
+    set_tab_chain({s.path_edit, s.btn_browse_folder, s.report_edit, s.btn_browse_report, s.backup_edit,
+                   s.btn_browse_backup, s.drive_edit, s.btn_open_backup, s.vt_key_edit, s.btn_save_settings,
+                   s.btn_load_settings, s.save_vt_checkbox});
     return panel;
 }
 
 QWidget* ScanSetupPage::build_actions_panel() {
-    ScanSetupWidgets& s = w_;
+    Widgets& s = w_;
     QFrame* panel =
         make_panel(QStringLiteral("Scan Actions"), QStringLiteral("Main actions used most often."), this);
     s.btn_scan_folder = make_button(QStringLiteral("Scan Folder"), panel, "primary");
@@ -156,7 +195,7 @@ void ScanSetupPage::follow_workspace() {
 }
 
 void ScanSetupPage::connect_buttons() {
-    ScanSetupWidgets& s = w_;
+    Widgets& s = w_;
     // Commands of other pages shown here.
     shell_.show_action_on(s.btn_export_csv, QStringLiteral("export_csv"));
     shell_.show_action_on(s.btn_open_report, QStringLiteral("open_report"));
@@ -298,14 +337,15 @@ bool ScanSetupPage::start_disk_repair() {
         return false;
     }
     const platform::SystemFacilities& system = shell_.system();
-    std::atomic<bool>& restart_flag = shell_.workspace().restart_required_task();
+    std::atomic<bool>& restart_flag = disk_repair_.restart_required;
     return shell_.start_worker(QStringLiteral("CHKDSK Repair"),
                                [&system, &restart_flag, drive = *drive](TaskContext& worker) {
                                    run_disk_repair(worker, drive, restart_flag, system);
                                });
 }
 
-std::optional<FolderTaskPaths> ScanSetupPage::folder_paths_for_start(bool needs_backup) {
+std::optional<FolderTaskJob> ScanSetupPage::folder_job_for_start(FolderTaskKind kind) {
+    const bool needs_backup = kind == FolderTaskKind::Repair;
     const QString root = w_.path_edit->text().trimmed();
     const QString report = w_.report_edit->text().trimmed();
     const QString backup = w_.backup_edit->text().trimmed();
@@ -322,51 +362,37 @@ std::optional<FolderTaskPaths> ScanSetupPage::folder_paths_for_start(bool needs_
         shell_.prompts().information(QStringLiteral("Enter the backup folder for repaired archives."));
         return std::nullopt;
     }
-    FolderTaskPaths paths{expand_user_path(root), expand_user_path(report), {}};
+    FolderTaskJob job{kind, expand_user_path(root), expand_user_path(report), {}, {}};
     if (needs_backup) {
-        paths.backup = expand_user_path(backup);
+        job.backup = expand_user_path(backup);
     }
-    return paths;
+    return job;
 }
 
-bool ScanSetupPage::start_folder_task(const QString& task_name, bool repair) {
-    const std::optional<FolderTaskPaths> paths = folder_paths_for_start(repair);
-    if (!paths) {
+bool ScanSetupPage::start_folder_task(const QString& task_name, FolderTaskKind kind) {
+    const std::optional<FolderTaskJob> job = folder_job_for_start(kind);
+    if (!job) {
         return false;
     }
     TaskOptions options;
     options.progress = TaskProgress::Percentage;
-    // The findings go to whichever page shows results; this page only starts the scan.
-    ShellSignals& news = shell_.shell_signals();
-    options.on_results = [&news](const std::any& value) {
-        if (const auto* results = std::any_cast<ScanResults>(&value)) {
-            emit news.scan_results_arrived(*results);
-        }
-    };
+    // The findings the task publishes go from the window, which runs the task, to the Results page.
     const bool started = shell_.start_worker(
-        task_name,
-        [paths = *paths, repair](TaskContext& worker) {
-            if (repair) {
-                run_folder_repair(worker, paths);
-            } else {
-                run_folder_scan(worker, paths);
-            }
-        },
-        std::move(options));
+        task_name, [job = *job](TaskContext& worker) { run_folder_task(worker, job); }, std::move(options));
     // Written here, on the GUI thread, and only for a task that really started: the window reads these
     // while the task runs, and a refused press must not change what the running task's results describe.
     if (started) {
-        shell_.workspace().note_folder_task(paths->root, paths->report);
+        shell_.workspace().note_folder_task(job->root, job->report);
     }
     return started;
 }
 
 bool ScanSetupPage::start_folder_scan() {
-    return start_folder_task(QStringLiteral("Folder Scan"), false);
+    return start_folder_task(QStringLiteral("Folder Scan"), FolderTaskKind::Scan);
 }
 
 bool ScanSetupPage::start_folder_repair() {
-    return start_folder_task(QStringLiteral("Folder Repair"), true);
+    return start_folder_task(QStringLiteral("Folder Repair"), FolderTaskKind::Repair);
 }
 
 }  // namespace tarvenix::maintenance

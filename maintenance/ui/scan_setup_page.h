@@ -6,6 +6,9 @@
 
 #include "app/shell/page.h"
 #include "app/shell/shell.h"
+#include "engine/folder_task.h"
+#include "maintenance/disk_repair_state.h"
+#include "maintenance/maintenance_news.h"
 #include "maintenance/maintenance_tasks.h"
 
 class QAction;
@@ -17,28 +20,6 @@ class QPushButton;
 namespace tarvenix::maintenance {
 
 // The widgets of the Scan Setup tab.
-struct ScanSetupWidgets {
-    QLineEdit* path_edit = nullptr;
-    QLineEdit* report_edit = nullptr;
-    QLineEdit* backup_edit = nullptr;
-    QComboBox* drive_edit = nullptr;
-    QLineEdit* vt_key_edit = nullptr;
-    QPushButton* btn_browse_folder = nullptr;
-    QPushButton* btn_browse_report = nullptr;
-    QPushButton* btn_browse_backup = nullptr;
-    QPushButton* btn_open_backup = nullptr;
-    QPushButton* btn_save_settings = nullptr;
-    QPushButton* btn_load_settings = nullptr;
-    QCheckBox* save_vt_checkbox = nullptr;
-    QPushButton* btn_scan_folder = nullptr;
-    QPushButton* btn_repair_folder = nullptr;
-    QPushButton* btn_export_csv = nullptr;
-    QPushButton* btn_open_report = nullptr;
-    QPushButton* btn_system_scan = nullptr;
-    QPushButton* btn_system_repair = nullptr;
-    QPushButton* btn_disk_scan = nullptr;
-    QPushButton* btn_disk_repair = nullptr;
-};
 
 // The "Scan Setup" tab: the workspace fields (target folder, report file, backup folder, drive,
 // VirusTotal key), kept in step with the shell's workspace model, and the main action buttons. It starts
@@ -50,7 +31,10 @@ class ScanSetupPage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit ScanSetupPage(shell::Shell& shell, QWidget* parent = nullptr);
+    // A folder task's findings go out as `news.scan_results_arrived`; the disk repair sets
+    // `disk_repair`'s restart flag. Both outlive the page.
+    ScanSetupPage(shell::Shell& shell, MaintenanceNews& news, DiskRepairState& disk_repair,
+                  QWidget* parent = nullptr);
 
     // Page
     QString id() const override { return QStringLiteral("scan_setup"); }
@@ -63,8 +47,6 @@ public:
     void load_settings(const QJsonObject& /*settings*/) override { refresh_drive_options(); }
     void settings_missing() override { refresh_drive_options(); }
     void reset_settings() override { refresh_drive_options(); }
-
-    const ScanSetupWidgets& widgets() const { return w_; }
 
     // Refills the drive list from the system's drives, keeping the operator's text.
     void refresh_drive_options();
@@ -84,6 +66,31 @@ public:
     bool start_folder_repair();
 
 private:
+    // The fields and buttons; each has its name as object name unless it carries a style name, in which
+    // case its caption is unique.
+    struct Widgets {
+        QLineEdit* path_edit = nullptr;
+        QLineEdit* report_edit = nullptr;
+        QLineEdit* backup_edit = nullptr;
+        QComboBox* drive_edit = nullptr;
+        QLineEdit* vt_key_edit = nullptr;
+        QPushButton* btn_browse_folder = nullptr;
+        QPushButton* btn_browse_report = nullptr;
+        QPushButton* btn_browse_backup = nullptr;
+        QPushButton* btn_open_backup = nullptr;
+        QPushButton* btn_save_settings = nullptr;
+        QPushButton* btn_load_settings = nullptr;
+        QCheckBox* save_vt_checkbox = nullptr;
+        QPushButton* btn_scan_folder = nullptr;
+        QPushButton* btn_repair_folder = nullptr;
+        QPushButton* btn_export_csv = nullptr;
+        QPushButton* btn_open_report = nullptr;
+        QPushButton* btn_system_scan = nullptr;
+        QPushButton* btn_system_repair = nullptr;
+        QPushButton* btn_disk_scan = nullptr;
+        QPushButton* btn_disk_repair = nullptr;
+    };
+
     QWidget* build_workspace_panel();
     QWidget* build_actions_panel();
     void connect_buttons();
@@ -93,13 +100,15 @@ private:
 
     // The drive field checked for CHKDSK; an information box and nothing when it names no drive.
     std::optional<std::string> drive_for_start();
-    // The three path fields expanded (tilde, absolute, links); an information box and nothing when the
-    // target folder or the report file is empty, or the backup folder too when `needs_backup`.
-    std::optional<FolderTaskPaths> folder_paths_for_start(bool needs_backup);
-    bool start_folder_task(const QString& task_name, bool repair);
+    // The folder task's paths: the three fields expanded (tilde, absolute, links); an information box and
+    // nothing when the target folder or the report file is empty, or for a repair the backup folder.
+    std::optional<FolderTaskJob> folder_job_for_start(FolderTaskKind kind);
+    bool start_folder_task(const QString& task_name, FolderTaskKind kind);
 
     shell::Shell& shell_;
-    ScanSetupWidgets w_;
+    MaintenanceNews& news_;
+    DiskRepairState& disk_repair_;
+    Widgets w_;
     QList<QAction*> published_actions_;
 };
 

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "app/shell/widgets.h"
 
@@ -40,20 +41,24 @@ QTableWidgetItem* cell(const std::string& text) {
 }  // namespace
 
 QString blocked_hosts_style_sheet() {
-    return QStringLiteral(
-        "QDialog { background: #09131d; color: #eef5fb; }"
-        "QFrame#managerHero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10293d, "
-        "stop:1 #1d4f71); border: 1px solid #2d678d; border-radius: 18px; }"
-        "QLabel#managerTitle { font-size: 24px; font-weight: 700; color: #ffffff; background: transparent; "
+    return shell::with_palette(QStringLiteral(
+        "QDialog { background: {DIALOG}; color: {TEXT}; }"
+        "QFrame#managerHero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {HERO_TOP}, "
+        "stop:1 {INFO_HERO_BOTTOM}); border: 1px solid {INFO_HERO_BORDER}; border-radius: 18px; }"
+        "QLabel#managerTitle { font-size: 24px; font-weight: 700; color: {WHITE}; background: transparent; "
         "border: none; }"
-        "QLabel#managerSubtitle { font-size: 12px; color: #d3ebf8; background: transparent; border: none; }"
-        "QTableWidget, QTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; "
-        "color: #eef5fb; }"
-        "QPushButton { background: #17334a; border: 1px solid #284a64; border-radius: 10px; color: #eef5fb; "
+        "QLabel#managerSubtitle { font-size: 12px; color: {INFO_SUBTITLE}; background: transparent; border: "
+        "none; }"
+        "QTableWidget, QTextEdit { background: {DIALOG_BOX}; border: 1px solid {DIALOG_BORDER}; "
+        "border-radius: 12px; "
+        "color: {TEXT}; }"
+        "QPushButton { background: {BUTTON}; border: 1px solid {BUTTON_BORDER}; border-radius: 10px; color: "
+        "{TEXT}; "
         "padding: 8px 16px; }"
-        "QPushButton:hover { background: #224662; }"
-        "QPushButton#primary { background: #22c79a; color: #081019; border: 1px solid #1eb58d; }"
-        "QPushButton#danger { background: #c65151; border: 1px solid #de6969; }");
+        "QPushButton:hover { background: {BUTTON_HOVER}; }"
+        "QPushButton#primary { background: {ACCENT}; color: {DIALOG_PRIMARY_TEXT}; border: 1px solid "
+        "{PRIMARY_BORDER}; }"
+        "QPushButton#danger { background: {MANAGER_DANGER}; border: 1px solid {MANAGER_DANGER_BORDER}; }"));
 }
 
 QString blocked_hosts_summary_text(const std::vector<BlockedHostRecord>& records) {
@@ -88,7 +93,7 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     setWindowIcon(shell::create_app_icon());
     setModal(true);
     resize(980, 640);
-    setStyleSheet(blocked_hosts_style_sheet());
+    setStyleSheet(blocked_hosts_style_sheet() + shell::control_style_rules());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 18, 18, 18);
@@ -122,8 +127,13 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     outer->addLayout(buttons);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     table_ = new QTableWidget(0, 6, splitter);
     table_->setObjectName(QStringLiteral("blocked_hosts_table"));
+    shell::name_widget(
+        table_, QStringLiteral("Blocked Hosts"),
+        QStringLiteral("Enter or Delete unblocks the selected host, as the Unblock button does."));
     table_->setHorizontalHeaderLabels({QStringLiteral("Host"), QStringLiteral("Directions"),
                                        QStringLiteral("Action"), QStringLiteral("Enabled"),
                                        QStringLiteral("Profile"), QStringLiteral("Rules")});
@@ -136,6 +146,7 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     table_->setAlternatingRowColors(true);
     summary_ = new QTextEdit(splitter);
     summary_->setObjectName(QStringLiteral("detailBox"));
+    shell::name_widget(summary_, QStringLiteral("Blocked host details"));
     summary_->setReadOnly(true);
     summary_->setAcceptRichText(false);
     splitter->addWidget(table_);
@@ -154,7 +165,10 @@ BlockedHostsDialog::BlockedHostsDialog(QWidget* parent) : QDialog(parent) {
     connect(unblock_all_, &QPushButton::clicked, this, &BlockedHostsDialog::unblock_all_requested);
     connect(firewall_, &QPushButton::clicked, this, &BlockedHostsDialog::firewall_requested);
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this] { emit unblock_requested(); });
+    // Enter and Delete on the table do what the Unblock button does, through the same confirmation.
+    shell::bind_table_keys(table_, unblock_, unblock_);
     shell::apply_common_sizes(this);
+    shell::apply_access(this);
 }
 
 void BlockedHostsDialog::show_records(const std::vector<BlockedHostRecord>& records) {

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "network/live_network_text.h"
 
@@ -37,24 +38,31 @@ QLabel* add_card(QHBoxLayout* row, const QString& value, const QString& caption,
 }  // namespace
 
 QString live_network_alert_style_sheet() {
-    return QStringLiteral(
-        "QDialog { background: #09131d; color: #eef5fb; }"
-        "QFrame#alertHero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #4f1616, "
-        "stop:0.58 #7f1f1f, stop:1 #b83b3b); border: 1px solid #cf5252; border-radius: 18px; }"
-        "QLabel#alertTitle { font-size: 24px; font-weight: 700; color: #ffffff; background: transparent; "
+    return shell::with_palette(QStringLiteral(
+        "QDialog { background: {DIALOG}; color: {TEXT}; }"
+        "QFrame#alertHero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 "
+        "{NETWORK_ALERT_HERO_TOP}, "
+        "stop:0.58 {NETWORK_ALERT_HERO_MIDDLE}, stop:1 {ALERT_PRIMARY}); border: 1px solid {ALERT_BORDER}; "
+        "border-radius: 18px; }"
+        "QLabel#alertTitle { font-size: 24px; font-weight: 700; color: {WHITE}; background: transparent; "
         "border: none; }"
-        "QLabel#alertSubtitle { font-size: 12px; color: #ffd7d7; background: transparent; border: none; }"
-        "QFrame#alertCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }"
-        "QLabel#alertCardValue { font-size: 24px; font-weight: 700; color: #ffb0b0; border: none; }"
-        "QLabel#alertCardCaption { font-size: 11px; color: #b9c9d6; border: none; }"
-        "QLabel#alertBanner { background: #1a2938; border: 1px solid #314d63; border-radius: 12px; "
+        "QLabel#alertSubtitle { font-size: 12px; color: {ALERT_SUBTITLE}; background: transparent; border: "
+        "none; }"
+        "QFrame#alertCard { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }"
+        "QLabel#alertCardValue { font-size: 24px; font-weight: 700; color: {NETWORK_ALERT_VALUE}; border: "
+        "none; }"
+        "QLabel#alertCardCaption { font-size: 11px; color: {NETWORK_ALERT_CAPTION}; border: none; }"
+        "QLabel#alertBanner { background: {ALERT_BANNER}; border: 1px solid {ALERT_BANNER_BORDER}; "
+        "border-radius: 12px; "
         "font-size: 12px; font-weight: 600; padding: 10px; }"
-        "QTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; }"
-        "QPushButton { background: #173249; border: 1px solid #2f5673; border-radius: 10px; color: #eef5fb; "
+        "QTextEdit { background: {DIALOG_BOX}; border: 1px solid {DIALOG_BORDER}; border-radius: 12px; "
+        "color: {TEXT}; }"
+        "QPushButton { background: {ALERT_BUTTON}; border: 1px solid {ALERT_BUTTON_BORDER}; border-radius: "
+        "10px; color: {TEXT}; "
         "padding: 8px 16px; }"
-        "QPushButton:hover { background: #214463; }"
-        "QPushButton#alertPrimary { background: #b83b3b; border: 1px solid #cf5252; }"
-        "QPushButton#alertPrimary:hover { background: #cf5252; }");
+        "QPushButton:hover { background: {ALERT_BUTTON_HOVER}; }"
+        "QPushButton#alertPrimary { background: {ALERT_PRIMARY}; border: 1px solid {ALERT_BORDER}; }"
+        "QPushButton#alertPrimary:hover { background: {ALERT_BORDER}; }"));
 }
 
 LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary,
@@ -113,7 +121,8 @@ LiveNetworkAlertDialog::LiveNetworkAlertDialog(const NetworkRiskSummary& summary
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(buttons);
     // Set once every widget carries its object name, so each is styled by it.
-    setStyleSheet(live_network_alert_style_sheet());
+    setStyleSheet(live_network_alert_style_sheet() + shell::control_style_rules());
+    shell::apply_access(this);
     show_summary(summary, last_updated, rows);
 }
 

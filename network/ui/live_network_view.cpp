@@ -23,6 +23,10 @@
 
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
+#include "app/shell/palette.h"
+#include "app/shell/panels_over_content.h"
+#include "app/shell/theme.h"
 #include "network/live_network_policy.h"
 #include "network/ui/live_network_page.h"
 
@@ -36,7 +40,7 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-constexpr int FEED_PANEL_NARROW_WIDTH = 240;
+constexpr int FEED_PANEL_NARROW_WIDTH = 300;
 constexpr int ALLOWLIST_BOX_MAX_HEIGHT = 120;
 
 QLabel* plain_label(const QString& text, QWidget* parent, const char* name = nullptr) {
@@ -60,13 +64,13 @@ QTextEdit* detail_box(const QString& text, int min_height, QWidget* parent) {
 
 struct StateColours {
     const char* state;
-    const char* text;
-    const char* background;
+    std::string_view text;
+    std::string_view background;
 };
 constexpr StateColours STATE_COLOURS[] = {
-    {"SYN_SENT", "#ffffff", "#7a5a22"},
-    {"ESTABLISHED", "#eef5fb", "#143348"},
-    {"LISTENING", "#dffcf2", "#184533"},
+    {"SYN_SENT", shell::palette::WHITE, shell::palette::SYN_SENT_ROW},
+    {"ESTABLISHED", shell::palette::TEXT, shell::palette::ESTABLISHED_ROW},
+    {"LISTENING", shell::palette::LISTENING_TEXT, shell::palette::LISTENING_ROW},
 };
 
 }  // namespace
@@ -76,12 +80,23 @@ LiveNetworkView::LiveNetworkView(LiveNetworkPage& page, QWidget* parent) : QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(build_header_panel());
-    layout->addWidget(build_control_panel());
-    layout->addWidget(build_metrics_panel());
-    layout->addWidget(build_filter_panel());
-    layout->addWidget(build_policy_panel());
-    layout->addWidget(build_table_and_feed(), 1);
+    // The panels above the table scroll in their own area when the tab is short: the table and the feed
+    // keep their height in view.
+    auto* panels = new QWidget(this);
+    panels->setObjectName(QStringLiteral("liveNetworkPanels"));
+    auto* panels_layout = new QVBoxLayout(panels);
+    panels_layout->setContentsMargins(0, 0, 0, 0);
+    panels_layout->setSpacing(10);
+    panels_layout->addWidget(build_header_panel());
+    panels_layout->addWidget(build_control_panel());
+    panels_layout->addWidget(build_metrics_panel());
+    panels_layout->addWidget(build_filter_panel());
+    panels_layout->addWidget(build_policy_panel());
+    QWidget* table_and_feed = build_table_and_feed();
+    auto* split = new PanelsOverContent(
+        panels, table_and_feed,
+        [this] { return table_height_for_rows(live_network_table_, TABLE_ROWS_SHOWN); }, this);
+    layout->addWidget(split, 1);
     apply_common_sizes(this, {search_edit_, state_combo_, threshold_combo_});
 
     connect(&page_, &LiveNetworkPage::status_changed, this, &LiveNetworkView::show_status);
@@ -140,16 +155,19 @@ QWidget* LiveNetworkView::build_control_panel() {
     status_label_->setMinimumWidth(180);
     status_layout->addWidget(status_label_);
     status_row->addWidget(status_frame);
-    status_row->addStretch(1);
-    panel_layout->addLayout(status_row);
 
+    // The auto-start box follows the watch status on its row, so the buttons below stay in view in a
+    // short tab.
     auto_start_check_ = new QCheckBox(
         QStringLiteral("Start live network monitoring automatically when the app opens"), panel);
     auto_start_check_->setObjectName(QStringLiteral("live_network_auto_start_check"));
     connect(auto_start_check_, &QCheckBox::toggled, this, [this](bool on) {
         run_guarded(page_.shell(), "auto-start", [&] { page_.set_live_network_auto_start(on); });
     });
-    panel_layout->addWidget(auto_start_check_);
+    status_row->addSpacing(12);
+    status_row->addWidget(auto_start_check_);
+    status_row->addStretch(1);
+    panel_layout->addLayout(status_row);
 
     const struct {
         const char* text;
@@ -239,6 +257,10 @@ QWidget* LiveNetworkView::build_filter_panel() {
     search_edit_ = new QLineEdit(panel);
     search_edit_->setObjectName(QStringLiteral("live_network_search_edit"));
     search_edit_->setPlaceholderText(QStringLiteral("Search remote host, local port, protocol, or state..."));
+    name_widget(state_combo_, QStringLiteral("Connection state"),
+                QStringLiteral("Which connections the socket table lists"));
+    name_widget(search_edit_, QStringLiteral("Search"),
+                QStringLiteral("Search remote host, local port, protocol, or state"));
     visible_count_label_ = plain_label(QStringLiteral("0 visible connections"), panel, "muted");
     row->addWidget(state_combo_);
     row->addWidget(search_edit_, 1);
@@ -260,14 +282,17 @@ QWidget* LiveNetworkView::build_policy_panel() {
     auto_block_check_ = new QCheckBox(QStringLiteral("Auto-block repeated critical remote hosts"), panel);
     auto_block_check_->setObjectName(QStringLiteral("live_network_auto_block_check"));
     grid->addWidget(auto_block_check_, 0, 0, 1, 2);
-    grid->addWidget(plain_label(QStringLiteral("Auto-block threshold"), panel), 0, 2);
+    QLabel* threshold_label = plain_label(QStringLiteral("Auto-block threshold"), panel);
+    grid->addWidget(threshold_label, 0, 2);
     threshold_combo_ = new QComboBox(panel);
+    label_field(threshold_label, threshold_combo_);
     threshold_combo_->setObjectName(QStringLiteral("live_network_threshold_combo"));
     threshold_combo_->addItems({QStringLiteral("2 critical hits"), QStringLiteral("3 critical hits"),
                                 QStringLiteral("4 critical hits")});
     grid->addWidget(threshold_combo_, 0, 3);
     grid->addWidget(plain_label(QStringLiteral("Trusted Hosts"), panel), 1, 0);
     allowlist_box_ = detail_box(QStringLiteral("No trusted hosts configured."), 84, panel);
+    name_widget(allowlist_box_, QStringLiteral("Trusted Hosts"));
     // A few lines of hosts; the spare height of the tab goes to the table and the feed.
     allowlist_box_->setMaximumHeight(ALLOWLIST_BOX_MAX_HEIGHT);
     grid->addWidget(allowlist_box_, 2, 0, 1, 4);
@@ -281,11 +306,15 @@ QWidget* LiveNetworkView::build_policy_panel() {
 
 QWidget* LiveNetworkView::build_table_and_feed() {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     live_network_table_ = new QTableWidget(0, 4, splitter);
     live_network_table_->setObjectName(QStringLiteral("live_network_table"));
+    name_widget(live_network_table_, QStringLiteral("Connections"));
     live_network_table_->setHorizontalHeaderLabels({QStringLiteral("Protocol"), QStringLiteral("Local"),
                                                     QStringLiteral("Remote"), QStringLiteral("State")});
-    live_network_table_->setMinimumHeight(300);
+    // Eight rows at the window's default size, three at its smallest (the panels above give way first).
+    live_network_table_->setMinimumHeight(table_height_for_rows(live_network_table_, TABLE_MIN_ROWS));
     QHeaderView* header = live_network_table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -303,16 +332,26 @@ QWidget* LiveNetworkView::build_table_and_feed() {
                    QStringLiteral("Real-time monitoring events, pressure summaries, suspicious activity "
                                   "notes, and operator-ready incident context."),
                    splitter);
-    feed_ = detail_box(page_.feed_text(), 300, panel);
+    feed_ = detail_box(page_.feed_text(), FEED_MIN_HEIGHT, panel);
     feed_->setObjectName(QStringLiteral("detailBox"));
     summary_box_ = detail_box(
-        QStringLiteral("Executive summary will appear here after the first live network snapshot."), 150,
-        panel);
-    panel->layout()->addWidget(feed_);
-    panel->layout()->addWidget(summary_box_);
+        QStringLiteral("Executive summary will appear here after the first live network snapshot."),
+        SUMMARY_MIN_HEIGHT, panel);
+    // The feed takes two parts of the panel's spare height, the summary one.
+    static_cast<QVBoxLayout*>(panel->layout())->addWidget(feed_, 2);
+    static_cast<QVBoxLayout*>(panel->layout())->addWidget(summary_box_, 1);
+    name_widget(feed_, QStringLiteral("Live Network Feed"));
+    name_widget(summary_box_, QStringLiteral("Executive summary"));
     // The splitter lays its panes out by their minimum size, not by height for width: the panel asks for
     // the room its wrapped subtitle takes at a narrow width.
-    panel->setMinimumHeight(panel->layout()->heightForWidth(FEED_PANEL_NARROW_WIDTH));
+    // Its smallest height: the boxes at theirs under the subtitle wrapped at the narrowest width.
+    panel->setMinimumWidth(FEED_PANEL_NARROW_WIDTH);
+    if (auto* note = panel->findChild<QLabel*>(QStringLiteral("muted"))) {
+        const QMargins margins = panel->layout()->contentsMargins();
+        const int note_width = FEED_PANEL_NARROW_WIDTH - margins.left() - margins.right();
+        panel->setMinimumHeight(panel->minimumSizeHint().height() - note->minimumSizeHint().height() +
+                                note->heightForWidth(note_width));
+    }
     splitter->addWidget(panel);
     splitter->setStretchFactor(0, 5);
     splitter->setStretchFactor(1, 3);
@@ -384,8 +423,8 @@ void LiveNetworkView::show_rows() {
             auto* item = new QTableWidgetItem(qt(*text));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             if (colours != nullptr) {
-                item->setForeground(QColor(QLatin1String(colours->text)));
-                item->setBackground(QColor(QLatin1String(colours->background)));
+                item->setForeground(shell::colour(colours->text));
+                item->setBackground(shell::colour(colours->background));
             }
             table->setItem(static_cast<int>(i), column++, item);
         }

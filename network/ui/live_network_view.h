@@ -29,6 +29,11 @@ class LiveNetworkView : public QWidget {
     Q_OBJECT
 
 public:
+    // The feed and the executive summary scroll inside these heights in a short tab; a taller tab gives
+    // them more.
+    static constexpr int FEED_MIN_HEIGHT = 80;
+    static constexpr int SUMMARY_MIN_HEIGHT = 56;
+
     explicit LiveNetworkView(LiveNetworkPage& page, QWidget* parent = nullptr);
 
 private:

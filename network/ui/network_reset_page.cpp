@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QStringList>
 
-#include "app/shell/guard.h"
 #include "app/shell/short_tasks.h"
 #include "network/ui/network_reset_view.h"
 #include "platform/network_adapters.h"
@@ -72,10 +71,6 @@ QWidget* NetworkResetPage::widget() {
 
 bool NetworkResetPage::busy() const {
     return shell_.short_tasks().busy(id());
-}
-
-void NetworkResetPage::guarded(const char* where, const std::function<void()>& body) {
-    shell::run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
 }
 
 NetworkResetPage::OverviewInputs NetworkResetPage::overview_inputs() const {

@@ -64,8 +64,7 @@ public:
     // Whether one of the page's operations runs or waits.
     bool busy() const;
 
-    // Runs a slot's body so that no failure escapes into the event loop; a failure goes to the console.
-    void guarded(const char* where, const std::function<void()>& body);
+    shell::Shell& shell() const { return shell_; }
 
 signals:
     void overview_changed();

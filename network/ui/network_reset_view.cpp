@@ -12,6 +12,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
+#include "app/shell/panels_over_content.h"
 #include "network/ui/network_reset_page.h"
 
 namespace tarvenix::network {
@@ -37,12 +40,21 @@ NetworkResetView::NetworkResetView(NetworkResetPage& page, QWidget* parent) : QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(build_overview_panel());
-    layout->addWidget(build_actions_panel());
+    // The panels above the table scroll in their own area when the tab is short.
+    auto* panels = new QWidget(this);
+    panels->setObjectName(QStringLiteral("networkResetPanels"));
+    auto* panels_layout = new QVBoxLayout(panels);
+    panels_layout->setContentsMargins(0, 0, 0, 0);
+    panels_layout->setSpacing(12);
+    panels_layout->addWidget(build_overview_panel());
+    panels_layout->addWidget(build_actions_panel());
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     network_table_ = new QTableWidget(0, 5, splitter);
     network_table_->setObjectName(QStringLiteral("network_table"));
+    name_widget(network_table_, QStringLiteral("Network Adapters"));
     network_table_->setHorizontalHeaderLabels({QStringLiteral("Adapter"), QStringLiteral("IPv4"),
                                                QStringLiteral("Gateway"), QStringLiteral("DNS"),
                                                QStringLiteral("Status")});
@@ -59,7 +71,11 @@ NetworkResetView::NetworkResetView(NetworkResetPage& page, QWidget* parent) : QW
     splitter->addWidget(build_console_panel());
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 3);
-    layout->addWidget(splitter, 1);
+    network_table_->setMinimumHeight(table_height_for_rows(network_table_, TABLE_MIN_ROWS));
+    layout->addWidget(new PanelsOverContent(
+                          panels, splitter,
+                          [this] { return table_height_for_rows(network_table_, TABLE_ROWS_SHOWN); }, this),
+                      1);
     apply_common_sizes(this, {network_target_edit_});
 
     connect(&page_, &NetworkResetPage::overview_changed, this, &NetworkResetView::show_overview);
@@ -93,7 +109,7 @@ QPushButton* NetworkResetView::add_button(const char* text, std::function<void()
                                           bool starts_operation) {
     QPushButton* button = make_button(QString::fromLatin1(text), this, primary ? "primary" : nullptr);
     connect(button, &QPushButton::clicked, this,
-            [this, text, press = std::move(press)] { page_.guarded(text, press); });
+            [this, text, press = std::move(press)] { run_guarded(page_.shell(), text, press); });
     if (starts_operation) {
         operation_buttons_.push_back(button);
     }
@@ -108,10 +124,12 @@ QWidget* NetworkResetView::build_actions_panel() {
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
-    grid->addWidget(new QLabel(QStringLiteral("Network Target"), panel), 0, 0);
+    auto* target_label = new QLabel(QStringLiteral("Network Target"), panel);
+    grid->addWidget(target_label, 0, 0);
     network_target_edit_ = new QLineEdit(QStringLiteral("8.8.8.8"), panel);
     network_target_edit_->setObjectName(QStringLiteral("network_target_edit"));
     network_target_edit_->setPlaceholderText(QStringLiteral("Host or IP for manual DNS lookup"));
+    label_field(target_label, network_target_edit_, QStringLiteral("Host or IP for manual DNS lookup"));
     grid->addWidget(network_target_edit_, 0, 1, 1, 5);
 
     NetworkResetPage& page = page_;

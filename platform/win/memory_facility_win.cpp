@@ -3,9 +3,12 @@
 #include <psapi.h>
 #include <wtsapi32.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/memory_facility.h"
 #include "platform/utf8_path.h"
@@ -32,32 +35,75 @@ private:
     HANDLE handle_;
 };
 
-std::vector<DWORD> process_ids() {
-    // EnumProcesses cannot say how many ids there are: a buffer it fills completely may have been too
-    // small, so it grows until some room is left.
-    std::vector<DWORD> ids(1024);
-    for (;;) {
-        DWORD bytes = 0;
-        const DWORD capacity = static_cast<DWORD>(ids.size() * sizeof(DWORD));
-        if (!::EnumProcesses(ids.data(), capacity, &bytes)) {
-            return {};
-        }
-        if (bytes < capacity) {
-            ids.resize(bytes / sizeof(DWORD));
-            return ids;
-        }
-        ids.resize(ids.size() * 2);
+// The system's process list as NtQuerySystemInformation(SystemProcessInformation) gives it: name, id,
+// session and working set of every process, read without opening any of them (OpenProcess refuses a
+// standard user the system's processes and other users' ones, which the task list still shows). Only the
+// fields used here are named; the layout is the documented one of SYSTEM_PROCESS_INFORMATION.
+struct NtText {
+    USHORT length;  // bytes, without a terminating zero
+    USHORT maximum_length;
+    PWSTR buffer;
+};
+
+struct NtProcessEntry {
+    ULONG next_entry_offset;  // 0 on the last entry
+    ULONG number_of_threads;
+    BYTE reserved1[48];
+    NtText image_name;  // empty for the idle process
+    LONG base_priority;
+    HANDLE unique_process_id;
+    PVOID reserved2;
+    ULONG handle_count;
+    ULONG session_id;
+    PVOID reserved3;
+    SIZE_T peak_virtual_size;
+    SIZE_T virtual_size;
+    ULONG reserved4;
+    SIZE_T peak_working_set_size;
+    SIZE_T working_set_size;
+};
+
+using NtQuerySystemInformationFunction = LONG(WINAPI*)(ULONG information_class, PVOID information,
+                                                       ULONG length, PULONG return_length);
+
+constexpr ULONG SYSTEM_PROCESS_INFORMATION_CLASS = 5;
+constexpr LONG STATUS_INFO_LENGTH_MISMATCH_CODE = static_cast<LONG>(0xC0000004L);
+// The name the task list gives the idle process, whose entry has none.
+constexpr const char* IDLE_PROCESS_NAME = "System Idle Process";
+
+NtQuerySystemInformationFunction query_system_information() {
+    // ntdll is in every process from its start; through void (*)() the cast is one GCC accepts for any
+    // function type.
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) {
+        return nullptr;
     }
+    const auto generic = reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "NtQuerySystemInformation"));
+    return reinterpret_cast<NtQuerySystemInformationFunction>(generic);
 }
 
-std::optional<std::string> image_base_name(HANDLE process) {
-    std::wstring path(32768, L'\0');
-    DWORD size = static_cast<DWORD>(path.size());
-    if (!::QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
-        return std::nullopt;
+// The raw entries, 8-byte aligned; empty when the list cannot be read.
+std::vector<std::uint64_t> process_information() {
+    static const NtQuerySystemInformationFunction query = query_system_information();
+    if (query == nullptr) {
+        return {};
     }
-    path.resize(size);
-    return path_to_utf8(std::filesystem::path(path).filename());
+    // Processes start between the call that measures and the one that reads: grow with some room.
+    std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG needed = 0;
+        const ULONG capacity = static_cast<ULONG>(buffer.size() * sizeof(std::uint64_t));
+        const LONG status = query(SYSTEM_PROCESS_INFORMATION_CLASS, buffer.data(), capacity, &needed);
+        if (status >= 0) {
+            return buffer;
+        }
+        if (status != STATUS_INFO_LENGTH_MISMATCH_CODE) {
+            return {};
+        }
+        const std::size_t wanted = std::max<std::size_t>(needed, capacity) + 16 * 1024;
+        buffer.assign(wanted / sizeof(std::uint64_t) + 1, 0);
+    }
+    return {};
 }
 
 // The session's window-station name ("Console", "Services", "RDP-Tcp#3"), or its number when the name
@@ -93,34 +139,37 @@ public:
 
     std::vector<ProcessMemory> processes() const override {
         std::vector<ProcessMemory> found;
+        const std::vector<std::uint64_t> information = process_information();
+        if (information.empty()) {
+            return found;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(information.data());
+        const std::size_t size = information.size() * sizeof(std::uint64_t);
         std::map<DWORD, std::string> session_names;
-        for (const DWORD pid : process_ids()) {
-            const ProcessHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-            if (!process) {
-                continue;  // the idle process, protected processes, or one that has ended
-            }
-            PROCESS_MEMORY_COUNTERS counters{};
-            counters.cb = sizeof counters;
-            if (!::GetProcessMemoryInfo(process.get(), &counters, sizeof counters)) {
-                continue;
-            }
-            auto name = image_base_name(process.get());
-            if (!name) {
-                continue;
-            }
+        for (std::size_t offset = 0; offset + sizeof(NtProcessEntry) <= size;) {
+            const auto* process = reinterpret_cast<const NtProcessEntry*>(bytes + offset);
             ProcessMemory entry;
-            entry.name = std::move(*name);
-            entry.pid = pid;
-            entry.working_set_bytes = counters.WorkingSetSize;
-            DWORD session = 0;
-            if (::ProcessIdToSessionId(pid, &session)) {
-                auto known = session_names.find(session);
-                if (known == session_names.end()) {
-                    known = session_names.emplace(session, session_name(session)).first;
-                }
-                entry.session = known->second;
+            entry.pid =
+                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(process->unique_process_id));
+            if (process->image_name.buffer != nullptr && process->image_name.length > 0) {
+                entry.name = path_to_utf8(std::filesystem::path(
+                    std::wstring(process->image_name.buffer, process->image_name.length / sizeof(wchar_t))));
+            } else if (entry.pid == 0) {
+                entry.name = IDLE_PROCESS_NAME;
             }
-            found.push_back(std::move(entry));
+            entry.working_set_bytes = process->working_set_size;
+            auto known = session_names.find(process->session_id);
+            if (known == session_names.end()) {
+                known = session_names.emplace(process->session_id, session_name(process->session_id)).first;
+            }
+            entry.session = known->second;
+            if (!entry.name.empty()) {
+                found.push_back(std::move(entry));
+            }
+            if (process->next_entry_offset == 0) {
+                break;
+            }
+            offset += process->next_entry_offset;
         }
         return found;
     }

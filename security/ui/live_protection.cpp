@@ -3,21 +3,10 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QDeadlineTimer>
-#include <QFont>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QJsonArray>
-#include <QLabel>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QTime>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "app/shell/guard.h"
 #include "app/shell/paths.h"
@@ -43,31 +32,15 @@ const QString NO_FOLDERS = QStringLiteral("No monitored folders configured.");
 const QString INACTIVE = QStringLiteral("Inactive");
 const QString NOT_RUNNING = QStringLiteral("Live protection is not running");
 
-QFrame* inner_frame(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("panel"));
-    return frame;
-}
-
-QTextEdit* plain_box(QWidget* parent) {
-    auto* box = new QTextEdit(parent);
-    box->setObjectName(QStringLiteral("detailBox"));
-    box->setReadOnly(true);
-    box->setAcceptRichText(false);
-    return box;
-}
-
 }  // namespace
 
-LiveProtection::LiveProtection(Shell& shell, VtClient client, LiveProtectionHost host, QWidget* panel_parent)
-    : shell_(shell), client_(std::move(client)), host_(std::move(host)) {
+LiveProtection::LiveProtection(Shell& shell, VtClient client, LiveProtectionHost host)
+    : shell_(shell),
+      client_(std::move(client)),
+      host_(std::move(host)),
+      status_text_(INACTIVE),
+      feed_text_(FEED_START) {
     live_monitor_roots_ = default_live_monitor_roots();
-    build(panel_parent);
-    if (panel_parent == nullptr) {
-        unclaimed_panel_ = w_.panel;
-    }
-    connect_buttons();
-    refresh_live_monitor_folder_box();
     refresh_live_monitor_stats();
 }
 
@@ -80,128 +53,6 @@ LiveProtection::~LiveProtection() {
             (void)live_monitor_worker_.release();
         }
     }
-    if (unclaimed_panel_ && unclaimed_panel_->parent() == nullptr) {
-        delete unclaimed_panel_.data();
-    }
-}
-
-void LiveProtection::build(QWidget* parent) {
-    w_.panel = make_panel(QStringLiteral("Live Download Protection"),
-                          QStringLiteral("Monitors common download folders and scans new files automatically "
-                                         "using VirusTotal."),
-                          parent);
-    w_.panel->setObjectName(QStringLiteral("panel"));
-    auto* column = new QVBoxLayout();
-    column->setSpacing(12);
-    static_cast<QVBoxLayout*>(w_.panel->layout())->addLayout(column, 1);
-
-    QFrame* control = inner_frame(w_.panel);
-    auto* grid = new QGridLayout(control);
-    grid->setContentsMargins(12, 10, 12, 10);
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(1, 1);
-    auto* heading = new QLabel(QStringLiteral("Live Protection Control"), control);
-    QFont heading_font(QStringLiteral("Segoe UI"), 10);
-    heading_font.setWeight(QFont::Bold);
-    heading->setFont(heading_font);
-    grid->addWidget(heading, 0, 0, 1, 2);
-    auto* note =
-        new QLabel(QStringLiteral("Enable automatic live monitoring for new downloads and review the "
-                                  "current watch state below."),
-                   control);
-    note->setObjectName(QStringLiteral("muted"));
-    note->setWordWrap(true);
-    grid->addWidget(note, 1, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Watch Status"), control), 2, 0);
-    auto* status_box = new QFrame(control);
-    status_box->setObjectName(QStringLiteral("detailCard"));
-    auto* status_row = new QHBoxLayout(status_box);
-    status_row->setContentsMargins(12, 8, 12, 8);
-    w_.live_monitor_status_label = new QLabel(INACTIVE, status_box);
-    w_.live_monitor_status_label->setObjectName(QStringLiteral("status"));
-    w_.live_monitor_status_label->setMinimumWidth(180);
-    w_.live_monitor_status_label->setTextFormat(Qt::PlainText);
-    status_row->addWidget(w_.live_monitor_status_label);
-    status_row->addStretch();
-    grid->addWidget(status_box, 2, 1);
-    w_.live_monitor_auto_start_check =
-        new QCheckBox(QStringLiteral("Start live protection automatically when the app opens"), control);
-    w_.live_monitor_auto_start_check->setObjectName(QStringLiteral("live_monitor_auto_start_check"));
-    grid->addWidget(w_.live_monitor_auto_start_check, 3, 0, 1, 2);
-    column->addWidget(control);
-
-    QFrame* folders = inner_frame(w_.panel);
-    auto* folder_column = new QVBoxLayout(folders);
-    folder_column->setContentsMargins(12, 10, 12, 10);
-    folder_column->setSpacing(8);
-    folder_column->addWidget(new QLabel(QStringLiteral("Watched Folders"), folders));
-    w_.live_monitor_folder_box = plain_box(folders);
-    w_.live_monitor_folder_box->setObjectName(QStringLiteral("detailBox"));
-    w_.live_monitor_folder_box->setMinimumHeight(96);
-    w_.live_monitor_folder_box->setMaximumHeight(120);
-    w_.live_monitor_folder_box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    folder_column->addWidget(w_.live_monitor_folder_box);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    w_.btn_start_live_monitor = make_button(QStringLiteral("Start Live Protection"), folders, "primary");
-    w_.btn_stop_live_monitor = make_button(QStringLiteral("Stop Live Protection"), folders, "danger");
-    w_.btn_add_live_monitor_folder = make_button(QStringLiteral("Add Folder"), folders);
-    w_.btn_reset_live_monitor_folders = make_button(QStringLiteral("Reset Watch Folders"), folders);
-    for (QPushButton* button : {w_.btn_start_live_monitor, w_.btn_stop_live_monitor,
-                                w_.btn_add_live_monitor_folder, w_.btn_reset_live_monitor_folders}) {
-        buttons->addWidget(button);
-    }
-    buttons->addStretch();
-    folder_column->addLayout(buttons);
-    column->addWidget(folders);
-
-    auto* cards = new QHBoxLayout();
-    cards->setSpacing(10);
-    w_.live_scanned_card = make_stat_card(QStringLiteral("Live Scanned"), QStringLiteral("0"), w_.panel);
-    w_.live_threats_card = make_stat_card(QStringLiteral("Live Threats"), QStringLiteral("0"), w_.panel);
-    w_.live_quarantined_card =
-        make_stat_card(QStringLiteral("Live Quarantined"), QStringLiteral("0"), w_.panel);
-    for (const Card& card : {w_.live_scanned_card, w_.live_threats_card, w_.live_quarantined_card}) {
-        cards->addWidget(card.frame);
-    }
-    column->addLayout(cards);
-
-    QFrame* feed = inner_frame(w_.panel);
-    auto* feed_column = new QVBoxLayout(feed);
-    feed_column->setContentsMargins(12, 10, 12, 10);
-    feed_column->setSpacing(8);
-    feed_column->addWidget(new QLabel(QStringLiteral("Live Activity Feed"), feed));
-    w_.live_monitor_feed = plain_box(feed);
-    w_.live_monitor_feed->setObjectName(QStringLiteral("detailBox"));
-    w_.live_monitor_feed->setMinimumHeight(230);
-    w_.live_monitor_feed->setPlainText(FEED_START);
-    feed_column->addWidget(w_.live_monitor_feed, 1);
-    column->addWidget(feed, 1);
-}
-
-void LiveProtection::connect_buttons() {
-    const struct {
-        QPushButton* button;
-        const char* where;
-        void (LiveProtection::*operation)();
-    } buttons[] = {
-        {w_.btn_start_live_monitor, "Start Live Protection", &LiveProtection::start_live_protection},
-        {w_.btn_stop_live_monitor, "Stop Live Protection", &LiveProtection::stop_live_protection},
-        {w_.btn_add_live_monitor_folder, "Add Folder", &LiveProtection::add_live_monitor_folder},
-        {w_.btn_reset_live_monitor_folders, "Reset Watch Folders",
-         &LiveProtection::reset_live_monitor_folders},
-    };
-    for (const auto& button : buttons) {
-        const auto operation = button.operation;
-        const char* where = button.where;
-        connect(button.button, &QPushButton::clicked, this,
-                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
-    }
-}
-
-void LiveProtection::guarded(const char* where, const std::function<void()>& body) {
-    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
 }
 
 fs::path LiveProtection::home() const {
@@ -261,21 +112,22 @@ void LiveProtection::start_live_protection() {
     connect(worker, &LiveMonitorWorker::log, this, [this](const QString& text) { shell_.log(text); });
     connect(worker, &LiveMonitorWorker::monitor_event, this,
             [this](const QString& level, const QString& text) {
-                guarded("Live protection", [&] { on_live_monitor_event(level, text); });
+                run_guarded(shell_, "Live protection", [&] { on_live_monitor_event(level, text); });
             });
     connect(worker, &LiveMonitorWorker::detection, this, [this](const FileIssue& issue, bool quarantined) {
-        guarded("Live protection", [&] { on_live_monitor_detection(issue, quarantined); });
+        run_guarded(shell_, "Live protection", [&] { on_live_monitor_detection(issue, quarantined); });
     });
     connect(worker, &LiveMonitorWorker::status, this,
             [this, run](const QString& text, const QString& detail) {
                 if (run == run_) {
-                    guarded("Live protection", [&] { update_live_monitor_status(text, detail); });
+                    run_guarded(shell_, "Live protection", [&] { update_live_monitor_status(text, detail); });
                 }
             });
     connect(worker, &LiveMonitorWorker::stats, this,
             [this, run](qlonglong scanned, qlonglong found, qlonglong kept) {
                 if (run == run_) {
-                    guarded("Live protection", [&] { update_live_monitor_counts(scanned, found, kept); });
+                    run_guarded(shell_, "Live protection",
+                                [&] { update_live_monitor_counts(scanned, found, kept); });
                 }
             });
     connect(
@@ -350,31 +202,40 @@ void LiveProtection::reset_live_monitor_folders() {
         QStringLiteral("Live protection folders were reset to default download locations."));
 }
 
-void LiveProtection::refresh_live_monitor_folder_box() {
+QString LiveProtection::folder_box_text() const {
     QStringList lines;
     for (const fs::path& root : live_monitor_roots_) {
         lines << path_to_qstring(root);
     }
-    w_.live_monitor_folder_box->setPlainText(lines.isEmpty() ? NO_FOLDERS : lines.join(QLatin1Char('\n')));
+    return lines.isEmpty() ? NO_FOLDERS : lines.join(QLatin1Char('\n'));
+}
+
+void LiveProtection::refresh_live_monitor_folder_box() {
+    emit folders_changed();
 }
 
 void LiveProtection::refresh_live_monitor_stats() {
-    set_stat(w_.live_scanned_card, QString::number(counts_.scanned));
-    set_stat(w_.live_threats_card, QString::number(counts_.detected));
-    set_stat(w_.live_quarantined_card, QString::number(counts_.quarantined));
-    emit shell_.shell_signals().live_counts_changed(counts_.scanned, counts_.detected, counts_.quarantined);
+    emit counts_changed();
+    if (host_.news != nullptr) {
+        host_.news->live_counts_changed.publish(counts_);
+    }
+}
+
+void LiveProtection::set_auto_start(bool on) {
+    if (auto_start_ != on) {
+        auto_start_ = on;
+        emit auto_start_changed(on);
+    }
 }
 
 void LiveProtection::append_live_monitor_event(const QString& level, const QString& text) {
     const QTime now = QTime::currentTime();
     const std::string line =
         live_feed_line(now.hour(), now.minute(), now.second(), level.toStdString(), text.toStdString());
-    QTextEdit* feed = w_.live_monitor_feed;
-    QTextCursor cursor(feed->document());
-    cursor.movePosition(QTextCursor::End);
-    // Plain text: file names and service texts never become markup.
-    cursor.insertText(QStringLiteral("\n") + QString::fromStdString(line));
-    feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum());
+    const QString text_line = QString::fromStdString(line);
+    feed_text_ += QLatin1Char('\n');
+    feed_text_ += text_line;
+    emit feed_line_added(text_line);
 }
 
 void LiveProtection::on_live_monitor_event(const QString& level, const QString& text) {
@@ -397,7 +258,9 @@ void LiveProtection::on_live_monitor_detection(const FileIssue& issue, bool quar
     if (quarantined) {
         ++counts_.quarantined;
         ++live_tallies_.quarantined;
-        emit shell_.shell_signals().quarantine_changed();
+        if (host_.news != nullptr) {
+            host_.news->quarantine_changed.publish();
+        }
     }
     ++counts_.detected;
     refresh_live_monitor_stats();
@@ -407,7 +270,10 @@ void LiveProtection::on_live_monitor_detection(const FileIssue& issue, bool quar
 }
 
 void LiveProtection::update_live_monitor_status(const QString& text, const QString& detail) {
-    w_.live_monitor_status_label->setText(text);
+    if (status_text_ != text) {
+        status_text_ = text;
+        emit status_changed(text);
+    }
     if (host_.badge) {
         host_.badge(QString::fromStdString(live_protection_badge(text.toStdString())));
     }
@@ -421,8 +287,7 @@ void LiveProtection::update_live_monitor_counts(long long scanned, long long det
 }
 
 void LiveProtection::load_settings(const QJsonObject& settings) {
-    w_.live_monitor_auto_start_check->setChecked(
-        settings_truth(settings.value(QStringLiteral("live_monitor_auto_start"))));
+    set_auto_start(settings_truth(settings.value(QStringLiteral("live_monitor_auto_start"))));
     // Absent or a list: the allowed folders of it, else the default ones; any other value leaves them.
     const QJsonValue roots = settings.value(QStringLiteral("live_monitor_roots"));
     if (roots.isUndefined() || roots.isArray()) {
@@ -453,7 +318,7 @@ void LiveProtection::load_settings(const QJsonObject& settings) {
 }
 
 void LiveProtection::save_settings(QJsonObject& settings) const {
-    settings.insert(QStringLiteral("live_monitor_auto_start"), w_.live_monitor_auto_start_check->isChecked());
+    settings.insert(QStringLiteral("live_monitor_auto_start"), auto_start_);
     QJsonArray roots;
     for (const fs::path& root : live_monitor_roots_) {
         roots.append(path_to_qstring(root));
@@ -462,9 +327,9 @@ void LiveProtection::save_settings(QJsonObject& settings) const {
 }
 
 void LiveProtection::runtime_services_ready() {
-    if (w_.live_monitor_auto_start_check->isChecked()) {
-        QTimer::singleShot(0, this,
-                           [this] { guarded("Live protection", [this] { start_live_protection(); }); });
+    if (auto_start_) {
+        QTimer::singleShot(
+            0, this, [this] { run_guarded(shell_, "Live protection", [this] { start_live_protection(); }); });
     }
 }
 

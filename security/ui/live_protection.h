@@ -6,45 +6,21 @@
 #include <memory>
 #include <vector>
 
-#include <QFrame>
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include "app/shell/shell.h"
-#include "app/shell/widgets.h"
 #include "engine/current_results.h"
 #include "engine/records.h"
 #include "security/live_monitor.h"
+#include "security/security_news.h"
 #include "security/threat_views.h"
 #include "security/vt_client.h"
-
-class QCheckBox;
-class QLabel;
-class QPushButton;
-class QTextEdit;
-class QWidget;
 
 namespace tarvenix::security {
 
 class LiveMonitorWorker;
-
-// The widgets of the "Live Download Protection" panel.
-struct LiveProtectionWidgets {
-    QFrame* panel = nullptr;
-    QLabel* live_monitor_status_label = nullptr;  // "Watch Status"
-    QCheckBox* live_monitor_auto_start_check = nullptr;
-    QTextEdit* live_monitor_folder_box = nullptr;
-    QPushButton* btn_start_live_monitor = nullptr;
-    QPushButton* btn_stop_live_monitor = nullptr;
-    QPushButton* btn_add_live_monitor_folder = nullptr;
-    QPushButton* btn_reset_live_monitor_folders = nullptr;
-    shell::Card live_scanned_card;
-    shell::Card live_threats_card;
-    shell::Card live_quarantined_card;
-    QTextEdit* live_monitor_feed = nullptr;
-};
 
 // What live protection asks of the Security Center page that holds it.
 struct LiveProtectionHost {
@@ -52,26 +28,24 @@ struct LiveProtectionHost {
     std::function<OwnFolders()> own_folders;        // never sent
     std::function<void(const ScanTallies&)> alert;  // the non-modal live threat alert
     CurrentResults* results = nullptr;              // where a live detection joins the results
+    SecurityNews* news = nullptr;                   // where the counts and quarantine changes are told
 };
 
-// Live protection in the window: the panel in the Security Center's Scan sub-tab, the watcher's thread and
-// its signals, the watch list and the auto-start box (both saved in the workspace). Runs on the GUI thread.
-// The panel is built under `panel_parent`, which owns its widgets and must outlive this object; without
-// one the panel waits unparented for the view that takes it, and is freed here if none ever did.
+// Live protection in the window: the watcher's thread and its signals, the watch list and the auto-start
+// choice (both saved in the workspace), the watch status, the counters and the activity feed. It holds no
+// widget: the panel in the Security Center's Scan sub-tab (LiveProtectionView) is built with that tab and
+// follows the signals below. Runs on the GUI thread.
 class LiveProtection : public QObject {
     Q_OBJECT
 
 public:
-    LiveProtection(shell::Shell& shell, VtClient client, LiveProtectionHost host, QWidget* panel_parent);
+    LiveProtection(shell::Shell& shell, VtClient client, LiveProtectionHost host);
     // Stops a running watcher and waits for it within `SHUTDOWN_WAIT_MS`; one still running then is left to
     // end on its own and never freed under its thread.
     ~LiveProtection() override;
 
     static constexpr int STOP_WAIT_MS = 5000;
     static constexpr int SHUTDOWN_WAIT_MS = 7000;
-
-    const LiveProtectionWidgets& widgets() const { return w_; }
-    QFrame* panel() const { return w_.panel; }
 
     void start_live_protection();
     void stop_live_protection();
@@ -98,22 +72,35 @@ public:
     LiveMonitorWorker* live_monitor_worker() const { return live_monitor_worker_.get(); }
     bool is_running() const;
     LiveCounts counts() const { return counts_; }
+    // What the panel shows: the Watch Status text, the folder box's text, the whole activity feed so far
+    // and the auto-start choice.
+    const QString& status_text() const { return status_text_; }
+    QString folder_box_text() const;
+    const QString& feed_text() const { return feed_text_; }
+    bool auto_start() const { return auto_start_; }
+    void set_auto_start(bool on);
     // The watcher's waits (tests shorten them) and its change notifications (tests may refuse them).
     void set_timings(const LiveMonitorTimings& timings) { timings_ = timings; }
     void set_folder_watch(platform::FolderWatchFactory factory) { folder_watch_ = std::move(factory); }
 
+signals:
+    void status_changed(const QString& text);
+    // One line was added at the end of the feed (without its line break).
+    void feed_line_added(const QString& line);
+    void folders_changed();
+    void counts_changed();
+    void auto_start_changed(bool on);
+
 private:
-    void build(QWidget* parent);
-    void connect_buttons();
-    void guarded(const char* where, const std::function<void()>& body);
     void save_workspace();
     std::filesystem::path home() const;
 
     shell::Shell& shell_;
-    QPointer<QFrame> unclaimed_panel_;  // the panel while no widget holds it
     VtClient client_;
     LiveProtectionHost host_;
-    LiveProtectionWidgets w_;
+    QString status_text_;
+    QString feed_text_;
+    bool auto_start_ = false;
     std::vector<std::filesystem::path> live_monitor_roots_;
     std::unique_ptr<LiveMonitorWorker> live_monitor_worker_;
     std::uint64_t run_ = 0;  // which start the current watcher belongs to

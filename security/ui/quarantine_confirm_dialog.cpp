@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/constants.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 
 namespace tarvenix::security {
@@ -17,36 +18,36 @@ using namespace tarvenix::shell;
 
 QString quarantine_confirm_style_sheet() {
     // Set whole, so the window's sheet that reaches this child dialog adds nothing to it.
-    return QStringLiteral(R"(
-QWidget { background: transparent; color: #eef5fb; font-family: "Segoe UI"; font-size: 11px; }
-QDialog { background: #09131d; color: #eef5fb; }
+    return shell::with_palette(QStringLiteral(R"(
+QWidget { background: transparent; color: {TEXT}; font-family: "Segoe UI"; font-size: 11px; }
+QDialog { background: {DIALOG}; color: {TEXT}; }
 QFrame#confirmHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #3b1f1f, stop:1 #7a2f2f);
-    border: 1px solid #cf5252;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {CONFIRM_HERO_TOP}, stop:1 {CONFIRM_HERO_BOTTOM});
+    border: 1px solid {ALERT_BORDER};
     border-radius: 18px;
 }
-QLabel#confirmTitle { font-size: 22px; font-weight: 700; color: #ffffff; }
-QLabel#confirmSubtitle { font-size: 12px; color: #ffd7d7; }
+QLabel#confirmTitle { font-size: 22px; font-weight: 700; color: {WHITE}; }
+QLabel#confirmSubtitle { font-size: 12px; color: {ALERT_SUBTITLE}; }
 QTextEdit {
-    background: #102131;
-    border: 1px solid #284056;
+    background: {PANEL};
+    border: 1px solid {DIALOG_BORDER};
     border-radius: 14px;
-    color: #eef5fb;
+    color: {TEXT};
     padding: 10px;
 }
 QPushButton {
-    background: #17334a;
-    color: #ffffff;
-    border: 1px solid #284a64;
+    background: {BUTTON};
+    color: {WHITE};
+    border: 1px solid {BUTTON_BORDER};
     border-radius: 10px;
     padding: 8px 14px;
     min-height: 30px;
     font-weight: 700;
 }
-QPushButton:hover { background: #224662; }
-QPushButton#confirmDanger { background: #cf5252; border: 1px solid #de6767; }
-QPushButton#confirmDanger:hover { background: #e26767; }
-)");
+QPushButton:hover { background: {BUTTON_HOVER}; }
+QPushButton#confirmDanger { background: {CONFIRM_DANGER}; border: 1px solid {CONFIRM_DANGER_BORDER}; }
+QPushButton#confirmDanger:hover { background: {CONFIRM_DANGER_HOVER}; }
+)"));
 }
 
 QString quarantine_confirm_list_text(const QStringList& items) {
@@ -101,7 +102,8 @@ std::unique_ptr<QDialog> build_quarantine_confirm_dialog(QWidget* parent, const 
     layout->addWidget(buttons);
     // Last, once every widget carries its object name: a widget is polished as it joins a parent with a
     // sheet, and "confirmDanger" given after that would leave the confirm button painted like "Cancel".
-    dialog->setStyleSheet(quarantine_confirm_style_sheet());
+    dialog->setStyleSheet(quarantine_confirm_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

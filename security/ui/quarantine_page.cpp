@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/paths.h"
 #include "app/shell/published_action.h"
 #include "app/shell/selection_action.h"
@@ -51,14 +52,17 @@ QTableWidgetItem* cell(const QString& text) {
 
 }  // namespace
 
-QuarantinePage::QuarantinePage(Shell& shell, QWidget* parent)
-    : QWidget(parent), shell_(shell), run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
+QuarantinePage::QuarantinePage(Shell& shell, SecurityNews& news, QWidget* parent)
+    : QWidget(parent),
+      shell_(shell),
+      news_(news),
+      run_dialog_([](QDialog& dialog) { return dialog.exec(); }) {
     setObjectName(QStringLiteral("quarantinePage"));
     // The list and its count follow the shell from the start; the table waits for the tab's first show.
-    connect(&shell_.shell_signals(), &ShellSignals::quarantine_changed, this,
-            [this] { guarded("Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
+    quarantine_changed_ = news_.quarantine_changed.subscribe(
+        [this] { run_guarded(shell_, "Refresh Quarantine List", [this] { refresh_quarantine_table(); }); });
     connect(&shell_.shell_signals(), &ShellSignals::security_refresh_requested, this,
-            [this] { guarded("Refresh Security Data", [this] { refresh_quarantine_table(); }); });
+            [this] { run_guarded(shell_, "Refresh Security Data", [this] { refresh_quarantine_table(); }); });
     const struct {
         const char* name;
         const char* text;
@@ -110,6 +114,12 @@ void QuarantinePage::build() {
 
     quarantine_table_ = new QTableWidget(0, 5, this);
     quarantine_table_->setObjectName(QStringLiteral("quarantine_table"));
+    shell::name_widget(
+        quarantine_table_, QStringLiteral("Quarantine"),
+        QStringLiteral("Quarantined files. Enter restores the selected items, Delete deletes them "
+                       "permanently."));
+    // The same paths as the buttons, with their confirmations.
+    shell::bind_table_keys(quarantine_table_, btn_restore_, btn_delete_);
     quarantine_table_->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Original Path"),
                                                   QStringLiteral("Stored Path"), QStringLiteral("Added At"),
                                                   QStringLiteral("Size")});
@@ -126,10 +136,6 @@ void QuarantinePage::build() {
     layout->addWidget(quarantine_table_, 1);
 }
 
-void QuarantinePage::guarded(const char* where, const std::function<void()>& body) {
-    run_guarded(where, body, [this](const QString& message) { shell_.log(message); });
-}
-
 void QuarantinePage::connect_signals() {
     const struct {
         QPushButton* button;
@@ -144,11 +150,12 @@ void QuarantinePage::connect_signals() {
     for (const auto& action : actions) {
         const auto operation = action.operation;
         const char* where = action.where;
-        connect(action.button, &QPushButton::clicked, this,
-                [this, operation, where] { guarded(where, [this, operation] { (this->*operation)(); }); });
+        connect(action.button, &QPushButton::clicked, this, [this, operation, where] {
+            run_guarded(shell_, where, [this, operation] { (this->*operation)(); });
+        });
     }
     connect(quarantine_table_, &QTableWidget::doubleClicked, this,
-            [this] { guarded("Open quarantine entry", [this] { open_selected_quarantine(); }); });
+            [this] { run_guarded(shell_, "Open quarantine entry", [this] { open_selected_quarantine(); }); });
 }
 
 void QuarantinePage::refresh_quarantine_table() {
@@ -157,7 +164,7 @@ void QuarantinePage::refresh_quarantine_table() {
         // No backup folder, so no quarantine to list (rather than one in the current folder).
         quarantine_entries_.clear();
         fill_table();
-        emit shell_.shell_signals().quarantine_listed(0);
+        news_.quarantine_listed.publish(0);
         return;
     }
     try {
@@ -180,11 +187,11 @@ void QuarantinePage::refresh_quarantine_table() {
         quarantine_entries_.clear();
         fill_table();
         shell_.prompts().critical(error_text(failure));
-        emit shell_.shell_signals().quarantine_listed(0);
+        news_.quarantine_listed.publish(0);
         return;
     }
     fill_table();
-    emit shell_.shell_signals().quarantine_listed(static_cast<qsizetype>(quarantine_entries_.size()));
+    news_.quarantine_listed.publish(quarantine_entries_.size());
 }
 
 void QuarantinePage::fill_table() {

@@ -13,6 +13,7 @@
 #include "app/shell/selection_action.h"
 #include "app/shell/shell.h"
 #include "engine/quarantine_store.h"
+#include "security/security_news.h"
 
 class QAction;
 class QDialog;
@@ -27,7 +28,8 @@ class QuarantinePage : public QWidget, public shell::Page {
     Q_OBJECT
 
 public:
-    explicit QuarantinePage(shell::Shell& shell, QWidget* parent = nullptr);
+    // The page follows and sends `news`' quarantine news; the news outlives it.
+    QuarantinePage(shell::Shell& shell, SecurityNews& news, QWidget* parent = nullptr);
 
     // Page
     QString id() const override { return QStringLiteral("quarantine"); }
@@ -42,12 +44,6 @@ public:
     using DialogRunner = std::function<int(QDialog&)>;
     void set_dialog_runner(DialogRunner runner) { run_dialog_ = std::move(runner); }
 
-    // The tab's widgets, once widget() built them (null before).
-    QTableWidget* quarantine_table() const { return quarantine_table_; }
-    QPushButton* refresh_button() const { return btn_refresh_; }
-    QPushButton* restore_button() const { return btn_restore_; }
-    QPushButton* delete_button() const { return btn_delete_; }
-    QPushButton* open_folder_button() const { return btn_open_folder_; }
     const std::vector<QuarantineEntry>& quarantine_entries() const { return quarantine_entries_; }
 
     void refresh_quarantine_table();
@@ -63,7 +59,6 @@ public:
 private:
     void build();
     void connect_signals();
-    void guarded(const char* where, const std::function<void()>& body);
     void fill_table();
     // Reloads the list after a restore or deletion and shows the failure that stopped it; true when items
     // were done and nothing failed, so the caller shows its success dialog.
@@ -72,6 +67,8 @@ private:
     bool may_restore_over(const QuarantineEntry& entry);
 
     shell::Shell& shell_;
+    SecurityNews& news_;
+    News<>::Subscription quarantine_changed_;
     QTableWidget* quarantine_table_ = nullptr;
     QPushButton* btn_refresh_ = nullptr;
     QPushButton* btn_restore_ = nullptr;

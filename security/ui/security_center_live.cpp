@@ -25,8 +25,9 @@ void SecurityCenterPage::build_live_protection() {
     host.own_folders = [this] { return antivirus_scan_inputs().own_folders; };
     host.alert = [this](const ScanTallies& tallies) { show_live_alert(tallies); };
     host.results = results_;
+    host.news = &news_.security;
     // The watcher shares the window's client, and so its request quota, with the scans.
-    live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host), nullptr);
+    live_ = std::make_unique<LiveProtection>(shell_, client_, std::move(host));
 
     const struct {
         const char* name;

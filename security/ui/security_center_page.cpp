@@ -51,10 +51,11 @@ bool is_existing_file(const fs::path& path) {
 
 }  // namespace
 
-SecurityCenterPage::SecurityCenterPage(Shell& shell, VtService virus_total, CurrentResults* results,
-                                       QObject* parent)
+SecurityCenterPage::SecurityCenterPage(Shell& shell, SecurityCenterNews news, VtService virus_total,
+                                       CurrentResults* results, QObject* parent)
     : QObject(parent),
       shell_(shell),
+      news_(news),
       results_(results),
       client_(std::move(virus_total)),
       run_dialog_([this](QDialog& dialog) {
@@ -133,8 +134,8 @@ void SecurityCenterPage::connect_news() {
     ShellSignals& news = shell_.shell_signals();
     connect(&news, &ShellSignals::results_changed, this,
             [this] { run_guarded(shell_, "Detected Threats", [this] { refresh_detections_table(); }); });
-    connect(&news, &ShellSignals::quarantine_listed, this, [this](qsizetype count) {
-        quarantine_count_ = static_cast<std::size_t>(count);
+    followed_.quarantine_listed = news_.security.quarantine_listed.subscribe([this](std::size_t count) {
+        quarantine_count_ = count;
         run_guarded(shell_, "Detected Threats", [this] { refresh_detections_table(); });
     });
     connect(&news, &ShellSignals::security_refresh_requested, this, [this] {
@@ -144,15 +145,15 @@ void SecurityCenterPage::connect_news() {
             live_->refresh_live_monitor_stats();
         });
     });
-    connect(&news, &ShellSignals::threat_alert_requested, this,
-            [this] { run_guarded(shell_, "Threat alert", [this] { show_antivirus_alert(); }); });
+    followed_.threat_alert = news_.security.threat_alert_requested.subscribe(
+        [this] { run_guarded(shell_, "Threat alert", [this] { show_antivirus_alert(); }); });
     // A scan that is stopped or fails delivers no results, yet may have quarantined files already.
     connect(&shell_.shell_signals(), &ShellSignals::task_finished, this,
             [this](bool success, bool cancelled) {
                 if (scan_running_) {
                     scan_running_ = false;
                     if (!success || cancelled) {
-                        emit shell_.shell_signals().quarantine_changed();
+                        news_.security.quarantine_changed.publish();
                     }
                 }
             });
@@ -225,12 +226,7 @@ void SecurityCenterPage::start_antivirus_scan() {
     const VtClient client = client_;
     TaskOptions options;
     options.progress = TaskProgress::Percentage;
-    ShellSignals& news = shell_.shell_signals();
-    options.on_results = [&news](const std::any& value) {
-        if (const auto* results = std::any_cast<ScanResults>(&value)) {
-            emit news.scan_results_arrived(*results);
-        }
-    };
+    // The findings the task publishes go from the window, which runs the task, to the Results page.
     const QString name = text_of(antivirus_task_name(*vt_selected_target_));
     scan_running_ = shell_.start_worker(
         name, [inputs, client](TaskContext& task) { run_antivirus_scan(inputs, client, task); },

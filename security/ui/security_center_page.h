@@ -20,6 +20,7 @@
 #include "engine/quarantine_store.h"
 #include "engine/records.h"
 #include "security/antivirus_scan.h"
+#include "security/security_news.h"
 #include "security/vt_client.h"
 
 class QAction;
@@ -38,6 +39,12 @@ struct SecurityFile {
     QString source;                        // "original" or "quarantine"
     FileIssue issue;                       // the finding it was resolved from
     std::optional<QuarantineEntry> entry;  // the quarantine entry, for a quarantined copy
+};
+
+// The news the Security Center follows and sends. The application hands it; it outlives the page. (The
+// antivirus scan's findings go out as the window's scan results, sent by the window that runs the task.)
+struct SecurityCenterNews {
+    SecurityNews& security;
 };
 
 // The "Security Center" tab: the VirusTotal scan of a chosen file or folder (the "Scan" sub-tab), the
@@ -59,8 +66,8 @@ class SecurityCenterPage : public QObject, public shell::Page {
 
 public:
     // `results` are the window's current results (none: the views show no detections).
-    explicit SecurityCenterPage(shell::Shell& shell, VtService virus_total = {},
-                                CurrentResults* results = nullptr, QObject* parent = nullptr);
+    SecurityCenterPage(shell::Shell& shell, SecurityCenterNews news, VtService virus_total = {},
+                       CurrentResults* results = nullptr, QObject* parent = nullptr);
     ~SecurityCenterPage() override;
 
     // Page
@@ -118,8 +125,8 @@ public:
     void export_security_summary();
     void export_audit_bundle();
 
-    // Live protection: its panel in the Scan sub-tab, and the one non-modal alert its detections raise and
-    // refresh through the prompts (kind "live-threat"; the scan's alert stays modal).
+    // Live protection (its panel in the Scan sub-tab follows it), and the one non-modal alert its detections
+    // raise and refresh through the prompts (kind "live-threat"; the scan's alert stays modal).
     LiveProtection& live_protection() const { return *live_; }
     shell::Shell& shell() const { return shell_; }
     void show_live_alert(const ScanTallies& tallies);
@@ -166,6 +173,7 @@ private:
     void build_live_protection();
 
     shell::Shell& shell_;
+    SecurityCenterNews news_;
     CurrentResults* results_;
     VtClient client_;
     QPointer<SecurityCenterView> view_;
@@ -179,6 +187,11 @@ private:
     std::size_t quarantine_count_ = 0;  // entries of the quarantine list as last loaded
     DialogRunner run_dialog_;
     std::unique_ptr<LiveProtection> live_;
+    // After the state their followers touch, so the subscriptions end first.
+    struct {
+        News<std::size_t>::Subscription quarantine_listed;
+        News<>::Subscription threat_alert;
+    } followed_;
 };
 
 }  // namespace tarvenix::security

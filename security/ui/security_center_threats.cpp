@@ -134,7 +134,7 @@ void SecurityCenterPage::quarantine_selected_detection() {
                    QStringLiteral("%1 was moved to the quarantine"), QStringLiteral("Quarantine failed"));
         forget_acted_on(outcome);
         if (!outcome.done.empty()) {
-            emit shell_.shell_signals().quarantine_changed();
+            news_.security.quarantine_changed.publish();
         }
     };
     run_selection_action(shell_, std::move(selected), std::move(move));

@@ -17,10 +17,14 @@
 
 #include "app/shell/flow_layout.h"
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
+#include "app/shell/palette.h"
 #include "app/shell/paths.h"
+#include "app/shell/theme.h"
 #include "security/threat_classification.h"
 #include "security/threat_views.h"
 #include "security/ui/live_protection.h"
+#include "security/ui/live_protection_view.h"
 #include "security/ui/security_center_page.h"
 
 namespace tarvenix::security {
@@ -51,6 +55,7 @@ SecurityCenterView::SecurityCenterView(SecurityCenterPage& page, QWidget* parent
     layout->setContentsMargins(0, 0, 0, 0);
     security_tabs_ = new QTabWidget(this);
     security_tabs_->setObjectName(QStringLiteral("securityTabs"));
+    security_tabs_->tabBar()->setAccessibleName(QStringLiteral("Security Center pages"));
     security_tabs_->addTab(build_scan_tab(), QStringLiteral("Scan"));
     security_tabs_->addTab(build_overview_tab(), QStringLiteral("Overview"));
     security_tabs_->addTab(build_threats_tab(), QStringLiteral("Threats"));
@@ -107,7 +112,11 @@ QWidget* SecurityCenterView::build_scan_tab() {
     vt_file_edit_->setPlaceholderText(QStringLiteral("No antivirus target selected"));
     btn_pick_vt_file_ = make_button(QStringLiteral("Select File"), setup, nullptr, 96);
     btn_pick_vt_folder_ = make_button(QStringLiteral("Select Folder"), setup, nullptr, 96);
-    grid->addWidget(new QLabel(QStringLiteral("Selected Target"), setup), 0, 0);
+    auto* target_label = new QLabel(QStringLiteral("Selected Target"), setup);
+    label_field(target_label, vt_file_edit_);
+    btn_pick_vt_file_->setAccessibleDescription(QStringLiteral("Choose a file as the antivirus target"));
+    btn_pick_vt_folder_->setAccessibleDescription(QStringLiteral("Choose a folder as the antivirus target"));
+    grid->addWidget(target_label, 0, 0);
     grid->addWidget(vt_file_edit_, 0, 1);
     grid->addWidget(btn_pick_vt_file_, 0, 2);
     grid->addWidget(btn_pick_vt_folder_, 0, 3);
@@ -128,7 +137,8 @@ QWidget* SecurityCenterView::build_scan_tab() {
     live_slot->setObjectName(QStringLiteral("livePanelSlot"));
     auto* live_panel_slot = new QVBoxLayout(live_slot);
     live_panel_slot->setContentsMargins(0, 0, 0, 0);
-    live_panel_slot->addWidget(page_.live_protection().panel(), 1);
+    live_panel_slot->addWidget(build_live_protection_view(page_.live_protection(), page_.shell(), live_slot),
+                               1);
     column->addWidget(live_slot, 1);
     column->addStretch();
 
@@ -207,6 +217,7 @@ QWidget* SecurityCenterView::build_threats_tab() {
     auto* table = new QTableWidget(0, static_cast<int>(THREAT_COLUMNS.size()), panel);
     threats_table_ = table;
     table->setObjectName(QStringLiteral("antivirus_threats_table"));
+    name_widget(table, QStringLiteral("Detected Threats"));
     table->setHorizontalHeaderLabels(THREAT_COLUMNS);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -286,8 +297,8 @@ void SecurityCenterView::show_detections() {
         for (int column = 0; column < static_cast<int>(std::size(values)); ++column) {
             QTableWidgetItem* item = cell(values[column]);
             if (dangerous) {
-                item->setForeground(QBrush(QColor(QStringLiteral("#ffffff"))));
-                item->setBackground(QBrush(QColor(QStringLiteral("#b83b3b"))));
+                item->setForeground(QBrush(shell::colour(shell::palette::WHITE)));
+                item->setBackground(QBrush(shell::colour(shell::palette::DANGEROUS_ROW)));
             }
             table->setItem(static_cast<int>(i), column, item);
         }

@@ -8,24 +8,27 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
+#include "app/shell/theme.h"
+
 namespace tarvenix::security {
 
 namespace {
 
 constexpr const char* ALERT_STYLE = R"(
-QDialog { background: #09131d; color: #eef5fb; }
-QFrame#alertHero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #551919, stop:0.55 #7a1d1d, stop:1 #b83b3b); border: 1px solid #cf5252; border-radius: 18px; }
-QLabel#alertTitle { font-size: 24px; font-weight: 700; color: #ffffff; background: transparent; }
-QLabel#alertSubtitle { font-size: 12px; color: #ffd7d7; background: transparent; }
-QFrame#alertCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QLabel#alertCardValue { font-size: 24px; font-weight: 700; color: #ff8a8a; background: transparent; border: none; }
-QLabel#alertCardCaption { font-size: 11px; color: #9fb3c5; background: transparent; border: none; }
-QLabel#alertBanner { background: #1a2938; border: 1px solid #314d63; border-radius: 12px; color: #eef5fb; padding: 10px 12px; font-size: 12px; font-weight: 600; }
-QTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; padding: 8px; }
-QPushButton { background: #173249; border: 1px solid #2f5673; border-radius: 10px; color: #ffffff; padding: 8px 14px; font-weight: 600; min-height: 30px; }
-QPushButton:hover { background: #214463; }
-QPushButton#alertPrimary { background: #b83b3b; border: 1px solid #cf5252; }
-QPushButton#alertPrimary:hover { background: #cf5252; }
+QDialog { background: {DIALOG}; color: {TEXT}; }
+QFrame#alertHero { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {ALERT_HERO_TOP}, stop:0.55 {ALERT_HERO_MIDDLE}, stop:1 {ALERT_PRIMARY}); border: 1px solid {ALERT_BORDER}; border-radius: 18px; }
+QLabel#alertTitle { font-size: 24px; font-weight: 700; color: {WHITE}; background: transparent; }
+QLabel#alertSubtitle { font-size: 12px; color: {ALERT_SUBTITLE}; background: transparent; }
+QFrame#alertCard { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QLabel#alertCardValue { font-size: 24px; font-weight: 700; color: {ALERT_VALUE}; background: transparent; border: none; }
+QLabel#alertCardCaption { font-size: 11px; color: {ALERT_CAPTION}; background: transparent; border: none; }
+QLabel#alertBanner { background: {ALERT_BANNER}; border: 1px solid {ALERT_BANNER_BORDER}; border-radius: 12px; color: {TEXT}; padding: 10px 12px; font-size: 12px; font-weight: 600; }
+QTextEdit { background: {DIALOG_BOX}; border: 1px solid {DIALOG_BORDER}; border-radius: 12px; color: {TEXT}; padding: 8px; }
+QPushButton { background: {ALERT_BUTTON}; border: 1px solid {ALERT_BUTTON_BORDER}; border-radius: 10px; color: {WHITE}; padding: 8px 14px; font-weight: 600; min-height: 30px; }
+QPushButton:hover { background: {ALERT_BUTTON_HOVER}; }
+QPushButton#alertPrimary { background: {ALERT_PRIMARY}; border: 1px solid {ALERT_BORDER}; }
+QPushButton#alertPrimary:hover { background: {ALERT_BORDER}; }
 )";
 
 QLabel* plain_label(const QString& text, const char* name, QWidget* parent) {
@@ -105,7 +108,8 @@ ThreatAlertDialog::ThreatAlertDialog(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Last, once every widget carries its object name: a widget is polished as it joins a parent with a
     // sheet, and a name given after that would not pick up its own rule.
-    setStyleSheet(QString::fromLatin1(ALERT_STYLE));
+    setStyleSheet(shell::with_palette(QString::fromLatin1(ALERT_STYLE)) + shell::control_style_rules());
+    shell::apply_access(this);
 }
 
 void ThreatAlertDialog::set_content(const ThreatAlertContent& content) {

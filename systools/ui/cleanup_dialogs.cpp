@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "systools/ui/page_widgets.h"
 
@@ -18,18 +19,18 @@ namespace tarvenix::systools {
 namespace {
 
 const char* const COMMON_STYLE = R"(
-QDialog { background: #09131d; color: #eef5fb; }
-QWidget { color: #eef5fb; }
+QDialog { background: {DIALOG}; color: {TEXT}; }
+QWidget { color: {TEXT}; }
 QLabel { background: transparent; }
-QFrame#cleanupCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QFrame#cleanupMetric { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QTextEdit, QPlainTextEdit { background: #0b1823; border: 1px solid #284056; border-radius: 12px; color: #eef5fb; }
+QFrame#cleanupCard { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QFrame#cleanupMetric { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QTextEdit, QPlainTextEdit { background: {DIALOG_BOX}; border: 1px solid {DIALOG_BORDER}; border-radius: 12px; color: {TEXT}; }
 QPushButton {
-    background: #17334a; border: 1px solid #284a64; border-radius: 10px; padding: 8px 14px; color: #eef5fb;
+    background: {BUTTON}; border: 1px solid {BUTTON_BORDER}; border-radius: 10px; padding: 8px 14px; color: {TEXT};
 }
-QPushButton:hover { background: #224662; }
-QPushButton#cleanupAction { background: #22c79a; color: #081019; border: 1px solid #1eb58d; font-weight: 700; }
-QPushButton#cleanupAction:hover { background: #2bd7aa; }
+QPushButton:hover { background: {BUTTON_HOVER}; }
+QPushButton#cleanupAction { background: {ACCENT}; color: {DIALOG_PRIMARY_TEXT}; border: 1px solid {PRIMARY_BORDER}; font-weight: 700; }
+QPushButton#cleanupAction:hover { background: {DIALOG_PRIMARY_HOVER}; }
 )";
 
 QTextEdit* add_text_box(QVBoxLayout* layout, QWidget* owner, const QString& text, const char* name) {
@@ -69,35 +70,35 @@ QVBoxLayout* start_dialog(QDialog* dialog, const QString& title, QSize size) {
 }  // namespace
 
 QString cleanup_dialog_style_sheet() {
-    return QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
+    return shell::with_palette(QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
 QFrame#cleanupHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10304a, stop:1 #1d5b82);
-    border: 1px solid #2d6e98; border-radius: 18px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {CLEANUP_HERO_TOP}, stop:1 {CLEANUP_HERO_BOTTOM});
+    border: 1px solid {CLEANUP_HERO_BORDER}; border-radius: 18px;
 }
-QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: #ffffff; }
-QLabel#cleanupSubtitle { font-size: 12px; color: #c0dcec; }
+QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: {WHITE}; }
+QLabel#cleanupSubtitle { font-size: 12px; color: {CLEANUP_SUBTITLE}; }
 QLabel#cleanupWarning {
-    background: #1d2d3c; border: 1px solid #32546f; border-radius: 12px; padding: 10px 12px;
+    background: {CLEANUP_PREVIEW}; border: 1px solid {CLEANUP_PREVIEW_BORDER}; border-radius: 12px; padding: 10px 12px;
     font-size: 12px; font-weight: 600;
 }
-QLabel#cleanupPreviewTitle { font-weight: 600; color: #97e4ff; }
+QLabel#cleanupPreviewTitle { font-weight: 600; color: {BRAND}; }
 QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; }
-QCheckBox::indicator:unchecked { background: #0b1823; border: 1px solid #517089; }
-QCheckBox::indicator:checked { background: #22c79a; border: 1px solid #1eb58d; }
-)");
+QCheckBox::indicator:unchecked { background: {DIALOG_BOX}; border: 1px solid {CHECK_BORDER}; }
+QCheckBox::indicator:checked { background: {ACCENT}; border: 1px solid {PRIMARY_BORDER}; }
+)"));
 }
 
 QString cleanup_results_style_sheet() {
-    return QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
+    return shell::with_palette(QString::fromLatin1(COMMON_STYLE) + QStringLiteral(R"(
 QFrame#cleanupHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #10293d, stop:1 #154b69);
-    border: 1px solid #2f6280; border-radius: 18px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {HERO_TOP}, stop:1 {CLEANUP_SUMMARY_BOTTOM});
+    border: 1px solid {CLEANUP_SUMMARY_BORDER}; border-radius: 18px;
 }
-QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: #ffffff; }
-QLabel#cleanupSubtitle { font-size: 12px; color: #c0dcec; }
-QLabel#metricValue { font-size: 22px; font-weight: 700; color: #97e4ff; }
-QLabel#metricCaption { font-size: 11px; color: #9fb3c5; }
-)");
+QLabel#cleanupTitle { font-size: 24px; font-weight: 700; color: {WHITE}; }
+QLabel#cleanupSubtitle { font-size: 12px; color: {CLEANUP_SUBTITLE}; }
+QLabel#metricValue { font-size: 22px; font-weight: 700; color: {BRAND}; }
+QLabel#metricCaption { font-size: 11px; color: {METRIC_CAPTION}; }
+)"));
 }
 
 CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, const QString& subtitle,
@@ -118,6 +119,7 @@ CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, 
     row->setSpacing(10);
     auto* body_column = new QVBoxLayout();
     body_box_ = add_text_box(body_column, card, body, "cleanupBody");
+    shell::name_widget(body_box_, title);
     auto* preview_column = new QVBoxLayout();
     preview_column->setSpacing(4);
     add_label(preview_column, card, QStringLiteral("What this run removes:"), "cleanupPreviewTitle", false);
@@ -141,7 +143,8 @@ CleanupActionDialog::CleanupActionDialog(QWidget* parent, const QString& title, 
     connect(close_button_, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(buttons);
     // Set once every widget has its object name, so the named rules apply.
-    setStyleSheet(cleanup_dialog_style_sheet());
+    setStyleSheet(cleanup_dialog_style_sheet() + shell::control_style_rules());
+    shell::apply_access(this);
 }
 
 QCheckBox* CleanupActionDialog::add_option(const QString& text, bool checked, const QString& object_name) {
@@ -150,6 +153,7 @@ QCheckBox* CleanupActionDialog::add_option(const QString& text, bool checked, co
     box->setChecked(checked);
     // Options sit below the body and the preview, before the warning.
     card_layout_->insertWidget(1 + option_count_++, box);
+    follow_in_tab_chain(box);
     return box;
 }
 
@@ -163,9 +167,12 @@ QPlainTextEdit* CleanupActionDialog::add_editor(const QString& label, const QStr
     editor->setObjectName(object_name);
     editor->setPlainText(text);
     editor->setMaximumHeight(52);
+    editor->setTabChangesFocus(true);
+    shell::label_field(caption, editor);
     card_layout_->insertWidget(at, caption);
     card_layout_->insertWidget(at + 1, editor);
     option_count_ += 2;
+    follow_in_tab_chain(editor);
     return editor;
 }
 
@@ -179,6 +186,13 @@ void CleanupActionDialog::press_action() {
     }
     chosen_ = true;
     accept();
+}
+
+void CleanupActionDialog::follow_in_tab_chain(QWidget* widget) {
+    // Options and editors come after the buttons were made; Tab still reaches them before the buttons.
+    shell::set_tab_chain(
+        {last_in_card_ != nullptr ? last_in_card_ : preview_box_, widget, action_button_, close_button_});
+    last_in_card_ = widget;
 }
 
 std::unique_ptr<QDialog> build_cleanup_results_dialog(QWidget* parent, const QString& title,
@@ -210,7 +224,8 @@ std::unique_ptr<QDialog> build_cleanup_results_dialog(QWidget* parent, const QSt
     close->setObjectName(QStringLiteral("cleanupClose"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     outer->addWidget(buttons);
-    dialog->setStyleSheet(cleanup_results_style_sheet());
+    dialog->setStyleSheet(cleanup_results_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

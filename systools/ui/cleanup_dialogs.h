@@ -44,6 +44,7 @@ public:
 
 private:
     void press_action();
+    void follow_in_tab_chain(QWidget* widget);
 
     QVBoxLayout* card_layout_ = nullptr;
     QTextEdit* body_box_ = nullptr;
@@ -51,6 +52,7 @@ private:
     QLabel* warning_label_ = nullptr;
     QPushButton* action_button_ = nullptr;
     QPushButton* close_button_ = nullptr;
+    QWidget* last_in_card_ = nullptr;
     std::function<bool()> validator_;
     bool chosen_ = false;
     int option_count_ = 0;

@@ -1,5 +1,7 @@
 #include "systools/ui/event_log_view.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -7,13 +9,19 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/panels_over_content.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/page_widgets.h"
+
+#include "app/shell/keyboard_access.h"
+#include "app/shell/theme.h"
+#include "systools/ui/event_colours.h"
 
 namespace tarvenix::systools {
 
@@ -41,7 +49,14 @@ EventLogView::EventLogView(EventLogPage& page, Shell& shell, QWidget* parent) : 
         cards->addWidget(card->frame);
     }
     overview->layout()->addItem(cards);
-    layout->addWidget(overview);
+    // The panels above the table scroll in their own area when the center is short: the table and the
+    // event's detail keep their height in view.
+    auto* panels = new QWidget(panel);
+    panels->setObjectName(QStringLiteral("eventLogPanels"));
+    auto* panels_layout = new QVBoxLayout(panels);
+    panels_layout->setContentsMargins(0, 0, 0, 0);
+    panels_layout->setSpacing(10);
+    panels_layout->addWidget(overview);
 
     QFrame* actions_panel = make_panel(QStringLiteral("Event Log Actions"),
                                        QStringLiteral("Load recent entries manually to investigate failures, "
@@ -74,7 +89,7 @@ EventLogView::EventLogView(EventLogPage& page, Shell& shell, QWidget* parent) : 
     grid->addWidget(btn_related_, 2, 2);
     grid->addWidget(btn_restore_point, 2, 3);
     actions_panel->layout()->addItem(grid);
-    layout->addWidget(actions_panel);
+    panels_layout->addWidget(actions_panel);
 
     QFrame* recommendation =
         make_panel(QStringLiteral("Recommended Action"),
@@ -86,11 +101,14 @@ EventLogView::EventLogView(EventLogPage& page, Shell& shell, QWidget* parent) : 
         recommendation);
     recommendation_box_->setMaximumHeight(110);
     recommendation->layout()->addWidget(recommendation_box_);
-    layout->addWidget(recommendation);
+    panels_layout->addWidget(recommendation);
 
     auto* splitter = new QSplitter(Qt::Vertical, panel);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     event_table_ = new QTableWidget(0, 6, splitter);
     event_table_->setObjectName(QStringLiteral("event_table"));
+    name_widget(event_table_, QStringLiteral("Events"));
     event_table_->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Log"),
                                              QStringLiteral("Level"), QStringLiteral("Source"),
                                              QStringLiteral("Event ID"), QStringLiteral("Summary")});
@@ -108,18 +126,25 @@ EventLogView::EventLogView(EventLogPage& page, Shell& shell, QWidget* parent) : 
         QStringLiteral("Selected event details for investigation and operator handoff."), splitter);
     detail_box_ = make_console_box(
         QStringLiteral("Load recent events and select one row to inspect the full event detail."), detail);
-    // A text box asks for about seventy pixels at the least; in the center's default height that would
-    // leave the table below the share the splitter gives it. The box scrolls instead.
-    detail_box_->setMinimumHeight(40);
+    // Below its whole text the box scrolls, but it keeps a few lines in view.
+    detail_box_->setMinimumHeight(detail_box_height(DETAIL_MIN_LINES));
     detail->layout()->addWidget(detail_box_);
     splitter->addWidget(event_table_);
     splitter->addWidget(detail);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 2);
-    // The stretch factors share only the room beyond the size hints: split the whole height 4 to 2 from
-    // the start, so the table is not left with the least of it.
-    splitter->setSizes({4000, 2000});
-    layout->addWidget(splitter, 1);
+    event_table_->setMinimumHeight(table_height_for_rows(event_table_, TABLE_MIN_ROWS));
+    splitter_ = splitter;
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { detail_split_moved_ = true; });
+    panels_split_ = new PanelsOverContent(
+        panels, splitter,
+        [this] {
+            return table_height_for_rows(event_table_, TABLE_ROWS_SHOWN) + splitter_->handleWidth() +
+                   detail_wanted_height();
+        },
+        panel);
+    panels_split_->set_on_split([this](int height) { split_table_and_detail(height); });
+    layout->addWidget(panels_split_, 1);
 
     loaded_card_.value->setObjectName(QStringLiteral("loaded_events_label"));
     errors_card_.value->setObjectName(QStringLiteral("errors_label"));
@@ -172,8 +197,8 @@ void EventLogView::fill_table() {
                                        source,         qs(entry.event_id), qs(entry.operator_summary)};
             for (int column = 0; column < cells.size(); ++column) {
                 auto* item = new QTableWidgetItem(cells[column]);
-                item->setForeground(QColor(QLatin1String(colours.text)));
-                item->setBackground(QColor(QLatin1String(colours.background)));
+                item->setForeground(shell::colour(colours.text));
+                item->setBackground(shell::colour(colours.background));
                 table->setItem(row, column, item);
             }
         }
@@ -194,8 +219,43 @@ void EventLogView::show_health() {
     set_event_health_visual(page_.health());
 }
 
+int EventLogView::detail_box_height(int lines) const {
+    const QMargins margins = detail_box_->contentsMargins();
+    return lines * detail_box_->fontMetrics().lineSpacing() +
+           2 * static_cast<int>(detail_box_->document()->documentMargin()) + margins.top() + margins.bottom();
+}
+
+int EventLogView::detail_wanted_height() const {
+    QWidget* detail = splitter_->widget(1);
+    // The panel's heading and margins around the box, and the box with its whole text (up to a height
+    // past which it scrolls).
+    const int chrome = detail->sizeHint().height() - detail_box_->sizeHint().height();
+    const int text = static_cast<int>(detail_box_->document()->size().height()) + detail_box_height(0);
+    return chrome + std::clamp(text, detail_box_->minimumHeight(), detail_box_height(DETAIL_MAX_LINES));
+}
+
+void EventLogView::split_table_and_detail(int height) {
+    if (detail_split_moved_) {
+        return;
+    }
+    const int room = height - splitter_->handleWidth();
+    const int detail_min = splitter_->widget(1)->minimumSizeHint().height();
+    // The table's rows first and the detail's whole text next; beyond both, the Part's 4 : 2 share.
+    const int table_rows = table_height_for_rows(event_table_, TABLE_ROWS_SHOWN);
+    int table = std::max(table_rows, room * 4 / 6);
+    table = std::min(table, std::max(table_rows, room - detail_wanted_height()));
+    table = std::min(table, room - detail_min);
+    table = std::max(table, event_table_->minimumHeight());
+    const QSignalBlocker quiet(splitter_);
+    splitter_->setSizes({table, std::max(0, room - table)});
+}
+
 void EventLogView::show_detail() {
     detail_box_->setPlainText(page_.detail_text());
+    // A longer detail asks for more of the height, until the operator has moved a handle.
+    if (panels_split_ != nullptr) {
+        panels_split_->resplit();
+    }
     recommendation_box_->setPlainText(page_.recommendation());
     btn_recommended_->setText(page_.primary_label());
     btn_related_->setText(page_.secondary_label());
@@ -207,10 +267,11 @@ void EventLogView::show_busy(bool busy) {
 
 void EventLogView::set_event_health_visual(const QString& value) {
     const EventColours colours = event_health_colours(value.toStdString());
-    health_card_.value->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colours.text)));
+    const QString text = shell::colour(colours.text).name();
+    health_card_.value->setStyleSheet(QStringLiteral("color: %1;").arg(text));
     health_card_.frame->setStyleSheet(
         QStringLiteral("QFrame#panel { background-color: %1; border: 1px solid %2; border-radius: 18px; }")
-            .arg(QLatin1String(colours.background), QLatin1String(colours.text)));
+            .arg(shell::colour(colours.background).name(), text));
 }
 
 }  // namespace tarvenix::systools

@@ -6,9 +6,14 @@
 #include "app/shell/widgets.h"
 
 class QComboBox;
+class QSplitter;
 class QPushButton;
 class QTableWidget;
 class QTextEdit;
+
+namespace tarvenix::shell {
+class PanelsOverContent;
+}
 
 namespace tarvenix::systools {
 
@@ -25,6 +30,10 @@ class EventLogView : public QWidget {
     Q_OBJECT
 
 public:
+    // Lines of the event's detail kept in view at the least, and shown before the box scrolls.
+    static constexpr int DETAIL_MIN_LINES = 4;
+    static constexpr int DETAIL_MAX_LINES = 16;
+
     EventLogView(EventLogPage& page, shell::Shell& shell, QWidget* parent = nullptr);
 
     // Colours the "Event Health" card by the verdict.
@@ -35,6 +44,11 @@ private:
     void show_health();
     void show_detail();
     void show_busy(bool busy);
+    // The detail box's height for `lines` lines of text, and the detail panel's height for its whole text.
+    int detail_box_height(int lines) const;
+    int detail_wanted_height() const;
+    // Shares the splitter's `height` between the table (its rows first) and the detail.
+    void split_table_and_detail(int height);
 
     EventLogPage& page_;
     shell::Card loaded_card_;
@@ -49,6 +63,9 @@ private:
     QTextEdit* recommendation_box_ = nullptr;
     QTableWidget* event_table_ = nullptr;
     QTextEdit* detail_box_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    shell::PanelsOverContent* panels_split_ = nullptr;
+    bool detail_split_moved_ = false;
 };
 
 }  // namespace tarvenix::systools

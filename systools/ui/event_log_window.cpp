@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "systools/ui/event_log_view.h"
 
@@ -53,13 +54,15 @@ void EventLogWindow::prepare() {
     dialog->setWindowTitle(QStringLiteral("Tarvenix - Event Log Center"));
     dialog->setWindowIcon(shell::create_app_icon());
     dialog->resize(1220, 820);
-    dialog->setStyleSheet(QStringLiteral("QDialog#eventLogDialog { background: #09131d; color: #eef5fb; }"));
+    dialog->setStyleSheet(shell::with_palette(
+        QStringLiteral("QDialog#eventLogDialog { background: {DIALOG}; color: {TEXT}; }")));
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     layout->addWidget(view_);
     // Closed in any way (the close button, Escape): the panel goes back to its hidden place.
     QObject::connect(dialog, &QDialog::finished, view_, [this] { restore_event_log_widget(); });
+    shell::apply_access(dialog);
     dialog_ = dialog;
 }
 

@@ -21,12 +21,12 @@ QString process_label(const QString& name, std::uint32_t pid) {
 
 }  // namespace
 
-MemoryOptimizerPage::MemoryOptimizerPage(shell::Shell& shell, QObject* parent)
-    : MemoryOptimizerPage(shell, platform::memory_facility(), parent) {}
+MemoryOptimizerPage::MemoryOptimizerPage(shell::Shell& shell, SystoolsNews& news, QObject* parent)
+    : MemoryOptimizerPage(shell, news, platform::memory_facility(), parent) {}
 
-MemoryOptimizerPage::MemoryOptimizerPage(shell::Shell& shell, const platform::MemoryFacility& facility,
-                                         QObject* parent)
-    : QObject(parent), shell_(shell), facility_(facility) {
+MemoryOptimizerPage::MemoryOptimizerPage(shell::Shell& shell, SystoolsNews& news,
+                                         const platform::MemoryFacility& facility, QObject* parent)
+    : QObject(parent), shell_(shell), news_(news), facility_(facility) {
     setObjectName(QStringLiteral("memoryOptimizer"));
 }
 
@@ -55,7 +55,7 @@ void MemoryOptimizerPage::metrics_tick() {
     // One status read, no process listing: the card still shows the load from the first tick.
     refresh_due_ = true;
     last_load_ = physical_memory_snapshot(facility_).load;
-    emit shell_.shell_signals().memory_load_changed(last_load_);
+    news_.memory_load_changed.publish(last_load_);
 }
 
 void MemoryOptimizerPage::refresh_memory_optimizer(bool silent) {
@@ -66,7 +66,7 @@ void MemoryOptimizerPage::refresh_memory_optimizer(bool silent) {
     emit memory_changed();
 
     last_load_ = snapshot_.load;
-    emit shell_.shell_signals().memory_load_changed(snapshot_.load);
+    news_.memory_load_changed.publish(snapshot_.load);
     if (!silent) {
         shell_.set_status(QStringLiteral("Memory optimizer ready"),
                           QStringLiteral("Live RAM analysis and process memory table were refreshed"));

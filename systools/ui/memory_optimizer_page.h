@@ -14,6 +14,7 @@
 #include "app/shell/shell.h"
 #include "platform/memory_facility.h"
 #include "systools/memory_optimizer.h"
+#include "systools/systools_news.h"
 
 namespace tarvenix::systools {
 
@@ -26,7 +27,7 @@ using MemoryProcessChoice = std::pair<QString, std::uint32_t>;
 // largest working sets, a plain assessment, and working-set trims of this application or of the selected
 // process. Everything runs on the GUI thread; the memory facility answers without starting any tool, so
 // the two-second silent refresh never waits on a child process. Each refresh also sends the load it
-// shows as the shell's memory_load_changed, which the frame's "Memory Load" card follows. The view (built
+// shows as `SystoolsNews::memory_load_changed`, which the frame's "Memory Load" card follows. The view (built
 // on the tab's first show) shows what the last refresh read.
 class MemoryOptimizerPage : public QObject, public shell::Page {
     Q_OBJECT
@@ -36,8 +37,8 @@ public:
     static constexpr std::size_t TABLE_LIMIT = 24;
 
     // On this machine's memory facility (the registration list's form).
-    explicit MemoryOptimizerPage(shell::Shell& shell, QObject* parent = nullptr);
-    MemoryOptimizerPage(shell::Shell& shell, const platform::MemoryFacility& facility,
+    MemoryOptimizerPage(shell::Shell& shell, SystoolsNews& news, QObject* parent = nullptr);
+    MemoryOptimizerPage(shell::Shell& shell, SystoolsNews& news, const platform::MemoryFacility& facility,
                         QObject* parent = nullptr);
     ~MemoryOptimizerPage() override;
 
@@ -74,6 +75,7 @@ signals:
 
 private:
     shell::Shell& shell_;
+    SystoolsNews& news_;
     const platform::MemoryFacility& facility_;
     int last_load_ = 0;
     bool refreshed_ = false;

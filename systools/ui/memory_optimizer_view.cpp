@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/guard.h"
+#include "app/shell/keyboard_access.h"
 
 namespace tarvenix::systools {
 
@@ -88,8 +89,11 @@ MemoryOptimizerView::MemoryOptimizerView(MemoryOptimizerPage& page, Shell& shell
     layout->addWidget(actions);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     memory_table_ = new QTableWidget(0, 4, splitter);
     memory_table_->setObjectName(QStringLiteral("memory_table"));
+    name_widget(memory_table_, QStringLiteral("Processes"));
     memory_table_->setHorizontalHeaderLabels({QStringLiteral("Process"), QStringLiteral("PID"),
                                               QStringLiteral("Memory MB"), QStringLiteral("Session")});
     memory_table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/constants.h"
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "systools/ui/page_widgets.h"
 
@@ -17,30 +18,30 @@ using namespace tarvenix::shell;
 namespace {}  // namespace
 
 QString memory_success_style_sheet() {
-    return QStringLiteral(R"(
-QWidget { background: transparent; color: #eef5fb; font-family: "Segoe UI"; font-size: 11px; }
-QDialog { background: #09131d; color: #eef5fb; }
+    return shell::with_palette(QStringLiteral(R"(
+QWidget { background: transparent; color: {TEXT}; font-family: "Segoe UI"; font-size: 11px; }
+QDialog { background: {DIALOG}; color: {TEXT}; }
 QFrame#memoryHero QLabel, QFrame#memoryCard QLabel { background: transparent; }
 QFrame#memoryHero {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0f3b30, stop:1 #1d7c67);
-    border: 1px solid #28a78b;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {MEMORY_HERO_TOP}, stop:1 {MEMORY_HERO_BOTTOM});
+    border: 1px solid {MEMORY_HERO_BORDER};
     border-radius: 18px;
 }
-QLabel#memoryTitle { font-size: 22px; font-weight: 700; color: #ffffff; }
-QLabel#memorySubtitle { color: #d6fff5; font-size: 12px; }
-QFrame#memoryCard { background: #102131; border: 1px solid #284056; border-radius: 14px; }
-QLabel#memoryLine { color: #97e4ff; font-size: 12px; font-weight: 600; }
+QLabel#memoryTitle { font-size: 22px; font-weight: 700; color: {WHITE}; }
+QLabel#memorySubtitle { color: {SUCCESS_SUBTITLE}; font-size: 12px; }
+QFrame#memoryCard { background: {PANEL}; border: 1px solid {DIALOG_BORDER}; border-radius: 14px; }
+QLabel#memoryLine { color: {BRAND}; font-size: 12px; font-weight: 600; }
 QPushButton {
-    background: #22c79a;
-    color: #081019;
-    border: 1px solid #1eb58d;
+    background: {ACCENT};
+    color: {DIALOG_PRIMARY_TEXT};
+    border: 1px solid {PRIMARY_BORDER};
     border-radius: 10px;
     padding: 8px 14px;
     min-height: 30px;
     font-weight: 700;
 }
-QPushButton:hover { background: #2bd7aa; }
-)");
+QPushButton:hover { background: {DIALOG_PRIMARY_HOVER}; }
+)"));
 }
 
 std::unique_ptr<QDialog> build_memory_success_dialog(QWidget* parent, const QString& title,
@@ -77,7 +78,8 @@ std::unique_ptr<QDialog> build_memory_success_dialog(QWidget* parent, const QStr
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     outer->addWidget(buttons);
     // Set last, once every widget exists with its object name, so each is polished with its own rules.
-    dialog->setStyleSheet(memory_success_style_sheet());
+    dialog->setStyleSheet(memory_success_style_sheet() + shell::control_style_rules());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/error_text.h"
 #include "platform/system_program.h"
+#include "systools/restore_point_text.h"
 #include "systools/ui/page_jobs.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/restore_points_view.h"
@@ -32,7 +33,7 @@ const QString NOT_CREATED = QStringLiteral(
 
 QString latest_snapshot(const std::vector<RestorePoint>& points) {
     if (!points.empty() && !points.front().created.empty()) {
-        return qs(points.front().created);
+        return qs(restore_point_time_text(points.front().created));
     }
     return QStringLiteral("-");
 }
@@ -189,10 +190,11 @@ void RestorePointsPage::show_creation(const RestorePointCreation& creation, cons
                               QStringLiteral("Windows restore point created: ") + shown);
             return;
         case RestorePointOutcome::skipped_recent: {
-            const QString newest =
-                QStringLiteral("sequence %1, created %2")
-                    .arg(qs(creation.newest_sequence),
-                         creation.newest_created.empty() ? QStringLiteral("-") : qs(creation.newest_created));
+            const QString newest = QStringLiteral("sequence %1, created %2")
+                                       .arg(qs(creation.newest_sequence),
+                                            creation.newest_created.empty()
+                                                ? QStringLiteral("-")
+                                                : qs(restore_point_time_text(creation.newest_created)));
             shell_.log(QStringLiteral("[!] Windows skipped the restore point; the newest is ") + newest);
             shell_.prompts().warning(
                 QStringLiteral(

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
+#include "app/shell/panels_over_content.h"
+#include "systools/restore_point_text.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/restore_points_page.h"
 
@@ -43,7 +47,13 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
         cards->addWidget(card->frame);
     }
     static_cast<QVBoxLayout*>(overview->layout())->addLayout(cards);
-    layout->addWidget(overview);
+    // The panels above the table scroll in their own area when the tab is short.
+    auto* panels = new QWidget(this);
+    panels->setObjectName(QStringLiteral("restorePointsPanels"));
+    auto* panels_layout = new QVBoxLayout(panels);
+    panels_layout->setContentsMargins(0, 0, 0, 0);
+    panels_layout->setSpacing(10);
+    panels_layout->addWidget(overview);
 
     QFrame* actions_panel = make_panel(
         QStringLiteral("Restore Point Actions"),
@@ -56,20 +66,28 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
     btn_load_ = make_button(QStringLiteral("Load Restore Points"), actions_panel, "primary");
     btn_create_ = make_button(QStringLiteral("Create Restore Point"), actions_panel, "primary");
     QPushButton* btn_protection = make_button(QStringLiteral("Open System Protection"), actions_panel);
-    grid->addWidget(new QLabel(QStringLiteral("Restore Point Description"), actions_panel), 0, 0);
+    auto* description_label = new QLabel(QStringLiteral("Restore Point Description"), actions_panel);
+    label_field(description_label, restore_description_edit_);
+    grid->addWidget(description_label, 0, 0);
     grid->addWidget(restore_description_edit_, 0, 1, 1, 3);
     grid->addWidget(btn_load_, 1, 0);
     grid->addWidget(btn_create_, 1, 1);
     grid->addWidget(btn_protection, 1, 2);
     static_cast<QVBoxLayout*>(actions_panel->layout())->addLayout(grid);
-    layout->addWidget(actions_panel);
+    panels_layout->addWidget(actions_panel);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     restore_points_table_ =
         make_list_table({QStringLiteral("Sequence"), QStringLiteral("Description"), QStringLiteral("Created"),
                          QStringLiteral("Type"), QStringLiteral("Event")},
                         {1}, splitter);
     restore_points_table_->setObjectName(QStringLiteral("restore_points_table"));
+    // The named types and events are wide: the description keeps at least its caption's width and the
+    // table scrolls sideways instead.
+    restore_points_table_->horizontalHeader()->setMinimumSectionSize(96);
+    name_widget(restore_points_table_, QStringLiteral("Restore Points"));
     QFrame* console_panel =
         make_panel(QStringLiteral("Restore Point Console"),
                    QStringLiteral("Operator-visible restore point results and guidance."), splitter);
@@ -79,7 +97,12 @@ RestorePointsView::RestorePointsView(RestorePointsPage& page, QAction* create_ac
     splitter->addWidget(console_panel);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 3);
-    layout->addWidget(splitter, 1);
+    restore_points_table_->setMinimumHeight(table_height_for_rows(restore_points_table_, TABLE_MIN_ROWS));
+    layout->addWidget(
+        new PanelsOverContent(
+            panels, splitter,
+            [this] { return table_height_for_rows(restore_points_table_, TABLE_ROWS_SHOWN); }, this),
+        1);
 
     apply_common_sizes(this, {restore_description_edit_});
 
@@ -106,8 +129,8 @@ void RestorePointsView::show_restore_points() {
     std::vector<QStringList> rows;
     rows.reserve(points.size());
     for (const RestorePoint& point : points) {
-        rows.push_back(
-            {qs(point.sequence), qs(point.description), qs(point.created), qs(point.type), qs(point.event)});
+        rows.push_back({qs(point.sequence), qs(point.description), qs(restore_point_time_text(point.created)),
+                        qs(restore_point_type_text(point.type)), qs(restore_point_event_text(point.event))});
     }
     fill_list_table(restore_points_table_, rows);
 

@@ -12,6 +12,8 @@
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/startup_manager_page.h"
 
+#include "app/shell/keyboard_access.h"
+
 namespace tarvenix::systools {
 
 using namespace tarvenix::shell;
@@ -59,10 +61,15 @@ StartupManagerView::StartupManagerView(StartupManagerPage& page, QWidget* parent
     layout->addWidget(actions_panel);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // Neither side can be dragged down to nothing.
+    splitter->setChildrenCollapsible(false);
     startup_table_ = make_list_table({QStringLiteral("Name"), QStringLiteral("User"),
                                       QStringLiteral("Location"), QStringLiteral("Command")},
                                      {2, 3}, splitter);
     startup_table_->setObjectName(QStringLiteral("startup_table"));
+    name_widget(startup_table_, QStringLiteral("Startup Items"),
+                QStringLiteral("Delete disables the selected startup entry, as its button does."));
+    bind_table_keys(startup_table_, nullptr, btn_disable_);
     QFrame* console_panel = make_panel(
         QStringLiteral("Startup Console"),
         QStringLiteral("Startup audit output and operator guidance for manual boot cleanup."), splitter);

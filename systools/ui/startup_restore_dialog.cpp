@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/shell/keyboard_access.h"
 #include "app/shell/theme.h"
 #include "systools/ui/page_widgets.h"
 
@@ -63,6 +64,7 @@ std::unique_ptr<QDialog> build_startup_restore_dialog(QWidget* parent,
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
     layout->addWidget(buttons);
     shell::apply_common_sizes(dialog.get());
+    shell::apply_access(dialog.get());
     return dialog;
 }
 

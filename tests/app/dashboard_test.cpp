@@ -155,18 +155,18 @@ TEST(DashboardWindow, HubFollowsTheWorkspaceTheStatusAndTheCounts) {
     EXPECT_EQ(lines[3], "Current Detail: step one");
     EXPECT_EQ(lines[7], "Restart Action Pending: No");
 
-    // The counts arrive through the shell's news: the quarantine listing and the results.
-    emit w.shell_signals().quarantine_listed(3);
+    // The counts arrive through the news: the quarantine listing and the results.
+    w.news().security.quarantine_listed.publish(3);
     EXPECT_EQ(hub_lines(t)[4], "Quarantine Items: 3");
     // As a task hands them on.
-    emit w.shell_signals().scan_results_arrived(
+    w.news().maintenance.scan_results_arrived.publish(
         ScanResults{{finding("/a.exe", security::DETECTION_KIND), finding("/b.zip", "zip-corruption"),
                      finding("/c.exe", security::DETECTION_KIND)},
                     3,
                     0});
     EXPECT_EQ(hub_lines(t)[5], "Threat Detections: 2");
 
-    w.workspace().restart_required_task() = true;
+    w.disk_repair().restart_required = true;
     w.set_status("Disk repair scheduled");
     EXPECT_EQ(hub_lines(t)[7], "Restart Action Pending: Yes");
 }
@@ -187,7 +187,7 @@ TEST(DashboardWindow, CpuAndRepairedCardsFollowTheTick) {
     EXPECT_TRUE(wait_until([&] { return f.stat_scanned.value->text() == "70%"; }, 5000))
         << f.stat_scanned.value->text().toStdString();
 
-    emit t.window->shell_signals().repaired_total_changed(5);
+    t.window->news().maintenance.repaired_total_changed.publish(5);
     EXPECT_EQ(f.stat_repaired.value->text(), "5");
     t.window->dashboard().refresh_dashboard_metrics();
     EXPECT_EQ(f.stat_repaired.value->text(), "5");

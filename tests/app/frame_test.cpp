@@ -116,7 +116,7 @@ TEST(Frame, StartsWithItsDocumentedTextsAndValues) {
     // then follows whatever load a page sends.
     EXPECT_TRUE(QRegularExpression("^(100|[1-9]?[0-9])%$").match(f.stat_issues.value->text()).hasMatch())
         << f.stat_issues.value->text().toStdString();
-    emit w.shell_signals().memory_load_changed(42);
+    w.news().systools.memory_load_changed.publish(42);
     EXPECT_EQ(f.stat_issues.value->text(), "42%");
     // Captions sit under the values in the cards.
     EXPECT_EQ(f.stat_state.frame->findChild<QLabel*>("muted")->text(), "Task State");

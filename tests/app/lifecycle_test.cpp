@@ -20,6 +20,7 @@
 #include "security/ui/security_center_page.h"
 #include "support/gui/recording_tray.h"
 #include "support/gui/window_under_test.h"
+#include "support/news_recorder.h"
 #include "tests/support/gui/security_center_probe.h"
 
 namespace tarvenix::test {
@@ -337,7 +338,7 @@ TEST(Relaunch, AsksTheShellOnlyWithoutRightsAndHandsOverOnSuccess) {
 TEST(Navigation, RefreshSecurityDataReloadsEveryView) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
-    QSignalSpy listed(&w.shell_signals(), &ShellSignals::quarantine_listed);
+    NewsRecorder listed(w.news().security.quarantine_listed);
     w.page_action(QStringLiteral("refresh_security_workspace"))->trigger();
     EXPECT_EQ(listed.count(), 1);
     EXPECT_EQ(w.frame().status_label->text(), "Security data refreshed");

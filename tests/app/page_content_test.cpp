@@ -18,12 +18,13 @@
 #include <QTextEdit>
 
 #include "app/shell/page_scroll.h"
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "maintenance/ui/results_page.h"
 #include "network/ui/live_network_page.h"
 #include "security/ui/quarantine_page.h"
 #include "support/gui/live_network_probe.h"
+#include "support/gui/quarantine_probe.h"
 #include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
 
@@ -171,16 +172,17 @@ TEST(PageContent, ACommandOfAnUnshownTabBuildsItsContentAndRuns) {
     TarvexWindow& w = *t.window;
     auto* quarantine = dynamic_cast<security::QuarantinePage*>(w.page(QStringLiteral("quarantine")));
     ASSERT_NE(quarantine, nullptr);
-    ASSERT_EQ(quarantine->quarantine_table(), nullptr);
+    ASSERT_TRUE(quarantine->findChildren<QWidget*>().isEmpty());
     QAction* restore = w.page_action(QStringLiteral("restore_selected_quarantine"));
     ASSERT_NE(restore, nullptr);
 
     t.prompts->clear();
     restore->trigger();
-    ASSERT_NE(quarantine->quarantine_table(), nullptr);
+    const test::QuarantineWidgets tab = test::quarantine_widgets(quarantine);
+    ASSERT_NE(tab.table, nullptr);
     EXPECT_EQ(t.prompts->texts(ScriptedPrompts::Kind::Information),
               QStringList{"Select one or more quarantine entries."});
-    EXPECT_EQ(quarantine->quarantine_table()->rowCount(), 0);
+    EXPECT_EQ(tab.table->rowCount(), 0);
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ struct Recorder {
         });
         QObject::connect(&worker, &Worker::results, [this](const std::any& value) {
             const auto& found = std::any_cast<const ScanResults&>(value);
-            issues = found.issues;
+            issues = found.issues();
             events << QString("results:%1|%2|%3")
-                          .arg(found.issues.size())
+                          .arg(found.issues().size())
                           .arg(found.scanned)
                           .arg(found.repaired);
         });

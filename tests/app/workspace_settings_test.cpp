@@ -30,6 +30,7 @@
 #include "security/ui/live_protection.h"
 #include "security/ui/security_center_page.h"
 #include "support/gui/opened_urls.h"
+#include "support/gui/scan_setup_probe.h"
 #include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
 #include "support/test_protection.h"
@@ -451,9 +452,9 @@ TEST(SettingsText, NumbersBeyondADoubleBecomeTheLargestOfTheirSign) {
 TEST(WorkspaceSettings, AnyDriveTextLoadsButChkdskRefusesANonDrive) {
     SettingsFixture f(std::string(R"({"drive": "/F"})"));
     auto* setup = f.t->window->find_page<maintenance::ScanSetupPage>(QStringLiteral("scan_setup"));
-    EXPECT_EQ(setup->widgets().drive_edit->currentText(), "/F");
+    EXPECT_EQ(test::scan_setup_widgets(setup).drive_edit->currentText(), "/F");
     EXPECT_EQ(f.workspace().drive(), "/F");
-    setup->widgets().btn_disk_scan->click();
+    test::scan_setup_widgets(setup).btn_disk_scan->click();
     ASSERT_EQ(f.t->prompts->texts(Kind::Information).size(), 1);
     EXPECT_FALSE(f.t->window->is_task_running());
 }

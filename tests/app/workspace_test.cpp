@@ -18,17 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Workspace, StartsFromTheHomeFolderTheDataFolderAndTheKeyInTheEnvironment) {
-    qputenv("VT_API_KEY", "key-from-env");
-    const Workspace workspace;
-    qunsetenv("VT_API_KEY");
+// The window gives the key from VT_API_KEY (the workspace settings' tests start windows with it).
+TEST(Workspace, StartsFromTheHomeFolderTheDataFolderAndTheKeyGiven) {
+    const Workspace workspace(QStringLiteral("key-given"));
     EXPECT_EQ(workspace.target_folder(), QDir::toNativeSeparators(QDir::homePath()));
     EXPECT_EQ(path_from_qstring(workspace.report_file()), test_home() / "Tarvenix" / "tarvex_report.txt");
     EXPECT_EQ(path_from_qstring(workspace.backup_folder()), test_home() / "Tarvenix" / "tarvex_backups");
-    EXPECT_EQ(workspace.vt_api_key(), "key-from-env");
+    EXPECT_EQ(workspace.vt_api_key(), "key-given");
     EXPECT_FALSE(workspace.include_vt_key());
-    EXPECT_FALSE(workspace.restart_pending());
     EXPECT_FALSE(workspace.last_scan_root().has_value());
+    EXPECT_EQ(Workspace().vt_api_key(), "");
 }
 
 TEST(Workspace, ChangeSignalsComeOnlyForRealChanges) {

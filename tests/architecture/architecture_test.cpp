@@ -75,6 +75,23 @@ TEST(ShellKit, NamesNoResultsModel) {
     EXPECT_EQ(joined(named_in_folder(SOURCE_ROOT, "app/shell", RESULTS_NAMES)), "");
 }
 
+// The feature folders: what they define (types, constants, namespaces) stays theirs. The shell kit names
+// none of it, so a feature's news, constants and workspace fields live in the feature and reach the pages
+// through the application, never through app/shell.
+const std::vector<std::string> FEATURE_FOLDERS = {"maintenance", "security", "network", "systools"};
+
+TEST(ShellKit, NamesNoFeatureSymbol) {
+    const std::set<std::string> names = names_defined_in(SOURCE_ROOT, FEATURE_FOLDERS);
+    // What the features define is seen: their news, constants, pages and namespaces.
+    for (const char* name :
+         {"SecurityNews", "MaintenanceNews", "SystoolsNews", "DiskRepairState", "LIVE_NETWORK_POLL_MS",
+          "LIVE_MONITOR_POLL_SECONDS", "VT_API_ENV", "LiveCounts", "ScanSetupPage", "ResultsModel",
+          "maintenance", "security", "network", "systools"}) {
+        EXPECT_EQ(names.count(name), 1u) << name;
+    }
+    EXPECT_EQ(joined(identifiers_in_folder(SOURCE_ROOT, "app/shell", names)), "");
+}
+
 // The checkers themselves, on a small planted tree: each rule breaks once and is reported.
 TEST(SourceRules, ReportPlantedViolations) {
     TempDir tree;
@@ -111,6 +128,29 @@ TEST(SourceRules, ReportPlantedViolations) {
                                         "app/shell/results.h:3: names ResultsModel"}));
     EXPECT_TRUE(named_in_folder(tree.path(), "app", {"Absent"}).empty());
     fs::remove(tree / "app/shell/results.h");
+
+    // A feature's type, constant or namespace named in the shell kit is found, outside comments and
+    // texts; a name the feature only declares is not the feature's.
+    write_text(tree / "security/ui/news.h",
+               "#pragma once\nclass QAction;\nnamespace tarvenix::security {\nstruct SecurityNews {\n};\n"
+               "enum class Level : int { Low };\nusing Tally = long long;\n"
+               "inline constexpr int LIVE_MONITOR_POLL_SECONDS = 2;\n// class Commented {\n"
+               "class Holder {\n    struct Nested {\n    };\n};\n}\n");
+    write_text(tree / "app/shell/shell.h",
+               "#pragma once\n#include \"security/ui/news.h\"\nclass QAction;\n"
+               "// SecurityNews in a comment, \"Level\" in a text\n"
+               "void on(security::SecurityNews& news, Tally t); /* Level */\n"
+               "int poll = LIVE_MONITOR_POLL_SECONDS; Commented c; Nested n;\n");
+    const std::set<std::string> defined = names_defined_in(tree.path(), {"security"});
+    EXPECT_EQ(defined, (std::set<std::string>{"Holder", "LIVE_MONITOR_POLL_SECONDS", "Level", "SecurityNews",
+                                              "Tally", "security"}));
+    EXPECT_EQ(
+        identifiers_in_folder(tree.path(), "app/shell", defined),
+        (std::vector<std::string>{
+            "app/shell/shell.h:5: names security", "app/shell/shell.h:5: names SecurityNews",
+            "app/shell/shell.h:5: names Tally", "app/shell/shell.h:6: names LIVE_MONITOR_POLL_SECONDS"}));
+    fs::remove(tree / "security/ui/news.h");
+    write_text(tree / "app/shell/shell.h", "#pragma once\n#include \"engine/scan.h\"\n#include <QString>\n");
 
     // A file in no folder of the table is itself a fault: every source has a layer.
     write_text(tree / "tools/gen.cpp", "int main() {}\n");

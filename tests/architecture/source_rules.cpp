@@ -173,6 +173,116 @@ std::vector<std::string> named_in_folder(const fs::path& root, const std::string
     return found;
 }
 
+namespace {
+
+// The line without its `//` comment and with every string and character literal emptied; `in_block`
+// carries a `/* */` comment over to the next line.
+std::string code_of(const std::string& line, bool& in_block) {
+    std::string code;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (in_block) {
+            if (line.compare(i, 2, "*/") == 0) {
+                in_block = false;
+                ++i;
+            }
+            continue;
+        }
+        if (line.compare(i, 2, "//") == 0) {
+            break;
+        }
+        if (line.compare(i, 2, "/*") == 0) {
+            in_block = true;
+            ++i;
+            continue;
+        }
+        const char c = line[i];
+        if (c == '"' || c == '\'') {
+            code += ' ';
+            for (++i; i < line.size() && line[i] != c; ++i) {
+                if (line[i] == '\\') {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        code += c;
+    }
+    return code;
+}
+
+bool in_folder(const std::string& relative, const std::string& folder) {
+    return relative.rfind(folder + "/", 0) == 0;
+}
+
+}  // namespace
+
+std::set<std::string> names_defined_in(const fs::path& root, const std::vector<std::string>& folders) {
+    static const std::regex type(
+        R"re(\b(?:class|struct|union|enum)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\s*(?:final\s*)?(?:[:{]|$))re");
+    static const std::regex alias(R"re(\busing\s+([A-Za-z_]\w*)\s*=)re");
+    static const std::regex constant(
+        R"re(\b(?:constexpr|const)\b[^=;(]*?\b([A-Z][A-Z0-9]*_[A-Z0-9_]*)\b\s*(?:\(\s*\)\s*)?[={;(])re");
+    std::set<std::string> names;
+    for (const std::string& folder : folders) {
+        names.insert(folder.substr(0, folder.find('/')));
+    }
+    for (const fs::path& file : product_sources(root)) {
+        const std::string relative = relative_text(file, root);
+        if (file.extension() != ".h" ||
+            std::none_of(folders.begin(), folders.end(),
+                         [&](const std::string& folder) { return in_folder(relative, folder); })) {
+            continue;
+        }
+        std::ifstream in(file);
+        std::string line;
+        bool in_block = false;
+        while (std::getline(in, line)) {
+            const std::string code = code_of(line, in_block);
+            if (code.empty() || code.front() == ' ') {
+                continue;  // namespace scope only: a class's own members are named through it
+            }
+            for (const std::regex* pattern : {&type, &alias, &constant}) {
+                for (auto it = std::sregex_iterator(code.begin(), code.end(), *pattern);
+                     it != std::sregex_iterator(); ++it) {
+                    names.insert((*it)[1].str());
+                }
+            }
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> identifiers_in_folder(const fs::path& root, const std::string& folder,
+                                               const std::set<std::string>& names) {
+    static const std::regex identifier(R"re([A-Za-z_]\w*)re");
+    std::vector<std::string> found;
+    for (const fs::path& file : product_sources(root)) {
+        const std::string relative = relative_text(file, root);
+        if (!in_folder(relative, folder)) {
+            continue;
+        }
+        std::ifstream in(file);
+        std::string line;
+        int number = 0;
+        bool in_block = false;
+        while (std::getline(in, line)) {
+            ++number;
+            const std::string code = code_of(line, in_block);
+            if (code.find("#include") != std::string::npos) {
+                continue;  // the layer table judges includes
+            }
+            std::set<std::string> named;
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), identifier);
+                 it != std::sregex_iterator(); ++it) {
+                if (names.count(it->str()) > 0 && named.insert(it->str()).second) {
+                    found.push_back(relative + ":" + std::to_string(number) + ": names " + it->str());
+                }
+            }
+        }
+    }
+    return found;
+}
+
 std::vector<std::string> platform_seal_violations(const fs::path& root,
                                                   const std::set<std::string>& permitted) {
     static const std::regex sealed(R"re(_WIN32|#\s*include\s*[<"](windows\.h|unistd\.h|sys/[^>"]+)[>"])re",

@@ -33,6 +33,20 @@ std::vector<std::string> layer_violations(const std::filesystem::path& root,
 std::vector<std::string> named_in_folder(const std::filesystem::path& root, const std::string& folder,
                                          const std::vector<std::string>& names);
 
+// The names the headers of `folders` (their subfolders included) define at namespace scope (lines that
+// start unindented, as the formatter writes them): the classes, structs, unions and enums they define (not
+// those they only declare), their aliases (`using Name =`), their UPPER_CASE constants, and the folders'
+// namespaces (`maintenance` for "maintenance" and "maintenance/ui"). Comments
+// are not read.
+std::set<std::string> names_defined_in(const std::filesystem::path& root,
+                                       const std::vector<std::string>& folders);
+
+// Every identifier of the product's sources in `folder` (its subfolders included, comments and string
+// literals not read) that is one of `names`, as "file:line: names Name", once per name and line. The
+// shell kit so names no feature's types, constants or namespaces.
+std::vector<std::string> identifiers_in_folder(const std::filesystem::path& root, const std::string& folder,
+                                               const std::set<std::string>& names);
+
 // Every line outside platform/ of the product's sources under `root` that names `_WIN32`, includes
 // windows.h, unistd.h or a sys/ header, except in the files listed in `permitted` (relative paths).
 // Tests, benchmarks and fuzzers are harnesses, not product, and are not read.

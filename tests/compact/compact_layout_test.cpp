@@ -2,6 +2,8 @@
 // paths and 1,000 findings, its message boxes and its file dialog, walked by the layout check.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -47,9 +49,11 @@ std::vector<FileIssue> long_findings(int count) {
     return findings;
 }
 
-LayoutCheckOptions compact_options() {
+// The findings table has room for 8 rows at the default size and 3 at the least at the minimum size.
+LayoutCheckOptions compact_options(int min_table_rows = 0) {
     LayoutCheckOptions options;
     options.own_background_names = {QStringLiteral("mode_label")};
+    options.min_table_rows = min_table_rows;
     return options;
 }
 
@@ -78,13 +82,14 @@ struct FilledCompactWindow {
 TEST(CompactLayout, BothTabsAreSoundAtTheDefaultAndTheMinimumSize) {
     FilledCompactWindow t;
     CompactRepairApp& w = *t.app;
-    for (const QSize size : {QSize(1440, 920), w.minimumSize()}) {
+    EXPECT_EQ(w.minimumSize(), QSize(1220, 780));
+    for (const auto& [size, rows] : {std::pair{QSize(1440, 920), 8}, std::pair{w.minimumSize(), 3}}) {
         w.resize(size);
         QApplication::processEvents();
         int visited = 0;
         for_each_tab_state(w, [&](const QString& where) {
             ++visited;
-            expect_sound(w, compact_options(),
+            expect_sound(w, compact_options(rows),
                          QStringLiteral("%1x%2, %3").arg(size.width()).arg(size.height()).arg(where));
         });
         EXPECT_EQ(visited, 2);

@@ -136,7 +136,7 @@ TEST(FolderOperations, RepairStopsBetweenArchivesWithoutReportOrResults) {
     EXPECT_FALSE(fs::exists(dir / "backups"));
     EXPECT_FALSE(fs::exists(dir / "report.txt"));
     ASSERT_EQ(sink.published.size(), 1u);  // only the clearing one
-    EXPECT_TRUE(sink.published[0].issues.empty());
+    EXPECT_TRUE(sink.published[0].issues().empty());
 }
 
 TEST(FolderOperations, ScanHandsOverFindingsWithTheFileCount) {
@@ -147,10 +147,10 @@ TEST(FolderOperations, ScanHandsOverFindingsWithTheFileCount) {
     RecordingTask sink;
     run_folder_scan(sink.task, {"~/tree", "~/r.txt", "", dir.path()});
     ASSERT_EQ(sink.published.size(), 2u);
-    EXPECT_TRUE(sink.published[0].issues.empty());
+    EXPECT_TRUE(sink.published[0].issues().empty());
     const ScanResults& handed = sink.published[1];
-    ASSERT_EQ(handed.issues.size(), 1u);
-    EXPECT_EQ(handed.issues.front().kind, "image-corruption");
+    ASSERT_EQ(handed.issues().size(), 1u);
+    EXPECT_EQ(handed.issues().front().kind, "image-corruption");
     EXPECT_EQ(handed.scanned, 2);
     EXPECT_EQ(handed.repaired, 0);
     EXPECT_EQ(sink.progress_calls, 2);
@@ -159,6 +159,30 @@ TEST(FolderOperations, ScanHandsOverFindingsWithTheFileCount) {
     EXPECT_EQ(sink.statuses.back(),
               std::make_pair(std::string("Folder scan completed"), "Report saved to " + report));
     EXPECT_EQ(sink.lines.back(), "[+] Raport salvat in: " + report);
+}
+
+// The file count handed over is the scan's own: files that appear once the scan has ended are not
+// counted by a second walk of the tree.
+TEST(FolderOperations, FileCountComesFromTheScanItselfWithoutAnotherWalk) {
+    TempDir dir;
+    write_bytes(dir / "tree/a.txt", "ok");
+    write_bytes(dir / "tree/b.txt", "ok");
+    write_bytes(dir / "tree/sub/c.txt", "ok");
+    for (const bool repair : {false, true}) {
+        RecordingTask sink;
+        sink.task.log = [&](const std::string& line) {
+            sink.lines.push_back(line);
+            if (line.starts_with("[+] Scan completed.")) {
+                write_bytes(dir / "tree" / ("late" + std::to_string(sink.lines.size()) + ".txt"), "late");
+            }
+        };
+        const FolderJob job{(dir / "tree").string(), (dir / "report.txt").string(),
+                            (dir / "backups").string(), dir.path()};
+        repair ? run_folder_repair(sink.task, job) : run_folder_scan(sink.task, job);
+        ASSERT_EQ(sink.published.size(), 2u) << repair;
+        EXPECT_EQ(sink.published[1].scanned, sink.progress_calls) << repair;
+        EXPECT_EQ(sink.published[1].scanned, repair ? 4 : 3) << "the scan checked these files";
+    }
 }
 
 TEST(DriveText, TrimmedOrTheSystemDrive) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "compact/compact_repair_app.h"
 #include "support/fake_tools.h"
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/folder_scan.h"
+#include "engine/folder_task.h"
 #include "maintenance/maintenance_tasks.h"
 #include "maintenance_test_support.h"
 #include "platform/process.h"
@@ -65,6 +66,21 @@ TEST(FolderProgressPercent, RoundsDownAndStaysWithin0To100) {
                           Case{5, 3, 100}, Case{1, 1000, 0}, Case{999, 1000, 99}}) {
         EXPECT_EQ(folder_progress_percent(c.scanned, c.total), c.expected) << c.scanned << "/" << c.total;
     }
+}
+
+// The folder task as the Scan Setup page starts it, with the main window's words.
+struct FolderTaskPaths {
+    fs::path root;
+    fs::path report;
+    fs::path backup;
+};
+
+void run_folder_scan(TaskContext& task, const FolderTaskPaths& paths) {
+    run_folder_task(task, FolderTaskJob{FolderTaskKind::Scan, paths.root, paths.report, paths.backup, {}});
+}
+
+void run_folder_repair(TaskContext& task, const FolderTaskPaths& paths) {
+    run_folder_task(task, FolderTaskJob{FolderTaskKind::Repair, paths.root, paths.report, paths.backup, {}});
 }
 
 class FolderTask : public ::testing::Test {

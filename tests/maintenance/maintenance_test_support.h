@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/shell/worker.h"
 #include "app/tarvex_window.h"
 #include "support/fake_tools.h"

@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which they need.
+#include <sddl.h>
+#include <tlhelp32.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/utf8_path.h"
 #include "support/fake_tools.h"
 #include "support/temp_dir.h"
 
@@ -102,6 +112,129 @@ TEST_F(MemoryFacilityChildTest, ListsAChildWhoseNameHoldsAParenthesisAndSpaces) 
     EXPECT_EQ(listed->session, own->session);
     EXPECT_GT(listed->working_set_bytes, 0u);
 }
+
+#ifdef _WIN32
+// Id and image name of every process in a Toolhelp snapshot of the system.
+std::map<std::uint32_t, std::string> snapshot_processes() {
+    std::map<std::uint32_t, std::string> found;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return found;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        found[entry.th32ProcessID] = path_to_utf8(std::filesystem::path(std::wstring(entry.szExeFile)));
+    }
+    ::CloseHandle(snapshot);
+    return found;
+}
+
+bool can_open(std::uint32_t pid) {
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) {
+        return false;
+    }
+    ::CloseHandle(process);
+    return true;
+}
+
+TEST(MemoryFacility, ListsEveryProcessOfTheSystemSnapshotWithNameAndWorkingSet) {
+    // Processes present in a snapshot taken before the list and one taken after ran throughout.
+    const auto before = snapshot_processes();
+    const auto list = memory_facility().processes();
+    const auto after = snapshot_processes();
+    ASSERT_FALSE(before.empty());
+    std::map<std::uint32_t, const ProcessMemory*> listed;
+    for (const auto& entry : list) {
+        EXPECT_TRUE(listed.emplace(entry.pid, &entry).second) << "pid " << entry.pid << " listed twice";
+        EXPECT_FALSE(entry.name.empty()) << "pid " << entry.pid;
+        EXPECT_FALSE(entry.session.empty()) << entry.name;
+    }
+    int stable = 0;
+    int unopenable = 0;
+    for (const auto& [pid, name] : before) {
+        const auto still = after.find(pid);
+        if (still == after.end() || still->second != name) {
+            continue;
+        }
+        ++stable;
+        const auto found = listed.find(pid);
+        if (found == listed.end()) {
+            ADD_FAILURE() << name << " (PID " << pid << ") is missing"
+                          << (can_open(pid) ? "" : ", and OpenProcess refuses it");
+            continue;
+        }
+        if (pid == 0) {
+            EXPECT_EQ(found->second->name, "System Idle Process");
+            continue;
+        }
+        unopenable += can_open(pid) ? 0 : 1;
+        EXPECT_EQ(found->second->name, name) << "PID " << pid;
+        EXPECT_GT(found->second->working_set_bytes, 0u) << name << " (PID " << pid << ")";
+    }
+    EXPECT_GT(stable, 1);
+    std::cout << stable << " processes in both snapshots, " << unopenable
+              << " of them refused by OpenProcess, " << list.size() << " listed\n";
+}
+
+// A child whose process object grants nobody any access: OpenProcess refuses every other process,
+// as it refuses a standard user the system's processes and other users' ones.
+class SealedChild {
+public:
+    explicit SealedChild(const std::filesystem::path& program) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        // Owner-less, with an empty access list.
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, &descriptor,
+                                                                    nullptr)) {
+            return;
+        }
+        SECURITY_ATTRIBUTES sealed{sizeof sealed, descriptor, FALSE};
+        std::wstring command_line = L"\"" + program.native() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (::CreateProcessW(program.c_str(), command_line.data(), &sealed, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &process_)) {
+            ::CloseHandle(process_.hThread);
+        }
+        ::LocalFree(descriptor);
+    }
+    ~SealedChild() {
+        if (process_.hProcess != nullptr) {
+            // The handle from CreateProcessW keeps every right, whatever the object's access list says.
+            ::TerminateProcess(process_.hProcess, 0);
+            ::WaitForSingleObject(process_.hProcess, 10000);
+            ::CloseHandle(process_.hProcess);
+        }
+    }
+    SealedChild(const SealedChild&) = delete;
+    SealedChild& operator=(const SealedChild&) = delete;
+
+    bool started() const { return process_.hProcess != nullptr; }
+    std::uint32_t pid() const { return process_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION process_{};
+};
+
+TEST_F(MemoryFacilityChildTest, ListsAProcessThatCannotBeOpenedAndDoesNotTrimIt) {
+    const std::string name = std::string("tv_sealed") + test::FAKE_TOOL_SUFFIX;
+    const auto program = dir / name;
+    std::filesystem::copy_file(test::fake_tool_file("fake_console"), program);
+    // The fake sleeps until it is ended.
+    environment.set("FAKEBIN_TV_SEALED_SLEEP_MS", "60000");
+    SealedChild child(program);
+    ASSERT_TRUE(child.started()) << ::GetLastError();
+    ASSERT_FALSE(can_open(child.pid()));
+    const auto& facility = memory_facility();
+    const auto list = facility.processes();
+    const auto* listed = find_pid(list, child.pid());
+    ASSERT_NE(listed, nullptr) << "child " << child.pid() << " missing among " << list.size();
+    EXPECT_EQ(listed->name, name);
+    EXPECT_GT(listed->working_set_bytes, 0u);
+    EXPECT_EQ(facility.trim_working_set(child.pid()), TrimOutcome::failed);
+}
+#endif
 
 TEST(MemoryFacility, TrimsItsOwnWorkingSet) {
     const auto& facility = memory_facility();

@@ -40,11 +40,12 @@
 #include "app/shell/operator_dialogs.h"
 #include "app/shell/paths.h"
 #include "app/shell/prompts.h"
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/shell/theme.h"
 #include "app/tarvex_window.h"
 #include "compact/compact_repair_app.h"
 #include "engine/quarantine_store.h"
+#include "maintenance/ui/scan_setup_page.h"
 #include "network/live_network_text.h"
 #include "network/ui/blocked_hosts_dialog.h"
 #include "network/ui/live_network_alert_dialog.h"
@@ -66,6 +67,8 @@
 #include "systools/ui/restore_points_page.h"
 #include "systools/ui/startup_manager_page.h"
 #include "systools/ui/startup_restore_dialog.h"
+#include "tests/support/gui/live_protection_probe.h"
+#include "tests/support/gui/scan_setup_probe.h"
 
 namespace {
 
@@ -223,6 +226,20 @@ int main(int argc, char** argv) {
         shooter.set_options(options);
         window.resize(1280, 820);
         shooter.every_tab(window, QStringLiteral("main-1280x820"));
+        // The focus ring: Scan Setup with the keyboard on the Target Folder's Browse button, then on the
+        // field.
+        window.show_page(QStringLiteral("scan_setup"));
+        window.activateWindow();
+        for (const char* focused : {"browse", "field"}) {
+            auto* setup =
+                window.find_page<tarvenix::maintenance::ScanSetupPage>(QStringLiteral("scan_setup"));
+            const tarvenix::test::ScanSetupWidgets fields = tarvenix::test::scan_setup_widgets(setup);
+            QWidget* target = QLatin1String(focused) == QLatin1String("browse")
+                                  ? static_cast<QWidget*>(fields.btn_browse_folder)
+                                  : static_cast<QWidget*>(fields.path_edit);
+            target->setFocus(Qt::TabFocusReason);
+            shooter.shoot(window, QStringLiteral("main-1280x820-focus-") + QLatin1String(focused));
+        }
         // The Network Reset tab after "Load Network Details": the adapters of the machine it runs on.
         window.show_page(QStringLiteral("network_reset"));
         for (QPushButton* button : window.findChildren<QPushButton*>()) {
@@ -356,9 +373,7 @@ int main(int argc, char** argv) {
                 window.find_page<tarvenix::security::SecurityCenterPage>(QStringLiteral("security"));
             tarvenix::security::LiveProtection& live = security->live_protection();
             live.start_live_protection();
-            for (int i = 0; i < 200 && live.widgets().live_monitor_status_label->text() !=
-                                           QStringLiteral("Live protection active");
-                 ++i) {
+            for (int i = 0; i < 200 && live.status_text() != QStringLiteral("Live protection active"); ++i) {
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
                 QThread::msleep(10);
             }
@@ -373,7 +388,8 @@ int main(int argc, char** argv) {
             window.show_page(QStringLiteral("security/scan"));
             auto* scan_scroll =
                 security->widget()->findChild<QScrollArea*>(QStringLiteral("securityScanScroll"));
-            scan_scroll->ensureWidgetVisible(live.panel(), 0, 0);
+            scan_scroll->ensureWidgetVisible(
+                tarvenix::test::live_protection_widgets(security->widget()).panel, 0, 0);
             scan_scroll->verticalScrollBar()->setValue(scan_scroll->verticalScrollBar()->maximum());
             shooter.shoot(window, QStringLiteral("main-1280x820-security-live-running"));
             live.stop_live_protection();

@@ -22,6 +22,7 @@ fake() {
     cat >"$tree/$1" <<FAKE
 #!/usr/bin/env bash
 echo "$1 \${INSIDE_LOOPBACK:-outside}" >>"$work/calls"
+echo "$1 \${TARVENIX_WINDOWS_KIT:-none}" >>"$work/kits"
 status_file="$work/status-\$(basename "$1")"
 [ -f "\$status_file" ] && exit "\$(cat "\$status_file")"
 exit 0
@@ -32,6 +33,7 @@ fake scripts/install-deps
 fake fuzz/install-deps
 fake scripts/test
 fake scripts/test-windows
+fake scripts/windows-kit
 fake fuzz/smoke
 cat >"$tree/scripts/loopback-only" <<'FAKE'
 #!/usr/bin/env bash
@@ -47,7 +49,9 @@ status=$?
 [ "$status" -eq 1 ] || fail "with two failed stages the status is $status, not 1"
 expected="scripts/install-deps outside
 fuzz/install-deps outside
+scripts/windows-kit outside
 scripts/test inside
+scripts/windows-kit inside
 scripts/test-windows inside
 fuzz/smoke inside"
 [ "$(cat "$work/calls")" = "$expected" ] || fail "stages run: $(cat "$work/calls")"
@@ -59,7 +63,17 @@ rm -f "$work/calls" "$work"/status-*
 output="$(bash "$tree/.ci/run" 2>&1)"
 status=$?
 [ "$status" -eq 0 ] || fail "with every stage passing the status is $status: $output"
-[ "$(wc -l <"$work/calls")" -eq 5 ] || fail "not every stage ran: $(cat "$work/calls")"
+[ "$(wc -l <"$work/calls")" -eq 7 ] || fail "not every stage ran: $(cat "$work/calls")"
+
+# Without a shared kit folder beside the clone the kit comes from source; with one, the kit stages and the
+# Windows tests take it.
+grep -q '^scripts/test-windows none$' "$work/kits" || fail "a kit was named with no shared folder: $(cat "$work/kits")"
+mkdir -p "$work/shared/windows-kit"
+rm -f "$work/kits"
+bash "$tree/.ci/run" >/dev/null 2>&1
+for name in scripts/windows-kit scripts/test-windows; do
+    grep -q "^$name $work/shared/windows-kit\$" "$work/kits" || fail "$name did not get the shared kit: $(cat "$work/kits")"
+done
 
 # A failed install stops before any test stage.
 rm -f "$work/calls"

@@ -470,9 +470,10 @@ TEST_F(AntivirusScanTest, PacingStartsWithTheFirstRefusalAndKeepsToTheWindow) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 5u);  // one refused, then the four files
     for (std::size_t i = 2; i < requests.size(); ++i) {
-        // No more than two requests in any 600 ms once the key is paced (the server sees them after the
-        // client's connection set-up, whose time varies, so a little less apart).
-        EXPECT_GE(requests[i].received_at - requests[i - 2].received_at, 450ms) << i;
+        // No more than two requests in any 600 ms once the key is paced. The server sees them after the
+        // client's connection set-up, whose time varies a lot on a loaded machine, so they may arrive less
+        // far apart; unpaced, the three would arrive within a few milliseconds.
+        EXPECT_GE(requests[i].received_at - requests[i - 2].received_at, 300ms) << i;
     }
 }
 

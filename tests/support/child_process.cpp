@@ -106,6 +106,12 @@ std::optional<ChildEnd> Child::wait_for(std::chrono::microseconds limit) {
     }
 }
 
+void Child::send_signal(int number) {
+    if (!end_ && started()) {
+        ::kill(pid_, number);
+    }
+}
+
 ChildEnd Child::kill() {
     if (end_ || !started()) {
         return end_.value_or(ChildEnd{});

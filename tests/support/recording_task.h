@@ -29,7 +29,7 @@ struct RecordingTask {
         };
         context.publish = [this](std::any value) {
             ScanResults found = std::any_cast<ScanResults>(std::move(value));
-            results.push_back(Results{std::move(found.issues), found.scanned, found.repaired});
+            results.push_back(Results{found.take_issues(), found.scanned, found.repaired});
         };
         context.set_outcome = [this](TaskOutcome value) { outcome = value; };
         context.set_completion_dialog = [this](std::optional<CompletionDialog> value) {

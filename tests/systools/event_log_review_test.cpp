@@ -201,16 +201,6 @@ TEST(EventReview, FillsTheShownMembersAndKeepsTheSourceAsLoaded) {
               "NTFS warnings in Event Viewer.");
 }
 
-TEST(EventColours, LevelsAndVerdicts) {
-    EXPECT_STREQ(event_level_colours("Critical").text, "#ff6b6b");
-    EXPECT_STREQ(event_level_colours("Error").background, "#2f171b");
-    EXPECT_STREQ(event_level_colours("Warning").text, "#f0c85a");
-    EXPECT_STREQ(event_level_colours("Unknown").text, "#9ddcff");
-    EXPECT_STREQ(event_health_colours(" Warnings detected ").background, "#4a3a10");
-    EXPECT_STREQ(event_health_colours("Repeated hardware warnings").text, "#ff9f43");
-    EXPECT_STREQ(event_health_colours("Waiting").background, "#16354a");
-}
-
 TEST(EventMessages, CutAt400CharactersAndOnOneLine) {
     EXPECT_EQ(cut_event_message(std::string(1000, 'a')), std::string(400, 'a') + "...");
     EXPECT_EQ(cut_event_message(std::string(400, 'a')), std::string(400, 'a'));

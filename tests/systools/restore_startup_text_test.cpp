@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/local_time.h"
 #include "platform/process.h"
 #include "support/fake_tools.h"
 #include "support/powershell_quotes.h"
 #include "support/temp_dir.h"
+#include "systools/restore_point_text.h"
 #include "systools/restore_points.h"
 #include "systools/startup_backup.h"
 #include "systools/startup_items.h"
@@ -436,6 +440,65 @@ TEST(Autostart, FoldersFollowTheXdgVariablesWhenAbsolute) {
 
     environment.set("XDG_CONFIG_HOME", "/srv/config");
     EXPECT_EQ(autostart_folders(home).user, fs::path("/srv/config") / "autostart");
+}
+
+TEST(RestorePointText, WmiDateTimesReadAsInstantsAndBadTextStaysAsItCame) {
+    const struct {
+        const char* text;
+        std::optional<std::time_t> instant;  // seconds since 1970-01-01 UTC
+    } cases[] = {
+        {"20250104120000.000000-000", 1735992000},
+        {"20250104120000.000000+060", 1735988400},  // an hour east of UTC: 11:00 UTC
+        {"20250104120000.000000-300", 1736010000},  // five hours west: 17:00 UTC
+        {"20240229235959.999999+000", 1709251199},  // a leap day, fractions dropped
+        {"19700101000000.000000+000", 0},
+        {"20250230120000.000000-000", std::nullopt},  // no 30 February
+        {"20251301120000.000000-000", std::nullopt},
+        {"20250104246000.000000-000", std::nullopt},
+        {"20250104120000.000000*000", std::nullopt},
+        {"2025010412000.000000-000", std::nullopt},
+        {"20250104120000.000000-0000", std::nullopt},
+        {"2025-01-04 12:00:00", std::nullopt},
+        {"01/04/2025 12:00:00", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_wmi_datetime(c.text), c.instant) << c.text;
+        const std::string shown = restore_point_time_text(c.text);
+        if (c.instant) {
+            const std::tm local = platform::local_time(*c.instant);
+            char expected[32] = {};
+            std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", &local);
+            EXPECT_EQ(shown, expected) << c.text;
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+    }
+}
+
+TEST(RestorePointText, TypesAndEventsCarryWindowsNames) {
+    const struct {
+        const char* value;
+        std::string type;
+        std::string event;
+    } cases[] = {
+        {"0", "APPLICATION_INSTALL (0)", "0"},
+        {"1", "APPLICATION_UNINSTALL (1)", "1"},
+        {"10", "DEVICE_DRIVER_INSTALL (10)", "10"},
+        {"12", "MODIFY_SETTINGS (12)", "12"},
+        {"13", "CANCELLED_OPERATION (13)", "13"},
+        {"100", "100", "BEGIN_SYSTEM_CHANGE (100)"},
+        {"101", "101", "END_SYSTEM_CHANGE (101)"},
+        {"102", "102", "BEGIN_NESTED_SYSTEM_CHANGE (102)"},
+        {"103", "103", "END_NESTED_SYSTEM_CHANGE (103)"},
+        {"18", "18", "18"},
+        {"", "", ""},
+        {" 12", " 12", " 12"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(restore_point_type_text(c.value), c.type) << c.value;
+        EXPECT_EQ(restore_point_event_text(c.value), c.event) << c.value;
+    }
 }
 
 }  // namespace

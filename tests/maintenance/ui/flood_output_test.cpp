@@ -40,7 +40,7 @@ TEST(FloodingTool, SystemScanKeepsTheWindowAnsweringAndItsMemoryBounded) {
     };
     MaintenanceWindow t(true);
     app::TarvexWindow& w = *t.window;
-    const ScanSetupWidgets& s = setup_widgets(w);
+    const ScanSetupWidgets s = setup_widgets(w);
     // Shown, so the console's lines are laid out and painted as an operator would see them.
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -20,6 +20,7 @@
 #include "engine/quarantine_store.h"
 #include "results_test_support.h"
 #include "security/ui/quarantine_page.h"
+#include "support/gui/quarantine_probe.h"
 #include "support/gui/table_selection.h"
 #include "support/temp_dir.h"
 
@@ -224,8 +225,8 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     EXPECT_TRUE(
         f.console().contains("[+] File moved to quarantine: " + path_to_qstring(entry.quarantined_path)));
     // The Quarantine tab and the sidebar follow at once.
-    ASSERT_EQ(f.quarantine().quarantine_table()->rowCount(), 1);
-    EXPECT_EQ(f.quarantine().quarantine_table()->item(0, 1)->text(), path_to_qstring(file));
+    ASSERT_EQ(quarantine_widgets(f.quarantine().widget()).table->rowCount(), 1);
+    EXPECT_EQ(quarantine_widgets(f.quarantine().widget()).table->item(0, 1)->text(), path_to_qstring(file));
     EXPECT_TRUE(f.t.window->frame().threat_card->toPlainText().contains("Quarantine items: 1"));
 
     // Restored from the Quarantine tab, the file is back as it was.
@@ -233,11 +234,11 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
         dialog.findChild<QPushButton*>("confirmDanger")->click();
         return dialog.result();
     });
-    select_rows(*f.quarantine().quarantine_table(), {0});
-    f.quarantine().restore_button()->click();
+    select_rows(*quarantine_widgets(f.quarantine().widget()).table, {0});
+    quarantine_widgets(f.quarantine().widget()).btn_restore->click();
     ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_EQ(read_bytes(file), bytes);
-    EXPECT_EQ(f.quarantine().quarantine_table()->rowCount(), 0);
+    EXPECT_EQ(quarantine_widgets(f.quarantine().widget()).table->rowCount(), 0);
     EXPECT_TRUE(f.t.window->frame().threat_card->toPlainText().contains("Quarantine items: 0"));
 }
 

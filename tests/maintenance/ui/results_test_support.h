@@ -10,6 +10,7 @@
 #include "maintenance/ui/scan_setup_page.h"
 #include "support/gui/opened_urls.h"
 #include "support/gui/results_probe.h"
+#include "support/gui/scan_setup_probe.h"
 #include "support/gui/window_under_test.h"
 
 namespace tarvenix::test {
@@ -25,8 +26,8 @@ inline ResultsProbe results_page(TarvexWindow& window) {
     return ResultsProbe(window);
 }
 // The widgets of the two maintenance pages.
-inline const ScanSetupWidgets& setup_widgets(TarvexWindow& window) {
-    return scan_setup_page(window).widgets();
+inline ScanSetupWidgets setup_widgets(TarvexWindow& window) {
+    return scan_setup_widgets(&scan_setup_page(window));
 }
 inline ResultsWidgets results_widgets(TarvexWindow& window) {
     return results_page(window).widgets();

@@ -2,6 +2,8 @@
 // details of the selection, the sidebar text and summary, and clearing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -53,6 +55,33 @@ std::vector<FileIssue> mixed_findings() {
     };
 }
 
+// A scan's findings go from the task to the result list by moves alone, whichever page started the
+// task: the list holds the very buffer the task published (a copy anywhere on the way, in the queued
+// signal, the shell's news or the list, would have made a new one), and it arrives once.
+TEST(ResultsView, FindingsOfATaskReachTheResultListMovedNeverCopied) {
+    WindowUnderTest t;
+    TarvexWindow& w = *t.window;
+    int arrivals = 0;
+    const auto followed =
+        w.news().maintenance.scan_results_arrived.subscribe([&arrivals](const ScanResults&) { ++arrivals; });
+    std::atomic<const FileIssue*> published{nullptr};
+    ASSERT_TRUE(w.start_worker(
+        "Folder Scan",
+        [&published](TaskContext& task) {
+            std::vector<FileIssue> found = {{"/m/a.zip", "zip-corruption", "CRC mismatch", true},
+                                            {"/m/b.txt", "read-error", "Permission denied", false}};
+            published = found.data();
+            task.results(std::move(found), 2, 0);
+        },
+        TaskOptions{TaskProgress::Percentage, {}}));
+    ASSERT_TRUE(wait_until([&] { return !w.is_task_running(); }));
+    ResultsProbe page = page_of(t);
+    ASSERT_EQ(page.issue_rows().size(), 2u);
+    EXPECT_EQ(page.issue_rows().data(), published.load()) << "the findings were copied on their way";
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_EQ(page.widgets().issue_counter->text(), "2 visible issues");
+}
+
 TEST(ResultsView, FindingsOfAFolderScanArriveThroughTheTaskAndFillTheTable) {
     TempDir folder;
     write_bytes(folder / "b_bad.zip", "this is no archive");
@@ -66,9 +95,10 @@ TEST(ResultsView, FindingsOfAFolderScanArriveThroughTheTaskAndFillTheTable) {
     TarvexWindow& w = *t.window;
     const std::filesystem::path root = folder.path();
     // As the Scan Setup page starts it: a percentage bar, and the findings handed on to the results view.
-    TaskOptions options{TaskProgress::Percentage, [&w](const std::any& value) {
-                            emit w.shell_signals().scan_results_arrived(std::any_cast<ScanResults>(value));
-                        }};
+    TaskOptions options{
+        TaskProgress::Percentage, [&w](const std::any& value) {
+            w.news().maintenance.scan_results_arrived.publish(std::any_cast<ScanResults>(value));
+        }};
     ASSERT_TRUE(w.start_worker(
         "Folder Scan",
         [root](TaskContext& task) {
@@ -296,8 +326,7 @@ TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
         int alerts = 0;
         QObject::connect(&t.window->shell_signals(), &ShellSignals::results_changed,
                          [&] { ++detection_refreshes; });
-        QObject::connect(&t.window->shell_signals(), &ShellSignals::threat_alert_requested,
-                         [&] { ++alerts; });
+        const auto alert = t.window->news().security.threat_alert_requested.subscribe([&] { ++alerts; });
         t.window->show_page("console");
         page.handle_results(c.findings, 3, c.quarantined);
         // Detections come forward in the Security Center's threat view, other findings on the Results tab.
@@ -322,7 +351,7 @@ TEST(ResultsView, ClearResultsResetsTheCardsAndCounts) {
     EXPECT_EQ(page.total_repaired_files(), 5);
     EXPECT_EQ(label_text(w.frame().stat_repaired), "5");
     set_stat(w.frame().stat_state, "Healthy");
-    w.workspace().restart_required_task() = true;
+    w.disk_repair().restart_required = true;
 
     results_widgets(w).btn_clear_results->click();
     EXPECT_EQ(page.issue_count(), 0u);
@@ -334,7 +363,7 @@ TEST(ResultsView, ClearResultsResetsTheCardsAndCounts) {
     EXPECT_EQ(w.frame().status_label->text(), "System ready");
     EXPECT_EQ(w.frame().detail_label->text(), "No active operation");
     EXPECT_EQ(w.frame().progress->value(), 0);
-    EXPECT_FALSE(w.workspace().restart_pending());
+    EXPECT_FALSE(w.disk_repair().restart_required.load());
     EXPECT_EQ(page.widgets().issue_counter->text(), "0 visible issues");
     EXPECT_TRUE(w.frame().console->toPlainText().endsWith("[i] Results cleared."));
 }

@@ -56,7 +56,7 @@ protected:
     MaintenanceWindow t;
     TarvexWindow& w = *t.window;
     FrameWidgets& f = w.frame();
-    const ScanSetupWidgets& s = setup_widgets(w);
+    const ScanSetupWidgets s = setup_widgets(w);
     TempDir dir;
 
     void SetUp() override { t.environment.set("FAKEBIN_LOG", (dir / "tools.log").string()); }
@@ -410,11 +410,11 @@ TEST_F(ScanSetup, ADriveTextThatIsNoDriveIsRefusedBeforeAnythingStarts) {
 TEST_F(ScanSetup, ChkdskRepairOfADriveInUseIsScheduledForTheRestart) {
     t.environment.set("FAKEBIN_CHKDSK_SCRIPT", "in-use-en");
     t.environment.set("FAKEBIN_CHKDSK_EXIT", "3");
-    w.workspace().restart_required_task() = false;
+    w.disk_repair().restart_required = false;
     run(s.btn_disk_repair);
     EXPECT_EQ(f.status_label->text(), "Disk repair scheduled");
     EXPECT_EQ(state(), "Scheduled");
-    EXPECT_TRUE(w.workspace().restart_pending());
+    EXPECT_TRUE(w.disk_repair().restart_required.load());
     EXPECT_TRUE(t.console().contains("[+] CHKDSK repair for C: was scheduled for the next system restart."));
     EXPECT_TRUE(shown(Kind::Critical).empty());
     const auto dialogs = shown(Kind::Success);
@@ -434,7 +434,7 @@ TEST_F(ScanSetup, ChkdskRepairWithAnErrorExitShowsTheErrorThenTheDialog) {
     EXPECT_EQ(t.prompts->shown[1].title, "Disk repair corrected file system issues");
     EXPECT_TRUE(t.console().contains("[-] " + message));
     EXPECT_EQ(state(), "Attention");
-    EXPECT_FALSE(w.workspace().restart_pending());
+    EXPECT_FALSE(w.disk_repair().restart_required.load());
 }
 
 TEST_F(ScanSetup, ChkdskRepairThatFixedErrorsEndsCorrectedWithoutAnErrorBox) {
@@ -450,7 +450,7 @@ TEST_F(ScanSetup, ChkdskRepairThatFixedErrorsEndsCorrectedWithoutAnErrorBox) {
     EXPECT_FALSE(t.console().contains("[-] CHKDSK /F finished with exit code"));
     EXPECT_EQ(f.status_label->text(), "Disk repair corrected file system issues");
     EXPECT_EQ(state(), "Healthy");
-    EXPECT_FALSE(w.workspace().restart_pending());
+    EXPECT_FALSE(w.disk_repair().restart_required.load());
 }
 
 TEST_F(ScanSetup, SpanishCheckerThatCouldNotRepairEverythingEndsInAttention) {

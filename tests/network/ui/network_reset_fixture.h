@@ -16,7 +16,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "network/ui/network_reset_page.h"
 #include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"

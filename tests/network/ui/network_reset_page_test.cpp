@@ -15,7 +15,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "network/network_overview.h"
 #include "network/ui/network_reset_page.h"
 #include "network_reset_fixture.h"

@@ -29,6 +29,8 @@
 #include "security/ui/quarantine_page.h"
 #include "security/ui/security_center_page.h"
 #include "security/ui/threat_alert_dialog.h"
+#include "support/gui/live_protection_probe.h"
+#include "support/gui/quarantine_probe.h"
 #include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
 #include "support/loopback_https_server.h"
@@ -90,7 +92,7 @@ struct LiveFixture {
     LiveProtection& live() { return page().live_protection(); }
     // The tab's widgets (the view is built by the call, as on the tab's first show).
     SecurityCenterWidgets view() { return security_center_widgets(page().widget()); }
-    const LiveProtectionWidgets& w() { return live().widgets(); }
+    LiveProtectionWidgets w() { return live_protection_widgets(page().widget()); }
     ResultsProbe results() { return ResultsProbe(*t.window); }
     QString feed() { return w().live_monitor_feed->toPlainText(); }
     bool started() {
@@ -356,7 +358,7 @@ TEST(LiveProtection, RestoredFileIsLeftAloneUntilItChanges) {
         return dialog.result();
     });
     ASSERT_TRUE(wait_until([&] { return quarantine.quarantine_entries().size() == 1u; }));
-    quarantine.quarantine_table()->selectRow(0);
+    quarantine_widgets(quarantine.widget()).table->selectRow(0);
     quarantine.restore_selected_quarantine();
     ASSERT_TRUE(f.t.wait_for_end());
     ASSERT_TRUE(fs::exists(path));

@@ -22,6 +22,7 @@
 #include "security/ui/quarantine_confirm_dialog.h"
 #include "security/ui/quarantine_page.h"
 #include "support/gui/opened_urls.h"
+#include "support/gui/quarantine_probe.h"
 #include "support/gui/table_selection.h"
 #include "support/gui/window_under_test.h"
 #include "support/temp_dir.h"
@@ -32,8 +33,8 @@ using namespace tarvenix::shell;
 using namespace tarvenix::security;
 namespace {
 
-void select_quarantine_rows(const QuarantinePage& page, const std::vector<int>& rows) {
-    select_rows(*page.quarantine_table(), rows);
+void select_quarantine_rows(QuarantinePage& page, const std::vector<int>& rows) {
+    select_rows(*quarantine_widgets(page.widget()).table, rows);
 }
 
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ struct QuarantineFixture {
             quarantine_file(original, folder());
             originals.push_back(original);
         }
-        page().refresh_button()->click();
+        quarantine_widgets(page().widget()).btn_refresh->click();
         return originals;
     }
 
@@ -85,7 +86,7 @@ TEST(QuarantineCenter, TheTableListsTheStoreOfTheCurrentBackupFolder) {
     QuarantineFixture f;
     f.quarantine({"one.exe", "two.dll"});
     const std::vector<QuarantineEntry> entries = load_quarantine_entries(f.folder());
-    QTableWidget* table = f.page().quarantine_table();
+    QTableWidget* table = quarantine_widgets(f.page().widget()).table;
     ASSERT_EQ(table->rowCount(), 2);
     ASSERT_EQ(table->columnCount(), 5);
     const QStringList headers = {"ID", "Original Path", "Stored Path", "Added At", "Size"};
@@ -110,7 +111,7 @@ TEST(QuarantineCenter, TheTableListsTheStoreOfTheCurrentBackupFolder) {
     // Another backup folder is another store: empty when it has none.
     TempDir elsewhere;
     f.t.window->workspace().set_backup_folder(path_to_qstring(elsewhere.path()));
-    f.page().refresh_button()->click();
+    quarantine_widgets(f.page().widget()).btn_refresh->click();
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(f.page().quarantine_entries().empty());
 }
@@ -124,7 +125,7 @@ TEST(QuarantineCenter, ARefreshClearsWhatAnInterruptedRunLeftAndSaysSo) {
     fs::last_write_time(orphan, fs::file_time_type::clock::now() - std::chrono::hours(48));
     f.quarantine({"one.exe"});
     EXPECT_FALSE(fs::exists(orphan));
-    EXPECT_EQ(f.page().quarantine_table()->rowCount(), 1);
+    EXPECT_EQ(quarantine_widgets(f.page().widget()).table->rowCount(), 1);
     EXPECT_TRUE(
         f.console().contains("[i] Removed 1 leftover file(s) of an interrupted quarantine operation from " +
                              path_to_qstring(f.folder())))
@@ -181,20 +182,20 @@ TEST(QuarantineCenter, RestoreTakesTheSelectedRowsInTableOrderAfterConfirmation)
     QuarantineFixture f;
     const std::vector<fs::path> originals = f.quarantine({"r0.bin", "r1.bin", "r2.bin", "r3.bin", "r4.bin"});
     std::vector<std::size_t> card_values;
-    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::quarantine_listed,
-                     [&](qsizetype count) { card_values.push_back(static_cast<std::size_t>(count)); });
+    const auto listed = f.t.window->news().security.quarantine_listed.subscribe(
+        [&](std::size_t count) { card_values.push_back(count); });
 
     // Refused: nothing happens.
     select_quarantine_rows(f.page(), {4, 1, 2});
     f.confirm = false;
-    f.press(f.page().restore_button());
+    f.press(quarantine_widgets(f.page().widget()).btn_restore);
     EXPECT_EQ(f.confirmations, 1);
     EXPECT_EQ(f.page().quarantine_entries().size(), 5u);
     EXPECT_FALSE(fs::exists(originals[1]));
     EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty());
 
     f.confirm = true;
-    f.press(f.page().restore_button());
+    f.press(quarantine_widgets(f.page().widget()).btn_restore);
     EXPECT_EQ(f.listed, path_to_qstring(originals[1]) + "\n" + path_to_qstring(originals[2]) + "\n" +
                             path_to_qstring(originals[4]));
     for (const std::size_t index : {1u, 2u, 4u}) {
@@ -217,8 +218,8 @@ TEST(QuarantineCenter, RestoreTakesTheSelectedRowsInTableOrderAfterConfirmation)
     EXPECT_EQ(f.t.prompts->shown.back().details,
               QStringList({"Items restored: 3", "Latest restored item: " + path_to_qstring(originals[4]),
                            "Tarvenix removed the restored items from the encrypted quarantine store."}));
-    ASSERT_EQ(f.page().quarantine_table()->rowCount(), 2);
-    EXPECT_EQ(f.page().quarantine_table()->item(1, 1)->text(), path_to_qstring(originals[3]));
+    ASSERT_EQ(quarantine_widgets(f.page().widget()).table->rowCount(), 2);
+    EXPECT_EQ(quarantine_widgets(f.page().widget()).table->item(1, 1)->text(), path_to_qstring(originals[3]));
     EXPECT_EQ(card_values, std::vector<std::size_t>({2}));
 }
 
@@ -229,12 +230,12 @@ TEST(QuarantineCenter, DeleteRemovesTheStoredFilesAfterConfirmation) {
 
     select_quarantine_rows(f.page(), {2, 0});
     f.confirm = false;
-    f.press(f.page().delete_button());
+    f.press(quarantine_widgets(f.page().widget()).btn_delete);
     EXPECT_EQ(f.page().quarantine_entries().size(), 3u);
     EXPECT_TRUE(fs::exists(entries[0].quarantined_path));
 
     f.confirm = true;
-    f.press(f.page().delete_button());
+    f.press(quarantine_widgets(f.page().widget()).btn_delete);
     EXPECT_EQ(f.listed, path_to_qstring(entries[0].quarantined_path) + "\n" +
                             path_to_qstring(entries[2].quarantined_path));
     EXPECT_FALSE(fs::exists(entries[0].quarantined_path));
@@ -265,7 +266,7 @@ TEST(QuarantineCenter, RestoringOntoAFileThatNowStandsThereAsksFirst) {
 
     select_quarantine_rows(f.page(), {0});
     f.t.prompts->yes_no_answers = {false};
-    f.press(f.page().restore_button());
+    f.press(quarantine_widgets(f.page().widget()).btn_restore);
     EXPECT_EQ(f.t.prompts->texts(Kind::Question), QStringList({question}));
     EXPECT_EQ(read_bytes(original), "a newer file");
     EXPECT_EQ(f.page().quarantine_entries().size(), 1u);
@@ -273,7 +274,7 @@ TEST(QuarantineCenter, RestoringOntoAFileThatNowStandsThereAsksFirst) {
 
     select_quarantine_rows(f.page(), {0});
     f.t.prompts->yes_no_answers = {true};
-    f.press(f.page().restore_button());
+    f.press(quarantine_widgets(f.page().widget()).btn_restore);
     EXPECT_EQ(read_bytes(original), "contents of report.docx");
     EXPECT_TRUE(f.page().quarantine_entries().empty());
     EXPECT_EQ(f.t.prompts->texts(Kind::Success).size(), 1);
@@ -295,14 +296,14 @@ TEST(QuarantineCenter, RestoreRunsAsTheBackgroundTaskAndLeavesTheOperatorOnTheTa
     }));
     ASSERT_TRUE(w.show_page("quarantine"));
     select_quarantine_rows(f.page(), {0});
-    f.page().restore_button()->click();
+    quarantine_widgets(f.page().widget()).btn_restore->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information), QStringList({"An operation is already running."}));
     release = true;
     ASSERT_TRUE(f.t.wait_for_end());
     EXPECT_FALSE(fs::exists(original));
 
     select_quarantine_rows(f.page(), {0});
-    f.press(f.page().restore_button());
+    f.press(quarantine_widgets(f.page().widget()).btn_restore);
     EXPECT_EQ(read_bytes(original), "contents of busy.bin");
     EXPECT_EQ(w.frame().tabs->currentIndex(), quarantine_tab);
     EXPECT_TRUE(f.console().contains("[+] File restored: " + path_to_qstring(original)));
@@ -314,10 +315,10 @@ TEST(QuarantineCenter, AFailedRestoreShowsTheErrorAndLeavesTheEntryListed) {
     // A damaged stored file cannot be unprotected.
     write_bytes(f.page().quarantine_entries()[0].quarantined_path, "damaged");
     select_quarantine_rows(f.page(), {0});
-    f.press(f.page().restore_button());
+    f.press(quarantine_widgets(f.page().widget()).btn_restore);
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
     EXPECT_FALSE(fs::exists(original));
-    EXPECT_EQ(f.page().quarantine_table()->rowCount(), 1);
+    EXPECT_EQ(quarantine_widgets(f.page().widget()).table->rowCount(), 1);
     EXPECT_TRUE(f.t.prompts->texts(Kind::Success).isEmpty());
 }
 
@@ -325,18 +326,18 @@ TEST(QuarantineCenter, AnUnreadableIndexIsReportedAndListsNothing) {
     QuarantineFixture f;
     f.quarantine({"x.bin"});
     write_bytes(quarantine_index_path(f.folder()), "{ not json");
-    f.page().refresh_button()->click();
+    quarantine_widgets(f.page().widget()).btn_refresh->click();
     EXPECT_EQ(f.t.prompts->texts(Kind::Critical).size(), 1);
-    EXPECT_EQ(f.page().quarantine_table()->rowCount(), 0);
+    EXPECT_EQ(quarantine_widgets(f.page().widget()).table->rowCount(), 0);
 }
 
 TEST(QuarantineCenter, EmptySelectionsAreRefused) {
     QuarantineFixture f;
     f.quarantine({"a.bin"});
-    f.page().quarantine_table()->clearSelection();
-    f.page().quarantine_table()->setCurrentCell(-1, -1);
-    f.press(f.page().restore_button());
-    f.press(f.page().delete_button());
+    quarantine_widgets(f.page().widget()).table->clearSelection();
+    quarantine_widgets(f.page().widget()).table->setCurrentCell(-1, -1);
+    f.press(quarantine_widgets(f.page().widget()).btn_restore);
+    f.press(quarantine_widgets(f.page().widget()).btn_delete);
     f.page().open_selected_quarantine();
     EXPECT_EQ(f.t.prompts->texts(Kind::Information),
               QStringList({"Select one or more quarantine entries.", "Select one or more quarantine entries.",
@@ -348,14 +349,14 @@ TEST(QuarantineCenter, OpeningShowsTheStoredFilesFolderOrTheQuarantineFolder) {
     QuarantineFixture f;
     OpenedUrls opened;
     // Never used: the folder is made before it is opened.
-    f.page().open_folder_button()->click();
+    quarantine_widgets(f.page().widget()).btn_open_folder->click();
     EXPECT_TRUE(fs::is_directory(f.folder()));
 
     f.quarantine({"o.bin"});
     // The backup field now names another folder: the entry's stored file still lies in the first one.
     TempDir elsewhere;
     f.t.window->workspace().set_backup_folder(path_to_qstring(elsewhere.path()));
-    QTableWidget* table = f.page().quarantine_table();
+    QTableWidget* table = quarantine_widgets(f.page().widget()).table;
     table->setCurrentCell(0, 1);
     emit table->doubleClicked(table->model()->index(0, 1));
     // The stored file removed by hand: the (current) quarantine folder is opened instead.

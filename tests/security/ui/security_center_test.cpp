@@ -230,8 +230,8 @@ TEST(SecurityCenter, StopEndsAScanWaitingOnTheServiceAndRefreshesTheQuarantine) 
     write(root / "b.exe", "b");
     f.server.answer("GET", CannedReply{200, "", true, {}});
     int quarantine_reloads = 0;
-    QObject::connect(&f.t.window->shell_signals(), &ShellSignals::quarantine_changed,
-                     [&] { ++quarantine_reloads; });
+    const auto reloads =
+        f.t.window->news().security.quarantine_changed.subscribe([&] { ++quarantine_reloads; });
     f.choose_folder(root);
     f.view().btn_run_vt_scan->click();
     ASSERT_TRUE(wait_until([&] { return !f.server.requests().empty(); }));

@@ -27,6 +27,7 @@
 #include "security/ui/live_protection.h"
 #include "security/ui/threat_alert_dialog.h"
 #include "security_window_fixture.h"
+#include "support/gui/live_protection_probe.h"
 #include "support/vt_replies.h"
 
 namespace tarvenix::test {
@@ -489,7 +490,9 @@ TEST(ThreatViews, ThePageWorksBeforeItsFirstShowWhichShowsTheStateAsItStands) {
     EXPECT_EQ(f.card(w.quarantined_card), QString::number(f.stored()));
     EXPECT_EQ(w.vt_file_edit->text(), path_to_qstring(resolved_path(root)));
     EXPECT_EQ(w.live_protection_badge->text(), "LIVE PROTECTION ACTIVE");
-    EXPECT_GE(w.live_panel_slot->indexOf(f.page().live_protection().panel()), 0);
+    const LiveProtectionWidgets live_panel = live_protection_widgets(f.page().widget());
+    EXPECT_GE(w.live_panel_slot->indexOf(live_panel.panel), 0);
+    EXPECT_EQ(live_panel.live_monitor_status_label->text(), "Live protection active");
 
     f.page().reset_settings();
     EXPECT_TRUE(w.vt_file_edit->text().isEmpty());

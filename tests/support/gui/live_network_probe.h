@@ -98,8 +98,19 @@ inline LiveNetworkWidgets live_network_widgets(QWidget* view) {
     w.auto_block_check = view->findChild<QCheckBox*>(QStringLiteral("live_network_auto_block_check"));
     w.threshold_combo = view->findChild<QComboBox*>(QStringLiteral("live_network_threshold_combo"));
     w.live_network_table = view->findChild<QTableWidget*>(QStringLiteral("live_network_table"));
-    const QList<QTextEdit*> boxes = view->findChildren<QTextEdit*>(QStringLiteral("detailBox"));
-    if (boxes.size() == 3) {
+    // The trusted hosts box sits in the policy panel above the table, the feed and the summary beside it.
+    QTextEdit* allowlist = nullptr;
+    QList<QTextEdit*> boxes;
+    for (QTextEdit* box : view->findChildren<QTextEdit*>(QStringLiteral("detailBox"))) {
+        if (box->objectName() == QStringLiteral("detailBox") && w.live_network_table != nullptr &&
+            !w.live_network_table->parentWidget()->isAncestorOf(box)) {
+            allowlist = box;
+        } else {
+            boxes << box;
+        }
+    }
+    boxes.prepend(allowlist);
+    if (allowlist != nullptr && boxes.size() == 3) {
         w.allowlist_box = boxes[0];
         w.feed = boxes[1];
         w.summary_box = boxes[2];

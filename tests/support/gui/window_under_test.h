@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTest>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "support/fake_tools.h"
 

@@ -8,18 +8,25 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -176,6 +183,90 @@ void check_tab_bar(const QTabBar* bar, bool may_scroll, const QString& where, QS
     }
 }
 
+void check_table(const QTableView* table, const LayoutCheckOptions& options, const QString& where,
+                 QStringList& problems) {
+    const int wanted = options.fewer_rows.value(table->objectName(), options.min_table_rows);
+    const int rows = rows_in_view(table);
+    if (wanted > 0 && rows < wanted) {
+        problems << QStringLiteral("%1: room for %2 rows in view (%3 px at %4 px a row), %5 wanted")
+                        .arg(where)
+                        .arg(rows)
+                        .arg(table->viewport()->visibleRegion().boundingRect().height())
+                        .arg(table->verticalHeader()->defaultSectionSize())
+                        .arg(wanted);
+    }
+    const QHeaderView* header = table->horizontalHeader();
+    if (header->isHidden() || table->model() == nullptr) {
+        return;
+    }
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) {
+            continue;
+        }
+        const QString caption = table->model()->headerData(column, Qt::Horizontal).toString();
+        // The caption and the header's own padding (a few pixels each side).
+        const int needed = header->fontMetrics().horizontalAdvance(caption) + 8;
+        if (header->sectionSize(column) + SLACK_PX < needed) {
+            problems << QStringLiteral("%1: column \"%2\" is %3 px, its caption needs %4")
+                            .arg(where, caption)
+                            .arg(header->sectionSize(column))
+                            .arg(needed);
+        }
+    }
+}
+
+void check_splitter(const QSplitter* splitter, const QString& where, QStringList& problems) {
+    if (splitter->childrenCollapsible()) {
+        problems << QStringLiteral("%1: its panels can be collapsed to nothing").arg(where);
+    }
+    const QList<int> sizes = splitter->sizes();
+    for (int i = 0; i < splitter->count(); ++i) {
+        if (!splitter->widget(i)->isVisibleTo(splitter)) {
+            continue;
+        }
+        if (sizes.value(i) < 24) {
+            problems << QStringLiteral("%1: panel %2 (%3) is %4 px")
+                            .arg(where)
+                            .arg(i)
+                            .arg(widget_path(splitter->widget(i), splitter))
+                            .arg(sizes.value(i));
+        }
+    }
+}
+
+// A text box shows its whole text or lets the operator scroll to every line of it, and has room for a
+// line at least.
+void check_text_box(const QAbstractScrollArea* box, const QString& where, QStringList& problems) {
+    const int line = box->fontMetrics().lineSpacing();
+    const int seen = box->viewport()->height();
+    if (seen < line) {
+        problems << QStringLiteral("%1: text box shows %2 px, under one line of %3 px")
+                        .arg(where)
+                        .arg(seen)
+                        .arg(line);
+        return;
+    }
+    const QScrollBar* bar = box->verticalScrollBar();
+    int needed = 0;
+    int reachable = seen;
+    if (const auto* edit = qobject_cast<const QTextEdit*>(box)) {
+        needed = static_cast<int>(std::ceil(edit->document()->size().height()));
+        reachable = seen + (bar->isVisible() ? bar->maximum() : 0);
+    } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(box)) {
+        // The plain box scrolls by lines: the lines in view plus those it can scroll to.
+        const int lines_in_view = seen / std::max(1, line);
+        needed = plain->document()->lineCount();
+        reachable = lines_in_view + (bar->isVisible() ? bar->maximum() : 0);
+    }
+    if (needed > reachable + SLACK_PX) {
+        problems << QStringLiteral(
+                        "%1: text box hides its text (%2 needed, %3 in view or in reach by scrolling)")
+                        .arg(where)
+                        .arg(needed)
+                        .arg(reachable);
+    }
+}
+
 // Every widget placed by `layout`, including those of the layouts nested in it.
 void managed_widgets(QLayout* layout, QList<QWidget*>& out) {
     for (int i = 0; i < layout->count(); ++i) {
@@ -256,7 +347,10 @@ void check_backgrounds(QWidget& top, const LayoutCheckOptions& options, QStringL
         auto* label = qobject_cast<QLabel*>(widget);
         // A picture (a message box's icon) is all its own pixels.
         const bool picture = label != nullptr && !label->pixmap().isNull();
+        // A dialog open over `top` is a window of its own, not in top's picture; it is checked as its own
+        // top.
         if ((label != nullptr || qobject_cast<QCheckBox*>(widget) != nullptr) && !picture && shown(widget) &&
+            widget->window() == top.window() &&
             !options.own_background_names.contains(widget->objectName())) {
             texts << widget;
         }
@@ -337,12 +431,29 @@ QString widget_path(const QWidget* widget, const QWidget* top) {
     return parts.join(QLatin1Char('/'));
 }
 
+int rows_in_view(const QTableView* table) {
+    const int row = std::max(1, table->verticalHeader()->defaultSectionSize());
+    return table->viewport()->visibleRegion().boundingRect().height() / row;
+}
+
 QStringList check_layout(QWidget& top, const LayoutCheckOptions& options) {
     QApplication::processEvents();
     QStringList problems;
     QList<QWidget*> all = top.findChildren<QWidget*>();
     all.prepend(&top);
     for (QWidget* widget : all) {
+        // A panel, box or table that is shown but has no room at all.
+        // (A table's row header is empty, and so without width, while the table has no rows.)
+        const bool panel = qobject_cast<QFrame*>(widget) != nullptr &&
+                           qobject_cast<QLabel*>(widget) == nullptr &&
+                           qobject_cast<QHeaderView*>(widget) == nullptr;
+        if (panel && widget->isVisible() && widget->window() == top.window() &&
+            (widget->width() <= 0 || widget->height() <= 0)) {
+            problems << QStringLiteral("%1: shown with a size of %2x%3")
+                            .arg(widget_path(widget, &top))
+                            .arg(widget->width())
+                            .arg(widget->height());
+        }
         if (!shown(widget)) {
             continue;
         }
@@ -353,6 +464,13 @@ QStringList check_layout(QWidget& top, const LayoutCheckOptions& options) {
             check_button_text(button, where, problems);
         } else if (auto* bar = qobject_cast<QTabBar*>(widget)) {
             check_tab_bar(bar, options.tab_bars_may_scroll, where, problems);
+        } else if (auto* table = qobject_cast<QTableView*>(widget)) {
+            check_table(table, options, where, problems);
+        } else if (auto* splitter = qobject_cast<QSplitter*>(widget)) {
+            check_splitter(splitter, where, problems);
+        } else if (qobject_cast<QTextEdit*>(widget) != nullptr ||
+                   qobject_cast<QPlainTextEdit*>(widget) != nullptr) {
+            check_text_box(static_cast<QAbstractScrollArea*>(widget), where, problems);
         }
         check_placement(widget, &top, problems);
     }

@@ -2,10 +2,12 @@
 
 #include <functional>
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 class QTabWidget;
+class QTableView;
 class QWidget;
 
 namespace tarvenix::test {
@@ -18,12 +20,24 @@ struct LayoutCheckOptions {
     // Whether a tab bar may scroll its tabs (a window narrower than its tabs); its captions must still
     // be whole.
     bool tab_bars_may_scroll = false;
+    // The rows a table must have room for in view (its viewport's part that is not scrolled out of
+    // sight, over its row height); 0 checks nothing. A table named in `fewer_rows` (object name) needs
+    // only the number given there.
+    int min_table_rows = 0;
+    QMap<QString, int> fewer_rows;
 };
+
+// The rows `table` has room for in view: the height of its viewport's visible part over its row height.
+int rows_in_view(const QTableView* table);
 
 // Walks every visible widget under `top` (a shown top-level widget) and describes each fault found:
 //  - a button's, check box's or label's text wider (or taller) than the room its widget gives it, taking
 //    word wrap into account, and a tab bar that hides tabs behind scroll arrows or cuts a caption;
 //  - widgets of one layout that overlap, or that stick out of the widget holding the layout;
+//  - a table with room for fewer rows than the options ask, a table column narrower than its header's
+//    caption, and a splitter whose panels can be collapsed or one of whose panels is under 24 pixels;
+//  - a text box with no room for a line, or whose text reaches beyond its view without a scroll bar to
+//    reach it, and a panel (a frame, box or table) shown with no width or no height;
 //  - a label or check box whose background differs from the panel it sits on (the label paints a bar of
 //    its own), or whose text is too faint on its background to read.
 // Widgets that elide or wrap by design say so with the properties "elidesText" and "wrapsAnywhere".

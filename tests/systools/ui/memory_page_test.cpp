@@ -16,7 +16,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "app/shell/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "support/fake_memory_facility.h"
 #include "support/fake_tools.h"
@@ -47,7 +47,7 @@ protected:
             {"chrome.exe", 5200, "Console", 1024 * KB},
             {"svchost.exe", 900, "Services", 520 * KB * KB},
         };
-        page = std::make_unique<MemoryOptimizerPage>(*t.window, facility);
+        page = std::make_unique<MemoryOptimizerPage>(*t.window, t.window->news().systools, facility);
         // What the tab's first show does.
         view = qobject_cast<MemoryOptimizerView*>(page->widget());
         view->resize(1100, 640);
@@ -98,7 +98,7 @@ TEST(MemoryPageContent, TicksBeforeTheFirstShowReadOnlyTheStatusAndTheShowCatche
     FakeMemoryFacility facility;
     facility.status = platform::MemoryStatus{16 * GIB, 6 * GIB, 63};
     facility.listing = {{"explorer.exe", 4100, "Console", 180 * KB * KB}};
-    MemoryOptimizerPage page(*t.window, facility);
+    MemoryOptimizerPage page(*t.window, t.window->news().systools, facility);
     const QString status = t.window->frame().status_label->text();
 
     page.metrics_tick();

@@ -47,11 +47,10 @@ TEST(MemoryWindow, TheMetricsTickRefreshesTheTabSilentlyFromTheStart) {
 
     int ticks = 0;
     int shown_load = -1;
-    QObject::connect(&window.shell_signals(), &shell::ShellSignals::memory_load_changed, &window,
-                     [&](int load) {
-                         ++ticks;
-                         shown_load = load;
-                     });
+    const auto load_news = window.news().systools.memory_load_changed.subscribe([&](int load) {
+        ++ticks;
+        shown_load = load;
+    });
     QElapsedTimer clock;
     clock.start();
     while (ticks == 0 && clock.elapsed() < 6000) {

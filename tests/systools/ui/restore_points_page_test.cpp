@@ -17,6 +17,7 @@
 #include "support/powershell_fake.h"
 #include "support/powershell_quotes.h"
 #include "support/temp_dir.h"
+#include "systools/restore_point_text.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/restore_points_page.h"
 #include "systools/ui/view_finder.h"
@@ -166,8 +167,23 @@ TEST(RestorePointsPage, LoadsOneTwentyOrNoRestorePoints) {
     RestoreFixture f;
     f.answer(twenty);
     f.press(f.load_button());
-    EXPECT_EQ(f.row(0), QStringList({"60", "Point 60", "12/30/2026", "12", "100"}));
+    EXPECT_EQ(f.row(0), QStringList({"60", "Point 60", "12/30/2026", "MODIFY_SETTINGS (12)",
+                                     "BEGIN_SYSTEM_CHANGE (100)"}));
     EXPECT_EQ(f.row(19).first(), "41");
+}
+
+TEST(RestorePointsPage, WmiCreationTimesReadAsLocalTime) {
+    // The shell renders CreationTime in WMI's form with the offset from UTC in minutes; the table, the
+    // "Latest Snapshot" card and the console show the local time instead.
+    RestoreFixture f;
+    f.answer(point(5, "20250104120000.000000-060"));
+    f.press(f.load_button());
+    const QString shown = QString::fromStdString(restore_point_time_text("20250104120000.000000-060"));
+    EXPECT_NE(shown, "20250104120000.000000-060");
+    EXPECT_EQ(shown.size(), 19);
+    EXPECT_EQ(f.row(0).at(2), shown);
+    EXPECT_EQ(f.cards().at(1), shown);
+    EXPECT_TRUE(f.console_box()->toPlainText().contains("Latest snapshot: " + shown));
 }
 
 TEST(RestorePointsPage, AnUnreadableListShowsTheFailureAndKeepsTheTab) {

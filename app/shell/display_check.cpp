@@ -1,11 +1,11 @@
-#include "compact/display_check.h"
+#include "app/shell/display_check.h"
 
 #include <filesystem>
 
 #include <QLibrary>
 #include <QtGlobal>
 
-namespace tarvenix::compact {
+namespace tarvenix::shell {
 
 namespace {
 
@@ -73,4 +73,4 @@ QString display_problem() {
 #endif
 }
 
-}  // namespace tarvenix::compact
+}  // namespace tarvenix::shell

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace tarvenix::compact {
+namespace tarvenix::shell {
 
 // Why no window can be shown in this session, or an empty text when one can. Checked before the
 // application object is made: without a display Qt's platform plugin aborts the process instead of
@@ -13,4 +13,4 @@ namespace tarvenix::compact {
 // connection is needed.
 QString display_problem();
 
-}  // namespace tarvenix::compact
+}  // namespace tarvenix::shell
