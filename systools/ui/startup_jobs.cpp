@@ -70,10 +70,7 @@ StartupRemoval remove_startup_value(const StartupItem& item, const RegistryKeyPa
     const RemovedStartupEntry saved{*value,       item.location, registry_key_name(key),
                                     item.command, item.user,     removal_time_now()};
     try {
-        const QString folder_error = shell::ensure_user_data_dir();
-        if (!folder_error.isEmpty()) {
-            throw std::runtime_error(folder_error.toStdString());
-        }
+        shell::ensure_user_data_dir();
         save_removed_entry(file, saved);
     } catch (const std::exception& error) {
         removal.step = Step::copy_failed;
