@@ -140,7 +140,8 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
                                                      ? reader.open_memory(held.data(), held.size(), archive)
                                                      : reader.open_in(folder, name_z, archive);
                 if (opened.failed()) {
-                    message = opened.message().empty() ? std::string(ZIP_INVALID_STRUCTURE) : opened.message();
+                    message =
+                        opened.message().empty() ? std::string(ZIP_INVALID_STRUCTURE) : opened.message();
                 } else {
                     message = check_zip_entries(reader, result.cancelled, &result.unchecked);
                 }

@@ -64,11 +64,13 @@ public:
     // not that of an archive.
     platform::Outcome open(const std::filesystem::path& path);
     // The same for `name` inside an open folder (a walk's deep paths); `path` names it in messages.
-    platform::Outcome open_in(const platform::FolderHandle& folder, const std::filesystem::path::value_type* name,
+    platform::Outcome open_in(const platform::FolderHandle& folder,
+                              const std::filesystem::path::value_type* name,
                               const std::filesystem::path& path);
     // The same for an archive already read whole into memory (the scan's one read of a small archive);
     // `data` must stay valid while the reader is used. `path` names it in messages.
-    platform::Outcome open_memory(const unsigned char* data, std::size_t size, const std::filesystem::path& path);
+    platform::Outcome open_memory(const unsigned char* data, std::size_t size,
+                                  const std::filesystem::path& path);
 
     // Polled between blocks while an entry is read; a true answer ends the read as `cancelled`.
     void set_cancel(CancelCallback cancel) { cancel_ = std::move(cancel); }

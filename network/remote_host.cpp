@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/connection_list.h"
 
 namespace tarvenix::network {
@@ -178,14 +179,6 @@ bool local_ipv6(const std::array<std::uint16_t, 8>& g) {
     return g[7] == 0 || g[7] == 1;
 }
 
-std::string_view trim_view(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
-}
-
 // An IPv6 zone ("%12", "%eth0") dropped.
 std::string_view without_zone(std::string_view host) {
     const std::size_t percent = host.find('%');
@@ -246,7 +239,7 @@ std::optional<std::string> canonical_remote_host(std::string_view text) {
 }
 
 bool is_local_address(std::string_view address) {
-    const std::string_view text = trim_view(address);
+    const std::string_view text = platform::trim_view(address);
     if (text.empty()) {
         return false;
     }

@@ -65,8 +65,8 @@ platform::Outcome display_problem() {
         if (x_server_accepts(x_display)) {
             return platform::Outcome::success();
         }
-        return platform::Outcome::failure("cannot open the window: the X display \"" + x_display.toStdString() +
-                                          "\" does not accept a connection.");
+        return platform::Outcome::failure("cannot open the window: the X display \"" +
+                                          x_display.toStdString() + "\" does not accept a connection.");
     }
     return platform::Outcome::failure(
         "cannot open the window: no display is available (DISPLAY and WAYLAND_DISPLAY are not set). Run it "

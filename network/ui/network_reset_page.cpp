@@ -291,7 +291,8 @@ void NetworkResetPage::copy_network_report() {
 void NetworkResetPage::open_network_connections() {
     if (const platform::Outcome opened = platform::start_system_program("control.exe", {"ncpa.cpl"});
         opened.failed()) {
-        shell_.prompts().warning(QStringLiteral("Network Connections could not be opened.\n\n") + qt(opened.message()));
+        shell_.prompts().warning(QStringLiteral("Network Connections could not be opened.\n\n") +
+                                 qt(opened.message()));
         return;
     }
     shell_.set_status(QStringLiteral("Network connections opened"),

@@ -4,7 +4,7 @@ namespace tarvenix::platform {
 
 Outcome start_management_console(const std::string& console_file) {
     return Outcome::failure("mmc.exe could not be started for " + console_file +
-           ": Windows management consoles are not available on this system.");
+                            ": Windows management consoles are not available on this system.");
 }
 
 }  // namespace tarvenix::platform

@@ -40,7 +40,7 @@ Outcome relaunch_elevated(const std::string& arguments) {
                         nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32) {
         return Outcome::failure("The shell did not start the program with administrator rights (code " +
-               std::to_string(reinterpret_cast<INT_PTR>(result)) + ").");
+                                std::to_string(reinterpret_cast<INT_PTR>(result)) + ").");
     }
     return Outcome::success();
 }

@@ -23,7 +23,8 @@ bool is_plain_file(const std::filesystem::path& path) {
 
 Outcome start_through(const ShellStarter& starter, const ShellStart& start) {
     if (const DWORD error = starter(start); error != 0) {
-        return Outcome::failure("Cannot start " + path_to_utf8(start.program) + ": " + system_error_text(error));
+        return Outcome::failure("Cannot start " + path_to_utf8(start.program) + ": " +
+                                system_error_text(error));
     }
     return Outcome::success();
 }

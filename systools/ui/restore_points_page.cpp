@@ -223,7 +223,8 @@ void RestorePointsPage::show_creation(const RestorePointCreation& creation, cons
 void RestorePointsPage::open_system_restore_settings() {
     if (const platform::Outcome opened = platform::start_system_program("SystemPropertiesProtection.exe", {});
         opened.failed()) {
-        shell_.prompts().warning(QStringLiteral("System Protection could not be opened.\n\n") + qs(opened.message()));
+        shell_.prompts().warning(QStringLiteral("System Protection could not be opened.\n\n") +
+                                 qs(opened.message()));
         return;
     }
     shell_.set_status(QStringLiteral("System Protection opened"),

@@ -303,8 +303,8 @@ TEST(Relaunch, AsksTheShellOnlyWithoutRightsAndHandsOverOnSuccess) {
         bool exits;
     };
     const Case cases[] = {
-        {"already elevated", true, platform::Outcome::success(), "The application is already running as Administrator.",
-         nullptr, false},
+        {"already elevated", true, platform::Outcome::success(),
+         "The application is already running as Administrator.", nullptr, false},
         {"declined", false, platform::Outcome::failure("declined"), nullptr,
          "Could not relaunch the application as Administrator.", false},
         {"started", false, platform::Outcome::success(), nullptr, nullptr, true},

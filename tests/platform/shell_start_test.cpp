@@ -109,10 +109,9 @@ TEST_F(ShellStartTest, ADeclinedConsentPromptIsReportedWithTheProgramAndTheSyste
             describe_error(std::error_code(static_cast<int>(code), std::system_category()));
         EXPECT_EQ(start_console_in(folder, "WF.msc", recorder(code)),
                   Outcome::failure("Cannot start " + path_to_utf8(folder / "mmc.exe") + ": " + system_text));
-        EXPECT_EQ(
-            start_program_in(folder, "SystemPropertiesProtection.exe", {}, recorder(code)),
-            Outcome::failure("Cannot start " + path_to_utf8(folder / "SystemPropertiesProtection.exe") + ": " +
-                             system_text));
+        EXPECT_EQ(start_program_in(folder, "SystemPropertiesProtection.exe", {}, recorder(code)),
+                  Outcome::failure("Cannot start " + path_to_utf8(folder / "SystemPropertiesProtection.exe") +
+                                   ": " + system_text));
     }
 }
 
