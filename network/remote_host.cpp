@@ -12,8 +12,6 @@ namespace tarvenix::network {
 
 namespace {
 
-constexpr std::string_view SPACE = " \t\r\n\v\f";
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -188,11 +186,10 @@ std::string_view without_zone(std::string_view host) {
 }  // namespace
 
 std::optional<std::string> canonical_remote_host(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
+    text = platform::trim_view(text);
+    if (text.empty()) {
         return std::nullopt;
     }
-    text = text.substr(first, text.find_last_not_of(SPACE) - first + 1);
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
         text = text.substr(1, text.size() - 2);
     }

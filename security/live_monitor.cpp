@@ -719,10 +719,7 @@ std::string live_feed_line(int hours, int minutes, int seconds, std::string_view
                            std::string_view text) {
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", hours, minutes, seconds);
-    std::string upper(level);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return "[" + std::string(time) + "] [" + upper + "] " + std::string(text);
+    return "[" + std::string(time) + "] [" + platform::upper_ascii(level) + "] " + std::string(text);
 }
 
 }  // namespace tarvenix::security
