@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "platform/ascii_text.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::compact {
@@ -14,15 +15,6 @@ QString lowered(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 QString search_text(const FileIssue& issue) {
@@ -32,7 +24,7 @@ QString search_text(const FileIssue& issue) {
 
 std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::string_view kind_filter,
                                      std::string_view search) {
-    const QString needle = lowered(trimmed(search));
+    const QString needle = lowered(platform::trim_view(search));
     std::vector<FileIssue> visible;
     for (const auto& issue : issues) {
         if (kind_filter != "all" && issue.kind != kind_filter) {

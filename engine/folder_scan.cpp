@@ -136,12 +136,12 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
             try {
                 ZipReader reader;
                 reader.set_cancel(cancel);
-                std::string description;
-                const bool opened = held.held()
-                                        ? reader.open_memory(held.data(), held.size(), archive, description)
-                                        : reader.open_in(folder, name_z, archive, description);
-                if (!opened) {
-                    message = description.empty() ? std::string(ZIP_INVALID_STRUCTURE) : description;
+                const platform::Outcome opened = held.held()
+                                                     ? reader.open_memory(held.data(), held.size(), archive)
+                                                     : reader.open_in(folder, name_z, archive);
+                if (opened.failed()) {
+                    message =
+                        opened.message().empty() ? std::string(ZIP_INVALID_STRUCTURE) : opened.message();
                 } else {
                     message = check_zip_entries(reader, result.cancelled, &result.unchecked);
                 }

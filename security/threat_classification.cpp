@@ -1,4 +1,5 @@
 #include "security/threat_classification.h"
+#include "platform/ascii_text.h"
 
 #include <limits>
 #include <string_view>
@@ -29,15 +30,6 @@ long long read_count(std::string_view message, std::string_view field) {
     return 0;
 }
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view SPACE = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
-}
-
 }  // namespace
 
 DetectionCounts issue_detection_counts(const FileIssue& issue) {
@@ -53,7 +45,8 @@ std::string issue_threat_label(const FileIssue& issue) {
             continue;
         }
         const std::size_t end = message.find(',', start);
-        return std::string(trim(message.substr(start, end == std::string_view::npos ? end : end - start)));
+        return std::string(
+            platform::trim_view(message.substr(start, end == std::string_view::npos ? end : end - start)));
     }
     return issue.kind;
 }

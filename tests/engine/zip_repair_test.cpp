@@ -200,8 +200,8 @@ std::ostream& operator<<(std::ostream& out, const RawEntry& entry) {
 
 std::vector<RawEntry> raw_entries(const fs::path& archive) {
     ZipReader reader;
-    std::string description;
-    EXPECT_TRUE(reader.open(archive, description)) << description;
+    const platform::Outcome opened = reader.open(archive);
+    EXPECT_TRUE(opened.ok()) << opened.message();
     std::vector<RawEntry> found;
     for (const auto& entry : reader.entries()) {
         RawEntry item{entry.name, (entry.flags & 0x0800) != 0, {}};
