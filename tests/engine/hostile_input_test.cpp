@@ -313,8 +313,9 @@ TEST(EntryNames, LineBreaksAreEscapedInEveryLineOutput) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
     ASSERT_FALSE(issues.empty());
-    const auto zip_issue = std::find_if(
-        issues.begin(), issues.end(), [](const FileIssue& issue) { return issue.kind == "zip-corruption"; });
+    const auto zip_issue = std::find_if(issues.begin(), issues.end(), [](const FileIssue& issue) {
+        return issue.kind == IssueKind::ZipCorruption;
+    });
     ASSERT_NE(zip_issue, issues.end());
     EXPECT_EQ(zip_issue->message, "The ZIP archive is corrupted at entry: " + forged);  // the record is exact
 
@@ -447,7 +448,7 @@ TEST(DeepTree, FilesBeyondThePathLimitAreChecked) {
     const auto issues = scan_folder(dir.path(), collect(lines));
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(issues[0].path, deep / "bad.txt");
-    EXPECT_EQ(issues[0].kind, "text-encoding-issue");
+    EXPECT_EQ(issues[0].kind, IssueKind::TextEncodingIssue);
     EXPECT_EQ(count_files(dir.path()), 1);
 }
 
@@ -464,7 +465,7 @@ TEST(DeepTree, AFolderThatCannotBeEnteredIsAReadError) {
     fs::permissions(dir / "closed", fs::perms::owner_all, fs::perm_options::replace);
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(issues[0].path, dir / "closed");
-    EXPECT_EQ(issues[0].kind, "read-error");
+    EXPECT_EQ(issues[0].kind, IssueKind::ReadError);
     EXPECT_THAT(lines, Contains("[!] Folder cannot be read: " + (dir / "closed").string()));
 }
 #endif

@@ -367,9 +367,10 @@ TEST(WriteReport, LinesForNoneAndTwoIssues) {
     EXPECT_EQ(read_bytes(dir / "deep/er/report.txt"),
               "Corrupted File Scan Report\n" + std::string(40, '=') + "\n\nNo issues were found.\n");
 
-    write_report({{"/x/a.zip", "zip-corruption", "The ZIP archive has an invalid structure.", true},
-                  {"/x/b.txt", "text-encoding-issue", "Text file that cannot be read as UTF-8.", false}},
-                 dir / "deep/er/report.txt");
+    write_report(
+        {{"/x/a.zip", IssueKind::ZipCorruption, "The ZIP archive has an invalid structure.", true},
+         {"/x/b.txt", IssueKind::TextEncodingIssue, "Text file that cannot be read as UTF-8.", false}},
+        dir / "deep/er/report.txt");
     const std::string text = read_bytes(dir / "deep/er/report.txt");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
     EXPECT_NE(text.find("File: /x/a.zip\nType: zip-corruption\nMessage: The ZIP archive has an invalid "
