@@ -39,13 +39,13 @@ int main(int argc, char* argv[]) {
     // Files of our own name forms written before this moment are no run's of this process.
     tarvenix::platform::process_start_time();
     // Without a display Qt's platform plugin aborts the process: say why and fail instead.
-    if (const QString problem = tarvenix::shell::display_problem(); !problem.isEmpty()) {
-        std::fprintf(stderr, "tarvenix_qt: %s\n", qPrintable(problem));
+    if (const tarvenix::platform::Outcome display = tarvenix::shell::display_problem(); display.failed()) {
+        std::fprintf(stderr, "tarvenix_qt: %s\n", display.message().c_str());
         return 1;
     }
     // The workspace data folder exists and takes files before anything else runs: the settings, the
     // single-instance lock and the quarantine live there.
-    const QString data_dir_error = tarvenix::shell::user_data_dir_problem();
+    const tarvenix::platform::Outcome data_dir = tarvenix::shell::user_data_dir_problem();
 
     QApplication app(argc, argv);
     // Closing or minimising the window hides it to the tray; the application ends through Exit, or by
@@ -53,14 +53,15 @@ int main(int argc, char* argv[]) {
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(tarvenix::shell::create_app_icon());
     tarvenix::shell::install_font_fallbacks();
-    if (!data_dir_error.isEmpty()) {
+    if (data_dir.failed()) {
         say_why_not_started(
             QMessageBox::Critical,
             QStringLiteral(
                 "Tarvenix cannot start: the workspace data folder %1 cannot be used.\n\n%2\n\nMove "
                 "aside what is in the way or give your account write access to the folder, then "
                 "start Tarvenix again.")
-                .arg(tarvenix::shell::path_to_qstring(tarvenix::shell::USER_DATA_DIR()), data_dir_error));
+                .arg(tarvenix::shell::path_to_qstring(tarvenix::shell::USER_DATA_DIR()),
+                     QString::fromStdString(data_dir.message())));
         return 1;
     }
 

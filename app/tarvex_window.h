@@ -267,7 +267,7 @@ private:
     bool tray_notice_shown_ = false;
     bool allow_real_close_ = false;
     bool shut_down_ = false;
-    std::function<std::optional<std::string>(const std::string&)> relaunch_;
+    std::function<platform::Outcome(const std::string&)> relaunch_;
 
     // The workspace settings file; made once every page is registered.
     std::unique_ptr<WorkspaceSettings> settings_;

@@ -293,8 +293,9 @@ void TarvexWindow::relaunch_as_admin() {
         prompts_->information(QStringLiteral("The application is already running as Administrator."));
         return;
     }
-    if (const auto failure = relaunch_(std::string(ELEVATED_RELAUNCH_ARGUMENT))) {
-        log(QStringLiteral("[!] ") + QString::fromStdString(*failure));
+    if (const platform::Outcome relaunched = relaunch_(std::string(ELEVATED_RELAUNCH_ARGUMENT));
+        relaunched.failed()) {
+        log(QStringLiteral("[!] ") + QString::fromStdString(relaunched.message()));
         prompts_->warning(QStringLiteral("Could not relaunch the application as Administrator."));
         return;
     }

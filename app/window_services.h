@@ -9,6 +9,7 @@
 #include "app/tray_icon.h"
 #include "platform/cpu_times.h"
 #include "platform/data_protection.h"
+#include "platform/outcome.h"
 #include "security/vt_client.h"
 
 namespace tarvenix::app {
@@ -21,9 +22,9 @@ struct WindowServices {
     platform::DataProtection* data_protection = nullptr;
     // The notification area's icon; empty means the system's.
     TrayFactory tray;
-    // Starts this program again with administrator rights (nothing when it started, else the reason);
-    // empty means the system's way.
-    std::function<std::optional<std::string>(const std::string& arguments)> relaunch;
+    // Starts this program again with administrator rights (a failure names the reason); empty
+    // means the system's way.
+    std::function<platform::Outcome(const std::string& arguments)> relaunch;
     // What the header's internet check tries to reach, in order.
     std::vector<ReachabilityTarget> internet_targets = app::internet_targets();
     // Where the CPU card's processor times come from; the running system's when null. One handed in must

@@ -1,6 +1,7 @@
 #include "app/workspace_settings.h"
 
 #include <ctime>
+#include <stdexcept>
 #include <system_error>
 
 #include <QAction>
@@ -363,8 +364,10 @@ void WorkspaceSettings::open_target_folder() {
 }
 
 void WorkspaceSettings::open_workspace_data_folder() {
-    if (const QString failure = ensure_user_data_dir(); !failure.isEmpty()) {
-        shell_.prompts().critical(failure);
+    try {
+        ensure_user_data_dir();
+    } catch (const std::runtime_error& failure) {
+        shell_.prompts().critical(QString::fromStdString(failure.what()));
         return;
     }
     open_path(USER_DATA_DIR());

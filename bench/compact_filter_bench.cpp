@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
         sum += key.wall;
         ++keys;
     }
-    const Lap kind = timed([&] { filter->setCurrentText(QStringLiteral("read-error")); });
+    const Lap kind = timed([&] {
+        filter->setCurrentText(QString::fromStdString(tarvenix::to_text(tarvenix::IssueKind::ReadError)));
+    });
     std::printf("  %-34s %9.1f ms CPU %9.1f ms wall\n", "kind filter read-error", kind.cpu, kind.wall);
     std::printf("Per key: mean %.1f ms, worst %.1f ms wall (goal: under 100 ms)\n", sum / keys, worst);
 
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
             const FileIssue& issue = findings[static_cast<std::size_t>(row)];
             reference.setItem(row, 0,
                               new QTableWidgetItem(QString::fromStdString(issue.path.generic_string())));
-            reference.setItem(row, 1, new QTableWidgetItem(QString::fromStdString(issue.kind)));
+            reference.setItem(row, 1, new QTableWidgetItem(QString::fromStdString(to_text(issue.kind))));
             reference.setItem(row, 2, new QTableWidgetItem(issue.repairable ? "Yes" : "No"));
             reference.setItem(row, 3, new QTableWidgetItem(QString::fromStdString(issue.message)));
         }

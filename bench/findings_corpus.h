@@ -16,8 +16,9 @@ namespace tarvenix::bench {
 // corruption, image corruption, text encoding, antivirus detection (at most 5). ZIP corruptions are
 // repairable. The same pseudo-random sequence every run, so figures compare across runs.
 inline std::vector<FileIssue> make_findings(int count, int kind_count) {
-    static const char* const kinds[] = {"read-error", "zip-corruption", "image-corruption",
-                                        "text-encoding-issue", "antivirus-detection"};
+    static const IssueKind kinds[] = {IssueKind::ReadError, IssueKind::ZipCorruption,
+                                      IssueKind::ImageCorruption, IssueKind::TextEncodingIssue,
+                                      IssueKind::AntivirusDetection};
     static const char* const messages[] = {"Permission denied",
                                            "The ZIP archive is corrupted at entry: doc.txt",
                                            "The image header is not valid", "The text is not valid UTF-8",

@@ -17,10 +17,10 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "bench/findings_corpus.h"
 #include "support/gui/results_probe.h"
+#include "support/scripted_prompts.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     for (int row = 0; row < count; ++row) {
         const FileIssue& issue = findings[static_cast<std::size_t>(row)];
         reference.setItem(row, 0, new QTableWidgetItem(QString::fromStdString(issue.path.generic_string())));
-        reference.setItem(row, 1, new QTableWidgetItem(QString::fromStdString(issue.kind)));
+        reference.setItem(row, 1, new QTableWidgetItem(QString::fromStdString(to_text(issue.kind))));
         reference.setItem(row, 2, new QTableWidgetItem(issue.repairable ? "Yes" : "No"));
         reference.setItem(row, 3, new QTableWidgetItem(QString::fromStdString(issue.message)));
     }

@@ -65,8 +65,8 @@ int run_compare(const fs::path& root) {
     auto issues = scan_folder(root, [](const std::string&) {});
     std::vector<std::string> lines;
     for (const auto& issue : issues) {
-        lines.push_back(issue.kind + '\t' + issue.message + '\t' + platform::path_to_utf8(issue.path) + '\t' +
-                        (issue.repairable ? "yes" : "no"));
+        lines.push_back(to_text(issue.kind) + '\t' + issue.message + '\t' +
+                        platform::path_to_utf8(issue.path) + '\t' + (issue.repairable ? "yes" : "no"));
     }
     std::sort(lines.begin(), lines.end());
     for (const auto& line : lines) {

@@ -223,8 +223,8 @@ void CompactRepairApp::reset_results() {
 void CompactRepairApp::handle_results(std::vector<FileIssue> issues, long long files_scanned, int repaired) {
     files_scanned_ = files_scanned;
     repaired_files_ = repaired;
-    const std::size_t zip_count = count_kind(issues, to_text(IssueKind::ZipCorruption));
-    const std::size_t read_count = count_kind(issues, to_text(IssueKind::ReadError));
+    const std::size_t zip_count = count_kind(issues, IssueKind::ZipCorruption);
+    const std::size_t read_count = count_kind(issues, IssueKind::ReadError);
     results_model_->set_results(std::move(issues));
     files_scanned_label_->setText(QString::number(files_scanned_));
     issues_found_label_->setText(QString::number(results().size()));
@@ -243,7 +243,8 @@ std::vector<FileIssue> CompactRepairApp::visible_results() const {
 }
 
 void CompactRepairApp::apply_filter() {
-    results_model_->apply_filter(filter_combo_->currentText().toStdString(), search_edit_->text());
+    results_model_->apply_filter(issue_kind_from_text(filter_combo_->currentText().toStdString()),
+                                 search_edit_->text());
 }
 
 std::optional<FileIssue> CompactRepairApp::selected_issue() const {

@@ -3,6 +3,7 @@
 #include "engine/folder_task.h"
 #include "engine/system_maintenance.h"
 #include "engine/user_path.h"
+#include "platform/ascii_text.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::compact {
@@ -10,12 +11,8 @@ namespace tarvenix::compact {
 using platform::path_to_utf8;
 
 std::string drive_or_default(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) {
-        return "C:";
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return std::string(text.substr(first, last - first + 1));
+    const std::string_view drive = platform::trim_view(text);
+    return drive.empty() ? std::string("C:") : std::string(drive);
 }
 
 void run_system_file_scan(TaskContext& task, const platform::SystemFacilities& system) {

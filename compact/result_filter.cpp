@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "platform/ascii_text.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::compact {
@@ -14,28 +15,19 @@ QString lowered(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower();
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 QString search_text(const FileIssue& issue) {
-    return lowered(platform::path_for_display(issue.path)) + QChar(0) + lowered(issue.kind) + QChar(0) +
-           lowered(issue.message);
+    return lowered(platform::path_for_display(issue.path)) + QChar(0) + lowered(to_text(issue.kind)) +
+           QChar(0) + lowered(issue.message);
 }
 
-std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::string_view kind_filter,
+std::vector<FileIssue> filter_issues(const std::vector<FileIssue>& issues, std::optional<IssueKind> kind,
                                      std::string_view search) {
-    const QString needle = lowered(trimmed(search));
+    const QString needle = lowered(platform::trim_view(search));
     std::vector<FileIssue> visible;
     for (const auto& issue : issues) {
-        if (kind_filter != "all" && issue.kind != kind_filter) {
+        if (kind && issue.kind != *kind) {
             continue;
         }
         if (!needle.isEmpty() && !search_text(issue).contains(needle)) {
@@ -56,7 +48,7 @@ std::optional<FileIssue> first_with_path_text(const std::vector<FileIssue>& issu
     return std::nullopt;
 }
 
-std::size_t count_kind(const std::vector<FileIssue>& issues, std::string_view kind) {
+std::size_t count_kind(const std::vector<FileIssue>& issues, IssueKind kind) {
     return static_cast<std::size_t>(std::count_if(
         issues.begin(), issues.end(), [&](const FileIssue& issue) { return issue.kind == kind; }));
 }

@@ -26,12 +26,12 @@ void ResultsModel::set_results(std::vector<FileIssue> issues) {
     endResetModel();
 }
 
-void ResultsModel::apply_filter(std::string_view kind_filter, const QString& search) {
+void ResultsModel::apply_filter(std::optional<IssueKind> kind, const QString& search) {
     const QString needle = search.trimmed().toLower();
     std::vector<std::size_t> kept;
     kept.reserve(issues_.size());
     for (std::size_t i = 0; i < issues_.size(); ++i) {
-        if (kind_filter != "all" && issues_[i].kind != kind_filter) {
+        if (kind && issues_[i].kind != *kind) {
             continue;
         }
         if (!needle.isEmpty() && !haystack_[i].contains(needle)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +22,9 @@ public:
 
     // Replaces the findings; every one is visible until the next apply_filter.
     void set_results(std::vector<FileIssue> issues);
-    // Keeps the findings of `kind_filter` ("all": every kind) whose path text, kind or message contains
-    // `search` (trimmed, case-insensitive).
-    void apply_filter(std::string_view kind_filter, const QString& search);
+    // Keeps the findings of `kind` (none: every kind) whose path text, kind or message contains `search`
+    // (trimmed, case-insensitive).
+    void apply_filter(std::optional<IssueKind> kind, const QString& search);
 
     const std::vector<FileIssue>& results() const { return issues_; }
     std::vector<FileIssue> visible_results() const;

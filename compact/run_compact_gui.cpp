@@ -21,8 +21,8 @@ int run_compact_gui(int argc, char** argv) {
     std::unique_ptr<QApplication> own_application;
     if (QApplication::instance() == nullptr) {
         // Without a display the platform plugin would abort the process: say why and fail instead.
-        if (const QString problem = shell::display_problem(); !problem.isEmpty()) {
-            std::cerr << "windows_file_repair_tool gui: " << problem.toStdString() << '\n';
+        if (const platform::Outcome display = shell::display_problem(); display.failed()) {
+            std::cerr << "windows_file_repair_tool gui: " << display.message() << '\n';
             return 1;
         }
         qt_argc = argc;

@@ -4,6 +4,7 @@
 
 #include "engine/collected_output.h"
 #include "engine/command_output.h"
+#include "platform/ascii_text.h"
 #include "platform/console_text.h"
 #include "platform/stop_request.h"
 
@@ -114,17 +115,6 @@ bool is_visible(char32_t c) {
         return true;
     }
     return platform::is_letter_or_digit(c);
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            out += separator;
-        }
-        out += parts[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -304,7 +294,7 @@ CommandResult run_command_detailed(const std::vector<std::string>& command, cons
         emit_log("    Run PowerShell or CMD as Administrator and try again.", options.logger);
         return {1, std::string(ADMIN_REQUIRED_MESSAGE)};
     }
-    emit_log("[>] Running: " + join(command, " "), options.logger);
+    emit_log("[>] Running: " + platform::join(command, " "), options.logger);
 
     const bool keep_input_open = static_cast<bool>(options.prompt_responder);
     platform::ProcessOptions process_options;

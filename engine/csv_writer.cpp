@@ -72,8 +72,9 @@ std::string issues_to_csv(const std::vector<FileIssue>& issues) {
     CsvWriter writer;
     writer.add_row({"path", "issue_type", "repairable", "message"});
     for (const auto& issue : issues) {
-        writer.add_row({platform::path_for_display(issue.path), platform::utf8_for_display(issue.kind),
-                        issue.repairable ? "yes" : "no", platform::utf8_for_display(issue.message)});
+        writer.add_row({platform::path_for_display(issue.path),
+                        platform::utf8_for_display(to_text(issue.kind)), issue.repairable ? "yes" : "no",
+                        platform::utf8_for_display(issue.message)});
     }
     return writer.text();
 }

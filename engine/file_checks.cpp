@@ -155,9 +155,8 @@ std::optional<std::string> check_zip_entries(ZipReader& reader, bool& cancelled,
 std::optional<std::string> check_zip(const std::filesystem::path& path) {
     try {
         ZipReader reader;
-        std::string description;
-        if (!reader.open(path, description)) {
-            return description.empty() ? std::string(ZIP_INVALID_STRUCTURE) : description;
+        if (const platform::Outcome opened = reader.open(path); opened.failed()) {
+            return opened.message().empty() ? std::string(ZIP_INVALID_STRUCTURE) : opened.message();
         }
         bool cancelled = false;
         return check_zip_entries(reader, cancelled);

@@ -126,7 +126,7 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
     }
     const auto path = [&] { return fs::path(native_path); };
     if (outcome.error) {
-        result.issue = FileIssue{path(), to_text(IssueKind::ReadError), *outcome.error, false};
+        result.issue = FileIssue{path(), IssueKind::ReadError, *outcome.error, false};
         return result;
     }
     switch (check) {
@@ -136,12 +136,12 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
             try {
                 ZipReader reader;
                 reader.set_cancel(cancel);
-                std::string description;
-                const bool opened = held.held()
-                                        ? reader.open_memory(held.data(), held.size(), archive, description)
-                                        : reader.open_in(folder, name_z, archive, description);
-                if (!opened) {
-                    message = description.empty() ? std::string(ZIP_INVALID_STRUCTURE) : description;
+                const platform::Outcome opened = held.held()
+                                                     ? reader.open_memory(held.data(), held.size(), archive)
+                                                     : reader.open_in(folder, name_z, archive);
+                if (opened.failed()) {
+                    message =
+                        opened.message().empty() ? std::string(ZIP_INVALID_STRUCTURE) : opened.message();
                 } else {
                     message = check_zip_entries(reader, result.cancelled, &result.unchecked);
                 }
@@ -152,21 +152,20 @@ Inspection inspect_in(const platform::FolderHandle& folder, const char_type* nam
                 return result;
             }
             if (message) {
-                result.issue =
-                    FileIssue{std::move(archive), to_text(IssueKind::ZipCorruption), *message, true};
+                result.issue = FileIssue{std::move(archive), IssueKind::ZipCorruption, *message, true};
             }
             break;
         }
         case Check::image:
             if (!detect_image_format_bytes(outcome.header())) {
-                result.issue = FileIssue{path(), to_text(IssueKind::ImageCorruption),
-                                         std::string(IMAGE_HEADER_INVALID), false};
+                result.issue =
+                    FileIssue{path(), IssueKind::ImageCorruption, std::string(IMAGE_HEADER_INVALID), false};
             }
             break;
         case Check::text:
             if (!validator.finish()) {
-                result.issue = FileIssue{path(), to_text(IssueKind::TextEncodingIssue),
-                                         std::string(TEXT_NOT_UTF8), false};
+                result.issue =
+                    FileIssue{path(), IssueKind::TextEncodingIssue, std::string(TEXT_NOT_UTF8), false};
             }
             break;
         case Check::read_only:
@@ -427,8 +426,7 @@ std::optional<FileIssue> inspect_file(const fs::path& path) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     platform::FolderHandle handle = platform::FolderHandle::open(folder, error);
     if (!handle.is_open()) {
-        return FileIssue{path, to_text(IssueKind::ReadError), platform::describe_file_error(error, path),
-                         false};
+        return FileIssue{path, IssueKind::ReadError, platform::describe_file_error(error, path), false};
     }
     const fs::path name = path.filename();
     auto result = inspect_in(handle, name.c_str(), name.native(), path.c_str(), {}, nullptr);
@@ -474,7 +472,7 @@ void report_file(const NameView native_path, const std::error_code& folder_error
         // A folder that cannot be entered is a finding, never a silently missing subtree.
         const fs::path folder(native_path);
         emit_log("[!] Folder cannot be read: " + platform::path_for_display(folder), logger);
-        issues.push_back(FileIssue{folder, to_text(IssueKind::ReadError),
+        issues.push_back(FileIssue{folder, IssueKind::ReadError,
                                    platform::describe_file_error(folder_error, folder), false});
         return;
     }
@@ -495,11 +493,11 @@ void report_file(const NameView native_path, const std::error_code& folder_error
     }
     auto& issue = *result.issue;
     const std::string shown = platform::path_for_display(issue.path);
-    if (is_kind(issue, IssueKind::ReadError)) {
+    if (issue.kind == IssueKind::ReadError) {
         emit_log("[!] File cannot be read: " + shown, logger);
-    } else if (is_kind(issue, IssueKind::ZipCorruption)) {
+    } else if (issue.kind == IssueKind::ZipCorruption) {
         emit_log("[!] Corrupted ZIP: " + shown, logger);
-    } else if (is_kind(issue, IssueKind::ImageCorruption)) {
+    } else if (issue.kind == IssueKind::ImageCorruption) {
         emit_log("[!] Suspicious image: " + shown, logger);
     } else {
         emit_log("[!] Problematic text file: " + shown, logger);

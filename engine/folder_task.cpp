@@ -96,7 +96,7 @@ FolderTaskOutcome run_folder_task(TaskContext& task, const FolderTaskJob& job, c
             if (task.cancelled()) {
                 throw ScanCancelledError(voice.repair_stopped);
             }
-            if (is_kind(issue, IssueKind::ZipCorruption) && repair_zip(issue.path, job.backup, task.log)) {
+            if (issue.kind == IssueKind::ZipCorruption && repair_zip(issue.path, job.backup, task.log)) {
                 ++outcome.repaired;
             }
         }

@@ -4,12 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/records.h"
-
 namespace tarvenix {
 
-// The kinds of finding. Code names a kind by this type; its text (what reports, CSV, JSON, the tables
-// and FileIssue::kind carry) comes from the one table in issue_kind.cpp.
+// The kinds of finding. Code names a kind by this type; its text (what reports, CSV, JSON and the tables
+// show) comes from the one table in issue_kind.cpp. Findings are only ever made by the scans in this
+// program, never read back from a file, so every finding has one of these kinds.
 enum class IssueKind {
     ReadError,           // "read-error"
     ZipCorruption,       // "zip-corruption", the only repairable one
@@ -22,9 +21,5 @@ enum class IssueKind {
 const std::string& to_text(IssueKind kind);
 // Nothing for a text that names no kind.
 std::optional<IssueKind> issue_kind_from_text(std::string_view text);
-
-inline bool is_kind(const FileIssue& issue, IssueKind kind) {
-    return issue.kind == to_text(kind);
-}
 
 }  // namespace tarvenix

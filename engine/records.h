@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/issue_kind.h"
+
 namespace tarvenix {
 
 // One finding about one file. The window keeps lists of these and replaces or removes them by path.
 struct FileIssue {
     std::filesystem::path path;
-    std::string kind;     // the text of an IssueKind (engine/issue_kind.h)
+    IssueKind kind = IssueKind::ReadError;
     std::string message;  // one line, shown to the operator and written to reports
     bool repairable = false;
 

@@ -62,7 +62,7 @@ void write_report(const std::vector<FileIssue>& issues, const fs::path& output_p
     for (const auto& issue : issues) {
         // Names can hold line breaks; each record stays five lines whatever its file and entry names.
         out.line("File: ", line_text(platform::path_for_display(issue.path)));
-        out.line("Type: ", line_text(issue.kind));
+        out.line("Type: ", line_text(to_text(issue.kind)));
         out.line("Message: ", line_text(issue.message));
         out.line("Auto-repairable: ", issue.repairable ? "yes" : "no");
         out.line(rule);
@@ -79,7 +79,7 @@ void print_issues(const std::vector<FileIssue>& issues) {
     std::cout << "[!] Issues found: " << issues.size() << '\n';
     for (const auto& issue : issues) {
         std::cout << " - " << line_text(platform::path_for_display(issue.path)) << '\n'
-                  << "   type: " << line_text(issue.kind) << '\n'
+                  << "   type: " << line_text(to_text(issue.kind)) << '\n'
                   << "   message: " << line_text(issue.message) << '\n'
                   << "   auto-repairable: " << (issue.repairable ? "yes" : "no") << '\n';
     }

@@ -1,4 +1,5 @@
 #include "engine/system_maintenance.h"
+#include "platform/ascii_text.h"
 
 #include <algorithm>
 #include <array>
@@ -29,25 +30,9 @@ constexpr std::array<std::string_view, 3> DISMOUNT_WORDS = {"dismount", "desmont
 constexpr std::array<std::string_view, 7> ACCEPT_WORDS = {
     "restart", "reboot", "reinici", "next time", "lost chains", "cadenas perdidas", "proxima vez"};
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool contains_any(std::string_view text, const auto& words) {
     return std::any_of(words.begin(), words.end(),
                        [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
-}
-
-std::string trim_ascii(std::string_view text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
 }
 
 CommandOptions admin_step(const LogCallback& logger, const CancelCallback& cancel_callback,
@@ -92,7 +77,7 @@ SystemMaintenanceResult system_repair_detailed(const LogCallback& logger,
             emit_log("[-] Command exited with code " + std::to_string(result.exit_code) + ".", logger);
             combined.exit_code = result.exit_code;
         }
-        if (const std::string kept = trim_ascii(result.output); !kept.empty()) {
+        if (const std::string kept = platform::trimmed(result.output, " \t\r\n"); !kept.empty()) {
             if (!output.empty()) {
                 output += "\n\n";
             }
@@ -120,7 +105,7 @@ std::string normalize_drive(std::string_view drive) {
 }
 
 bool mentions_scheduled_check(std::string_view output) {
-    return contains_any(lower_ascii(output), SCHEDULED_PHRASES);
+    return contains_any(platform::lower_ascii(output), SCHEDULED_PHRASES);
 }
 
 namespace {
@@ -132,10 +117,10 @@ struct PromptAnswer {
 
 std::optional<PromptAnswer> read_chkdsk_prompt(std::string_view recent_output) {
     // The question ends in "(Y/N)" (or the language's letters), possibly followed by '?' and spaces.
-    std::string text = trim_ascii(recent_output);
+    std::string text = platform::trimmed(recent_output, " \t\r\n");
     if (!text.empty() && text.back() == '?') {
         text.pop_back();
-        text = trim_ascii(text);
+        text = platform::trimmed(text, " \t\r\n");
     }
     if (text.size() < 5 || text.back() != ')' || text[text.size() - 3] != '/' ||
         text[text.size() - 5] != '(') {
@@ -147,14 +132,14 @@ std::optional<PromptAnswer> read_chkdsk_prompt(std::string_view recent_output) {
         return std::nullopt;
     }
     // Judge the last sentence only: earlier output may mention a dismount that was already declined.
-    std::string question = trim_ascii(std::string_view(text).substr(0, text.size() - 5));
+    std::string question = platform::trimmed(std::string_view(text).substr(0, text.size() - 5), " \t\r\n");
     while (!question.empty() && question.back() == '?') {
         question.pop_back();
     }
     if (const auto end_of_previous = question.find_last_of(".!?"); end_of_previous != std::string::npos) {
         question = question.substr(end_of_previous + 1);
     }
-    const std::string lowered = lower_ascii(question);
+    const std::string lowered = platform::lower_ascii(question);
     if (contains_any(lowered, DISMOUNT_WORDS)) {
         return PromptAnswer{std::string(1, no), true};
     }

@@ -104,39 +104,43 @@ ZipReader::ZipReader() = default;
 
 ZipReader::~ZipReader() = default;
 
-bool ZipReader::open(const std::filesystem::path& path, std::string& description) {
-    description.clear();
+platform::Outcome ZipReader::open(const std::filesystem::path& path) {
     path_ = path;
     memory_ = nullptr;
     std::error_code error;
     if (!file_.open(path, error)) {
-        description = platform::describe_file_error(error, path);
-        return false;
+        return platform::Outcome::failure(platform::describe_file_error(error, path));
     }
-    return read_structure(description);
+    return structure_outcome();
 }
 
-bool ZipReader::open_in(const platform::FolderHandle& folder, const std::filesystem::path::value_type* name,
-                        const std::filesystem::path& path, std::string& description) {
-    description.clear();
+platform::Outcome ZipReader::open_in(const platform::FolderHandle& folder,
+                                     const std::filesystem::path::value_type* name,
+                                     const std::filesystem::path& path) {
     path_ = path;
     memory_ = nullptr;
     std::error_code error;
     if (!file_.open_in(folder, name, error)) {
-        description = platform::describe_file_error(error, path);
-        return false;
+        return platform::Outcome::failure(platform::describe_file_error(error, path));
     }
-    return read_structure(description);
+    return structure_outcome();
 }
 
-bool ZipReader::open_memory(const unsigned char* data, std::size_t size, const std::filesystem::path& path,
-                            std::string& description) {
-    description.clear();
+platform::Outcome ZipReader::open_memory(const unsigned char* data, std::size_t size,
+                                         const std::filesystem::path& path) {
     path_ = path;
     file_.close();
     memory_ = data;
     memory_size_ = size;
-    return read_structure(description);
+    return structure_outcome();
+}
+
+platform::Outcome ZipReader::structure_outcome() {
+    std::string description;
+    if (!read_structure(description)) {
+        return platform::Outcome::failure(std::move(description));
+    }
+    return platform::Outcome::success();
 }
 
 std::size_t ZipReader::read_at(std::uint64_t offset, void* buffer, std::size_t size, std::error_code& error) {

@@ -13,6 +13,7 @@
 #include "engine/records.h"
 #include "engine/zip_stream_decoders.h"
 #include "platform/file_reader.h"
+#include "platform/outcome.h"
 
 namespace tarvenix {
 
@@ -58,16 +59,18 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    // Reads the end records and the central directory. False (with a description) when the file is not
-    // a ZIP archive or its structure cannot be read.
-    bool open(const std::filesystem::path& path, std::string& description);
+    // Reads the end records and the central directory. A failure when the file is not a ZIP archive or
+    // its structure cannot be read; its message describes why, or is empty where the structure is simply
+    // not that of an archive.
+    platform::Outcome open(const std::filesystem::path& path);
     // The same for `name` inside an open folder (a walk's deep paths); `path` names it in messages.
-    bool open_in(const platform::FolderHandle& folder, const std::filesystem::path::value_type* name,
-                 const std::filesystem::path& path, std::string& description);
+    platform::Outcome open_in(const platform::FolderHandle& folder,
+                              const std::filesystem::path::value_type* name,
+                              const std::filesystem::path& path);
     // The same for an archive already read whole into memory (the scan's one read of a small archive);
     // `data` must stay valid while the reader is used. `path` names it in messages.
-    bool open_memory(const unsigned char* data, std::size_t size, const std::filesystem::path& path,
-                     std::string& description);
+    platform::Outcome open_memory(const unsigned char* data, std::size_t size,
+                                  const std::filesystem::path& path);
 
     // Polled between blocks while an entry is read; a true answer ends the read as `cancelled`.
     void set_cancel(CancelCallback cancel) { cancel_ = std::move(cancel); }
@@ -97,6 +100,8 @@ private:
     static bool data_proven(const ZipEntryInfo& entry, const LocalHeader& local, std::uint64_t produced,
                             std::uint32_t crc);
 
+    // read_structure as the outcome open* give.
+    platform::Outcome structure_outcome();
     bool read_structure(std::string& description);
     bool cancelled() const { return cancel_ && cancel_(); }
     // Positioned reads from the file or from the archive in memory.

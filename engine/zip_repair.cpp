@@ -390,10 +390,9 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
         make_private(working);
 
         ZipReader reader;
-        std::string description;
-        if (!reader.open(path, description)) {
-            throw std::runtime_error(description.empty() ? "The ZIP archive has an invalid structure."
-                                                         : description);
+        if (const platform::Outcome opened = reader.open(path); opened.failed()) {
+            throw std::runtime_error(opened.message().empty() ? "The ZIP archive has an invalid structure."
+                                                              : opened.message());
         }
 
         // Entries are written under generated names, so no stored name can collide with another or

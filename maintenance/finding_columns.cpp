@@ -20,7 +20,7 @@ std::string_view finding_column_header(int column) {
 std::string finding_column_text(const FileIssue& issue, int column) {
     switch (column) {
         case 1:
-            return issue.kind;
+            return to_text(issue.kind);
         case 2:
             return issue.repairable ? "Yes" : "No";
         case 3:

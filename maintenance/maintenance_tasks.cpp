@@ -6,6 +6,7 @@
 #include "engine/command_runner.h"
 #include "engine/system_maintenance.h"
 #include "maintenance/output_summaries.h"
+#include "platform/ascii_text.h"
 
 namespace tarvenix::maintenance {
 
@@ -13,16 +14,6 @@ namespace {
 
 const std::string ADMIN_REQUIRED_DETAIL = "Administrator rights required";
 const std::string REVIEW_NOTE = " Review warnings in Console.";
-
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
 
 bool is_drive_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -79,7 +70,7 @@ std::optional<std::string> checked_drive_text(std::string_view field_text) {
 
 TaskOutcome outcome_for_status(std::string_view status, std::string_view detail) {
     const auto mentions = [](std::string_view text, std::string_view word) {
-        return lower_ascii(text).find(word) != std::string::npos;
+        return platform::lower_ascii(text).find(word) != std::string::npos;
     };
     if (mentions(status, "scheduled")) {
         return TaskOutcome::Scheduled;

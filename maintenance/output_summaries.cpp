@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "maintenance/unicode_lower.h"
+#include "platform/ascii_text.h"
 
 namespace tarvenix::maintenance {
 
@@ -86,13 +87,8 @@ LineKeeper summary_line_keeper() {
 }
 
 std::string drive_display_text(std::string_view drive) {
-    constexpr std::string_view WHITE_SPACE = " \t\r\n\f\v";
-    const auto first = drive.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos) {
-        return "C:";
-    }
-    const auto last = drive.find_last_not_of(WHITE_SPACE);
-    return std::string(drive.substr(first, last - first + 1));
+    const std::string_view trimmed = platform::trim_view(drive);
+    return trimmed.empty() ? std::string("C:") : std::string(trimmed);
 }
 
 MaintenanceSummary summarize_system_scan_output(std::string_view output) {

@@ -12,23 +12,23 @@ namespace tarvenix::maintenance {
 
 namespace {
 
-const std::string* filter_kind(ResultFilter filter) {
+std::optional<IssueKind> filter_kind(ResultFilter filter) {
     switch (filter) {
         case ResultFilter::AntivirusDetections:
-            return &to_text(IssueKind::AntivirusDetection);
+            return IssueKind::AntivirusDetection;
         case ResultFilter::ZipCorruption:
-            return &to_text(IssueKind::ZipCorruption);
+            return IssueKind::ZipCorruption;
         case ResultFilter::ReadErrors:
-            return &to_text(IssueKind::ReadError);
+            return IssueKind::ReadError;
         case ResultFilter::ImageCorruption:
-            return &to_text(IssueKind::ImageCorruption);
+            return IssueKind::ImageCorruption;
         case ResultFilter::TextEncoding:
-            return &to_text(IssueKind::TextEncodingIssue);
+            return IssueKind::TextEncodingIssue;
         case ResultFilter::All:
         case ResultFilter::Repairable:
             break;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -46,17 +46,21 @@ std::uint32_t ResultList::intern(std::unordered_map<std::string, std::uint32_t>&
     return found->second;
 }
 
+std::uint32_t ResultList::kind_id(IssueKind kind) {
+    const auto found = std::find(kinds_.begin(), kinds_.end(), kind);
+    if (found != kinds_.end()) {
+        return static_cast<std::uint32_t>(found - kinds_.begin());
+    }
+    kinds_.push_back(kind);
+    lower_kinds_.push_back(lower_utf8(to_text(kind)));
+    rank_kinds();
+    return static_cast<std::uint32_t>(kinds_.size() - 1);
+}
+
 void ResultList::append_keys(const FileIssue& issue) {
     lower_paths_.push_back(lower_utf8(platform::path_to_utf8(issue.path)));
-    const std::size_t known_kinds = kinds_.size();
-    kind_ids_.push_back(intern(kind_index_, lower_kinds_, issue.kind));
-    if (kinds_.size() < lower_kinds_.size()) {
-        kinds_.push_back(issue.kind);
-    }
+    kind_ids_.push_back(kind_id(issue.kind));
     message_ids_.push_back(intern(message_index_, lower_messages_, issue.message));
-    if (kinds_.size() != known_kinds) {
-        rank_kinds();
-    }
 }
 
 void ResultList::assign(std::vector<FileIssue> issues) {
@@ -83,7 +87,6 @@ void ResultList::clear() {
     kind_ids_.clear();
     message_ids_.clear();
     path_ranks_.clear();
-    kind_index_.clear();
     message_index_.clear();
     kinds_.clear();
     lower_kinds_.clear();
@@ -131,17 +134,13 @@ bool ResultList::replace_path(const std::filesystem::path& path, const FileIssue
     erase_if([&](std::size_t i) { return i > at && issues_[i].path == path; });
     // Same path, so the same place among the paths; only the kind and message change.
     issues_[at] = fresh;
-    kind_ids_[at] = intern(kind_index_, lower_kinds_, fresh.kind);
-    if (kinds_.size() < lower_kinds_.size()) {
-        kinds_.push_back(fresh.kind);
-        rank_kinds();
-    }
+    kind_ids_[at] = kind_id(fresh.kind);
     message_ids_[at] = intern(message_index_, lower_messages_, fresh.message);
     return true;
 }
 
 std::vector<std::size_t> ResultList::select(ResultFilter filter, const std::string& lower_search) const {
-    const std::string* kind = filter_kind(filter);
+    const std::optional<IssueKind> kind = filter_kind(filter);
     const std::string& search = lower_search;
     // Each distinct kind and message is tested once.
     std::vector<char> kind_matches(lower_kinds_.size(), 0);
@@ -160,7 +159,7 @@ std::vector<std::size_t> ResultList::select(ResultFilter filter, const std::stri
         if (filter == ResultFilter::Repairable && !issue.repairable) {
             continue;
         }
-        if (kind != nullptr && issue.kind != *kind) {
+        if (kind && issue.kind != *kind) {
             continue;
         }
         if (!search.empty() && !kind_matches[kind_ids_[i]] && !message_matches[message_ids_[i]] &&
@@ -198,7 +197,7 @@ void ResultList::rank_kinds() {
     std::vector<std::uint32_t> order(kinds_.size());
     std::iota(order.begin(), order.end(), std::uint32_t{0});
     std::sort(order.begin(), order.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return kinds_[a] < kinds_[b]; });
+              [this](std::uint32_t a, std::uint32_t b) { return to_text(kinds_[a]) < to_text(kinds_[b]); });
     kind_ranks_.assign(kinds_.size(), 0);
     for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
         kind_ranks_[order[rank]] = rank;
@@ -221,22 +220,23 @@ std::size_t ResultList::repairable_count() const {
                                                   [](const FileIssue& issue) { return issue.repairable; }));
 }
 
-std::vector<std::pair<std::string, std::size_t>> ResultList::kind_counts() const {
+std::vector<std::pair<IssueKind, std::size_t>> ResultList::kind_counts() const {
     std::vector<std::size_t> counts(kinds_.size(), 0);
     for (const std::uint32_t id : kind_ids_) {
         ++counts[id];
     }
-    std::vector<std::pair<std::string, std::size_t>> result;
+    std::vector<std::pair<IssueKind, std::size_t>> result;
     for (std::size_t id = 0; id < kinds_.size(); ++id) {
         if (counts[id] > 0) {
             result.emplace_back(kinds_[id], counts[id]);
         }
     }
-    std::sort(result.begin(), result.end());
+    std::sort(result.begin(), result.end(),
+              [](const auto& a, const auto& b) { return to_text(a.first) < to_text(b.first); });
     return result;
 }
 
-std::string ResultList::top_kind() const {
+std::optional<IssueKind> ResultList::top_kind() const {
     constexpr std::size_t NOT_SEEN = static_cast<std::size_t>(-1);
     std::vector<std::size_t> counts(kinds_.size(), 0);
     std::vector<std::size_t> first(kinds_.size(), NOT_SEEN);
@@ -257,7 +257,10 @@ std::string ResultList::top_kind() const {
             best = id;
         }
     }
-    return best == NOT_SEEN ? std::string() : kinds_[best];
+    if (best == NOT_SEEN) {
+        return std::nullopt;
+    }
+    return kinds_[best];
 }
 
 }  // namespace tarvenix::maintenance

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -62,13 +63,15 @@ public:
 
     std::size_t repairable_count() const;
     // Findings per kind, in ascending order of the kind text.
-    std::vector<std::pair<std::string, std::size_t>> kind_counts() const;
-    // The kind with the most findings, the one met first in the list winning a tie; empty without findings.
-    std::string top_kind() const;
+    std::vector<std::pair<IssueKind, std::size_t>> kind_counts() const;
+    // The kind with the most findings, the one met first in the list winning a tie; none without findings.
+    std::optional<IssueKind> top_kind() const;
 
 private:
     std::uint32_t intern(std::unordered_map<std::string, std::uint32_t>& index,
                          std::vector<std::string>& lower, const std::string& text);
+    // The id of `kind`, which is added (and the kinds ranked again) when it is new to the list.
+    std::uint32_t kind_id(IssueKind kind);
     void append_keys(const FileIssue& issue);
     void rank_kinds();
     void rank_paths();
@@ -82,10 +85,9 @@ private:
     std::vector<std::uint32_t> message_ids_;
     std::vector<std::size_t> path_ranks_;
     // Distinct kinds and messages, by id.
-    std::unordered_map<std::string, std::uint32_t> kind_index_;
     std::unordered_map<std::string, std::uint32_t> message_index_;
-    std::vector<std::string> kinds_;  // as given, for counting and ranking
-    std::vector<std::string> lower_kinds_;
+    std::vector<IssueKind> kinds_;
+    std::vector<std::string> lower_kinds_;  // their texts, lower-cased
     std::vector<std::string> lower_messages_;
     std::vector<std::uint32_t> kind_ranks_;  // by kind id
 };

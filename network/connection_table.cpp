@@ -4,20 +4,13 @@
 #include <map>
 
 #include "network/remote_host.h"
+#include "platform/ascii_text.h"
 
 namespace tarvenix::network {
 
 namespace {
 
 constexpr std::string_view SPACE = " \t\r\n\v\f";
-
-std::string_view trim_view(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
-}
 
 std::vector<std::string_view> split_fields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -31,7 +24,7 @@ std::vector<std::string_view> split_fields(std::string_view line) {
 }
 
 int state_weight(std::string_view state) {
-    const std::string upper = upper_ascii(state);
+    const std::string upper = platform::upper_ascii(state);
     if (upper == "SYN_SENT") {
         return 0;
     }
@@ -49,16 +42,6 @@ int state_weight(std::string_view state) {
 
 }  // namespace
 
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
 std::vector<ConnectionRow> parse_netstat_output(std::string_view text) {
     std::vector<ConnectionRow> rows;
     std::size_t start = 0;
@@ -67,7 +50,7 @@ std::vector<ConnectionRow> parse_netstat_output(std::string_view text) {
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        const std::string_view line = trim_view(text.substr(start, end - start));
+        const std::string_view line = platform::trim_view(text.substr(start, end - start));
         start = end + 1;
         if (line.substr(0, 3) != "TCP" && line.substr(0, 3) != "UDP") {
             continue;
@@ -83,7 +66,7 @@ std::vector<ConnectionRow> parse_netstat_output(std::string_view text) {
 }
 
 std::string extract_remote_host(std::string_view value) {
-    const std::string_view text = trim_view(value);
+    const std::string_view text = platform::trim_view(value);
     if (text.empty() || text == "*" || text == "*:*") {
         return {};
     }
@@ -112,7 +95,7 @@ std::string extract_remote_host(std::string_view value) {
 }
 
 std::string extract_remote_port(std::string_view value) {
-    const std::string_view text = trim_view(value);
+    const std::string_view text = platform::trim_view(value);
     if (text.empty() || text == "*" || text == "*:*") {
         return {};
     }
@@ -134,7 +117,7 @@ std::string extract_remote_port(std::string_view value) {
 }
 
 bool is_public_remote_host(std::string_view host) {
-    const std::string_view text = trim_view(host);
+    const std::string_view text = platform::trim_view(host);
     return !text.empty() && !is_local_address(text);
 }
 
@@ -147,7 +130,7 @@ std::vector<ConnectionRow> rank_live_network_rows(const std::vector<ConnectionRo
     std::vector<Keyed> keyed;
     keyed.reserve(rows.size());
     for (const auto& row : rows) {
-        keyed.push_back({state_weight(row.state), upper_ascii(row.protocol), &row});
+        keyed.push_back({state_weight(row.state), platform::upper_ascii(row.protocol), &row});
     }
     // Texts compare byte by byte as unsigned values, which is code-point order for UTF-8.
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -174,7 +157,7 @@ std::vector<std::pair<std::string, int>> top_live_network_peers(const std::vecto
         const std::size_t last = row.remote.rfind(':');
         const std::string host = last == std::string::npos ? row.remote : row.remote.substr(0, last);
         if (host.empty() || is_local_address(row.remote) ||
-            !is_one_of(upper_ascii(row.state), TRACKED_CONNECTION_STATES)) {
+            !is_one_of(platform::upper_ascii(row.state), TRACKED_CONNECTION_STATES)) {
             continue;
         }
         ++counts[host];

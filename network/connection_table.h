@@ -52,9 +52,6 @@ std::string extract_remote_port(std::string_view value);
 // True when the trimmed host is not empty and not local (is_local_address).
 bool is_public_remote_host(std::string_view host);
 
-// The text upper-cased in ASCII.
-std::string upper_ascii(std::string_view text);
-
 // Display order: stable by (state weight, upper-cased protocol, remote text); the weights are SYN_SENT 0,
 // ESTABLISHED 1, LISTENING 2, TIME_WAIT 3, any other state 4.
 std::vector<ConnectionRow> rank_live_network_rows(const std::vector<ConnectionRow>& rows);

@@ -4,13 +4,13 @@
 
 #include "network/connection_table.h"
 #include "network/remote_host.h"
+#include "platform/ascii_text.h"
 
 namespace tarvenix::network {
 
 namespace {
 
 using systools::powershell_literal;
-using systools::trim_text;
 
 constexpr std::string_view REMOVE_INBOUND =
     "Get-NetFirewallRule -DisplayName $ruleName -ErrorAction SilentlyContinue | Remove-NetFirewallRule "
@@ -41,9 +41,9 @@ FirewallResult run_change(const std::string& script, std::chrono::seconds limit,
         return {false, run.error};
     }
     if (run.exit_code != 0) {
-        std::string message = trim_text(run.error_output);
+        std::string message = platform::trimmed(run.error_output);
         if (message.empty()) {
-            message = trim_text(run.output);
+            message = platform::trimmed(run.output);
         }
         if (message.empty()) {
             message = fallback;
@@ -57,27 +57,6 @@ void add_distinct(std::vector<std::string>& values, std::string value) {
     if (!value.empty() && std::find(values.begin(), values.end(), value) == values.end()) {
         values.push_back(std::move(value));
     }
-}
-
-std::string join(const std::vector<std::string>& values, std::string_view separator) {
-    std::string joined;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) {
-            joined += separator;
-        }
-        joined += values[i];
-    }
-    return joined;
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -194,11 +173,11 @@ std::vector<BlockedHostRecord> blocked_hosts_from_records(
     };
     std::vector<Gathered> hosts;
     for (const auto& record : records) {
-        const std::string remote = trim_text(record.text("RemoteAddress"));
+        const std::string remote = platform::trimmed(record.text("RemoteAddress"));
         if (remote.empty()) {
             continue;
         }
-        const std::string host = trim_text(remote.substr(0, remote.find(',')));
+        const std::string host = platform::trimmed(remote.substr(0, remote.find(',')));
         if (host.empty()) {
             continue;
         }
@@ -211,17 +190,18 @@ std::vector<BlockedHostRecord> blocked_hosts_from_records(
                  {}});
             it = std::prev(hosts.end());
         }
-        add_distinct(it->directions, trim_text(record.text("Direction")));
-        add_distinct(it->rules, trim_text(record.text("DisplayName")));
+        add_distinct(it->directions, platform::trimmed(record.text("Direction")));
+        add_distinct(it->rules, platform::trimmed(record.text("DisplayName")));
     }
     std::vector<BlockedHostRecord> result;
     for (auto& gathered : hosts) {
-        gathered.record.directions = join(gathered.directions, ", ");
-        gathered.record.rules = join(gathered.rules, "\n");
+        gathered.record.directions = platform::join(gathered.directions, ", ");
+        gathered.record.rules = platform::join(gathered.rules, "\n");
         result.push_back(std::move(gathered.record));
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const auto& a, const auto& b) { return lower_ascii(a.host) < lower_ascii(b.host); });
+    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
+        return platform::lower_ascii(a.host) < platform::lower_ascii(b.host);
+    });
     return result;
 }
 

@@ -3,19 +3,11 @@
 #include <algorithm>
 
 #include "network/remote_host.h"
+#include "platform/ascii_text.h"
 
 namespace tarvenix::network {
 
 namespace {
-
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 bool names_host(const std::vector<std::string>& addresses, const std::string& host) {
     return std::any_of(addresses.begin(), addresses.end(), [&host](const std::string& address) {
@@ -45,7 +37,7 @@ std::vector<std::string> normalized_allowlist(const std::vector<std::string>& en
     std::vector<std::string> kept;
     kept.reserve(entries.size());
     for (const auto& entry : entries) {
-        std::string host = trimmed(entry);
+        std::string host = platform::trimmed(entry);
         if (host.empty()) {
             continue;
         }

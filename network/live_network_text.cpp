@@ -1,29 +1,11 @@
 #include "network/live_network_text.h"
+#include "platform/ascii_text.h"
 
 #include <cmath>
 
 namespace tarvenix::network {
 
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
-}
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
 
 std::string_view filter_state(StateFilter state) {
     switch (state) {
@@ -42,18 +24,7 @@ std::string_view filter_state(StateFilter state) {
 }
 
 bool contains_lowered(std::string_view text, std::string_view needle) {
-    return lower_ascii(text).find(needle) != std::string::npos;
-}
-
-std::string join(const std::vector<std::string>& lines, std::string_view separator) {
-    std::string joined;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            joined += separator;
-        }
-        joined += lines[i];
-    }
-    return joined;
+    return platform::lower_ascii(text).find(needle) != std::string::npos;
 }
 
 // The lines of a multi-line text, as a box's text splits into them.
@@ -80,11 +51,11 @@ std::string or_dash(const std::string& text) {
 std::vector<std::size_t> filter_live_network_rows(const std::vector<ConnectionRow>& rows, StateFilter state,
                                                   std::string_view search) {
     const std::string_view wanted = filter_state(state);
-    const std::string needle = lower_ascii(trim(search));
+    const std::string needle = platform::lower_ascii(platform::trim_view(search));
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ConnectionRow& row = rows[i];
-        if (!wanted.empty() && upper_ascii(row.state) != wanted) {
+        if (!wanted.empty() && platform::upper_ascii(row.state) != wanted) {
             continue;
         }
         if (!needle.empty() && !contains_lowered(row.protocol, needle) &&
@@ -164,7 +135,7 @@ std::string live_network_summary_text(const NetworkRiskSummary* summary, std::st
             "SYN "
             "activity.");
     }
-    return join(lines, "\n");
+    return platform::join(lines, "\n");
 }
 
 std::string live_network_header_text(const NetworkRiskSummary& summary) {
@@ -183,7 +154,7 @@ std::string live_network_header_text(const NetworkRiskSummary& summary) {
 }
 
 std::string live_network_badge_text(std::string_view status) {
-    const std::string lowered = lower_ascii(trim(status));
+    const std::string lowered = platform::lower_ascii(platform::trim_view(status));
     if (lowered.find("critical") != std::string::npos) {
         return "NETWORK RISK CRITICAL";
     }
@@ -194,7 +165,7 @@ std::string live_network_badge_text(std::string_view status) {
 }
 
 std::string live_network_feed_line(std::string_view clock, std::string_view level, std::string_view message) {
-    return "[" + std::string(clock) + "] [" + upper_ascii(level) + "] " + std::string(message);
+    return "[" + std::string(clock) + "] [" + platform::upper_ascii(level) + "] " + std::string(message);
 }
 
 std::string live_network_source_line(const NetworkRiskSummary& summary) {
@@ -234,7 +205,7 @@ std::string live_network_alert_details(const NetworkRiskSummary& summary, std::s
           "incident response."}) {
         lines.emplace_back(line);
     }
-    return join(lines, "\n");
+    return platform::join(lines, "\n");
 }
 
 std::string trusted_hosts_text(const std::vector<std::string>& allowlist) {
@@ -245,11 +216,11 @@ std::string trusted_hosts_text(const std::vector<std::string>& allowlist) {
     for (const auto& host : allowlist) {
         lines.push_back("- " + host);
     }
-    return join(lines, "\n");
+    return platform::join(lines, "\n");
 }
 
 std::string live_network_clipboard_report(const LiveNetworkReportFields& f) {
-    return join(
+    return platform::join(
         {
             "Status: " + f.status,
             "Severity: " + f.severity,
@@ -322,7 +293,7 @@ std::string live_network_incident_report(const IncidentReportInputs& in) {
     lines.emplace_back("");
     lines.emplace_back("Feed:");
     add_text(f.feed);
-    return join(lines, "\r\n") + "\r\n";
+    return platform::join(lines, "\r\n") + "\r\n";
 }
 
 std::string incident_report_file_name(std::string_view stamp) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "network/remote_host.h"
+#include "platform/ascii_text.h"
 #include "systools/clixml.h"
 #include "systools/powershell_runner.h"
 
@@ -46,13 +47,6 @@ bool is_host_name(std::string_view name) {
     }
 }
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return out;
-}
-
 }  // namespace
 
 std::string command_text(const NetworkCommand& command) {
@@ -82,12 +76,12 @@ std::string combined_output(const platform::TimedRun& run) {
 }
 
 std::string shown_output(const std::string& output) {
-    std::string shown = systools::trim_text(output);
+    std::string shown = platform::trimmed(output);
     return shown.empty() ? std::string("No output returned.") : shown;
 }
 
 bool output_asks_for_restart(std::string_view output) {
-    const std::string lower = lower_ascii(output);
+    const std::string lower = platform::lower_ascii(output);
     for (const std::string_view word : {"restart", "reboot", "reinicie"}) {
         if (lower.find(word) != std::string::npos) {
             return true;
@@ -118,7 +112,7 @@ std::string RepairReport::text() const {
         }
         joined += lines[i];
     }
-    return systools::trim_text(joined);
+    return platform::trimmed(joined);
 }
 
 RepairReport run_repair_step(const RepairStep& step, const std::string& encoding,

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ascii_text.h"
 #include "platform/process.h"
 #include "systools/powershell_runner.h"
 
@@ -29,7 +30,7 @@ std::string joined(const std::vector<std::string>& values) {
 }
 
 std::string or_empty_value(std::string value, std::string_view empty_value) {
-    value = systools::trim_text(value);
+    value = platform::trimmed(value);
     return value.empty() ? std::string(empty_value) : value;
 }
 
@@ -63,10 +64,10 @@ void emit(const Section& section, std::vector<NetworkAdapterRecord>& records) {
 std::string label_value(std::string_view line) {
     const std::size_t separator = line.find(LABEL_SEPARATOR);
     if (separator != std::string_view::npos) {
-        return systools::trim_text(line.substr(separator + LABEL_SEPARATOR.size()));
+        return platform::trimmed(line.substr(separator + LABEL_SEPARATOR.size()));
     }
     const std::size_t colon = line.rfind(':');
-    return colon == std::string_view::npos ? std::string() : systools::trim_text(line.substr(colon + 1));
+    return colon == std::string_view::npos ? std::string() : platform::trimmed(line.substr(colon + 1));
 }
 
 // A labelled line has the separator, or ends with " :" when its value is empty and the trailing space
@@ -75,7 +76,7 @@ bool is_labelled(std::string_view line) {
     if (contains(line, LABEL_SEPARATOR)) {
         return true;
     }
-    const std::string trimmed = systools::trim_text(line);
+    const std::string trimmed = platform::trimmed(line);
     return trimmed.size() >= 2 && trimmed.compare(trimmed.size() - 2, 2, " :") == 0;
 }
 
@@ -146,7 +147,7 @@ std::vector<NetworkAdapterRecord> parse_ipconfig_all(std::string_view text) {
         while (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const std::string trimmed = systools::trim_text(line);
+        const std::string trimmed = platform::trimmed(line);
         if (trimmed.empty()) {
             // ipconfig puts an empty line after each header as well as between sections: a section
             // ends where the next header begins.
@@ -160,7 +161,7 @@ std::vector<NetworkAdapterRecord> parse_ipconfig_all(std::string_view text) {
             while (!name.empty() && name.back() == ':') {
                 name.pop_back();
             }
-            section.name = systools::trim_text(name);
+            section.name = platform::trimmed(name);
             awaiting = Awaiting::nothing;
             continue;
         }
@@ -245,7 +246,7 @@ NetworkOverview network_overview(std::string host, const std::string& encoding,
     // Every failure of the query only leads on to ipconfig.
     const platform::TimedRun query = systools::run_powershell(NETWORK_OVERVIEW_SCRIPT, limits.query);
     if (query.outcome == platform::TimedRun::Outcome::finished && query.exit_code == 0 &&
-        !systools::trim_text(query.output).empty()) {
+        !platform::trimmed(query.output).empty()) {
         try {
             overview.adapters = records_from_overview_json(query.output);
         } catch (const systools::PowerShellError&) {

@@ -4,20 +4,13 @@
 #include <map>
 
 #include "network/remote_host.h"
+#include "platform/ascii_text.h"
 
 namespace tarvenix::network {
 
 namespace {
 
 constexpr std::string_view SPACE = " \t\r\n\v\f";
-
-std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(SPACE) - first + 1));
-}
 
 // Counts in order of first appearance, so the earliest of equal counts can win.
 class FirstSeenCounter {
@@ -70,11 +63,11 @@ NetworkRiskSummary summarize_network_risk(const std::vector<ConnectionRow>& rows
         if (row.state == "TIME_WAIT") {
             ++s.time_wait;
         }
-        if (!is_one_of(upper_ascii(row.state), TRACKED_CONNECTION_STATES)) {
+        if (!is_one_of(platform::upper_ascii(row.state), TRACKED_CONNECTION_STATES)) {
             continue;
         }
         ++tracked;
-        const std::string endpoint = trimmed(row.remote);
+        const std::string endpoint = platform::trimmed(row.remote);
         const std::string host = extract_remote_host(endpoint);
         if (host.empty() || is_local_address(host)) {
             continue;
@@ -105,7 +98,7 @@ NetworkRiskSummary summarize_network_risk(const std::vector<ConnectionRow>& rows
                                 (top >= 12) + (growth >= 18) + (ratio >= 0.58 && top >= 9);
 
     const std::string port = extract_remote_port(s.top_remote_endpoint == "-" ? "" : s.top_remote_endpoint);
-    const std::string host = trimmed(s.top_remote_host);
+    const std::string host = platform::trimmed(s.top_remote_host);
     const bool standard_port = is_one_of(port, STANDARD_SERVICE_PORTS);
 
     const bool benign_trusted_service_pattern = is_one_of(host, KNOWN_BENIGN_REMOTE_HOSTS) && standard_port &&

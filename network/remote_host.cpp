@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/connection_list.h"
 
 namespace tarvenix::network {
 
 namespace {
-
-constexpr std::string_view SPACE = " \t\r\n\v\f";
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -178,14 +177,6 @@ bool local_ipv6(const std::array<std::uint16_t, 8>& g) {
     return g[7] == 0 || g[7] == 1;
 }
 
-std::string_view trim_view(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
-}
-
 // An IPv6 zone ("%12", "%eth0") dropped.
 std::string_view without_zone(std::string_view host) {
     const std::size_t percent = host.find('%');
@@ -195,11 +186,10 @@ std::string_view without_zone(std::string_view host) {
 }  // namespace
 
 std::optional<std::string> canonical_remote_host(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
+    text = platform::trim_view(text);
+    if (text.empty()) {
         return std::nullopt;
     }
-    text = text.substr(first, text.find_last_not_of(SPACE) - first + 1);
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
         text = text.substr(1, text.size() - 2);
     }
@@ -246,7 +236,7 @@ std::optional<std::string> canonical_remote_host(std::string_view text) {
 }
 
 bool is_local_address(std::string_view address) {
-    const std::string_view text = trim_view(address);
+    const std::string_view text = platform::trim_view(address);
     if (text.empty()) {
         return false;
     }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/file_io_internal.h"
 #include "platform/utf8_path.h"
 
@@ -50,15 +51,6 @@ bool random_tail(std::string_view tail, std::size_t count) {
            });
 }
 
-std::string to_upper_ascii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 bool is_reserved_device_name(const std::filesystem::path& file_name) {
@@ -67,7 +59,7 @@ bool is_reserved_device_name(const std::filesystem::path& file_name) {
     while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
         name.pop_back();
     }
-    name = to_upper_ascii(name);
+    name = upper_ascii(name);
     if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
         name == "CONOUT$") {
         return true;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "platform/outcome.h"
 
 namespace tarvenix::platform {
 
@@ -11,8 +12,8 @@ namespace tarvenix::platform {
 // where the console wants administrator rights (CreateProcessW fails there with ERROR_ELEVATION_REQUIRED);
 // never through the command interpreter, a file association or the current folder, so a console file
 // planted beside the operator's files never runs with the window's rights. Elsewhere there are no
-// management consoles. Gives the reason when the console could not be started (the operator declining the
-// consent prompt included), nothing when it was. A file name with a folder part is refused unstarted.
-std::optional<std::string> start_management_console(const std::string& console_file);
+// management consoles. A failure names the reason the console could not be started (the operator declining
+// the consent prompt included). A file name with a folder part is refused unstarted.
+Outcome start_management_console(const std::string& console_file);
 
 }  // namespace tarvenix::platform

@@ -4,10 +4,22 @@
 #include <thread>
 
 #include "platform/console_text.h"
+#include "platform/process_internal.h"
 #include "platform/stop_request.h"
 #include "platform/system_facilities.h"
 
 namespace tarvenix::platform {
+
+std::filesystem::path program_to_start(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.front().empty()) {
+        throw refused_start("an empty command", StartRefusal::empty_command);
+    }
+    auto program = find_program(arguments.front());
+    if (!program) {
+        throw refused_start(arguments.front(), StartRefusal::program_not_found);
+    }
+    return std::move(*program);
+}
 
 TimedRun run_with_time_limit(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
                              const std::optional<std::string>& input, const std::string& encoding,

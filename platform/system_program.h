@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/outcome.h"
 
 namespace tarvenix::platform {
 
@@ -12,14 +13,12 @@ namespace tarvenix::platform {
 // (ShellExecuteExW), so that a tool whose manifest wants administrator rights (System Protection) gets the
 // consent prompt instead of failing with ERROR_ELEVATION_REQUIRED; never through the command interpreter,
 // a file association or PATH, so no program placed elsewhere can stand in for it. Elsewhere these tools do
-// not exist. Gives the reason when the program could not be started, nothing when it was.
+// not exist. A failure names the reason the program could not be started.
 // A file name with a folder part, or an argument holding white space or a quote, is refused unstarted.
-std::optional<std::string> start_system_program(const std::string& file_name,
-                                                const std::vector<std::string>& arguments);
+Outcome start_system_program(const std::string& file_name, const std::vector<std::string>& arguments);
 
-// Why start_system_program refuses this file name and these arguments before looking for the program, or
-// nothing (shared by the implementations; tested on every platform).
-std::optional<std::string> refused_system_program(const std::string& file_name,
-                                                  const std::vector<std::string>& arguments);
+// Whether start_system_program refuses this file name and these arguments before looking for the program,
+// and why (shared by the implementations; tested on every platform).
+Outcome refused_system_program(const std::string& file_name, const std::vector<std::string>& arguments);
 
 }  // namespace tarvenix::platform

@@ -7,6 +7,7 @@
 #include "engine/display_text.h"
 #include "engine/folder_scan.h"
 #include "engine/quarantine_store.h"
+#include "platform/ascii_text.h"
 #include "platform/utf8_path.h"
 #include "security/detection.h"
 
@@ -28,15 +29,6 @@ std::string utf8(const fs::path& path) {
 // A path in a console line: a line break or another control character in its name shows as an escape.
 std::string logged(const fs::path& path) {
     return line_text(platform::path_to_utf8(path));
-}
-
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view WHITE_SPACE = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(WHITE_SPACE) - first + 1));
 }
 
 std::string skipped_line(long long count) {
@@ -175,17 +167,18 @@ void scan_folder(const fs::path& folder, const AntivirusScanInputs& inputs, cons
 }  // namespace
 
 std::string vt_api_key(std::string_view field_text) {
-    std::string key = trimmed(field_text);
+    std::string key = platform::trimmed(field_text);
     if (key.empty()) {
         if (const char* from_environment = std::getenv(VT_API_ENV)) {
-            key = trimmed(from_environment);
+            key = platform::trimmed(from_environment);
         }
     }
     return key;
 }
 
 std::string vt_api_key_source(std::string_view field_text) {
-    return trimmed(field_text).empty() ? std::string(VT_API_ENV) : std::string("the Scan Setup field");
+    return platform::trimmed(field_text).empty() ? std::string(VT_API_ENV)
+                                                 : std::string("the Scan Setup field");
 }
 
 std::string quota_spent_message(const VtQuotaSpentError& spent, const std::string& key_source,

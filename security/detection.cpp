@@ -38,7 +38,7 @@ std::string detection_message(const VtScanSummary& summary, std::string_view sou
 
 FileIssue detection_issue(const std::filesystem::path& path, const VtScanSummary& summary,
                           std::string_view source) {
-    return FileIssue{path, std::string(DETECTION_KIND), detection_message(summary, source), false};
+    return FileIssue{path, DETECTION_KIND, detection_message(summary, source), false};
 }
 
 bool is_detection(const VtScanSummary& summary) {

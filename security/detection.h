@@ -11,7 +11,7 @@
 namespace tarvenix::security {
 
 // The kind of every VirusTotal finding.
-inline const std::string& DETECTION_KIND = to_text(IssueKind::AntivirusDetection);
+inline constexpr IssueKind DETECTION_KIND = IssueKind::AntivirusDetection;
 // The source live protection names at the end of its detections' messages.
 inline constexpr std::string_view LIVE_MONITOR_SOURCE = "live-download-monitor";
 

@@ -9,6 +9,7 @@
 
 #include "engine/display_text.h"
 #include "engine/quarantine_store.h"
+#include "platform/ascii_text.h"
 #include "platform/dir_lister.h"
 #include "platform/path_compare.h"
 #include "platform/utf8_path.h"
@@ -32,13 +33,6 @@ std::string logged(const fs::path& path) {
 
 std::string name_of(const fs::path& path) {
     return utf8(path.filename());
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
 }
 
 // The signature of a regular file that is not a link, or none.
@@ -143,8 +137,8 @@ void LiveMonitor::emit_stats() const {
 }
 
 bool LiveMonitor::is_temporary_download(const fs::path& path) {
-    const std::string name = lower_ascii(utf8(path.filename()));
-    const std::string extension = lower_ascii(utf8(path.filename().extension()));
+    const std::string name = platform::lower_ascii(utf8(path.filename()));
+    const std::string extension = platform::lower_ascii(utf8(path.filename().extension()));
     for (std::string_view suffix : LIVE_MONITOR_TRANSIENT_SUFFIXES) {
         if (extension == suffix) {
             return true;
@@ -698,7 +692,7 @@ std::vector<fs::path> default_live_monitor_roots(const fs::path& home) {
 }
 
 std::string live_protection_badge(std::string_view status_text) {
-    const std::string text = lower_ascii(status_text);
+    const std::string text = platform::lower_ascii(status_text);
     bool active_word = false;
     for (std::size_t at = text.find("active"); at != std::string::npos; at = text.find("active", at + 1)) {
         const bool starts = at == 0 || !std::isalpha(static_cast<unsigned char>(text[at - 1]));
@@ -725,10 +719,7 @@ std::string live_feed_line(int hours, int minutes, int seconds, std::string_view
                            std::string_view text) {
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", hours, minutes, seconds);
-    std::string upper(level);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return "[" + std::string(time) + "] [" + upper + "] " + std::string(text);
+    return "[" + std::string(time) + "] [" + platform::upper_ascii(level) + "] " + std::string(text);
 }
 
 }  // namespace tarvenix::security

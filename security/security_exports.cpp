@@ -11,7 +11,7 @@ std::string security_summary_text(const SecuritySummaryInputs& inputs) {
     std::map<std::string, long long> per_kind;  // kinds in character order
     for (const FileIssue& issue : inputs.issues) {
         repairable += issue.repairable ? 1 : 0;
-        ++per_kind[issue.kind];
+        ++per_kind[to_text(issue.kind)];
     }
     std::string text = "Tarvenix Security Summary\n" + std::string(32, '=') + "\n\nMode: " + inputs.mode +
                        "\nTarget Folder: " + inputs.target_folder + "\nReport File: " + inputs.report_file +

@@ -1,11 +1,24 @@
 #include "security/threat_classification.h"
+#include "platform/ascii_text.h"
 
+#include <array>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace tarvenix::security {
 
 namespace {
+
+// The text boundary: the one place a severity's spelling is written.
+const std::array<std::pair<Severity, std::string>, 3>& severity_texts() {
+    static const std::array<std::pair<Severity, std::string>, 3> table = {{
+        {Severity::Dangerous, "Dangerous"},
+        {Severity::Warning, "Warning"},
+        {Severity::Informational, "Informational"},
+    }};
+    return table;
+}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -29,16 +42,20 @@ long long read_count(std::string_view message, std::string_view field) {
     return 0;
 }
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view SPACE = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+}  // namespace
+
+const std::string& to_text(Severity severity) {
+    return severity_texts()[static_cast<std::size_t>(severity)].second;
 }
 
-}  // namespace
+std::optional<Severity> severity_from_text(std::string_view text) {
+    for (const auto& [severity, spelling] : severity_texts()) {
+        if (spelling == text) {
+            return severity;
+        }
+    }
+    return std::nullopt;
+}
 
 DetectionCounts issue_detection_counts(const FileIssue& issue) {
     return {read_count(issue.message, "malicious="), read_count(issue.message, "suspicious=")};
@@ -53,20 +70,21 @@ std::string issue_threat_label(const FileIssue& issue) {
             continue;
         }
         const std::size_t end = message.find(',', start);
-        return std::string(trim(message.substr(start, end == std::string_view::npos ? end : end - start)));
+        return std::string(
+            platform::trim_view(message.substr(start, end == std::string_view::npos ? end : end - start)));
     }
-    return issue.kind;
+    return to_text(issue.kind);
 }
 
-std::string issue_severity(const FileIssue& issue) {
+Severity issue_severity(const FileIssue& issue) {
     const DetectionCounts counts = issue_detection_counts(issue);
     if (counts.malicious > 0) {
-        return SEVERITY_DANGEROUS;
+        return Severity::Dangerous;
     }
     if (counts.suspicious > 0) {
-        return SEVERITY_WARNING;
+        return Severity::Warning;
     }
-    return SEVERITY_INFORMATIONAL;
+    return Severity::Informational;
 }
 
 std::string issue_summary_label(const FileIssue& issue) {

@@ -63,9 +63,9 @@ ThreatAlertContent threat_alert_content(const std::vector<FileIssue>& detections
     long long suspicious_verdicts = 0;
     std::map<std::string, long long> per_label;
     for (const FileIssue& issue : detections) {
-        const std::string severity = issue_severity(issue);
-        content.dangerous += severity == SEVERITY_DANGEROUS ? 1 : 0;
-        content.suspicious += severity == SEVERITY_WARNING ? 1 : 0;
+        const Severity severity = issue_severity(issue);
+        content.dangerous += severity == Severity::Dangerous ? 1 : 0;
+        content.suspicious += severity == Severity::Warning ? 1 : 0;
         const DetectionCounts counts = issue_detection_counts(issue);
         malicious_verdicts = saturating_add(malicious_verdicts, counts.malicious);
         suspicious_verdicts = saturating_add(suspicious_verdicts, counts.suspicious);

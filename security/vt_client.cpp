@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/display_text.h"
+#include "platform/ascii_text.h"
 #include "platform/utf8_path.h"
 #include "security/sha256.h"
 #include "security/vt_reply.h"
@@ -13,14 +14,6 @@ namespace tarvenix::security {
 namespace {
 
 constexpr std::string_view WHITE_SPACE = " \t\n\r\f\v";
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(WHITE_SPACE) - first + 1);
-}
 
 std::string base_address(std::string address) {
     if (address.rfind("https://", 0) != 0 || has_control_character(address)) {
@@ -50,7 +43,7 @@ constexpr long HTTP_TOO_MANY_REQUESTS = 429;
 }  // namespace
 
 HttpHeaders vt_headers(std::string_view api_key) {
-    const std::string_view key = trim(api_key);
+    const std::string_view key = platform::trim_view(api_key);
     if (key.empty()) {
         throw std::invalid_argument("The VirusTotal API key is empty.");
     }
@@ -74,7 +67,7 @@ VtClient::VtClient(VtService service, std::shared_ptr<VtQuota> quota)
 HttpReply VtClient::send_within_quota(
     const char* step, std::string_view api_key, const VtCallHooks& hooks,
     const std::function<HttpReply(const std::function<bool()>&)>& request) const {
-    const std::string key(trim(api_key));
+    const std::string key(platform::trim_view(api_key));
     const VtQuotaPolicy& policy = quota_->policy();
     std::chrono::milliseconds backoff = policy.first_backoff;
     std::chrono::milliseconds throttled_for{0};  // waited on 429 replies for this request

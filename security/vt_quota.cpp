@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/records.h"
+#include "platform/ascii_text.h"
 
 namespace tarvenix::security {
 
@@ -16,16 +17,6 @@ constexpr std::chrono::seconds LONGEST_RETRY_AFTER{3600};
 
 int whole_seconds_left(std::chrono::milliseconds left) {
     return static_cast<int>((left.count() + 999) / 1000);
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
 }
 
 }  // namespace
@@ -40,7 +31,7 @@ VtQuotaSpentError::VtQuotaSpentError(std::string period, std::chrono::seconds re
       retry_after_(retry_after) {}
 
 std::string spent_quota_period(std::string_view body) {
-    const std::string lowered = lower_ascii(body.substr(0, 4096));
+    const std::string lowered = platform::lower_ascii(body.substr(0, 4096));
     if (lowered.find("daily") != std::string::npos) {
         return "daily";
     }

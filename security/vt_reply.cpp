@@ -1,4 +1,5 @@
 #include "security/vt_reply.h"
+#include "platform/ascii_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,29 +68,14 @@ std::string text_member(const json& entry, const char* name) {
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-std::string trim(const std::string& text) {
-    constexpr const char* SPACE = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(SPACE);
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
-}
-
-std::string ascii_lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 // Distinct names of malicious or suspicious verdicts, the first few in character-code order.
 std::string threat_label(const json* results) {
     // std::string compares as unsigned bytes, which for UTF-8 is code point order.
     std::set<std::string> names;
     if (results != nullptr && results->is_object()) {
         for (const auto& entry : *results) {
-            const std::string category = ascii_lower(text_member(entry, "category"));
-            std::string name = result_name_text(trim(text_member(entry, "result")));
+            const std::string category = platform::lower_ascii(text_member(entry, "category"));
+            std::string name = result_name_text(platform::trimmed(text_member(entry, "result")));
             if ((category == "malicious" || category == "suspicious") && !name.empty()) {
                 names.insert(std::move(name));
             }

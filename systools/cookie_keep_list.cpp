@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/file_read.h"
+#include "platform/ascii_text.h"
 #include "platform/file_io.h"
 #include "platform/utf8_path.h"
 
@@ -15,37 +16,20 @@ namespace tarvenix::systools {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return result;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // A host as cookies and the list compare it: lower case, without leading and trailing dots.
 std::string host_name(std::string_view host) {
-    std::string_view text = trimmed(host);
+    std::string_view text = platform::trim_view(host, " \t\r\n");
     while (!text.empty() && text.front() == '.') {
         text.remove_prefix(1);
     }
     while (!text.empty() && text.back() == '.') {
         text.remove_suffix(1);
     }
-    return lower(text);
+    return platform::lower_ascii(text);
 }
 
 std::string site_of(std::string_view line) {
-    std::string_view text = trimmed(line);
+    std::string_view text = platform::trim_view(line, " \t\r\n");
     if (const auto scheme = text.find("://"); scheme != std::string_view::npos) {
         text.remove_prefix(scheme + 3);
     }
@@ -82,7 +66,7 @@ std::vector<std::string> parse_cookie_keep_list(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = trimmed(text.substr(start, end - start));
+        const std::string_view line = platform::trim_view(text.substr(start, end - start), " \t\r\n");
         start = end + 1;
         if (line.empty() || line.front() == '#') {
             continue;

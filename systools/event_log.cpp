@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ascii_text.h"
 #include "platform/event_log_source.h"
 #include "platform/local_time.h"
 #include "platform/process.h"
@@ -17,17 +18,10 @@ namespace tarvenix::systools {
 
 namespace {
 
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 // Lower-cases ASCII and the accented capitals the level table knows ("Í", "Ó"), so "CRÍTICO" and
 // "INFORMACIÓN" match too.
 std::string lower_level(std::string_view text) {
-    std::string out = lower_ascii(text);
+    std::string out = platform::lower_ascii(text);
     for (std::size_t i = 0; i + 1 < out.size(); ++i) {
         if (out[i] == '\xC3' && (out[i + 1] == '\x8D' || out[i + 1] == '\x93')) {
             out[i + 1] = static_cast<char>(out[i + 1] + 0x20);
@@ -38,10 +32,6 @@ std::string lower_level(std::string_view text) {
 
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
-}
-
-std::string trimmed(std::string_view text) {
-    return trim_text(text);
 }
 
 // The number of characters (code points) in the first `bytes` bytes of UTF-8 text.
@@ -277,7 +267,7 @@ EventLogLoad parse_journal_output(std::string_view output, std::string_view log_
         if (end == std::string_view::npos) {
             end = output.size();
         }
-        const std::string line = trimmed(output.substr(start, end - start));
+        const std::string line = platform::trimmed(output.substr(start, end - start));
         start = end + 1;
         if (line.empty()) {
             continue;
@@ -309,9 +299,10 @@ EventLogLoad parse_journal_output(std::string_view output, std::string_view log_
         if (end == std::string_view::npos) {
             end = error_output.size();
         }
-        const std::string line = trimmed(error_output.substr(at, end - at));
+        const std::string line = platform::trimmed(error_output.substr(at, end - at));
         at = end + 1;
-        if (contains(lower_ascii(line), "not seeing") || contains(lower_ascii(line), "see all messages")) {
+        if (contains(platform::lower_ascii(line), "not seeing") ||
+            contains(platform::lower_ascii(line), "see all messages")) {
             load.notice += (load.notice.empty() ? "" : " ") + line;
         }
     }
@@ -325,12 +316,12 @@ EventLogLoad read_system_journal(std::string_view log_name, std::string_view lev
     if (run.outcome != platform::TimedRun::Outcome::finished) {
         throw PowerShellError(run.error);
     }
-    const std::string errors = trimmed(run.error_output);
+    const std::string errors = platform::trimmed(run.error_output);
     // "were opened": no right to read them; "were found": no journal on this machine (exit code 0).
     if (contains(errors, "No journal files were opened") || contains(errors, "No journal files were found")) {
         throw PowerShellError(errors);
     }
-    if (run.exit_code != 0 && trimmed(run.output).empty()) {
+    if (run.exit_code != 0 && platform::trimmed(run.output).empty()) {
         throw PowerShellError(errors.empty()
                                   ? "journalctl failed with exit code " + std::to_string(run.exit_code) + "."
                                   : errors);
@@ -367,12 +358,12 @@ std::string normalize_event_level(std::string_view level) {
         {"critical", "Critical"},       {"crítico", "Critical"},        {"critico", "Critical"},
         {"verbose", "Verbose"},
     };
-    const auto found = NAMES.find(lower_level(trimmed(level)));
+    const auto found = NAMES.find(lower_level(platform::trimmed(level)));
     return found == NAMES.end() ? std::string(level) : found->second;
 }
 
 std::string entry_level(const EventLogEntry& entry) {
-    const std::string id = trimmed(entry.level_id);
+    const std::string id = platform::trimmed(entry.level_id);
     if (id == "1") {
         return "Critical";
     }
@@ -398,7 +389,7 @@ std::vector<EventLogEntry> filter_event_level(std::vector<EventLogEntry> entries
     }
     std::vector<EventLogEntry> kept;
     for (auto& entry : entries) {
-        if (lower_ascii(entry_level(entry)) == lower_ascii(level_filter)) {
+        if (platform::lower_ascii(entry_level(entry)) == platform::lower_ascii(level_filter)) {
             kept.push_back(std::move(entry));
         }
     }
@@ -428,8 +419,8 @@ std::string cut_event_message(std::string_view message) {
 
 std::pair<std::string, std::string> interpret_event_entry(std::string_view source, std::string_view event_id,
                                                           std::string_view message) {
-    const std::string s = lower_ascii(source);
-    const std::string m = lower_ascii(message);
+    const std::string s = platform::lower_ascii(source);
+    const std::string m = platform::lower_ascii(message);
     if (contains(s, "whea-logger") && event_id == "17") {
         return {
             "Corrected PCI Express hardware warning",
@@ -464,7 +455,7 @@ std::pair<std::string, std::string> interpret_event_entry(std::string_view sourc
 }
 
 EventActionPlan event_action_plan(const EventLogEntry& entry) {
-    const std::string s = lower_ascii(entry.source);
+    const std::string s = platform::lower_ascii(entry.source);
     const std::string& id = entry.event_id;
     if (contains(s, "whea-logger") && id == "17") {
         return {
@@ -528,7 +519,8 @@ EventLogSummary review_event_entries(std::vector<EventLogEntry>& entries) {
     }
     if (summary.errors > 0) {
         summary.verdict = "Critical errors found";
-    } else if (contains(lower_ascii(summary.top_source), "whea-logger") && summary.top_source_count >= 3) {
+    } else if (contains(platform::lower_ascii(summary.top_source), "whea-logger") &&
+               summary.top_source_count >= 3) {
         summary.verdict = "Repeated hardware warnings";
     } else if (summary.warnings > 0) {
         summary.verdict = "Warnings detected";

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ascii_text.h"
 #include "platform/scripting_shell.h"
 #include "systools/clixml.h"
 #include "systools/encoded_command.h"
@@ -41,16 +42,6 @@ PowerShellRecord record_from(const nlohmann::ordered_json& object) {
 }
 
 }  // namespace
-
-std::string trim_text(std::string_view text) {
-    constexpr std::string_view SPACE = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(SPACE);
-    return std::string(text.substr(first, last - first + 1));
-}
 
 std::string powershell_literal(std::string_view value) {
     std::string out = "'";
@@ -121,7 +112,7 @@ std::string PowerShellRecord::text(std::string_view name) const {
 }
 
 std::vector<PowerShellRecord> parse_powershell_json(std::string_view text) {
-    const std::string trimmed = trim_text(text);
+    const std::string trimmed = platform::trimmed(text);
     if (trimmed.empty()) {
         return {};
     }
@@ -147,8 +138,8 @@ std::vector<PowerShellRecord> run_powershell_json(std::string_view script, std::
     if (run.outcome != platform::TimedRun::Outcome::finished) {
         throw PowerShellError(run.error);
     }
-    if (run.exit_code != 0 && trim_text(run.output).empty()) {
-        std::string message = trim_text(run.error_output);
+    if (run.exit_code != 0 && platform::trimmed(run.output).empty()) {
+        std::string message = platform::trimmed(run.error_output);
         if (message.empty()) {
             message = "PowerShell command failed with exit code " + std::to_string(run.exit_code) + ".";
         }

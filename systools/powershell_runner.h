@@ -66,7 +66,4 @@ std::vector<PowerShellRecord> run_powershell_json(
 // Turns a JSON text as printed by the shell into records (steps 3 to 5 above).
 std::vector<PowerShellRecord> parse_powershell_json(std::string_view text);
 
-// Text with the surrounding white space removed.
-std::string trim_text(std::string_view text);
-
 }  // namespace tarvenix::systools

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/ascii_text.h"
 #include "platform/path_compare.h"
 #include "platform/system_folders.h"
 #include "platform/utf8_path.h"
@@ -154,9 +155,7 @@ TempCleanupPlan plan_temp_cleanup(const CleanupEnvironment& environment) {
         if (!value) {
             continue;
         }
-        std::string text = *value;
-        text.erase(0, text.find_first_not_of(" \t\r\n"));
-        text.erase(text.find_last_not_of(" \t\r\n") + 1);
+        const std::string text = platform::trimmed(*value, " \t\r\n");
         if (text.empty()) {
             continue;
         }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ascii_text.h"
 #include "systools/clixml.h"
 
 namespace tarvenix::systools {
@@ -14,7 +15,7 @@ namespace {
 
 std::optional<unsigned long long> sequence_number(const std::string& text) {
     unsigned long long value = 0;
-    const std::string trimmed = trim_text(text);
+    const std::string trimmed = platform::trimmed(text);
     const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
     if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size()) {
         return std::nullopt;
@@ -77,7 +78,7 @@ std::vector<RestorePoint> restore_point_inventory(int limit) {
 }
 
 std::string restore_description(std::string_view field_text) {
-    std::string description = trim_text(field_text);
+    std::string description = platform::trimmed(field_text);
     if (description.empty()) {
         description = DEFAULT_RESTORE_DESCRIPTION;
     }
@@ -131,10 +132,10 @@ RestorePointCreation read_restore_point_creation(const platform::TimedRun& run) 
         }
         start = end + 1;
     }
-    creation.console = trim_text(output);
-    const std::string error_text = trim_text(run.error_output);
+    creation.console = platform::trimmed(output);
+    const std::string error_text = platform::trimmed(run.error_output);
     if (!error_text.empty()) {
-        creation.console = trim_text(creation.console + "\n" + error_text);
+        creation.console = platform::trimmed(creation.console + "\n" + error_text);
     }
     if (run.exit_code != 0) {
         creation.outcome = RestorePointOutcome::refused;
@@ -144,7 +145,7 @@ RestorePointCreation read_restore_point_creation(const platform::TimedRun& run) 
         if (!result || !result->is_object() || !result->contains(name) || !(*result)[name].is_string()) {
             return std::string();
         }
-        return trim_text((*result)[name].get<std::string>());
+        return platform::trimmed((*result)[name].get<std::string>());
     };
     creation.newest_sequence = member("after");
     creation.newest_created = member("created");

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ascii_text.h"
 #include "platform/file_reader.h"
 #include "platform/startup_registry.h"
 #include "platform/utf8_path.h"
@@ -21,14 +22,6 @@ namespace {
 constexpr std::string_view KINDS[] = {"String", "ExpandString", "MultiString", "DWord", "QWord", "Binary"};
 // A ".desktop" file larger than this is not an autostart entry anyone wrote by hand; it is skipped.
 constexpr std::size_t AUTOSTART_FILE_LIMIT = 256 * 1024;
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return out;
-}
 
 bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -218,7 +211,7 @@ bool is_registry_item(const StartupItem& item) {
 }
 
 bool is_user_scope_item(const StartupItem& item) {
-    return !item.user.empty() && lower_ascii(item.user) != "<all users>";
+    return !item.user.empty() && platform::lower_ascii(item.user) != "<all users>";
 }
 
 std::optional<RegistryKeyPath> registry_key_path(std::string_view location) {
@@ -378,7 +371,7 @@ std::optional<StartupItem> autostart_entry(std::string_view text, std::string_vi
         if (end == std::string::npos) {
             end = lines.size();
         }
-        const std::string line = trim_text(std::string_view(lines).substr(start, end - start));
+        const std::string line = platform::trimmed(std::string_view(lines).substr(start, end - start));
         start = end + 1;
         if (line.empty() || line[0] == '#') {
             continue;
@@ -392,16 +385,17 @@ std::optional<StartupItem> autostart_entry(std::string_view text, std::string_vi
             continue;
         }
         // The first of a repeated key counts; localised keys ("Name[de]") are other keys.
-        keys.emplace(trim_text(std::string_view(line).substr(0, equals)),
-                     desktop_value(trim_text(std::string_view(line).substr(equals + 1))));
+        keys.emplace(platform::trimmed(std::string_view(line).substr(0, equals)),
+                     desktop_value(platform::trimmed(std::string_view(line).substr(equals + 1))));
     }
     const auto value = [&keys](const char* key) {
         const auto it = keys.find(key);
         return it == keys.end() ? std::string() : it->second;
     };
     const std::string type = value("Type");
-    if (keys.empty() || (!type.empty() && type != "Application") || lower_ascii(value("Hidden")) == "true" ||
-        lower_ascii(value("X-GNOME-Autostart-enabled")) == "false") {
+    if (keys.empty() || (!type.empty() && type != "Application") ||
+        platform::lower_ascii(value("Hidden")) == "true" ||
+        platform::lower_ascii(value("X-GNOME-Autostart-enabled")) == "false") {
         return std::nullopt;
     }
     StartupItem item;
@@ -440,7 +434,7 @@ std::vector<StartupItem> autostart_inventory(const AutostartFolders& folders, st
         }
     }
     std::stable_sort(items.begin(), items.end(), [](const StartupItem& a, const StartupItem& b) {
-        return lower_ascii(a.name) < lower_ascii(b.name);
+        return platform::lower_ascii(a.name) < platform::lower_ascii(b.name);
     });
     return items;
 }

@@ -1,5 +1,6 @@
 #include "app/shell/constants.h"
 
+#include <stdexcept>
 #include <system_error>
 
 #include <QDir>
@@ -20,29 +21,30 @@ const std::filesystem::path& SETTINGS_FILE() {
     return file;
 }
 
-QString ensure_user_data_dir() {
+void ensure_user_data_dir() {
     std::error_code error;
     std::filesystem::create_directories(USER_DATA_DIR(), error);
     if (error) {
-        return QString::fromStdString(platform::describe_error(error));
+        throw std::runtime_error(platform::describe_error(error));
     }
     if (!std::filesystem::is_directory(USER_DATA_DIR(), error)) {
-        return QStringLiteral("A file with that name is in the way.");
+        throw std::runtime_error("A file with that name is in the way.");
     }
-    return {};
 }
 
-QString user_data_dir_problem() {
-    if (QString made = ensure_user_data_dir(); !made.isEmpty()) {
-        return made;
+platform::Outcome user_data_dir_problem() {
+    try {
+        ensure_user_data_dir();
+    } catch (const std::runtime_error& error) {
+        return platform::Outcome::failure(error.what());
     }
     // A folder that exists but cannot be written to (its rights, a read-only mount) is as unusable as
     // one that cannot be made: the settings, the lock and the quarantine all write here.
     QTemporaryFile probe(path_to_qstring(USER_DATA_DIR() / "write-check-XXXXXX"));
     if (!probe.open()) {
-        return probe.errorString();
+        return platform::Outcome::failure(probe.errorString().toStdString());
     }
-    return {};
+    return platform::Outcome::success();
 }
 
 }  // namespace tarvenix::shell

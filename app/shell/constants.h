@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "platform/outcome.h"
+
 namespace tarvenix::shell {
 
 inline const QString APP_TITLE = QStringLiteral("Tarvenix");
@@ -15,12 +17,12 @@ const std::filesystem::path& USER_DATA_DIR();
 // "tarvenix_settings.json" in USER_DATA_DIR.
 const std::filesystem::path& SETTINGS_FILE();
 
-// Creates USER_DATA_DIR with any missing parents. Returns an empty text on success, otherwise a
-// description of why it could not be created.
-QString ensure_user_data_dir();
+// Creates USER_DATA_DIR with any missing parents; throws std::runtime_error with the reason when it
+// cannot be created.
+void ensure_user_data_dir();
 
 // Whether USER_DATA_DIR can hold the workspace: it is made when missing (ensure_user_data_dir), then a
-// file is written into it and removed again. An empty text when it can, otherwise why not.
-QString user_data_dir_problem();
+// file is written into it and removed again. A failure says why it cannot.
+platform::Outcome user_data_dir_problem();
 
 }  // namespace tarvenix::shell

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QLibrary>
+#include <QString>
 #include <QtGlobal>
 
 namespace tarvenix::shell {
@@ -48,26 +49,26 @@ bool x_server_accepts(const QString& display) {
 
 }  // namespace
 
-QString display_problem() {
+platform::Outcome display_problem() {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-    return {};
+    return platform::Outcome::success();
 #else
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        return {};
+        return platform::Outcome::success();
     }
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (!wayland.isEmpty() && wayland_socket_exists(wayland)) {
-        return {};
+        return platform::Outcome::success();
     }
     const QString x_display = qEnvironmentVariable("DISPLAY");
     if (!x_display.isEmpty()) {
         if (x_server_accepts(x_display)) {
-            return {};
+            return platform::Outcome::success();
         }
-        return QStringLiteral("cannot open the window: the X display \"%1\" does not accept a connection.")
-            .arg(x_display);
+        return platform::Outcome::failure("cannot open the window: the X display \"" +
+                                          x_display.toStdString() + "\" does not accept a connection.");
     }
-    return QStringLiteral(
+    return platform::Outcome::failure(
         "cannot open the window: no display is available (DISPLAY and WAYLAND_DISPLAY are not set). Run it "
         "in a desktop session, or set QT_QPA_PLATFORM (for example \"offscreen\").");
 #endif

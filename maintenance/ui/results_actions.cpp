@@ -51,8 +51,8 @@ bool disarmed_by_writer(const std::string& value) {
 std::size_t disarmed_fields(const std::vector<FileIssue>& issues) {
     std::size_t count = 0;
     for (const FileIssue& issue : issues) {
-        for (const std::string& field : std::initializer_list<std::string>{platform::path_to_utf8(issue.path),
-                                                                           issue.kind, issue.message}) {
+        for (const std::string& field : std::initializer_list<std::string>{
+                 platform::path_to_utf8(issue.path), to_text(issue.kind), issue.message}) {
             count += disarmed_by_writer(field) ? 1 : 0;
         }
     }
@@ -72,7 +72,7 @@ std::vector<fs::path> paths_of(const std::vector<FileIssue>& issues) {
 
 std::optional<FileIssue> ResultsController::inspect_issue_path(const fs::path& path) {
     if (!is_regular_file_now(path)) {
-        return FileIssue{path, to_text(IssueKind::MissingFile), "The file no longer exists on disk.", false};
+        return FileIssue{path, IssueKind::MissingFile, "The file no longer exists on disk.", false};
     }
     return inspect_file(path);
 }

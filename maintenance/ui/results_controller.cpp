@@ -106,13 +106,13 @@ void ResultsController::handle_results(std::vector<FileIssue> issues, long long 
     AntivirusStats stats;
     bool detections = false;
     for (const FileIssue& issue : issues) {
-        if (!is_kind(issue, IssueKind::AntivirusDetection)) {
+        if (issue.kind != IssueKind::AntivirusDetection) {
             continue;
         }
         detections = true;
-        const std::string severity = issue_severity(issue);
-        stats.dangerous += severity == SEVERITY_DANGEROUS ? 1 : 0;
-        stats.suspicious += severity == SEVERITY_WARNING ? 1 : 0;
+        const Severity severity = issue_severity(issue);
+        stats.dangerous += severity == Severity::Dangerous ? 1 : 0;
+        stats.suspicious += severity == Severity::Warning ? 1 : 0;
     }
     stats.quarantined = repaired;
     // The visible list follows, then the other views of the results.

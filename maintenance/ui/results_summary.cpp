@@ -16,7 +16,7 @@ QString results_summary_text(const ResultList& list, const SummaryFacts& facts) 
               << QStringLiteral("Repairable: %1").arg(list.repairable_count())
               << QStringLiteral("Recovered: %1").arg(facts.last_repaired) << QStringLiteral("Breakdown:");
         for (const auto& [kind, count] : list.kind_counts()) {
-            lines << QStringLiteral(" - ") + QString::fromStdString(kind) + QStringLiteral(": ") +
+            lines << QStringLiteral(" - ") + QString::fromStdString(to_text(kind)) + QStringLiteral(": ") +
                          QString::number(count);
         }
     }
@@ -25,7 +25,8 @@ QString results_summary_text(const ResultList& list, const SummaryFacts& facts) 
 }
 
 QString top_category(const ResultList& list) {
-    return list.empty() ? QStringLiteral("none") : QString::fromStdString(list.top_kind());
+    const std::optional<IssueKind> top = list.top_kind();
+    return top ? QString::fromStdString(to_text(*top)) : QStringLiteral("none");
 }
 
 QString live_insights_text(const ResultList& list, const InsightFacts& facts) {

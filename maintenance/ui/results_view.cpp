@@ -326,7 +326,7 @@ void ResultsView::show_selection() {
     }
     const QString path = path_to_qstring(issue->path);
     set_stat(detail_path_value_, path);
-    set_stat(detail_type_value_, QString::fromStdString(issue->kind));
+    set_stat(detail_type_value_, QString::fromStdString(to_text(issue->kind)));
     set_stat(detail_repair_value_, issue->repairable ? QStringLiteral("Yes") : QStringLiteral("No"));
     set_stat(detail_exists_value_, exists_now(issue->path) ? QStringLiteral("Yes") : QStringLiteral("No"));
     const QString recommendation =

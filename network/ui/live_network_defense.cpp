@@ -347,9 +347,9 @@ void LiveNetworkPage::finish_lockdown(const LockdownRun& run) {
 }
 
 void LiveNetworkPage::open_windows_firewall_console() {
-    if (const auto failure = platform::start_management_console("WF.msc")) {
+    if (const platform::Outcome opened = platform::start_management_console("WF.msc"); opened.failed()) {
         shell_.prompts().warning(
-            QStringLiteral("Windows Firewall could not be opened.\n\n%1").arg(qt(*failure)));
+            QStringLiteral("Windows Firewall could not be opened.\n\n%1").arg(qt(opened.message())));
         return;
     }
     shell_.set_status(QStringLiteral("Windows Firewall opened"),

@@ -29,6 +29,7 @@
 #include "app/shell/theme.h"
 #include "network/live_network_policy.h"
 #include "network/ui/live_network_page.h"
+#include "platform/ascii_text.h"
 
 namespace tarvenix::network {
 
@@ -411,7 +412,7 @@ void LiveNetworkView::show_rows() {
     table->setRowCount(static_cast<int>(shown.size()));
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const ConnectionRow& row = rows[shown[i]];
-        const std::string state_text = upper_ascii(row.state);
+        const std::string state_text = platform::upper_ascii(row.state);
         const StateColours* colours = nullptr;
         for (const auto& each : STATE_COLOURS) {
             if (state_text == each.state) {

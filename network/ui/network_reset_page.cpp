@@ -289,8 +289,10 @@ void NetworkResetPage::copy_network_report() {
 }
 
 void NetworkResetPage::open_network_connections() {
-    if (const auto error = platform::start_system_program("control.exe", {"ncpa.cpl"})) {
-        shell_.prompts().warning(QStringLiteral("Network Connections could not be opened.\n\n") + qt(*error));
+    if (const platform::Outcome opened = platform::start_system_program("control.exe", {"ncpa.cpl"});
+        opened.failed()) {
+        shell_.prompts().warning(QStringLiteral("Network Connections could not be opened.\n\n") +
+                                 qt(opened.message()));
         return;
     }
     shell_.set_status(QStringLiteral("Network connections opened"),

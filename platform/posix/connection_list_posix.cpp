@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/connection_list.h"
+#include "platform/posix/unique_fd.h"
 
 namespace tarvenix::platform {
 
@@ -19,22 +20,6 @@ namespace {
 constexpr int TCP_LISTEN_STATE = 10;
 // Every TCP state bit (1 .. 12, 12 being the request sockets of a handshake under way) but listening.
 constexpr std::uint32_t NON_LISTENING_STATES = ((1u << 13) - 2) & ~(1u << TCP_LISTEN_STATE);
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::uint16_t from_network_order(std::uint16_t value) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
@@ -113,7 +98,7 @@ bool dump_family(int fd, std::uint8_t family, std::uint32_t sequence, std::vecto
 }
 
 std::optional<std::vector<SocketConnection>> read_through_netlink() {
-    Descriptor fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (fd.get() < 0) {
         return std::nullopt;
     }
@@ -127,7 +112,7 @@ std::optional<std::vector<SocketConnection>> read_through_netlink() {
 }
 
 std::optional<std::string> read_small_file(const char* path) {
-    Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return std::nullopt;
     }

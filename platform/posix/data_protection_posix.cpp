@@ -27,6 +27,7 @@
 
 #include "platform/data_protection.h"
 #include "platform/file_io.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::platform {
@@ -69,22 +70,6 @@ struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Feeds `bytes` to an EVP update call in int-sized pieces, appending any output to `out`.
 template <typename Update>
@@ -157,7 +142,7 @@ Key KeyFileProtection::key(bool create_if_missing) {
 // belongs to someone else or has the wrong size is refused rather than used.
 std::optional<Key> KeyFileProtection::read_key() const {
     const std::string name = path_to_utf8(key_file_);
-    FileDescriptor fd(::open(key_file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::open(key_file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             return std::nullopt;

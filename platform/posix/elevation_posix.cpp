@@ -2,8 +2,8 @@
 
 namespace tarvenix::platform {
 
-std::optional<std::string> relaunch_elevated(const std::string& /*arguments*/) {
-    return "Starting a program with administrator rights is not available on this system.";
+Outcome relaunch_elevated(const std::string& /*arguments*/) {
+    return Outcome::failure("Starting a program with administrator rights is not available on this system.");
 }
 
 }  // namespace tarvenix::platform

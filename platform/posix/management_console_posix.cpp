@@ -2,9 +2,9 @@
 
 namespace tarvenix::platform {
 
-std::optional<std::string> start_management_console(const std::string& console_file) {
-    return "mmc.exe could not be started for " + console_file +
-           ": Windows management consoles are not available on this system.";
+Outcome start_management_console(const std::string& console_file) {
+    return Outcome::failure("mmc.exe could not be started for " + console_file +
+                            ": Windows management consoles are not available on this system.");
 }
 
 }  // namespace tarvenix::platform

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 extern char** environ;
 
@@ -77,9 +78,38 @@ struct SpawnSetup {
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // The child starts with no blocked signals and default broken-pipe handling, whatever this process
+    // has set for itself.
+    void reset_child_signals() {
+        sigset_t empty;
+        sigemptyset(&empty);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGXFSZ);
+        ::posix_spawnattr_setsigmask(&attributes, &empty);
+        ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
 };
 
+// The argument vector posix_spawn takes; it points into `arguments`.
+std::vector<char*> argument_vector(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
+
+ProcessStartError refused_start(const std::string& program, StartRefusal refusal) {
+    return start_error(program, refusal == StartRefusal::empty_command ? EINVAL : ENOENT);
+}
 
 std::optional<std::filesystem::path> find_program(const std::string& name) {
     if (name.empty()) {
@@ -160,14 +190,8 @@ Process& Process::operator=(Process&& other) noexcept = default;
 Process::~Process() = default;
 
 Process Process::start(const std::vector<std::string>& arguments, const ProcessOptions& options) {
-    if (arguments.empty() || arguments.front().empty()) {
-        throw start_error("an empty command", EINVAL);
-    }
+    const std::filesystem::path program = program_to_start(arguments);
     const std::string& name = arguments.front();
-    const auto program = find_program(name);
-    if (!program) {
-        throw start_error(name, ENOENT);
-    }
 
     auto impl = std::make_unique<Impl>();
     int output[2] = {-1, -1};
@@ -194,28 +218,12 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
     ::posix_spawn_file_actions_adddup2(&setup.actions, output[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&setup.actions, error_pipe[1] >= 0 ? error_pipe[1] : output[1],
                                        STDERR_FILENO);
-    // The child starts with no blocked signals and default broken-pipe handling, whatever this process
-    // has set for itself.
-    sigset_t empty;
-    sigemptyset(&empty);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGXFSZ);
-    ::posix_spawnattr_setsigmask(&setup.attributes, &empty);
-    ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    setup.reset_child_signals();
+    std::vector<char*> argv = argument_vector(arguments);
 
     pid_t pid = -1;
     const int result =
-        ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+        ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (result != 0) {
         close_all();
         throw start_error(name, result);
@@ -414,40 +422,20 @@ void Process::kill() {
 }
 
 void start_detached(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments.front().empty()) {
-        throw start_error("an empty command", EINVAL);
-    }
+    const std::filesystem::path program = program_to_start(arguments);
     const std::string& name = arguments.front();
-    const auto program = find_program(name);
-    if (!program) {
-        throw start_error(name, ENOENT);
-    }
 
     SpawnSetup setup;
     // The tool talks to the operator through its own window; its console streams lead nowhere.
     ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    sigset_t empty;
-    sigemptyset(&empty);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGXFSZ);
-    ::posix_spawnattr_setsigmask(&setup.attributes, &empty);
-    ::posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    setup.reset_child_signals();
+    std::vector<char*> argv = argument_vector(arguments);
 
     pid_t pid = -1;
     const int result =
-        ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+        ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (result != 0) {
         throw start_error(name, result);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii_text.h"
 #include "platform/system_facilities.h"
 
 namespace tarvenix::platform {
@@ -36,10 +37,7 @@ public:
         if (codeset.empty() || codeset == "ANSI_X3.4-1968") {
             return "utf-8";
         }
-        for (char& c : codeset) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return codeset;
+        return lower_ascii(codeset);
     }
 
     std::filesystem::path home_folder() const override {

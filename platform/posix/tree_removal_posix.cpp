@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/posix/unique_fd.h"
 #include "platform/tree_removal.h"
 
 namespace tarvenix::platform {
@@ -36,32 +37,6 @@ int open_folder_at(int at, const char* name) {
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_;
-};
 
 // The top's folder and the top's own name.
 struct TopPlace {
@@ -267,9 +242,9 @@ public:
     }
 
     // Walks everything below the top folder, open on `top_fd`, depth first with one descriptor per level.
-    void walk(Fd top_fd) {
+    void walk(UniqueFd top_fd) {
         struct Frame {
-            Fd fd;
+            UniqueFd fd;
             std::uint32_t index;
             std::uint32_t next = 0;
         };
@@ -287,7 +262,7 @@ public:
             if (plan_.entries[child].kind != PlannedKind::folder || is_live_top_entry(child)) {
                 continue;
             }
-            Fd child_fd(open_folder_at(frame.fd.get(), plan_.entries[child].name.c_str()));
+            UniqueFd child_fd(open_folder_at(frame.fd.get(), plan_.entries[child].name.c_str()));
             struct stat st {};
             if (!child_fd.ok() || ::fstat(child_fd.get(), &st) != 0 ||
                 !stamp_of(st).same_object(plan_.entries[child].stamp)) {
@@ -362,7 +337,7 @@ TreePlan plan_tree_removal(const fs::path& path, const TreeRemovalOptions& optio
         plan.left.push_back({plan.path, make_error_code(RemovalError::top_is_root)});
         return plan;
     }
-    Fd parent(::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parent(::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!parent.ok() || ::fstat(parent.get(), &st) != 0) {
         const std::error_code error = last_error();
@@ -402,7 +377,7 @@ TreePlan plan_tree_removal(const fs::path& path, const TreeRemovalOptions& optio
     if (kind != PlannedKind::folder) {
         return plan;
     }
-    Fd top_fd(open_folder_at(parent.get(), place.name.c_str()));
+    UniqueFd top_fd(open_folder_at(parent.get(), place.name.c_str()));
     if (!top_fd.ok() || ::fstat(top_fd.get(), &st) != 0 || !stamp_of(st).same_object(plan.entries[0].stamp)) {
         const std::error_code error = top_fd.ok() ? make_error_code(RemovalError::changed) : last_error();
         plan.left.push_back({plan.path, error});
@@ -470,11 +445,11 @@ public:
         return true;
     }
 
-    // Opens a planned folder; an invalid Fd when it is not entered (then it was dealt with here).
-    Fd open_planned_folder(int parent_fd, std::uint32_t index, bool& stays) {
+    // Opens a planned folder; an invalid UniqueFd when it is not entered (then it was dealt with here).
+    UniqueFd open_planned_folder(int parent_fd, std::uint32_t index, bool& stays) {
         const PlannedEntry& entry = plan_.entries[index];
         stays = false;
-        Fd fd(open_folder_at(parent_fd, entry.name.c_str()));
+        UniqueFd fd(open_folder_at(parent_fd, entry.name.c_str()));
         if (!fd.ok()) {
             const std::error_code error = last_error();
             if (error == std::errc::no_such_file_or_directory) {
@@ -491,7 +466,7 @@ public:
         if (::fstat(fd.get(), &st) != 0 || !stamp_of(st).same_object(entry.stamp)) {
             leave(index, make_error_code(RemovalError::changed));
             stays = true;
-            return Fd();
+            return UniqueFd();
         }
         return fd;
     }
@@ -526,9 +501,9 @@ public:
     }
 
     // Empties the folder open on `top_fd` (the plan's entry 0); true when nothing planned stayed.
-    bool empty_tree(Fd top_fd) {
+    bool empty_tree(UniqueFd top_fd) {
         struct Frame {
-            Fd fd;
+            UniqueFd fd;
             std::uint32_t index;
             std::uint32_t next = 0;
             bool holds_left = false;
@@ -554,7 +529,7 @@ public:
                         break;
                     case PlannedKind::folder: {
                         bool stays = false;
-                        Fd child_fd = open_planned_folder(frame.fd.get(), child, stays);
+                        UniqueFd child_fd = open_planned_folder(frame.fd.get(), child, stays);
                         if (stays) {
                             frame.holds_left = true;
                         } else if (child_fd.ok()) {
@@ -596,7 +571,7 @@ TreeRemovalResult remove_planned_tree(const TreePlan& plan, const TreeRemovalOpt
     }
     TopPlace place;
     split_top(plan.path, place);
-    Fd parent(::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parent(::open(place.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!parent.ok() || ::fstat(parent.get(), &st) != 0) {
         result.left.push_back({plan.path, last_error()});
@@ -612,10 +587,10 @@ TreeRemovalResult remove_planned_tree(const TreePlan& plan, const TreeRemovalOpt
         remover.remove_leaf(parent.get(), 0);
         return result;
     }
-    Fd top_fd;
+    UniqueFd top_fd;
     if (plan.keep_top) {
         // The top itself is never removed, not even a link put in its place.
-        top_fd = Fd(open_folder_at(parent.get(), top.name.c_str()));
+        top_fd = UniqueFd(open_folder_at(parent.get(), top.name.c_str()));
         if (!top_fd.ok() || ::fstat(top_fd.get(), &st) != 0 || !stamp_of(st).same_object(top.stamp)) {
             remover.leave(0, make_error_code(RemovalError::changed));
             return result;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/ascii_text.h"
 #include "platform/console_text.h"
 
 namespace tarvenix::platform {
@@ -13,10 +14,7 @@ constexpr wchar_t REPLACEMENT = 0xFFFD;
 
 // "cp850" -> 850, "utf-8" -> CP_UTF8; anything else -> 0 (unknown).
 UINT code_page_of(const std::string& encoding) {
-    std::string name;
-    for (const char c : encoding) {
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string name = lower_ascii(encoding);
     if (name == "utf-8" || name == "utf8" || name == "cp65001") {
         return CP_UTF8;
     }

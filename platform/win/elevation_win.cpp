@@ -29,20 +29,20 @@ std::wstring own_program_path() {
 
 }  // namespace
 
-std::optional<std::string> relaunch_elevated(const std::string& arguments) {
+Outcome relaunch_elevated(const std::string& arguments) {
     const std::wstring program = own_program_path();
     if (program.empty()) {
-        return "The program's own file could not be found.";
+        return Outcome::failure("The program's own file could not be found.");
     }
     const std::wstring parameters = path_from_utf8(arguments).native();
     const HINSTANCE result =
         ::ShellExecuteW(nullptr, L"runas", program.c_str(), parameters.empty() ? nullptr : parameters.c_str(),
                         nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32) {
-        return "The shell did not start the program with administrator rights (code " +
-               std::to_string(reinterpret_cast<INT_PTR>(result)) + ").";
+        return Outcome::failure("The shell did not start the program with administrator rights (code " +
+                                std::to_string(reinterpret_cast<INT_PTR>(result)) + ").");
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 }  // namespace tarvenix::platform

@@ -12,28 +12,11 @@
 
 #include "platform/memory_facility.h"
 #include "platform/utf8_path.h"
+#include "platform/win/unique_handle.h"
 
 namespace tarvenix::platform {
 
 namespace {
-
-// Closes a process handle on every path out of the scope that opened it.
-class ProcessHandle {
-public:
-    explicit ProcessHandle(HANDLE handle) : handle_(handle) {}
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    ~ProcessHandle() {
-        if (handle_ != nullptr) {
-            ::CloseHandle(handle_);
-        }
-    }
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
 
 // The system's process list as NtQuerySystemInformation(SystemProcessInformation) gives it: name, id,
 // session and working set of every process, read without opening any of them (OpenProcess refuses a
@@ -175,8 +158,8 @@ public:
     }
 
     TrimOutcome trim_working_set(std::uint32_t pid) const override {
-        const ProcessHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_QUOTA, FALSE, pid));
-        if (!process) {
+        const UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_QUOTA, FALSE, pid));
+        if (!process.ok()) {
             return TrimOutcome::failed;
         }
         return ::EmptyWorkingSet(process.get()) ? TrimOutcome::trimmed : TrimOutcome::failed;

@@ -8,47 +8,15 @@
 
 #include "platform/file_io.h"
 #include "platform/process.h"
+#include "platform/process_internal.h"
 #include "platform/utf8_path.h"
+#include "platform/win/unique_handle.h"
 
 namespace tarvenix::platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Closes a handle when it goes out of scope.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { reset(); }
-
-    HANDLE get() const { return handle_; }
-    HANDLE* out() {
-        reset();
-        return &handle_;
-    }
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-    void reset() {
-        if (valid()) {
-            ::CloseHandle(handle_);
-        }
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 ProcessStartError start_error(const std::string& program, DWORD error) {
     const std::error_code code(static_cast<int>(error), std::system_category());
@@ -119,10 +87,33 @@ void append_quoted(std::wstring& line, const std::wstring& argument) {
     line += L'"';
 }
 
+// The arguments after the program's name, each quoted and separated by one space.
+std::wstring quoted_parameters(const std::vector<std::string>& arguments) {
+    std::wstring parameters;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (i > 1) {
+            parameters += L' ';
+        }
+        append_quoted(parameters, to_wide(arguments[i]));
+    }
+    return parameters;
+}
+
+// The command line CreateProcessW is given: the program quoted, then the parameters.
+std::wstring command_line_of(const std::filesystem::path& program, const std::wstring& parameters) {
+    std::wstring line;
+    append_quoted(line, program.native());
+    if (!parameters.empty()) {
+        line += L' ';
+        line += parameters;
+    }
+    return line;
+}
+
 // An inheritable copy of this process's standard input for the child, or none.
-Handle inheritable_standard_input() {
+UniqueHandle inheritable_standard_input() {
     const HANDLE own = ::GetStdHandle(STD_INPUT_HANDLE);
-    Handle copy;
+    UniqueHandle copy;
     if (own == nullptr || own == INVALID_HANDLE_VALUE) {
         return copy;
     }
@@ -134,6 +125,11 @@ Handle inheritable_standard_input() {
 }
 
 }  // namespace
+
+ProcessStartError refused_start(const std::string& program, StartRefusal refusal) {
+    return start_error(
+        program, refusal == StartRefusal::empty_command ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
+}
 
 std::optional<std::filesystem::path> find_program(const std::string& name) {
     if (name.empty()) {
@@ -170,10 +166,10 @@ std::optional<std::filesystem::path> find_program(const std::string& name) {
 }
 
 struct Process::Impl {
-    Handle process;
-    Handle output;
-    Handle error;  // only when standard error is captured apart
-    Handle input;
+    UniqueHandle process;
+    UniqueHandle output;
+    UniqueHandle error;  // only when standard error is captured apart
+    UniqueHandle input;
     bool end_of_output = false;
     bool exited = false;
     int code = -1;
@@ -186,7 +182,7 @@ struct Process::Impl {
         output.reset();
         error.reset();
         input.reset();
-        if (process.valid() && !exited) {
+        if (process.ok() && !exited) {
             ::TerminateProcess(process.get(), 1);
             ::WaitForSingleObject(process.get(), INFINITE);
         }
@@ -213,25 +209,19 @@ Process& Process::operator=(Process&& other) noexcept = default;
 Process::~Process() = default;
 
 Process Process::start(const std::vector<std::string>& arguments, const ProcessOptions& options) {
-    if (arguments.empty() || arguments.front().empty()) {
-        throw start_error("an empty command", ERROR_INVALID_PARAMETER);
-    }
+    const std::filesystem::path program = program_to_start(arguments);
     const std::string& name = arguments.front();
-    const auto program = find_program(name);
-    if (!program) {
-        throw start_error(name, ERROR_FILE_NOT_FOUND);
-    }
 
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle output_read;
-    Handle output_write;
+    UniqueHandle output_read;
+    UniqueHandle output_write;
     if (!::CreatePipe(output_read.out(), output_write.out(), &inherit, 0)) {
         throw start_error(name, ::GetLastError());
     }
     ::SetHandleInformation(output_read.get(), HANDLE_FLAG_INHERIT, 0);
 
-    Handle error_read;
-    Handle error_write;
+    UniqueHandle error_read;
+    UniqueHandle error_write;
     if (options.separate_error) {
         if (!::CreatePipe(error_read.out(), error_write.out(), &inherit, 0)) {
             throw start_error(name, ::GetLastError());
@@ -239,8 +229,8 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
         ::SetHandleInformation(error_read.get(), HANDLE_FLAG_INHERIT, 0);
     }
 
-    Handle input_read;
-    Handle input_write;
+    UniqueHandle input_read;
+    UniqueHandle input_write;
     if (options.input_pipe) {
         if (!::CreatePipe(input_read.out(), input_write.out(), &inherit, 0)) {
             throw start_error(name, ::GetLastError());
@@ -255,10 +245,10 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
 
     // Only the child's own standard handles are inherited, even when other threads start children too.
     std::vector<HANDLE> inherited{output_write.get()};
-    if (error_write.valid()) {
+    if (error_write.ok()) {
         inherited.push_back(error_write.get());
     }
-    if (input_read.valid()) {
+    if (input_read.ok()) {
         inherited.push_back(input_read.get());
     }
     SIZE_T list_size = 0;
@@ -281,21 +271,16 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = SW_HIDE;
-    startup.StartupInfo.hStdInput = input_read.valid() ? input_read.get() : nullptr;
+    startup.StartupInfo.hStdInput = input_read.ok() ? input_read.get() : nullptr;
     startup.StartupInfo.hStdOutput = output_write.get();
-    startup.StartupInfo.hStdError = error_write.valid() ? error_write.get() : output_write.get();
+    startup.StartupInfo.hStdError = error_write.ok() ? error_write.get() : output_write.get();
     startup.lpAttributeList = attribute_list;
 
-    std::wstring command_line;
-    append_quoted(command_line, program->native());
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        command_line += L' ';
-        append_quoted(command_line, to_wide(arguments[i]));
-    }
+    std::wstring command_line = command_line_of(program, quoted_parameters(arguments));
 
     PROCESS_INFORMATION created{};
     const BOOL started =
-        ::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, TRUE,
+        ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
                          nullptr, nullptr, &startup.StartupInfo, &created);
     if (!started) {
@@ -304,7 +289,7 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
     ::CloseHandle(created.hThread);
 
     auto impl = std::make_unique<Impl>();
-    impl->process = Handle(created.hProcess);
+    impl->process = UniqueHandle(created.hProcess);
     impl->output = std::move(output_read);
     impl->error = std::move(error_read);
     impl->input = std::move(input_write);
@@ -312,11 +297,11 @@ Process Process::start(const std::vector<std::string>& arguments, const ProcessO
 }
 
 bool Process::has_output() const {
-    return impl_->output.valid();
+    return impl_->output.ok();
 }
 
 ReadResult Process::read_output(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout) {
-    if (!impl_->output.valid() || impl_->end_of_output) {
+    if (!impl_->output.ok() || impl_->end_of_output) {
         return {ReadStatus::end_of_output, 0};
     }
     // Anonymous pipes have no waitable reads: look for data and sleep briefly until the time-out.
@@ -350,7 +335,7 @@ namespace {
 // One look at a pipe: its data (at most `capacity` bytes), nothing yet, or its end (the handle is closed).
 enum class Peek { data, empty, closed };
 
-Peek peek_and_read(Handle& pipe, char* buffer, std::size_t capacity, DWORD& count) {
+Peek peek_and_read(UniqueHandle& pipe, char* buffer, std::size_t capacity, DWORD& count) {
     DWORD available = 0;
     if (!::PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr)) {
         pipe.reset();  // broken pipe: every writer has closed it
@@ -370,15 +355,15 @@ Peek peek_and_read(Handle& pipe, char* buffer, std::size_t capacity, DWORD& coun
 }  // namespace
 
 ReadResult Process::read_streams(char* buffer, std::size_t capacity, std::chrono::milliseconds timeout) {
-    if (!impl_->error.valid()) {
+    if (!impl_->error.ok()) {
         return read_output(buffer, capacity, timeout);
     }
     const auto start = Clock::now();
     for (;;) {
         bool any_open = false;
         for (const OutputStream stream : {OutputStream::output, OutputStream::error}) {
-            Handle& pipe = stream == OutputStream::error ? impl_->error : impl_->output;
-            if (!pipe.valid()) {
+            UniqueHandle& pipe = stream == OutputStream::error ? impl_->error : impl_->output;
+            if (!pipe.ok()) {
                 continue;
             }
             DWORD count = 0;
@@ -400,11 +385,11 @@ ReadResult Process::read_streams(char* buffer, std::size_t capacity, std::chrono
 }
 
 bool Process::input_open() const {
-    return impl_->input.valid();
+    return impl_->input.ok();
 }
 
 bool Process::write_input(std::string_view bytes, std::chrono::milliseconds timeout) {
-    if (!impl_->input.valid()) {
+    if (!impl_->input.ok()) {
         return false;
     }
     const auto start = Clock::now();
@@ -459,7 +444,7 @@ std::optional<int> Process::exit_code() const {
 
 // Console tools have no gentler stop than this; the handle keeps the process id from being reused.
 void Process::terminate() {
-    if (impl_->process.valid() && !impl_->exited) {
+    if (impl_->process.ok() && !impl_->exited) {
         ::TerminateProcess(impl_->process.get(), 1);
     }
 }
@@ -469,33 +454,16 @@ void Process::kill() {
 }
 
 void start_detached(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || arguments.front().empty()) {
-        throw start_error("an empty command", ERROR_INVALID_PARAMETER);
-    }
+    const std::filesystem::path program = program_to_start(arguments);
     const std::string& name = arguments.front();
-    const auto program = find_program(name);
-    if (!program) {
-        throw start_error(name, ERROR_FILE_NOT_FOUND);
-    }
-    std::wstring parameters;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (!parameters.empty()) {
-            parameters += L' ';
-        }
-        append_quoted(parameters, to_wide(arguments[i]));
-    }
-    std::wstring command_line;
-    append_quoted(command_line, program->native());
-    if (!parameters.empty()) {
-        command_line += L' ';
-        command_line += parameters;
-    }
+    const std::wstring parameters = quoted_parameters(arguments);
+    std::wstring command_line = command_line_of(program, parameters);
 
     // No handles are inherited and the window is shown as the tool wishes: it belongs to the operator.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
-    if (::CreateProcessW(program->c_str(), command_line.data(), nullptr, nullptr, FALSE,
+    if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
                          CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
                          &created)) {
         ::CloseHandle(created.hThread);
@@ -514,7 +482,7 @@ void start_detached(const std::vector<std::string>& arguments) {
     shell.cbSize = sizeof shell;
     shell.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     shell.lpVerb = L"open";
-    shell.lpFile = program->c_str();
+    shell.lpFile = program.c_str();
     shell.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     shell.nShow = SW_SHOWNORMAL;
     if (!::ShellExecuteExW(&shell)) {

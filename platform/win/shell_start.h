@@ -4,9 +4,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/outcome.h"
 
 namespace tarvenix::platform {
 
@@ -31,12 +32,13 @@ DWORD shell_start(const ShellStart& start);
 
 // start_management_console and start_system_program for a given system folder and starter (the tests
 // hand in a folder of their own and a starter that records the request).
-std::optional<std::string> start_console_in(const std::filesystem::path& system_folder,
-                                            const std::string& console_file, const ShellStarter& starter);
-std::optional<std::string> start_program_in(const std::filesystem::path& system_folder,
-                                            const std::string& file_name,
-                                            const std::vector<std::string>& arguments,
-                                            const ShellStarter& starter);
+Outcome start_console_in(const std::filesystem::path& system_folder, const std::string& console_file,
+                         const ShellStarter& starter);
+Outcome start_program_in(const std::filesystem::path& system_folder, const std::string& file_name,
+                         const std::vector<std::string>& arguments, const ShellStarter& starter);
+
+// The failure of a start for which GetSystemDirectoryW gave no folder, with the Win32 error it left.
+Outcome system_folder_failure();
 
 // GetSystemDirectoryW, or an empty path when it fails (GetLastError says why).
 std::filesystem::path system_folder_path();

@@ -21,11 +21,12 @@ bool is_plain_file(const std::filesystem::path& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::optional<std::string> start_through(const ShellStarter& starter, const ShellStart& start) {
+Outcome start_through(const ShellStarter& starter, const ShellStart& start) {
     if (const DWORD error = starter(start); error != 0) {
-        return "Cannot start " + path_to_utf8(start.program) + ": " + system_error_text(error);
+        return Outcome::failure("Cannot start " + path_to_utf8(start.program) + ": " +
+                                system_error_text(error));
     }
-    return std::nullopt;
+    return Outcome::success();
 }
 
 }  // namespace
@@ -57,34 +58,36 @@ std::filesystem::path system_folder_path() {
     return std::filesystem::path(std::wstring(buffer, length));
 }
 
-std::optional<std::string> start_console_in(const std::filesystem::path& system_folder,
-                                            const std::string& console_file, const ShellStarter& starter) {
+Outcome system_folder_failure() {
+    return Outcome::failure("The system folder could not be found: " + system_error_text(::GetLastError()));
+}
+
+Outcome start_console_in(const std::filesystem::path& system_folder, const std::string& console_file,
+                         const ShellStarter& starter) {
     if (console_file.empty() || console_file.find_first_of("/\\:\"") != std::string::npos ||
         console_file == "." || console_file == "..") {
-        return "Not a console of the system folder: " + console_file;
+        return Outcome::failure("Not a console of the system folder: " + console_file);
     }
     const std::filesystem::path program = system_folder / L"mmc.exe";
     const std::filesystem::path console = system_folder / path_from_utf8(console_file);
     if (!is_plain_file(program)) {
-        return path_to_utf8(program) + " was not found.";
+        return Outcome::failure(path_to_utf8(program) + " was not found.");
     }
     if (!is_plain_file(console)) {
-        return path_to_utf8(console) + " was not found.";
+        return Outcome::failure(path_to_utf8(console) + " was not found.");
     }
     // The console quoted: it cannot hold a quote and does not end in a backslash.
     return start_through(starter, {L"open", program, L"\"" + console.native() + L"\"", system_folder});
 }
 
-std::optional<std::string> start_program_in(const std::filesystem::path& system_folder,
-                                            const std::string& file_name,
-                                            const std::vector<std::string>& arguments,
-                                            const ShellStarter& starter) {
-    if (auto refused = refused_system_program(file_name, arguments)) {
+Outcome start_program_in(const std::filesystem::path& system_folder, const std::string& file_name,
+                         const std::vector<std::string>& arguments, const ShellStarter& starter) {
+    if (Outcome refused = refused_system_program(file_name, arguments); refused.failed()) {
         return refused;
     }
     const std::filesystem::path program = system_folder / path_from_utf8(file_name);
     if (!is_plain_file(program)) {
-        return path_to_utf8(program) + " was not found.";
+        return Outcome::failure(path_to_utf8(program) + " was not found.");
     }
     // The arguments hold no white space or quotes (checked above): joined by spaces, each stays one.
     std::wstring parameters;

@@ -5,6 +5,7 @@
 
 #include "platform/tree_removal.h"
 #include "platform/win/long_path.h"
+#include "platform/win/unique_handle.h"
 
 namespace tarvenix::platform {
 
@@ -21,36 +22,10 @@ bool is_missing(const std::error_code& error) {
            (error.value() == ERROR_FILE_NOT_FOUND || error.value() == ERROR_PATH_NOT_FOUND);
 }
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = other.handle_;
-            other.handle_ = INVALID_HANDLE_VALUE;
-        }
-        return *this;
-    }
-    ~Handle() { reset(); }
-    HANDLE get() const { return handle_; }
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void reset() {
-        if (ok()) {
-            ::CloseHandle(handle_);
-            handle_ = INVALID_HANDLE_VALUE;
-        }
-    }
-
-private:
-    HANDLE handle_;
-};
-
 // The entry itself, never what a reparse point leads to.
-Handle open_itself(const std::wstring& path, DWORD access, DWORD share) {
-    return Handle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+UniqueHandle open_itself(const std::wstring& path, DWORD access, DWORD share) {
+    return UniqueHandle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -146,7 +121,8 @@ public:
                 PlannedEntry planned;
                 planned.name = name;
                 planned.parent = index;
-                Handle entry = open_itself(child_path(folder_path, name), FILE_READ_ATTRIBUTES, SHARE_ALL);
+                UniqueHandle entry =
+                    open_itself(child_path(folder_path, name), FILE_READ_ATTRIBUTES, SHARE_ALL);
                 Examined examined;
                 if (!entry.ok() || !examine(entry.get(), examined)) {
                     const std::error_code error = last_error();
@@ -173,9 +149,9 @@ public:
         plan_.entries[index].children = static_cast<std::uint32_t>(plan_.entries.size()) - first;
     }
 
-    void walk(Handle top, const std::wstring& top_path) {
+    void walk(UniqueHandle top, const std::wstring& top_path) {
         struct Frame {
-            Handle held;
+            UniqueHandle held;
             std::wstring path;
             std::uint32_t index;
             std::uint32_t next = 0;
@@ -195,7 +171,8 @@ public:
                 continue;
             }
             const std::wstring path = child_path(frame.path, plan_.entries[child].name);
-            Handle held = open_itself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_HELD_FOLDER);
+            UniqueHandle held =
+                open_itself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_HELD_FOLDER);
             Examined examined;
             if (!held.ok() || !examine(held.get(), examined) || kind_of(examined) != PlannedKind::folder ||
                 !examined.stamp.same_object(plan_.entries[child].stamp)) {
@@ -235,7 +212,7 @@ TreePlan plan_tree_removal(const fs::path& path, const TreeRemovalOptions& optio
     }
     const std::wstring parent_path = long_path(normal.parent_path());
     const std::wstring top_path = long_path(normal);
-    Handle parent = open_itself(parent_path, FILE_READ_ATTRIBUTES, SHARE_ALL);
+    UniqueHandle parent = open_itself(parent_path, FILE_READ_ATTRIBUTES, SHARE_ALL);
     Examined examined;
     if (!parent.ok() || !examine(parent.get(), examined)) {
         const std::error_code error = last_error();
@@ -245,7 +222,7 @@ TreePlan plan_tree_removal(const fs::path& path, const TreeRemovalOptions& optio
         return plan;
     }
     plan.parent_stamp = examined.stamp;
-    Handle top = open_itself(top_path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_HELD_FOLDER);
+    UniqueHandle top = open_itself(top_path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_HELD_FOLDER);
     if (!top.ok()) {
         // Not a folder that can be held: a file or a link, examined with every sharing allowed.
         top = open_itself(top_path, FILE_READ_ATTRIBUTES, SHARE_ALL);
@@ -295,7 +272,7 @@ public:
     // Opens the entry at `path` itself (with `access` and the right to read its attributes) and reads what
     // it is. An entry already gone is `missing`; any other failure leaves it in the result.
     Opened open_entry(const std::wstring& path, std::uint32_t index, DWORD access, DWORD share,
-                      Handle& handle, Examined& examined) {
+                      UniqueHandle& handle, Examined& examined) {
         handle = open_itself(path, access | FILE_READ_ATTRIBUTES, share);
         if (handle.ok() && examine(handle.get(), examined)) {
             return Opened::yes;
@@ -312,7 +289,7 @@ public:
     // junction standing where the plan saw a folder. False when it stays.
     bool remove_leaf(const std::wstring& path, std::uint32_t index, bool link_in_folder_place = false) {
         const PlannedEntry& entry = plan_.entries[index];
-        Handle handle;
+        UniqueHandle handle;
         Examined examined;
         if (const Opened opened = open_entry(path, index, DELETE, SHARE_ALL, handle, examined);
             opened != Opened::yes) {
@@ -336,32 +313,32 @@ public:
     }
 
     // Holds a planned folder for listing and deleting; a closed handle when it is not entered.
-    Handle hold_folder(const std::wstring& path, std::uint32_t index, bool& stays) {
+    UniqueHandle hold_folder(const std::wstring& path, std::uint32_t index, bool& stays) {
         stays = false;
-        Handle held;
+        UniqueHandle held;
         Examined examined;
         if (const Opened opened =
                 open_entry(path, index, FILE_LIST_DIRECTORY, SHARE_HELD_FOLDER, held, examined);
             opened != Opened::yes) {
             stays = opened == Opened::left;
-            return Handle();
+            return UniqueHandle();
         }
         if (kind_of(examined) == PlannedKind::link) {
             held.reset();
             stays = !remove_leaf(path, index, true);
-            return Handle();
+            return UniqueHandle();
         }
         if (kind_of(examined) != PlannedKind::folder ||
             !examined.stamp.same_object(plan_.entries[index].stamp)) {
             leave(index, make_error_code(RemovalError::changed));
             stays = true;
-            return Handle();
+            return UniqueHandle();
         }
         return held;
     }
 
     bool remove_folder(const std::wstring& path, std::uint32_t index, bool holds_left) {
-        Handle handle;
+        UniqueHandle handle;
         Examined examined;
         if (const Opened opened = open_entry(path, index, DELETE, SHARE_ALL, handle, examined);
             opened != Opened::yes) {
@@ -390,9 +367,9 @@ public:
         return true;
     }
 
-    bool empty_tree(Handle top, const std::wstring& top_path) {
+    bool empty_tree(UniqueHandle top, const std::wstring& top_path) {
         struct Frame {
-            Handle held;
+            UniqueHandle held;
             std::wstring path;
             std::uint32_t index;
             std::uint32_t next = 0;
@@ -420,7 +397,7 @@ public:
                         break;
                     case PlannedKind::folder: {
                         bool stays = false;
-                        Handle held = hold_folder(path, child, stays);
+                        UniqueHandle held = hold_folder(path, child, stays);
                         if (stays) {
                             frame.holds_left = true;
                         } else if (held.ok()) {
@@ -466,7 +443,8 @@ TreeRemovalResult remove_planned_tree(const TreePlan& plan, const TreeRemovalOpt
     const std::wstring parent_path = long_path(normal.parent_path());
     const std::wstring top_path = long_path(normal);
     // The parent is held too, so the top cannot be moved away while it is emptied.
-    Handle parent = open_itself(parent_path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_HELD_FOLDER);
+    UniqueHandle parent =
+        open_itself(parent_path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_HELD_FOLDER);
     Examined examined;
     if (!parent.ok() || !examine(parent.get(), examined)) {
         result.left.push_back({plan.path, last_error()});
@@ -482,7 +460,7 @@ TreeRemovalResult remove_planned_tree(const TreePlan& plan, const TreeRemovalOpt
         remover.remove_leaf(top_path, 0);
         return result;
     }
-    Handle held;
+    UniqueHandle held;
     if (plan.keep_top) {
         held = open_itself(top_path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, SHARE_HELD_FOLDER);
         if (!held.ok() || !examine(held.get(), examined) || kind_of(examined) != PlannedKind::folder ||

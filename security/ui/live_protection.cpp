@@ -252,9 +252,9 @@ void LiveProtection::on_live_monitor_detection(const FileIssue& issue, bool quar
     if (host_.results != nullptr) {
         host_.results->append_issue(issue);
     }
-    const std::string severity = issue_severity(issue);
-    live_tallies_.dangerous += severity == SEVERITY_DANGEROUS ? 1 : 0;
-    live_tallies_.suspicious += severity == SEVERITY_WARNING ? 1 : 0;
+    const Severity severity = issue_severity(issue);
+    live_tallies_.dangerous += severity == Severity::Dangerous ? 1 : 0;
+    live_tallies_.suspicious += severity == Severity::Warning ? 1 : 0;
     if (quarantined) {
         ++counts_.quarantined;
         ++live_tallies_.quarantined;

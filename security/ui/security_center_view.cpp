@@ -286,14 +286,14 @@ void SecurityCenterView::show_detections() {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const FileIssue& issue = rows[i];
         const DetectionCounts counts = issue_detection_counts(issue);
-        const QString severity = QString::fromStdString(issue_severity(issue));
+        const Severity severity = issue_severity(issue);
         const QString values[] = {path_to_qstring(issue.path),
                                   QString::fromStdString(issue_threat_label(issue)),
-                                  severity,
+                                  QString::fromStdString(to_text(severity)),
                                   QString::number(counts.malicious),
                                   QString::number(counts.suspicious),
                                   QString::fromStdString(issue.message)};
-        const bool dangerous = severity == QLatin1String(SEVERITY_DANGEROUS);
+        const bool dangerous = severity == Severity::Dangerous;
         for (int column = 0; column < static_cast<int>(std::size(values)); ++column) {
             QTableWidgetItem* item = cell(values[column]);
             if (dangerous) {

@@ -232,10 +232,7 @@ void CleanupPage::open_browser_cookie_cleanup_dialog() {
     const std::vector<std::string> chosen_sites = sites();
     if (chosen_sites != saved_sites) {
         try {
-            const QString made = ensure_user_data_dir();
-            if (!made.isEmpty()) {
-                throw std::runtime_error(made.toStdString());
-            }
+            ensure_user_data_dir();
             save_cookie_keep_list(keep_file, chosen_sites);
         } catch (const std::exception& error) {
             shell_.prompts().warning(

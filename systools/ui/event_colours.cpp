@@ -1,8 +1,8 @@
 #include "systools/ui/event_colours.h"
 
 #include "app/shell/palette.h"
+#include "platform/ascii_text.h"
 #include "systools/event_log.h"
-#include "systools/powershell_runner.h"
 
 namespace tarvenix::systools {
 
@@ -22,7 +22,7 @@ EventColours event_level_colours(std::string_view normalized_level) {
 }
 
 EventColours event_health_colours(std::string_view verdict) {
-    const std::string value = trim_text(verdict);
+    const std::string value = platform::trimmed(verdict);
     if (value == "No critical errors found") {
         return {palette::HEALTH_GOOD_TEXT, palette::HEALTH_GOOD};
     }

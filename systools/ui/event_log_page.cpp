@@ -237,8 +237,8 @@ void EventLogPage::execute_event_action(const QString& action_name) {
 
 void EventLogPage::open_console(const char* console_file, const QString& status, const QString& detail,
                                 const QString& failure) {
-    if (const auto error = platform::start_management_console(console_file)) {
-        shell_.prompts().warning(failure + QStringLiteral("\n\n") + qs(*error));
+    if (const platform::Outcome opened = platform::start_management_console(console_file); opened.failed()) {
+        shell_.prompts().warning(failure + QStringLiteral("\n\n") + qs(opened.message()));
         return;
     }
     shell_.set_status(status, detail);

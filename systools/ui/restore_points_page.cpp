@@ -221,8 +221,10 @@ void RestorePointsPage::show_creation(const RestorePointCreation& creation, cons
 }
 
 void RestorePointsPage::open_system_restore_settings() {
-    if (const auto error = platform::start_system_program("SystemPropertiesProtection.exe", {})) {
-        shell_.prompts().warning(QStringLiteral("System Protection could not be opened.\n\n") + qs(*error));
+    if (const platform::Outcome opened = platform::start_system_program("SystemPropertiesProtection.exe", {});
+        opened.failed()) {
+        shell_.prompts().warning(QStringLiteral("System Protection could not be opened.\n\n") +
+                                 qs(opened.message()));
         return;
     }
     shell_.set_status(QStringLiteral("System Protection opened"),

@@ -5,6 +5,7 @@
 
 #include "app/shell/constants.h"
 #include "engine/error_text.h"
+#include "platform/ascii_text.h"
 #include "systools/clixml.h"
 #include "systools/ui/page_widgets.h"
 #include "systools/ui/startup_restore_dialog.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The shell's output lines into the window console, unmarked.
 void console_output(const ConsoleWriter& console, const std::string& output) {
-    const std::string text = trim_text(unix_line_ends(output));
+    const std::string text = platform::trimmed(unix_line_ends(output));
     if (text.empty()) {
         return;
     }
@@ -70,10 +71,7 @@ StartupRemoval remove_startup_value(const StartupItem& item, const RegistryKeyPa
     const RemovedStartupEntry saved{*value,       item.location, registry_key_name(key),
                                     item.command, item.user,     removal_time_now()};
     try {
-        const QString folder_error = shell::ensure_user_data_dir();
-        if (!folder_error.isEmpty()) {
-            throw std::runtime_error(folder_error.toStdString());
-        }
+        shell::ensure_user_data_dir();
         save_removed_entry(file, saved);
     } catch (const std::exception& error) {
         removal.step = Step::copy_failed;
@@ -110,7 +108,7 @@ StartupRemoval remove_startup_value(const StartupItem& item, const RegistryKeyPa
         drop_copy();
         console(QStringLiteral("[-] Startup value not removed: ") + name);
         removal.step = Step::refused;
-        removal.error = qs(trim_text(run.error_output));
+        removal.error = qs(platform::trimmed(run.error_output));
         return removal;
     }
     console(QStringLiteral("[+] Startup value removed: ") + name);
@@ -132,7 +130,7 @@ StartupWriteBack write_startup_value(const RemovedStartupEntry& entry, const std
     console_output(console, run.output);
     if (run.exit_code != 0) {
         write.step = Step::refused;
-        write.error = qs(trim_text(run.error_output));
+        write.error = qs(platform::trimmed(run.error_output));
         return write;
     }
     console(QStringLiteral("[+] Startup value restored: ") + qs(entry.value.name));

@@ -7,6 +7,7 @@
 
 #include "app/shell/constants.h"
 #include "app/shell/paths.h"
+#include "platform/ascii_text.h"
 #include "platform/file_io.h"
 #include "systools/clixml.h"
 #include "systools/ui/page_jobs.h"
@@ -157,8 +158,8 @@ void StartupManagerPage::disable_selected_startup_item(int row) {
     // The value keeps its name exactly as listed: a registry value may be named " x " beside another named
     // "x", and only the listed one may go. White space alone is no name.
     StartupItem item = *selected;
-    item.location = trim_text(item.location);
-    if (trim_text(item.name).empty() || item.location.empty()) {
+    item.location = platform::trimmed(item.location);
+    if (platform::trimmed(item.name).empty() || item.location.empty()) {
         shell_.prompts().warning(
             QStringLiteral("The selected startup item does not contain enough information to disable it."));
         return;

@@ -196,7 +196,7 @@ TEST(Accessibility, TableKeysTakeTheButtonsPaths) {
     activate(w);
     const fs::path file = test_home() / "keyboard-finding.dat";
     std::ofstream(file) << "bad";
-    ResultsProbe(w).handle_results({{file, "read-error", "Permission denied", false}}, 1, 0);
+    ResultsProbe(w).handle_results({{file, IssueKind::ReadError, "Permission denied", false}}, 1, 0);
     w.show_page(QStringLiteral("results"));
     QApplication::processEvents();
     const ResultsWidgets r = ResultsProbe(w).widgets();

@@ -129,10 +129,10 @@ QStringList hub_lines(WindowUnderTest& t) {
     return t.window->frame().ops_card->toPlainText().split('\n');
 }
 
-FileIssue finding(const char* path, std::string_view kind) {
+FileIssue finding(const char* path, IssueKind kind) {
     FileIssue issue;
     issue.path = path;
-    issue.kind = std::string(kind);
+    issue.kind = kind;
     issue.message = "found";
     return issue;
 }
@@ -160,7 +160,7 @@ TEST(DashboardWindow, HubFollowsTheWorkspaceTheStatusAndTheCounts) {
     EXPECT_EQ(hub_lines(t)[4], "Quarantine Items: 3");
     // As a task hands them on.
     w.news().maintenance.scan_results_arrived.publish(
-        ScanResults{{finding("/a.exe", security::DETECTION_KIND), finding("/b.zip", "zip-corruption"),
+        ScanResults{{finding("/a.exe", security::DETECTION_KIND), finding("/b.zip", IssueKind::ZipCorruption),
                      finding("/c.exe", security::DETECTION_KIND)},
                     3,
                     0});

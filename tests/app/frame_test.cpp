@@ -134,7 +134,7 @@ TEST(Frame, EveryButtonOfEveryPageIsAtLeast32High) {
 TEST(Frame, UserDataDirIsTarvenixInTheHomeFolder) {
     EXPECT_EQ(USER_DATA_DIR(), test_home() / "Tarvenix");
     EXPECT_EQ(SETTINGS_FILE(), test_home() / "Tarvenix" / "tarvenix_settings.json");
-    EXPECT_TRUE(ensure_user_data_dir().isEmpty());
+    EXPECT_NO_THROW(ensure_user_data_dir());
     EXPECT_TRUE(std::filesystem::is_directory(USER_DATA_DIR()));
 }
 

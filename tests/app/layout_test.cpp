@@ -80,8 +80,8 @@ fs::path long_folder() {
 }
 
 std::vector<FileIssue> long_findings(int count) {
-    static const char* const kinds[] = {"read-error", "zip-corruption", "image-corruption",
-                                        "text-encoding-issue"};
+    static const IssueKind kinds[] = {IssueKind::ReadError, IssueKind::ZipCorruption,
+                                      IssueKind::ImageCorruption, IssueKind::TextEncodingIssue};
     static const char* const messages[] = {
         "Permission denied while reading the file; it may be locked by another program",
         "The ZIP archive is corrupted at entry: Invoices/2026/March/supplier-statement-final.pdf",

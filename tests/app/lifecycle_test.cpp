@@ -297,17 +297,17 @@ TEST(Relaunch, AsksTheShellOnlyWithoutRightsAndHandsOverOnSuccess) {
     struct Case {
         const char* name;
         bool admin;
-        std::optional<std::string> shell_answer;
+        platform::Outcome shell_answer;
         const char* information;
         const char* warning;
         bool exits;
     };
     const Case cases[] = {
-        {"already elevated", true, std::nullopt, "The application is already running as Administrator.",
-         nullptr, false},
-        {"declined", false, std::string("declined"), nullptr,
+        {"already elevated", true, platform::Outcome::success(),
+         "The application is already running as Administrator.", nullptr, false},
+        {"declined", false, platform::Outcome::failure("declined"), nullptr,
          "Could not relaunch the application as Administrator.", false},
-        {"started", false, std::nullopt, nullptr, nullptr, true},
+        {"started", false, platform::Outcome::success(), nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
         std::vector<std::string> asked;

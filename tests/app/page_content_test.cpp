@@ -18,7 +18,6 @@
 #include <QTextEdit>
 
 #include "app/shell/page_scroll.h"
-#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "maintenance/ui/results_page.h"
 #include "network/ui/live_network_page.h"
@@ -27,6 +26,7 @@
 #include "support/gui/quarantine_probe.h"
 #include "support/gui/results_probe.h"
 #include "support/gui/window_under_test.h"
+#include "support/scripted_prompts.h"
 
 namespace tarvenix::app {
 namespace {
@@ -103,7 +103,7 @@ TEST(PageContent, TheResultsKeepTheirListAndSelectionBeforeTheTabIsShown) {
 
     // A live detection arrives while the tab was never shown.
     const std::filesystem::path path = test::test_home() / "Downloads" / "sample.exe";
-    const FileIssue issue{path, "antivirus-detection", "Detected by 3 engines.", false};
+    const FileIssue issue{path, IssueKind::AntivirusDetection, "Detected by 3 engines.", false};
     // The window's results model, as the views of the results have it.
     CurrentResults* access = &w.results_model();
     access->append_issue(issue);

@@ -77,7 +77,7 @@ TEST(Worker, DeliversEverySignalInOrderWithCompletedLast) {
             task.log("[i] start");
             task.status("Folder Scan", "walking");
             task.progress(50, "1/2  a.zip");
-            task.results({FileIssue{"/x/a.zip", "zip-corruption", "CRC mismatch", true}}, 2, 1);
+            task.results({FileIssue{"/x/a.zip", IssueKind::ZipCorruption, "CRC mismatch", true}}, 2, 1);
             task.set_completion_dialog(CompletionDialog{"Done", "All good", {"one", "two"}});
             task.set_outcome(TaskOutcome::Scheduled);
         },
@@ -90,7 +90,7 @@ TEST(Worker, DeliversEverySignalInOrderWithCompletedLast) {
               (QStringList{"log:[i] start", "status:Folder Scan|walking", "progress:50|1/2  a.zip",
                            "results:1|2|1", "outcome:2", "completed:1|0"}));
     ASSERT_EQ(seen.issues.size(), 1u);
-    EXPECT_EQ(seen.issues[0], (FileIssue{"/x/a.zip", "zip-corruption", "CRC mismatch", true}));
+    EXPECT_EQ(seen.issues[0], (FileIssue{"/x/a.zip", IssueKind::ZipCorruption, "CRC mismatch", true}));
     std::optional<CompletionDialog> stored = slot.take();
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->title, "Done");

@@ -74,7 +74,8 @@ TEST(CompactAccess, EnterOnTheFindingsTakesTheDoubleClicksPath) {
     RecordingOpener opener;
     CompactRepairApp app(CompactServices{&prompt, &opener, nullptr});
     app.handle_results(
-        {FileIssue{std::filesystem::temp_directory_path(), "ZIP corruption", "Bad CRC", false}}, 1, 0);
+        {FileIssue{std::filesystem::temp_directory_path(), IssueKind::ZipCorruption, "Bad CRC", false}}, 1,
+        0);
     app.show();
     app.activateWindow();
     QApplication::setActiveWindow(&app);

@@ -41,7 +41,7 @@ std::vector<FileIssue> long_findings(int count) {
     for (int i = 0; i < count; ++i) {
         const bool zip = i % 3 == 0;
         findings.push_back({folder + "/supplier-invoice-" + std::to_string(i) + (zip ? ".zip" : ".dat"),
-                            zip ? "zip-corruption" : "read-error",
+                            zip ? IssueKind::ZipCorruption : IssueKind::ReadError,
                             zip ? "The ZIP archive is corrupted at entry: Invoices/2026/statement.pdf"
                                 : "Permission denied while reading the file",
                             zip});

@@ -51,10 +51,10 @@ TEST(ProgressText, PercentRoundsDownAndDetailShowsCountsAndPath) {
 
 TEST(FilterIssues, KindSearchCaseAndOrder) {
     const std::vector<FileIssue> issues = {
-        {"/data/Beta/one.dat", "read-error", "Permission denied", false},
-        {"/data/alpha/two.zip", "zip-corruption", "The ZIP archive has an invalid structure.", true},
-        {"/data/ŞCOALĂ/three.dat", "read-error", "Input/output error", false},
-        {"/data/beta/four.png", "image-corruption",
+        {"/data/Beta/one.dat", IssueKind::ReadError, "Permission denied", false},
+        {"/data/alpha/two.zip", IssueKind::ZipCorruption, "The ZIP archive has an invalid structure.", true},
+        {"/data/ŞCOALĂ/three.dat", IssueKind::ReadError, "Input/output error", false},
+        {"/data/beta/four.png", IssueKind::ImageCorruption,
          "The file has an image extension, but the header is not valid.", false},
     };
     const auto paths = [](const std::vector<FileIssue>& list) {
@@ -65,16 +65,16 @@ TEST(FilterIssues, KindSearchCaseAndOrder) {
         return out;
     };
     using Names = std::vector<std::string>;
-    EXPECT_EQ(paths(filter_issues(issues, "all", "")),
+    EXPECT_EQ(paths(filter_issues(issues, std::nullopt, "")),
               (Names{"one.dat", "two.zip", "three.dat", "four.png"}));
-    EXPECT_EQ(paths(filter_issues(issues, "read-error", "")), (Names{"one.dat", "three.dat"}));
-    EXPECT_EQ(paths(filter_issues(issues, "read-error", "  beta ")), (Names{"one.dat"}));
-    EXPECT_EQ(paths(filter_issues(issues, "all", "BETA")), (Names{"one.dat", "four.png"}));
-    EXPECT_EQ(paths(filter_issues(issues, "all", "şcoală")), (Names{"three.dat"}));
-    EXPECT_EQ(paths(filter_issues(issues, "all", "HEADER")), (Names{"four.png"}));   // message
-    EXPECT_EQ(paths(filter_issues(issues, "all", "zip-corr")), (Names{"two.zip"}));  // kind
-    EXPECT_EQ(paths(filter_issues(issues, "text-encoding-issue", "")), Names{});
-    EXPECT_EQ(count_kind(issues, "read-error"), 2u);
+    EXPECT_EQ(paths(filter_issues(issues, IssueKind::ReadError, "")), (Names{"one.dat", "three.dat"}));
+    EXPECT_EQ(paths(filter_issues(issues, IssueKind::ReadError, "  beta ")), (Names{"one.dat"}));
+    EXPECT_EQ(paths(filter_issues(issues, std::nullopt, "BETA")), (Names{"one.dat", "four.png"}));
+    EXPECT_EQ(paths(filter_issues(issues, std::nullopt, "şcoală")), (Names{"three.dat"}));
+    EXPECT_EQ(paths(filter_issues(issues, std::nullopt, "HEADER")), (Names{"four.png"}));   // message
+    EXPECT_EQ(paths(filter_issues(issues, std::nullopt, "zip-corr")), (Names{"two.zip"}));  // kind
+    EXPECT_EQ(paths(filter_issues(issues, IssueKind::TextEncodingIssue, "")), Names{});
+    EXPECT_EQ(count_kind(issues, IssueKind::ReadError), 2u);
 }
 
 // The window's console lines come from the shell's Worker: every line once, in order.
@@ -150,7 +150,7 @@ TEST(FolderOperations, ScanHandsOverFindingsWithTheFileCount) {
     EXPECT_TRUE(sink.published[0].issues().empty());
     const ScanResults& handed = sink.published[1];
     ASSERT_EQ(handed.issues().size(), 1u);
-    EXPECT_EQ(handed.issues().front().kind, "image-corruption");
+    EXPECT_EQ(handed.issues().front().kind, IssueKind::ImageCorruption);
     EXPECT_EQ(handed.scanned, 2);
     EXPECT_EQ(handed.repaired, 0);
     EXPECT_EQ(sink.progress_calls, 2);

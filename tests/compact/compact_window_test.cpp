@@ -177,8 +177,8 @@ TEST_F(CompactWindowTest, FolderScanFillsTableAndCardsAndEndsHealthy) {
     // The repairable column and the kinds as the table shows them.
     for (int row = 0; row < table(*app)->model()->rowCount(); ++row) {
         const FileIssue& issue = app->results()[static_cast<std::size_t>(row)];
-        EXPECT_EQ(cell(table(*app), row, 1).toStdString(), issue.kind);
-        EXPECT_EQ(cell(table(*app), row, 2), issue.kind == "zip-corruption" ? "Yes" : "No");
+        EXPECT_EQ(cell(table(*app), row, 1).toStdString(), to_text(issue.kind));
+        EXPECT_EQ(cell(table(*app), row, 2), issue.kind == IssueKind::ZipCorruption ? "Yes" : "No");
         EXPECT_EQ(cell(table(*app), row, 3).toStdString(), issue.message);
     }
 }
@@ -291,9 +291,9 @@ TEST_F(CompactWindowTest, StopWithNothingRunningOnlyTellsSo) {
 TEST_F(CompactWindowTest, ANameThatIsNotUtf8IsShownEscapedAndSelectable) {
     auto app = make_app();
     const fs::path odd = dir / std::string("bad\xFFname.txt");
-    app->handle_results(
-        {{dir / "first.txt", "read-error", "other", false}, {odd, "text-encoding-issue", "odd", false}}, 2,
-        0);
+    app->handle_results({{dir / "first.txt", IssueKind::ReadError, "other", false},
+                         {odd, IssueKind::TextEncodingIssue, "odd", false}},
+                        2, 0);
     ASSERT_EQ(table(*app)->model()->rowCount(), 2);
     EXPECT_EQ(cell(table(*app), 1, 0), QString::fromStdString(dir.path().string() + "/bad\\xFFname.txt"));
     table(*app)->selectRow(1);
@@ -307,9 +307,9 @@ TEST_F(CompactWindowTest, TwoFindingsWithOnePathSelectTheFirst) {
     write_bytes(dir / "same.txt", "x");
     auto app = make_app();
     const fs::path same = dir / "same.txt";
-    app->handle_results({{same, "read-error", "first", false},
-                         {dir / "other.txt", "read-error", "between", false},
-                         {same, "text-encoding-issue", "second", false}},
+    app->handle_results({{same, IssueKind::ReadError, "first", false},
+                         {dir / "other.txt", IssueKind::ReadError, "between", false},
+                         {same, IssueKind::TextEncodingIssue, "second", false}},
                         3, 0);
     ASSERT_EQ(table(*app)->model()->rowCount(), 3);
     table(*app)->selectRow(2);
@@ -332,9 +332,9 @@ TEST_F(CompactWindowTest, OpenSelectedOpensTheFolderOrWarns) {
     ASSERT_EQ(boxes(prompt).size(), 1u);
     EXPECT_EQ(boxes(prompt)[0].second, "Selecteaza mai intai un rezultat.");
 
-    app->handle_results({{dir / "folder/file.txt", "read-error", "m", false},
-                         {dir / "folder", "read-error", "m", false},
-                         {dir / "gone.txt", "missing-file", "m", false}},
+    app->handle_results({{dir / "folder/file.txt", IssueKind::ReadError, "m", false},
+                         {dir / "folder", IssueKind::ReadError, "m", false},
+                         {dir / "gone.txt", IssueKind::MissingFile, "m", false}},
                         3, 0);
     table(*app)->selectRow(0);
     app->open_selected();

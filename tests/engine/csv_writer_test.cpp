@@ -55,10 +55,10 @@ TEST(CsvRow, JoinsWithCommasAndEndsWithCrLf) {
 
 TEST(IssuesToCsv, HeaderThenOneRowPerFindingInOrder) {
     const std::vector<FileIssue> issues = {
-        {"/data/b.zip", "zip-corruption", "The ZIP archive is corrupted at entry: x", true},
-        {"/data/a,b.png", "image-corruption", "The file has an image extension, but the header is not valid.",
-         false},
-        {"/data/-rm.txt", "text-encoding-issue", "Text file that cannot be read as UTF-8.", false},
+        {"/data/b.zip", IssueKind::ZipCorruption, "The ZIP archive is corrupted at entry: x", true},
+        {"/data/a,b.png", IssueKind::ImageCorruption,
+         "The file has an image extension, but the header is not valid.", false},
+        {"/data/-rm.txt", IssueKind::TextEncodingIssue, "Text file that cannot be read as UTF-8.", false},
     };
     EXPECT_EQ(
         issues_to_csv(issues),

@@ -156,14 +156,14 @@ TEST(ScanFolder, FindsEachKindOnceWithItsLogLine) {
                             [&](const FileIssue& i) { return i.path == dir / name; });
     };
     ASSERT_EQ(issues.size(), 6u);
-    EXPECT_EQ(find("bad.log")->kind, "text-encoding-issue");
+    EXPECT_EQ(find("bad.log")->kind, IssueKind::TextEncodingIssue);
     EXPECT_EQ(find("bad.log")->message, TEXT_NOT_UTF8);
-    EXPECT_EQ(find("PHOTO.JPG")->kind, "image-corruption");
+    EXPECT_EQ(find("PHOTO.JPG")->kind, IssueKind::ImageCorruption);
     EXPECT_EQ(find("empty.png")->message, IMAGE_HEADER_INVALID);
     EXPECT_EQ(find("broken.zip")->message, "The ZIP archive is corrupted at entry: b.txt");
     EXPECT_TRUE(find("broken.zip")->repairable);
     EXPECT_EQ(find("notzip.zip")->message, ZIP_INVALID_STRUCTURE);
-    EXPECT_EQ(find("dangling.zip")->kind, "read-error");  // reported once, not also as zip-corruption
+    EXPECT_EQ(find("dangling.zip")->kind, IssueKind::ReadError);  // reported once, not also as zip-corruption
     EXPECT_FALSE(find("dangling.zip")->repairable);
 
     EXPECT_EQ(recorder.progress.size(), 9u);
@@ -208,7 +208,7 @@ TEST(ScanFolder, FolderInPlaceOfAFileIsAReadError) {
     fs::create_directories(dir / "looks-like.txt");
     const auto issue = inspect_file(dir / "looks-like.txt");
     ASSERT_TRUE(issue);
-    EXPECT_EQ(issue->kind, "read-error");
+    EXPECT_EQ(issue->kind, IssueKind::ReadError);
     EXPECT_NE(issue->message.find((dir / "looks-like.txt").string()), std::string::npos);
     EXPECT_EQ(can_read_file(dir / "looks-like.txt"), issue->message);
 }

@@ -123,8 +123,8 @@ struct RawEntry {
 };
 std::vector<RawEntry> raw_entries(const fs::path& archive) {
     ZipReader reader;
-    std::string description;
-    EXPECT_TRUE(reader.open(archive, description)) << description;
+    const platform::Outcome opened = reader.open(archive);
+    EXPECT_TRUE(opened.ok()) << opened.message();
     std::vector<RawEntry> found;
     for (const auto& entry : reader.entries()) {
         found.push_back({entry.name, entry.flags, entry.method});
@@ -134,8 +134,8 @@ std::vector<RawEntry> raw_entries(const fs::path& archive) {
 
 std::string entry_data(const fs::path& archive, std::size_t index) {
     ZipReader reader;
-    std::string description;
-    EXPECT_TRUE(reader.open(archive, description));
+    const platform::Outcome opened = reader.open(archive);
+    EXPECT_TRUE(opened.ok()) << opened.message();
     std::string data;
     const auto result =
         reader.read_entry(reader.entries().at(index), [&](const unsigned char* bytes, std::size_t size) {
@@ -240,8 +240,8 @@ TEST(SharedLocalHeader, IsCorruptionAtTheSecondRecord) {
     write_bytes(dir / "shared.zip", zip);
 
     ZipReader reader;
-    std::string description;
-    ASSERT_TRUE(reader.open(dir / "shared.zip", description));
+    const platform::Outcome opened = reader.open(dir / "shared.zip");
+    ASSERT_TRUE(opened.ok()) << opened.message();
     ASSERT_EQ(reader.entries().size(), 200u);
     EXPECT_EQ(reader.read_entry(reader.entries()[0], {}).failure, ZipEntryFailure::none);
     EXPECT_EQ(reader.read_entry(reader.entries()[1], {}).failure, ZipEntryFailure::bad_local_header);
@@ -313,8 +313,9 @@ TEST(EntryNames, LineBreaksAreEscapedInEveryLineOutput) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
     ASSERT_FALSE(issues.empty());
-    const auto zip_issue = std::find_if(
-        issues.begin(), issues.end(), [](const FileIssue& issue) { return issue.kind == "zip-corruption"; });
+    const auto zip_issue = std::find_if(issues.begin(), issues.end(), [](const FileIssue& issue) {
+        return issue.kind == IssueKind::ZipCorruption;
+    });
     ASSERT_NE(zip_issue, issues.end());
     EXPECT_EQ(zip_issue->message, "The ZIP archive is corrupted at entry: " + forged);  // the record is exact
 
@@ -447,7 +448,7 @@ TEST(DeepTree, FilesBeyondThePathLimitAreChecked) {
     const auto issues = scan_folder(dir.path(), collect(lines));
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(issues[0].path, deep / "bad.txt");
-    EXPECT_EQ(issues[0].kind, "text-encoding-issue");
+    EXPECT_EQ(issues[0].kind, IssueKind::TextEncodingIssue);
     EXPECT_EQ(count_files(dir.path()), 1);
 }
 
@@ -464,7 +465,7 @@ TEST(DeepTree, AFolderThatCannotBeEnteredIsAReadError) {
     fs::permissions(dir / "closed", fs::perms::owner_all, fs::perm_options::replace);
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(issues[0].path, dir / "closed");
-    EXPECT_EQ(issues[0].kind, "read-error");
+    EXPECT_EQ(issues[0].kind, IssueKind::ReadError);
     EXPECT_THAT(lines, Contains("[!] Folder cannot be read: " + (dir / "closed").string()));
 }
 #endif
@@ -498,8 +499,8 @@ TEST(FreeSpace, AnEntryThatWouldFillTheDiskIsSkipped) {
         EXPECT_EQ(lines.back(), "[+] Archive rebuilt: " + (dir / "claims.zip").string());
         EXPECT_FALSE(check_zip(dir / "claims.zip"));
         ZipReader reader;
-        std::string description;
-        ASSERT_TRUE(reader.open(dir / "claims.zip", description)) << description;
+        const platform::Outcome opened = reader.open(dir / "claims.zip");
+        ASSERT_TRUE(opened.ok()) << opened.message();
         std::vector<std::string> kept;
         for (const auto& entry : reader.entries()) {
             kept.push_back(entry.name);

@@ -21,7 +21,6 @@ TEST(IssueKind, EachKindHasItsTextAndIsReadBackFromIt) {
     for (const auto& c : cases) {
         EXPECT_EQ(to_text(c.kind), c.text);
         EXPECT_EQ(issue_kind_from_text(c.text), c.kind) << c.text;
-        EXPECT_TRUE(is_kind(FileIssue{"/a", c.text, "m", false}, c.kind)) << c.text;
     }
     for (const char* other : {"", "Zip-Corruption", "zip-corruption ", "antivirus"}) {
         EXPECT_FALSE(issue_kind_from_text(other).has_value()) << other;

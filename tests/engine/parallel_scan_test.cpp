@@ -318,7 +318,7 @@ TEST(ParallelScan, DecodersAgreeOnEveryDamage) {
         ASSERT_TRUE(scanned) << c.name;
         EXPECT_EQ(streamed->rfind(c.expected, 0), 0u) << c.name << ": " << *streamed;
         EXPECT_EQ(scanned->message, *streamed) << c.name;
-        EXPECT_EQ(scanned->kind, "zip-corruption") << c.name;
+        EXPECT_EQ(scanned->kind, IssueKind::ZipCorruption) << c.name;
     }
 }
 

@@ -40,7 +40,7 @@ std::string whole_report(const std::vector<FileIssue>& issues) {
     }
     for (const auto& issue : issues) {
         line("File: " + line_text(platform::path_for_display(issue.path)));
-        line("Type: " + line_text(issue.kind));
+        line("Type: " + line_text(to_text(issue.kind)));
         line("Message: " + line_text(issue.message));
         line(std::string("Auto-repairable: ") + (issue.repairable ? "yes" : "no"));
         line(std::string(40, '-'));
@@ -54,7 +54,8 @@ std::vector<FileIssue> many_findings(std::size_t count) {
         // Lengths that vary from record to record, so the pieces end at every kind of place.
         issues.push_back(
             {fs::path("/data") / std::string(1 + i % 97, 'd') / ("f" + std::to_string(i) + ".txt"),
-             i % 2 ? "text-encoding-issue" : "read-error", std::string(i % 301, 'm'), i % 3 == 0});
+             i % 2 ? IssueKind::TextEncodingIssue : IssueKind::ReadError, std::string(i % 301, 'm'),
+             i % 3 == 0});
     }
     return issues;
 }
@@ -66,16 +67,18 @@ TEST(Report, WrittenInPiecesAsTheWholeTextWouldBe) {
     };
     const std::vector<Case> cases = {
         {"none", {}},
-        {"one", {{"/tmp/a.zip", "zip-corruption", "The ZIP archive has an invalid structure.", true}}},
+        {"one",
+         {{"/tmp/a.zip", IssueKind::ZipCorruption, "The ZIP archive has an invalid structure.", true}}},
         {"two",
-         {{"/tmp/a.png", "image-corruption", "Invalid or unsupported image header.", false},
-          {"/tmp/b.log", "text-encoding-issue", "Text file that cannot be read as UTF-8.", false}}},
+         {{"/tmp/a.png", IssueKind::ImageCorruption, "Invalid or unsupported image header.", false},
+          {"/tmp/b.log", IssueKind::TextEncodingIssue, "Text file that cannot be read as UTF-8.", false}}},
         {"line breaks and other letters",
-         {{fs::path("/tmp/x\ny.zip"), "zip-corruption", "corrupted at entry: a\r\nFile: forged", true},
-          {platform::path_from_utf8("/tmp/fi\xC8\x99ier \xC3\xAEnc\xC4\x83rcat.txt"), "read-error",
+         {{fs::path("/tmp/x\ny.zip"), IssueKind::ZipCorruption, "corrupted at entry: a\r\nFile: forged",
+           true},
+          {platform::path_from_utf8("/tmp/fi\xC8\x99ier \xC3\xAEnc\xC4\x83rcat.txt"), IssueKind::ReadError,
            "Permisiune refuzat\xC4\x83", false}}},
         {"a message longer than a piece",
-         {{"/tmp/long.zip", "zip-corruption", std::string(200'000, 'x'), true}}},
+         {{"/tmp/long.zip", IssueKind::ZipCorruption, std::string(200'000, 'x'), true}}},
         {"thousands of records", many_findings(5000)},
     };
     TempDir dir;

@@ -90,8 +90,8 @@ std::string digest(const std::string& data) {
 // instead.
 std::map<std::string, std::string> contents(const fs::path& archive) {
     ZipReader reader;
-    std::string description;
-    EXPECT_TRUE(reader.open(archive, description)) << description;
+    const platform::Outcome opened = reader.open(archive);
+    EXPECT_TRUE(opened.ok()) << opened.message();
     std::map<std::string, std::string> found;
     for (const auto& entry : reader.entries()) {
         std::string data;

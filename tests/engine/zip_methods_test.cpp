@@ -101,8 +101,8 @@ FixtureEntry encoded_entry(const std::string& name, const std::string& data, std
 
 std::string entry_data(const fs::path& archive, std::size_t index, ZipEntryFailure& failure) {
     ZipReader reader;
-    std::string description;
-    EXPECT_TRUE(reader.open(archive, description)) << description;
+    const platform::Outcome opened = reader.open(archive);
+    EXPECT_TRUE(opened.ok()) << opened.message();
     std::string data;
     failure = reader
                   .read_entry(reader.entries().at(index),
@@ -236,8 +236,8 @@ TEST(ZipMethods, ARepairKeepsIntactZstandardAndXzEntries) {
     EXPECT_THAT(lines, Not(Contains("[!] Skipping corrupted entry: z.txt")));
     EXPECT_EQ(verdict(archive), std::nullopt);
     ZipReader reader;
-    std::string description;
-    ASSERT_TRUE(reader.open(archive, description)) << description;
+    const platform::Outcome opened = reader.open(archive);
+    ASSERT_TRUE(opened.ok()) << opened.message();
     ASSERT_EQ(reader.entries().size(), 2u);
     EXPECT_EQ(reader.entries()[0].name, "z.txt");
     EXPECT_EQ(reader.entries()[1].name, "x.txt");
@@ -258,8 +258,8 @@ TEST(ZipMethods, ARepairSkipsAnEncryptedEntryWithoutADecoder) {
     EXPECT_THAT(lines, Contains("[!] Skipping corrupted entry: secret.txt"));
     EXPECT_THAT(lines, Contains("[!] Skipping corrupted entry: b.txt"));
     ZipReader reader;
-    std::string description;
-    ASSERT_TRUE(reader.open(dir / "aes.zip", description)) << description;
+    const platform::Outcome opened = reader.open(dir / "aes.zip");
+    ASSERT_TRUE(opened.ok()) << opened.message();
     ASSERT_EQ(reader.entries().size(), 1u);
     EXPECT_EQ(reader.entries()[0].name, "a.txt");
 }

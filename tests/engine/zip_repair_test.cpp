@@ -204,8 +204,8 @@ std::ostream& operator<<(std::ostream& out, const RawEntry& entry) {
 
 std::vector<RawEntry> raw_entries(const fs::path& archive) {
     ZipReader reader;
-    std::string description;
-    EXPECT_TRUE(reader.open(archive, description)) << description;
+    const platform::Outcome opened = reader.open(archive);
+    EXPECT_TRUE(opened.ok()) << opened.message();
     std::vector<RawEntry> found;
     for (const auto& entry : reader.entries()) {
         RawEntry item{entry.name, (entry.flags & 0x0800) != 0, {}};
@@ -380,9 +380,10 @@ TEST(WriteReport, LinesForNoneAndTwoIssues) {
     EXPECT_EQ(read_bytes(dir / "deep/er/report.txt"),
               native("Corrupted File Scan Report\n" + std::string(40, '=') + "\n\nNo issues were found.\n"));
 
-    write_report({{"/x/a.zip", "zip-corruption", "The ZIP archive has an invalid structure.", true},
-                  {"/x/b.txt", "text-encoding-issue", "Text file that cannot be read as UTF-8.", false}},
-                 dir / "deep/er/report.txt");
+    write_report(
+        {{"/x/a.zip", IssueKind::ZipCorruption, "The ZIP archive has an invalid structure.", true},
+         {"/x/b.txt", IssueKind::TextEncodingIssue, "Text file that cannot be read as UTF-8.", false}},
+        dir / "deep/er/report.txt");
     const std::string text = read_bytes(dir / "deep/er/report.txt");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
     EXPECT_NE(

@@ -102,7 +102,7 @@ TEST_F(FolderTask, ScanWritesTheReportThenSendsResultsAndStatus) {
     ASSERT_EQ(task.results.size(), 1u);
     ASSERT_EQ(task.results[0].issues.size(), 1u);
     EXPECT_EQ(task.results[0].issues[0].path, paths.root / "broken.zip");
-    EXPECT_EQ(task.results[0].issues[0].kind, "zip-corruption");
+    EXPECT_EQ(task.results[0].issues[0].kind, IssueKind::ZipCorruption);
     EXPECT_EQ(task.results[0].scanned, 3);
     EXPECT_EQ(task.results[0].repaired, 0);
     const std::string report = platform::path_to_utf8(paths.report);

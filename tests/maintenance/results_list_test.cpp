@@ -15,11 +15,11 @@ using maintenance::ResultSort;
 ResultList sample() {
     ResultList list;
     list.assign({
-        {"/b/Report.ZIP", "zip-corruption", "CRC mismatch", true},
-        {"/a/photo.jpg", "image-corruption", "The image header is not valid", false},
-        {"/c/Отчёт.txt", "text-encoding-issue", "The text is not valid UTF-8", false},
-        {"/a/setup.exe", "antivirus-detection", "Malicious: 12", false},
-        {"/d/locked.bin", "read-error", "Permission denied", false},
+        {"/b/Report.ZIP", IssueKind::ZipCorruption, "CRC mismatch", true},
+        {"/a/photo.jpg", IssueKind::ImageCorruption, "The image header is not valid", false},
+        {"/c/Отчёт.txt", IssueKind::TextEncodingIssue, "The text is not valid UTF-8", false},
+        {"/a/setup.exe", IssueKind::AntivirusDetection, "Malicious: 12", false},
+        {"/d/locked.bin", IssueKind::ReadError, "Permission denied", false},
     });
     return list;
 }
@@ -71,8 +71,9 @@ TEST(ResultList, SortsByPathKindAndRepairability) {
 TEST(ResultList, AnAppendedFindingIsFilteredSearchedAndSortedLikeTheOthers) {
     ResultList list = sample();
     // A live detection: a new kind's rank and its path's rank among the rest.
-    list.append({"/a/Download.exe", "antivirus-detection", "VirusTotal detection: source=live", false});
-    list.append({"/0/first.log", "log-warning", "a kind of its own", false});
+    list.append(
+        {"/a/Download.exe", IssueKind::AntivirusDetection, "VirusTotal detection: source=live", false});
+    list.append({"/0/first.log", IssueKind::MissingFile, "a kind of its own", false});
     ASSERT_EQ(list.size(), 7u);
     EXPECT_EQ(list.select(ResultFilter::AntivirusDetections, ""), (std::vector<std::size_t>{3, 5}));
     EXPECT_EQ(list.select(ResultFilter::All, lower_utf8("SOURCE=LIVE")), (std::vector<std::size_t>{5}));
@@ -85,14 +86,14 @@ TEST(ResultList, AnAppendedFindingIsFilteredSearchedAndSortedLikeTheOthers) {
 
 TEST(ResultList, RemovalsAndReplacementsTakeEveryFindingOfThePath) {
     ResultList list = sample();
-    list.assign({{"/x/a.zip", "zip-corruption", "CRC", true},
-                 {"/x/a.zip", "read-error", "denied", false},
-                 {"/x/b.zip", "zip-corruption", "CRC", true}});
-    EXPECT_EQ(list.top_kind(), "zip-corruption");
-    EXPECT_TRUE(list.replace_path("/x/a.zip", {"/x/a.zip", "image-corruption", "fresh", false}));
+    list.assign({{"/x/a.zip", IssueKind::ZipCorruption, "CRC", true},
+                 {"/x/a.zip", IssueKind::ReadError, "denied", false},
+                 {"/x/b.zip", IssueKind::ZipCorruption, "CRC", true}});
+    EXPECT_EQ(list.top_kind(), IssueKind::ZipCorruption);
+    EXPECT_TRUE(list.replace_path("/x/a.zip", {"/x/a.zip", IssueKind::ImageCorruption, "fresh", false}));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list.issue(0).message, "fresh");
-    EXPECT_FALSE(list.replace_path("/x/none.zip", {"/x/none.zip", "read-error", "x", false}));
+    EXPECT_FALSE(list.replace_path("/x/none.zip", {"/x/none.zip", IssueKind::ReadError, "x", false}));
     EXPECT_EQ(list.remove_path("/x/b.zip"), 1u);
     EXPECT_EQ(list.remove_path("/x/b.zip"), 0u);
     ASSERT_EQ(list.size(), 1u);

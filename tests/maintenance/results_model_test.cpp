@@ -11,7 +11,7 @@ namespace {
 
 using maintenance::ResultsModel;
 
-FileIssue finding(const std::string& path, const std::string& kind = "read-error") {
+FileIssue finding(const std::string& path, IssueKind kind = IssueKind::ReadError) {
     return {path, kind, "Permission denied", false};
 }
 
@@ -48,13 +48,13 @@ TEST(ResultsModel, EveryChangeIsToldOnceToEachListenerInOrder) {
          {}},
         {"remove none", [](ResultsModel& m) { m.remove_paths({}); }, {"/a", "/b", "/a"}},
         {"replace",
-         [](ResultsModel& m) { m.replace_path("/a", finding("/a", "missing-file")); },
+         [](ResultsModel& m) { m.replace_path("/a", finding("/a", IssueKind::MissingFile)); },
          {"/a", "/b"}},
         {"clear", [](ResultsModel& m) { m.clear(); }, {}},
     };
     for (const auto& c : cases) {
         ResultsModel model;
-        model.assign({finding("/a"), finding("/b"), finding("/a", "zip-corruption")}, 0, {});
+        model.assign({finding("/a"), finding("/b"), finding("/a", IssueKind::ZipCorruption)}, 0, {});
         std::vector<std::string> heard;
         model.subscribe([&] { heard.push_back("first " + std::to_string(model.size())); });
         model.subscribe([&] { heard.push_back("second " + std::to_string(model.size())); });

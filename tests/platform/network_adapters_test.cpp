@@ -171,14 +171,14 @@ TEST(SystemProgram, OnlyPlainNamesAndArgumentsAreStarted) {
         {"control.exe", {""}, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(refused_system_program(c.file, c.arguments).has_value(), c.refused) << c.file;
+        EXPECT_EQ(refused_system_program(c.file, c.arguments).failed(), c.refused) << c.file;
     }
     // A refused or missing program gives its reason and starts nothing.
     const auto refused = start_system_program("control.exe", {"ncpa.cpl & calc"});
-    ASSERT_TRUE(refused.has_value());
+    ASSERT_TRUE(refused.failed());
     const auto missing = start_system_program("tarvenix-no-such-tool.exe", {});
-    ASSERT_TRUE(missing.has_value());
-    EXPECT_NE(missing->find("tarvenix-no-such-tool.exe"), std::string::npos) << *missing;
+    ASSERT_TRUE(missing.failed());
+    EXPECT_NE(missing.message().find("tarvenix-no-such-tool.exe"), std::string::npos) << missing.message();
 }
 
 }  // namespace

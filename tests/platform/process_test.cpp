@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "support/fake_tool_test.h"
 #include "support/hex.h"
@@ -64,6 +66,44 @@ TEST_F(ProcessTest, MissingProgramIsAStartErrorNamingIt) {
     } catch (const ProcessStartError& error) {
         EXPECT_NE(std::string(error.what()).find("tarvenix-no-such-tool"), std::string::npos);
         EXPECT_TRUE(error.code());
+    }
+}
+
+// Both ways of starting refuse an empty command and a missing program alike, before the system is asked,
+// with the system's own error code and the program's name in the text.
+TEST_F(ProcessTest, BothStartsRefuseAnEmptyCommandAndAMissingProgramAlike) {
+#ifdef _WIN32
+    // ERROR_INVALID_PARAMETER and ERROR_FILE_NOT_FOUND.
+    const std::error_code invalid(87, std::system_category());
+    const std::error_code missing(2, std::system_category());
+#else
+    const std::error_code invalid = std::make_error_code(std::errc::invalid_argument);
+    const std::error_code missing = std::make_error_code(std::errc::no_such_file_or_directory);
+#endif
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;
+        std::error_code code;
+    };
+    const Case cases[] = {
+        {{}, "Cannot start an empty command: ", invalid},
+        {{""}, "Cannot start an empty command: ", invalid},
+        {{"tarvenix-no-such-tool"}, "Cannot start tarvenix-no-such-tool: ", missing},
+    };
+    for (const Case& c : cases) {
+        for (const bool detached : {false, true}) {
+            try {
+                if (detached) {
+                    start_detached(c.arguments);
+                } else {
+                    Process::start(c.arguments);
+                }
+                ADD_FAILURE() << c.named << " started";
+            } catch (const ProcessStartError& error) {
+                EXPECT_EQ(std::string(error.what()).rfind(c.named, 0), 0u) << error.what();
+                EXPECT_EQ(error.code(), c.code) << c.named << (detached ? " (detached)" : "");
+            }
+        }
     }
 }
 

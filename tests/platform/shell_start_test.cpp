@@ -46,7 +46,7 @@ protected:
 TEST_F(ShellStartTest, AConsoleIsOpenedThroughTheShellByTheFullPathOfMmc) {
     place("mmc.exe");
     place("WF.msc");
-    EXPECT_EQ(start_console_in(folder, "WF.msc", recorder()), std::nullopt);
+    EXPECT_EQ(start_console_in(folder, "WF.msc", recorder()), Outcome::success());
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].verb, L"open");
     EXPECT_EQ(requests[0].program, folder / L"mmc.exe");
@@ -58,11 +58,11 @@ TEST_F(ShellStartTest, AConsoleIsOpenedThroughTheShellByTheFullPathOfMmc) {
 TEST_F(ShellStartTest, ASystemProgramIsStartedThroughTheShellWithItsArguments) {
     place("control.exe");
     place("SystemPropertiesProtection.exe");
-    EXPECT_EQ(start_program_in(folder, "control.exe", {"ncpa.cpl"}, recorder()), std::nullopt);
-    EXPECT_EQ(start_program_in(folder, "SystemPropertiesProtection.exe", {}, recorder()), std::nullopt);
+    EXPECT_EQ(start_program_in(folder, "control.exe", {"ncpa.cpl"}, recorder()), Outcome::success());
+    EXPECT_EQ(start_program_in(folder, "SystemPropertiesProtection.exe", {}, recorder()), Outcome::success());
     EXPECT_EQ(
         start_program_in(folder, "control.exe", {"/name", "Microsoft.NetworkAndSharingCenter"}, recorder()),
-        std::nullopt);
+        Outcome::success());
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].verb, L"open");
     EXPECT_EQ(requests[0].program, folder / L"control.exe");
@@ -88,15 +88,15 @@ TEST_F(ShellStartTest, WhatIsNotThereOrNotAllowedNeverReachesTheShell) {
     };
     for (const auto& c : cases) {
         const auto error = start_console_in(folder, c.console_file, recorder());
-        ASSERT_TRUE(error.has_value()) << c.console_file;
-        EXPECT_NE(error->find(c.error_part), std::string::npos) << *error;
+        ASSERT_TRUE(error.failed()) << c.console_file;
+        EXPECT_NE(error.message().find(c.error_part), std::string::npos) << error.message();
     }
     std::filesystem::remove(folder / "mmc.exe");
     const auto no_mmc = start_console_in(folder, "devmgmt.msc", recorder());
-    ASSERT_TRUE(no_mmc.has_value());
-    EXPECT_NE(no_mmc->find("mmc.exe was not found."), std::string::npos) << *no_mmc;
-    EXPECT_TRUE(start_program_in(folder, "control.exe", {"ncpa.cpl"}, recorder()).has_value());
-    EXPECT_TRUE(start_program_in(folder, "control.exe", {"a b"}, recorder()).has_value());
+    ASSERT_TRUE(no_mmc.failed());
+    EXPECT_NE(no_mmc.message().find("mmc.exe was not found."), std::string::npos) << no_mmc.message();
+    EXPECT_TRUE(start_program_in(folder, "control.exe", {"ncpa.cpl"}, recorder()).failed());
+    EXPECT_TRUE(start_program_in(folder, "control.exe", {"a b"}, recorder()).failed());
     EXPECT_TRUE(requests.empty());
 }
 
@@ -108,10 +108,10 @@ TEST_F(ShellStartTest, ADeclinedConsentPromptIsReportedWithTheProgramAndTheSyste
         const std::string system_text =
             describe_error(std::error_code(static_cast<int>(code), std::system_category()));
         EXPECT_EQ(start_console_in(folder, "WF.msc", recorder(code)),
-                  "Cannot start " + path_to_utf8(folder / "mmc.exe") + ": " + system_text);
-        EXPECT_EQ(
-            start_program_in(folder, "SystemPropertiesProtection.exe", {}, recorder(code)),
-            "Cannot start " + path_to_utf8(folder / "SystemPropertiesProtection.exe") + ": " + system_text);
+                  Outcome::failure("Cannot start " + path_to_utf8(folder / "mmc.exe") + ": " + system_text));
+        EXPECT_EQ(start_program_in(folder, "SystemPropertiesProtection.exe", {}, recorder(code)),
+                  Outcome::failure("Cannot start " + path_to_utf8(folder / "SystemPropertiesProtection.exe") +
+                                   ": " + system_text));
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(ShellStartTest, TheShellStartsTheProgramWithTheConsolesPath) {
     const auto log = dir / "fake.log";
     environment.set("FAKEBIN_LOG", path_to_utf8(log));
 
-    ASSERT_EQ(start_console_in(folder, "WF.msc", shell_start), std::nullopt);
+    ASSERT_EQ(start_console_in(folder, "WF.msc", shell_start), Outcome::success());
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<std::string> lines;

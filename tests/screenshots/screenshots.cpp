@@ -40,7 +40,6 @@
 #include "app/shell/operator_dialogs.h"
 #include "app/shell/paths.h"
 #include "app/shell/prompts.h"
-#include "support/scripted_prompts.h"
 #include "app/shell/theme.h"
 #include "app/tarvex_window.h"
 #include "compact/compact_repair_app.h"
@@ -61,6 +60,7 @@
 #include "support/gui/recording_tray.h"
 #include "support/gui/results_probe.h"
 #include "support/layout/layout_check.h"
+#include "support/scripted_prompts.h"
 #include "systools/ui/cleanup_page.h"
 #include "systools/ui/event_log_page.h"
 #include "systools/ui/memory_success_dialog.h"
@@ -74,6 +74,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarvenix::FileIssue;
+using tarvenix::IssueKind;
 
 fs::path long_folder(const fs::path& home) {
     fs::path folder = home / "Customer Projects 2026" / "Northwind Regional Office" /
@@ -106,8 +107,8 @@ public:
 };
 
 std::vector<FileIssue> findings(const fs::path& folder, int count) {
-    static const char* const kinds[] = {"read-error", "zip-corruption", "image-corruption",
-                                        "text-encoding-issue"};
+    static const IssueKind kinds[] = {IssueKind::ReadError, IssueKind::ZipCorruption,
+                                      IssueKind::ImageCorruption, IssueKind::TextEncodingIssue};
     static const char* const messages[] = {
         "Permission denied while reading the file; it may be locked by another program",
         "The ZIP archive is corrupted at entry: Invoices/2026/March/supplier-statement-final.pdf",

@@ -117,10 +117,10 @@ TEST_F(AntivirusScanTest, FolderScanRecordsQuarantinesAndGoesOnAfterAFailure) {
     std::sort(issues.begin(), issues.end(),
               [](const FileIssue& a, const FileIssue& b) { return a.path < b.path; });
     EXPECT_EQ(issues[0].path, suspicious);
-    EXPECT_EQ(issue_severity(issues[0]), SEVERITY_WARNING);
+    EXPECT_EQ(issue_severity(issues[0]), Severity::Warning);
     EXPECT_EQ(issues[1].message,
               "VirusTotal detection: type=Trojan.X, malicious=1, suspicious=0, sha256=" + evil_digest);
-    EXPECT_EQ(issues[1].kind, "antivirus-detection");
+    EXPECT_EQ(issues[1].kind, IssueKind::AntivirusDetection);
     EXPECT_FALSE(issues[1].repairable);
 
     EXPECT_TRUE(fs::exists(suspicious));  // suspicious only: never moved
@@ -411,7 +411,7 @@ TEST_F(AntivirusScanTest, ServiceNamesCannotForgeFields) {
     EXPECT_EQ(issue.message, "VirusTotal detection: type=X malicious:0, Y sha256:" + other +
                                  ", malicious=7, suspicious=1, sha256=" + digest);
     EXPECT_EQ(issue_detection_counts(issue), (DetectionCounts{7, 1}));
-    EXPECT_EQ(issue_severity(issue), SEVERITY_DANGEROUS);
+    EXPECT_EQ(issue_severity(issue), Severity::Dangerous);
     EXPECT_EQ(issue_sha256(issue), digest);
 
     VtScanSummary controls;

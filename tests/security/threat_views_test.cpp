@@ -17,7 +17,7 @@ constexpr const char* DIGEST = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934c
 
 FileIssue detection(const std::string& label, long long malicious, long long suspicious,
                     const std::string& path = "/d/file.exe") {
-    return {path, "antivirus-detection",
+    return {path, IssueKind::AntivirusDetection,
             "VirusTotal detection: type=" + label + ", malicious=" + std::to_string(malicious) +
                 ", suspicious=" + std::to_string(suspicious) + ", sha256=" + DIGEST,
             false};
@@ -25,16 +25,16 @@ FileIssue detection(const std::string& label, long long malicious, long long sus
 
 TEST(ThreatViews, DetectionRowsKeepOnlyDetectionsInResultOrder) {
     const std::vector<FileIssue> results = {
-        {"/a.zip", "zip-corruption", "CRC mismatch", true},
+        {"/a.zip", IssueKind::ZipCorruption, "CRC mismatch", true},
         detection("B", 1, 0, "/b.exe"),
-        {"/c.txt", "read-error", "unreadable", false},
+        {"/c.txt", IssueKind::ReadError, "unreadable", false},
         detection("A", 0, 2, "/a.exe"),
     };
     const std::vector<FileIssue> rows = detection_rows(results);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].path, "/b.exe");
     EXPECT_EQ(rows[1].path, "/a.exe");
-    EXPECT_TRUE(detection_rows({{"/a.zip", "zip-corruption", "x", true}}).empty());
+    EXPECT_TRUE(detection_rows({{"/a.zip", IssueKind::ZipCorruption, "x", true}}).empty());
 }
 
 TEST(ThreatViews, OverviewCardsCountMaliciousThenSuspiciousOnly) {
@@ -130,9 +130,9 @@ TEST(SecurityExports, SummaryListsTheWorkspaceAndTheKindsInOrder) {
     inputs.target_folder = "~/scan ü";
     inputs.report_file = "report.txt";
     inputs.backup_folder = "";
-    inputs.issues = {{"/a", "zip-corruption", "x", true},
-                     {"/b", "antivirus-detection", "y", false},
-                     {"/c", "zip-corruption", "z", true}};
+    inputs.issues = {{"/a", IssueKind::ZipCorruption, "x", true},
+                     {"/b", IssueKind::AntivirusDetection, "y", false},
+                     {"/c", IssueKind::ZipCorruption, "z", true}};
     inputs.quarantine_items = 4;
     EXPECT_EQ(security_summary_text(inputs),
               "Tarvenix Security Summary\n================================\n\nMode: Standard mode\n"

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     for (long i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         issues.push_back({"/srv/share/projects/folder-" + std::to_string(i / 1000) + "/archive-" + n + ".zip",
-                          "zip-corruption",
+                          tarvenix::IssueKind::ZipCorruption,
                           "The ZIP archive is corrupted at entry: documents/entry-" + n + ".txt", true});
     }
     const long before = peak_kib();

@@ -66,7 +66,7 @@ TEST(ResultsActions, RecheckClearsARepairedArchiveAndMarksADeletedFileMissing) {
     f.page().handle_results(
         {*inspect_file(archive),
          *inspect_file(notes),
-         {program, "antivirus-detection", "type=trojan, malicious=3, suspicious=0", false}},
+         {program, IssueKind::AntivirusDetection, "type=trojan, malicious=3, suspicious=0", false}},
         3, 0);
     ASSERT_EQ(f.page().issue_count(), 3u);
 
@@ -88,7 +88,8 @@ TEST(ResultsActions, RecheckClearsARepairedArchiveAndMarksADeletedFileMissing) {
     results_widgets(*f.t.window).btn_rescan_selected->click();
     const std::vector<FileIssue> rows = f.page().issue_rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (FileIssue{notes, "missing-file", "The file no longer exists on disk.", false}));
+    EXPECT_EQ(rows[0],
+              (FileIssue{notes, IssueKind::MissingFile, "The file no longer exists on disk.", false}));
     EXPECT_TRUE(f.console().contains("[i] Issue refreshed for: " + path_to_qstring(notes)));
     // The new kind takes its place among the kinds.
     f.page().widgets().sort_combo->setCurrentIndex(1);
@@ -147,7 +148,7 @@ TEST(ResultsActions, WithoutASelectionOrAFileEachActionSaysWhy) {
     }
 
     f.page().handle_results(
-        {{f.files / "gone.bin", "missing-file", "The file no longer exists on disk.", false}}, 1, 0);
+        {{f.files / "gone.bin", IssueKind::MissingFile, "The file no longer exists on disk.", false}}, 1, 0);
     for (const Case& c : file_gone) {
         f.t.prompts->clear();
         (s.*c.button)->click();
@@ -164,8 +165,9 @@ TEST(ResultsActions, OpenSelectedOpensTheFolderOfAnExistingFile) {
     OpenedUrls opened;
     const fs::path file = f.files / "bad.zip";
     write_bytes(file, "garbage");
-    f.page().handle_results(
-        {{file, "zip-corruption", "CRC mismatch", true}, {f.files.path(), "read-error", "x", false}}, 2, 0);
+    f.page().handle_results({{file, IssueKind::ZipCorruption, "CRC mismatch", true},
+                             {f.files.path(), IssueKind::ReadError, "x", false}},
+                            2, 0);
     select_result_row(f.page(), 1);
     results_widgets(*f.t.window).btn_open_selected->click();
     // A path that is a folder, not a file, is opened itself.
@@ -177,7 +179,7 @@ TEST(ResultsActions, OpenSelectedOpensTheFolderOfAnExistingFile) {
 
 TEST(ResultsActions, CopyPathAndSummaryFillTheClipboard) {
     ResultsFixture f;
-    f.page().handle_results({{"/c/a b.zip", "zip-corruption", "CRC mismatch", true}}, 1, 0);
+    f.page().handle_results({{"/c/a b.zip", IssueKind::ZipCorruption, "CRC mismatch", true}}, 1, 0);
     results_widgets(*f.t.window).btn_copy_path->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/c/a b.zip");
     EXPECT_TRUE(f.console().endsWith("[+] Path copied to clipboard: /c/a b.zip"));
@@ -192,10 +194,11 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     const std::string bytes("MZ\0\x01 suspicious payload \xff", 25);
     write_bytes(file, bytes);
     const fs::path other = f.files / "other.zip";
-    f.page().handle_results({{file, "antivirus-detection", "type=trojan, malicious=2, suspicious=0", false},
-                             {other, "zip-corruption", "CRC mismatch", true},
-                             {file, "read-error", "Permission denied", false}},
-                            3, 0);
+    f.page().handle_results(
+        {{file, IssueKind::AntivirusDetection, "type=trojan, malicious=2, suspicious=0", false},
+         {other, IssueKind::ZipCorruption, "CRC mismatch", true},
+         {file, IssueKind::ReadError, "Permission denied", false}},
+        3, 0);
     f.page().widgets().sort_combo->setCurrentIndex(0);
     select_result_row(f.page(), 1);
     ASSERT_EQ(f.page().get_selected_issue()->path, file);
@@ -217,7 +220,7 @@ TEST(ResultsActions, QuarantinedFromResultsRestoresByteForByte) {
     EXPECT_FALSE(fs::exists(file));
     // Every finding for that path goes; the other stays.
     EXPECT_EQ(f.page().issue_rows(),
-              (std::vector<FileIssue>{{other, "zip-corruption", "CRC mismatch", true}}));
+              (std::vector<FileIssue>{{other, IssueKind::ZipCorruption, "CRC mismatch", true}}));
     EXPECT_EQ(detection_refreshes, 1);
     const fs::path folder = f.backup / "quarantine";
     ASSERT_EQ(load_quarantine_entries(folder).size(), 1u);
@@ -246,7 +249,8 @@ TEST(ResultsActions, DeleteRemovesTheFileOnlyAfterYes) {
     ResultsFixture f;
     const fs::path file = f.files / "junk.png";
     write_bytes(file, "not an image");
-    f.page().handle_results({{file, "image-corruption", "The image header is not valid", false}}, 1, 0);
+    f.page().handle_results({{file, IssueKind::ImageCorruption, "The image header is not valid", false}}, 1,
+                            0);
     const QString question = "Permanently delete the selected file?\n\n" + path_to_qstring(file);
 
     f.t.prompts->yes_no_answers = {false};
@@ -266,8 +270,8 @@ TEST(ResultsActions, AFailedQuarantineShowsTheErrorAndKeepsTheFinding) {
     ResultsFixture f;
     const fs::path file = f.files / "keep.exe";
     write_bytes(file, "bytes");
-    f.page().handle_results({{file, "antivirus-detection", "type=x, malicious=1, suspicious=0", false}}, 1,
-                            0);
+    f.page().handle_results(
+        {{file, IssueKind::AntivirusDetection, "type=x, malicious=1, suspicious=0", false}}, 1, 0);
     // The quarantine folder cannot be created: a file stands where it would go.
     write_bytes(f.backup / "quarantine", "in the way");
     f.t.prompts->yes_no_answers = {true};
@@ -282,8 +286,8 @@ TEST(ResultsActions, QuarantineWithoutABackupFolderIsRefusedLikeTheFolderTasks) 
     ResultsFixture f;
     const fs::path file = f.files / "keep.exe";
     write_bytes(file, "bytes");
-    f.page().handle_results({{file, "antivirus-detection", "type=x, malicious=1, suspicious=0", false}}, 1,
-                            0);
+    f.page().handle_results(
+        {{file, IssueKind::AntivirusDetection, "type=x, malicious=1, suspicious=0", false}}, 1, 0);
     for (const char* empty : {"", "   "}) {
         setup_widgets(*f.t.window).backup_edit->setText(QString::fromLatin1(empty));
         f.t.prompts->shown.clear();
@@ -302,9 +306,9 @@ TEST(ResultsActions, QuarantineWithoutABackupFolderIsRefusedLikeTheFolderTasks) 
 TEST(ResultsActions, CsvExportWritesTheWholeListWithMinimalQuoting) {
     ResultsFixture f;
     setup_widgets(*f.t.window).report_edit->setText(path_to_qstring(f.files / "scan.report.txt"));
-    f.page().handle_results({{"/d/a,b.txt", "text-encoding-issue", "He said \"hi\", then left", false},
-                             {"/d/z.zip", "zip-corruption", "CRC mismatch", true},
-                             {"/d/f.txt", "read-error", "=HYPERLINK(\"http://x\")", false}},
+    f.page().handle_results({{"/d/a,b.txt", IssueKind::TextEncodingIssue, "He said \"hi\", then left", false},
+                             {"/d/z.zip", IssueKind::ZipCorruption, "CRC mismatch", true},
+                             {"/d/f.txt", IssueKind::ReadError, "=HYPERLINK(\"http://x\")", false}},
                             3, 0);
     // Only the visible rows are filtered; the export holds every finding in list order.
     f.page().widgets().filter_combo->setCurrentIndex(1);
@@ -351,7 +355,7 @@ TEST(ResultsActions, ExportProposesACsvBesideTheReport) {
         {"", path_to_qstring(USER_DATA_DIR() / "tarvex_results.csv")},
     };
     ResultsFixture f;
-    f.page().handle_results({{"/e/a.zip", "zip-corruption", "CRC mismatch", true}}, 1, 0);
+    f.page().handle_results({{"/e/a.zip", IssueKind::ZipCorruption, "CRC mismatch", true}}, 1, 0);
     for (const Case& c : cases) {
         f.t.prompts->clear();
         setup_widgets(*f.t.window).report_edit->setText(c.report);

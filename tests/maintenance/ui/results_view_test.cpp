@@ -45,13 +45,15 @@ std::vector<QPushButton*> row_buttons(TarvexWindow& w) {
 // compares lower-cased text.
 std::vector<FileIssue> mixed_findings() {
     return {
-        {"/data/Zeta/archive.zip", "zip-corruption", "The ZIP archive is corrupted at entry: doc.txt", true},
-        {"/data/beta/report.docx", "read-error", "Permission denied", false},
-        {"/data/alpha/photo.png", "image-corruption", "The image header is not valid", false},
-        {"/data/Alpha/notes.txt", "text-encoding-issue", "The text is not valid UTF-8", false},
-        {"/data/gamma/setup.exe", "antivirus-detection", "type=trojan, malicious=0, suspicious=2", false},
-        {"/data/beta/old.log", "read-error", "Input/output error", false},
-        {"/data/gone.txt", "missing-file", "The file no longer exists on disk.", false},
+        {"/data/Zeta/archive.zip", IssueKind::ZipCorruption, "The ZIP archive is corrupted at entry: doc.txt",
+         true},
+        {"/data/beta/report.docx", IssueKind::ReadError, "Permission denied", false},
+        {"/data/alpha/photo.png", IssueKind::ImageCorruption, "The image header is not valid", false},
+        {"/data/Alpha/notes.txt", IssueKind::TextEncodingIssue, "The text is not valid UTF-8", false},
+        {"/data/gamma/setup.exe", IssueKind::AntivirusDetection, "type=trojan, malicious=0, suspicious=2",
+         false},
+        {"/data/beta/old.log", IssueKind::ReadError, "Input/output error", false},
+        {"/data/gone.txt", IssueKind::MissingFile, "The file no longer exists on disk.", false},
     };
 }
 
@@ -68,8 +70,8 @@ TEST(ResultsView, FindingsOfATaskReachTheResultListMovedNeverCopied) {
     ASSERT_TRUE(w.start_worker(
         "Folder Scan",
         [&published](TaskContext& task) {
-            std::vector<FileIssue> found = {{"/m/a.zip", "zip-corruption", "CRC mismatch", true},
-                                            {"/m/b.txt", "read-error", "Permission denied", false}};
+            std::vector<FileIssue> found = {{"/m/a.zip", IssueKind::ZipCorruption, "CRC mismatch", true},
+                                            {"/m/b.txt", IssueKind::ReadError, "Permission denied", false}};
             published = found.data();
             task.results(std::move(found), 2, 0);
         },
@@ -175,10 +177,10 @@ TEST(ResultsView, ExamplesOfTheSortItems) {
     // One ZIP finding and two read errors: the ZIP comes first by repairability, last by issue type. Paths
     // equal but for case keep the order in which they arrived.
     const std::vector<FileIssue> findings = {
-        {"/m/b.bin", "read-error", "Input/output error", false},
-        {"/m/c.zip", "zip-corruption", "CRC mismatch", true},
-        {"/m/a.bin", "text-encoding-issue", "The text is not valid UTF-8", false},
-        {"/m/A.bin", "read-error", "Permission denied", false},
+        {"/m/b.bin", IssueKind::ReadError, "Input/output error", false},
+        {"/m/c.zip", IssueKind::ZipCorruption, "CRC mismatch", true},
+        {"/m/a.bin", IssueKind::TextEncodingIssue, "The text is not valid UTF-8", false},
+        {"/m/A.bin", IssueKind::ReadError, "Permission denied", false},
     };
     WindowUnderTest t;
     ResultsProbe page = page_of(t);
@@ -194,9 +196,9 @@ TEST(ResultsView, ExamplesOfTheSortItems) {
 TEST(ResultsView, PathsOutsideAsciiAreSearchedAndSortedInLowerCase) {
     WindowUnderTest t;
     ResultsProbe page = page_of(t);
-    page.handle_results({{"/n/\u00dcber.txt", "read-error", "Permission denied", false},
-                         {"/n/zeta.txt", "read-error", "Permission denied", false},
-                         {"/n/\u00e4pfel.txt", "read-error", "Permission denied", false}},
+    page.handle_results({{"/n/\u00dcber.txt", IssueKind::ReadError, "Permission denied", false},
+                         {"/n/zeta.txt", IssueKind::ReadError, "Permission denied", false},
+                         {"/n/\u00e4pfel.txt", IssueKind::ReadError, "Permission denied", false}},
                         3, 0);
     EXPECT_EQ(results_column(page, 0), QStringList({"/n/zeta.txt", QString::fromUtf8("/n/\u00e4pfel.txt"),
                                                     QString::fromUtf8("/n/\u00dcber.txt")}));
@@ -220,8 +222,8 @@ TEST(ResultsView, SelectionEnablesExactlyTheSixRowButtonsAndDescribesTheRow) {
     EXPECT_TRUE(results_widgets(w).btn_clear_results->isEnabled());
     EXPECT_TRUE(results_widgets(w).btn_copy_summary->isEnabled());
 
-    page.handle_results({{present, "zip-corruption", "CRC mismatch", true},
-                         {folder / "vanished.txt", "read-error", "Permission denied", false}},
+    page.handle_results({{present, IssueKind::ZipCorruption, "CRC mismatch", true},
+                         {folder / "vanished.txt", IssueKind::ReadError, "Permission denied", false}},
                         2, 0);
     for (QPushButton* button : row_buttons(w)) {
         EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
@@ -274,11 +276,11 @@ TEST(ResultsView, LiveInsightsAndSummaryDescribeTheResults) {
               "items: 0");
 
     // Two kinds tie at two findings each: the one met first in the list is the top category.
-    page.handle_results({{"/s/a.bin", "read-error", "Permission denied", false},
-                         {"/s/b.zip", "zip-corruption", "CRC mismatch", true},
-                         {"/s/c.zip", "zip-corruption", "CRC mismatch", true},
-                         {"/s/d.bin", "read-error", "Input/output error", false},
-                         {"/s/e.png", "image-corruption", "The image header is not valid", false}},
+    page.handle_results({{"/s/a.bin", IssueKind::ReadError, "Permission denied", false},
+                         {"/s/b.zip", IssueKind::ZipCorruption, "CRC mismatch", true},
+                         {"/s/c.zip", IssueKind::ZipCorruption, "CRC mismatch", true},
+                         {"/s/d.bin", IssueKind::ReadError, "Input/output error", false},
+                         {"/s/e.png", IssueKind::ImageCorruption, "The image header is not valid", false}},
                         5, 2);
     page.widgets().search_edit->setText(".zip");
     const QString expected_summary =
@@ -309,15 +311,15 @@ TEST(ResultsView, DetectionsComeForwardAndADangerousOneRaisesTheAlert) {
     };
     const Case cases[] = {
         {"dangerous detection",
-         {{"/v/a.exe", "antivirus-detection", "type=trojan, malicious=4, suspicious=1", false},
-          {"/v/b.exe", "antivirus-detection", "type=adware, malicious=0, suspicious=3", false}},
+         {{"/v/a.exe", IssueKind::AntivirusDetection, "type=trojan, malicious=4, suspicious=1", false},
+          {"/v/b.exe", IssueKind::AntivirusDetection, "type=adware, malicious=0, suspicious=3", false}},
          1,
          {1, 1, 1}},
         {"suspicious detection only",
-         {{"/v/b.exe", "antivirus-detection", "type=adware, malicious=0, suspicious=3", false}},
+         {{"/v/b.exe", IssueKind::AntivirusDetection, "type=adware, malicious=0, suspicious=3", false}},
          0,
          {0, 1, 0}},
-        {"no detection", {{"/v/c.zip", "zip-corruption", "CRC mismatch", true}}, 0, {0, 0, 0}},
+        {"no detection", {{"/v/c.zip", IssueKind::ZipCorruption, "CRC mismatch", true}}, 0, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         WindowUnderTest t;
@@ -346,8 +348,8 @@ TEST(ResultsView, ClearResultsResetsTheCardsAndCounts) {
     WindowUnderTest t;
     TarvexWindow& w = *t.window;
     ResultsProbe page = page_of(t);
-    page.handle_results({{"/r/a.zip", "zip-corruption", "CRC mismatch", true}}, 1, 2);
-    page.handle_results({{"/r/b.zip", "zip-corruption", "CRC mismatch", true}}, 1, 3);
+    page.handle_results({{"/r/a.zip", IssueKind::ZipCorruption, "CRC mismatch", true}}, 1, 2);
+    page.handle_results({{"/r/b.zip", IssueKind::ZipCorruption, "CRC mismatch", true}}, 1, 3);
     EXPECT_EQ(page.total_repaired_files(), 5);
     EXPECT_EQ(label_text(w.frame().stat_repaired), "5");
     set_stat(w.frame().stat_state, "Healthy");

@@ -250,7 +250,7 @@ TEST(SecurityCenter, VirusTotalSelectedChecksTheSelectedFileAndOpensItsReport) {
     write(file, "sample");
     const std::string digest = sha256_file(file);
     f.server.answer("GET", vt_report(0, 0));
-    f.select_result(FileIssue{file, "read-error", "unreadable", false});
+    f.select_result(FileIssue{file, IssueKind::ReadError, "unreadable", false});
     f.results().widgets().btn_vt_selected->click();
     ASSERT_TRUE(f.short_tasks_done());
     EXPECT_TRUE(f.t.console().contains("VirusTotal existing report for sample.exe"));
@@ -281,7 +281,7 @@ TEST(SecurityCenter, QuarantinedCopyStandsForTheOriginalAndIsNeverUploaded) {
     f.server.answer("POST", vt_upload_accepted());
 
     // A finding without a recorded digest: the original's is read back from the protected copy.
-    f.select_result(FileIssue{file, "zip-corruption", "bad archive", true});
+    f.select_result(FileIssue{file, IssueKind::ZipCorruption, "bad archive", true});
     f.t.window->find_page<SecurityCenterPage>(QStringLiteral("security"))->virus_total_selected();
     ASSERT_TRUE(f.short_tasks_done());
     EXPECT_TRUE(f.t.console().contains("[i] Using quarantined copy for security action:"));
@@ -315,7 +315,7 @@ TEST(SecurityCenter, HashActionsOnTheSelectedFinding) {
     EXPECT_EQ(f.t.prompts->texts(Kind::Information),
               QStringList{"Select a result or a detected threat first."});
 
-    f.select_result(FileIssue{file, "read-error", "unreadable", false});
+    f.select_result(FileIssue{file, IssueKind::ReadError, "unreadable", false});
     f.page().copy_selected_hash();
     ASSERT_TRUE(f.short_tasks_done());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), digest);
@@ -394,7 +394,7 @@ TEST(SecurityCenter, ShortOperationsKeepTheWindowResponsive) {
                 return summary;
             }()));
         } else {
-            f.select_result(FileIssue{file, "read-error", "unreadable", false});
+            f.select_result(FileIssue{file, IssueKind::ReadError, "unreadable", false});
         }
         f.t.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f.t.window.get()));

@@ -128,7 +128,7 @@ TEST(ThreatViews, CardsCountTheWholeQuarantineAndOnlyDangerousRowsAreRed) {
         write(folder / name, name);
         quarantine_file(folder / name, f.backup / "quarantine");
     }
-    f.show_results({{folder / "a.zip", "zip-corruption", "CRC mismatch", true}});
+    f.show_results({{folder / "a.zip", IssueKind::ZipCorruption, "CRC mismatch", true}});
     EXPECT_EQ(f.table().rowCount(), 0);
     EXPECT_EQ(f.view().detections_counter->text(), "0 detected items");
     EXPECT_EQ(f.card(f.view().dangerous_card), "0");
@@ -223,7 +223,7 @@ TEST(ThreatViews, OpenTheDetectionsFolderOrReport) {
     const std::string digest = "ABCDEF0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789";
     f.show_results(
         {detection(present, "A", 1, 0, digest),
-         {folder / "gone.exe", "antivirus-detection", "type=B, malicious=1, suspicious=0", false}});
+         {folder / "gone.exe", IssueKind::AntivirusDetection, "type=B, malicious=1, suspicious=0", false}});
 
     f.select_row(0);
     f.view().btn_open_threat->click();
@@ -272,7 +272,7 @@ TEST(ThreatViews, QuarantineOrDeleteTheSelectedDetection) {
         write(file, "bad bytes");
         write(other, "other bytes");
         f.show_results({detection(file, "A", 3, 0),
-                        {file, "read-error", "unreadable", false},
+                        {file, IssueKind::ReadError, "unreadable", false},
                         detection(other, "B", 0, 1)});
         f.select_row(0);
         f.t.prompts->yes_no_answers.push_back(c.yes);
@@ -315,7 +315,7 @@ TEST(ThreatViews, AFailedQuarantineShowsTheErrorAndKeepsTheResults) {
     // The quarantine folder's place is taken by a file, so the store cannot be written.
     fs::remove_all(f.backup);
     write(f.backup / "quarantine", "not a folder");
-    f.show_results({detection(file, "A", 3, 0), {file, "read-error", "unreadable", false}});
+    f.show_results({detection(file, "A", 3, 0), {file, IssueKind::ReadError, "unreadable", false}});
     f.select_row(0);
     f.t.prompts->clear();
     f.t.prompts->yes_no_answers.push_back(true);
@@ -342,7 +342,7 @@ TEST(ThreatViews, SecuritySummaryIsWrittenWhereTheOperatorChose) {
     const fs::path folder = fresh_folder("summary export");
     f.t.window->workspace().set_report_file(path_to_qstring(folder / "report.txt"));
     f.t.window->workspace().set_target_folder(QStringLiteral("~/target ü"));
-    f.show_results({{folder / "a.zip", "zip-corruption", "CRC", true}});
+    f.show_results({{folder / "a.zip", IssueKind::ZipCorruption, "CRC", true}});
     const fs::path file = folder / "summary.txt";
     f.t.prompts->path_answers.push_back(path_to_qstring(file));
     f.page().export_security_summary();
@@ -434,8 +434,8 @@ TEST(ThreatViews, AuditBundleHoldsFourFilesAndNeverTheKey) {
 TEST(ThreatViews, AuditBundleCarriesEveryResultAndTheWholeConsole) {
     ThreatFixture f;
     const fs::path folder = fresh_folder("bundle results");
-    f.show_results({{folder / "a,b.zip", "zip-corruption", "say \"hi\"", true},
-                    {folder / "c.txt", "read-error", "=cmd", false}});
+    f.show_results({{folder / "a,b.zip", IssueKind::ZipCorruption, "say \"hi\"", true},
+                    {folder / "c.txt", IssueKind::ReadError, "=cmd", false}});
     // A filter that hides a row does not narrow the export.
     f.results().widgets().filter_combo->setCurrentIndex(1);
     f.t.window->log(QStringLiteral("[i] a line of the console"));
