@@ -5,6 +5,9 @@
 #   ci_stages_test.sh SOURCE_ROOT
 set -uo pipefail
 root="$1"
+# The run under test decides the kit itself: a kit named by whoever runs this test (CI's own run sets one)
+# must not reach it.
+unset TARVENIX_WINDOWS_KIT
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failed=0
