@@ -1,8 +1,9 @@
 // The end of the desktop session for the installed program's test under Wine: waits until a visible
-// top-level window of the given title is on the screen, prints its size, then asks it whether the
-// session may end (WM_QUERYENDSESSION, as Windows does at log-off), which the program answers by
-// running its Exit sequence.
-//   end_session_request TITLE SECONDS
+// top-level window of the given title, made by a process of the given program file, is on the screen
+// (other programs of the test run may show windows of the same title), prints its size, then asks it
+// whether the session may end (WM_QUERYENDSESSION, as Windows does at log-off), which the program answers
+// by running its Exit sequence.
+//   end_session_request TITLE PROGRAM SECONDS
 // Exit status: 0 the window showed and answered, 2 no such window showed within SECONDS, 3 it did not
 // answer within 60 s, 64 a wrong command line.
 #include <windows.h>
@@ -21,26 +22,57 @@ std::wstring wide(const char* text) {
     return result;
 }
 
+struct Search {
+    std::wstring title;
+    std::wstring program;
+    HWND found = nullptr;
+};
+
+bool made_by(HWND window, const std::wstring& program) {
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (process == nullptr) {
+        return false;
+    }
+    wchar_t image[MAX_PATH * 4];
+    DWORD size = sizeof(image) / sizeof(image[0]);
+    const bool named = QueryFullProcessImageNameW(process, 0, image, &size) != 0;
+    CloseHandle(process);
+    return named && CompareStringOrdinal(image, static_cast<int>(size), program.c_str(),
+                                         static_cast<int>(program.size()), TRUE) == CSTR_EQUAL;
+}
+
+BOOL CALLBACK look_at(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<Search*>(context);
+    wchar_t title[512];
+    const int length = GetWindowTextW(window, title, sizeof(title) / sizeof(title[0]));
+    if (IsWindowVisible(window) && search->title == std::wstring(title, static_cast<std::size_t>(length)) &&
+        made_by(window, search->program)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: end_session_request TITLE SECONDS\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: end_session_request TITLE PROGRAM SECONDS\n");
         return 64;
     }
-    const std::wstring title = wide(argv[1]);
-    const int tenths = std::atoi(argv[2]) * 10;
-    HWND window = nullptr;
-    for (int i = 0; i < tenths; ++i) {
-        window = FindWindowW(nullptr, title.c_str());
-        if (window != nullptr && IsWindowVisible(window)) {
-            break;
+    Search search{wide(argv[1]), wide(argv[2])};
+    const int tenths = std::atoi(argv[3]) * 10;
+    for (int i = 0; i < tenths && search.found == nullptr; ++i) {
+        EnumWindows(look_at, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) {
+            Sleep(100);
         }
-        window = nullptr;
-        Sleep(100);
     }
+    HWND window = search.found;
     if (window == nullptr) {
-        std::fprintf(stderr, "no visible window \"%s\" within %s s\n", argv[1], argv[2]);
+        std::fprintf(stderr, "no visible window \"%s\" of %s within %s s\n", argv[1], argv[2], argv[3]);
         return 2;
     }
     RECT frame{};

@@ -57,6 +57,8 @@ run_wine() {
     shift
     "$wine" "$@" </dev/null >"$log" 2>&1
 }
+# The texts of a shortcut: its paths, in the system's code page or in UTF-16.
+shortcut_texts() { { strings -a "$1"; strings -el "$1"; } 2>/dev/null || true; }
 registered() { run_wine "$work/reg.out" reg query "$uninstall_key" /v UninstallString; }
 # Waits up to $1 tenths of a second for the command in $2 to succeed.
 wait_for() {
@@ -82,7 +84,10 @@ for file in tarvenix_qt.exe windows_file_repair_tool.exe uninstall.exe tarvenix.
     platforms/qwindows.dll styles/qwindowsvistastyle.dll libcurl-4.dll; do
     check "installed: $file" '[ -f "$folder/$file" ]'
 done
-check "the Start menu entry is there" '[ -f "$shortcut" ]'
+shortcut_text="$(shortcut_texts "$shortcut")"
+check "the Start menu entry is there, for the installed program with its icon" \
+    '[ -f "$shortcut" ] && grep -qiF "$windows_folder\\tarvenix_qt.exe" <<<"$shortcut_text" &&
+     grep -qiF "$windows_folder\\tarvenix.ico" <<<"$shortcut_text"'
 check "the uninstaller is registered under Uninstall in HKLM" \
     'registered && grep -qiF "$windows_folder\\uninstall.exe" "$work/reg.out"'
 
@@ -124,7 +129,7 @@ mkdir -p "$work/elsewhere"
 (cd "$work/elsewhere" && QT_QPA_PLATFORM=windows WINEDEBUG=-all,+loaddll \
     exec "$wine" "$windows_folder\\tarvenix_qt.exe" </dev/null >"$work/app.out" 2>"$work/app.err") &
 app_pid=$!
-run_wine "$work/end_session.out" "$end_session_request" "$title" 90
+run_wine "$work/end_session.out" "$end_session_request" "$title" "$windows_folder\\tarvenix_qt.exe" 90
 request_status=$?
 cat "$work/end_session.out"
 check "the installed program shows its window, which answers the end of the session (status $request_status)" \
