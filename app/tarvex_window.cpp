@@ -46,7 +46,7 @@ TarvexWindow::TarvexWindow(std::unique_ptr<Prompts> prompts, const platform::Sys
     relaunch_ = services_.relaunch ? services_.relaunch : [](const std::string& arguments) {
         return platform::relaunch_elevated(arguments);
     };
-    install_font_fallbacks();
+    prepare_application_look();
     if (!prompts_) {
         prompts_ = std::make_unique<QtPrompts>(this);
     }

@@ -29,7 +29,7 @@ int run_compact_gui(int argc, char** argv) {
         own_application = std::make_unique<QApplication>(qt_argc, argv);
         QApplication::setWindowIcon(shell::create_app_icon());
     }
-    shell::install_font_fallbacks();
+    shell::prepare_application_look();
     bool still_running = false;
     {
         CompactRepairApp window;

@@ -1,7 +1,6 @@
 #include "app/shell/theme.h"
 
-#include "app/shell/palette.h"
-
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
@@ -9,8 +8,12 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
+
+#include "app/shell/palette.h"
 
 namespace tarvenix::shell {
 
@@ -194,6 +197,53 @@ void install_font_fallbacks() {
     // widths; where neither exists the usual fallback applies.
     if (!QFontDatabase::hasFamily(QStringLiteral("Segoe UI"))) {
         QFont::insertSubstitutions(QStringLiteral("Segoe UI"), {QStringLiteral("DejaVu Sans Condensed")});
+    }
+}
+
+void prepare_application_look() {
+    install_font_fallbacks();
+    // The style made here, until the application replaces it (which deletes it).
+    static QPointer<QStyle> fusion;
+    if (fusion.isNull() || QApplication::style() != fusion.data()) {
+        QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
+        QApplication::setStyle(style);
+        fusion = style;
+    }
+    // The theme's base font is the application's: it reaches every widget that sets none of its own, the
+    // views a page builds after the window took its sheet included, and it replaces the fonts Qt's
+    // platform themes give classes of widgets (Windows: its menu and message fonts for menus, item views,
+    // headers, message boxes, tool tips), which would win over a window's font. Setting the application's
+    // font clears every class font.
+    static const char* const themed_classes[] = {
+        "QMenu",
+        "QMenuBar",
+        "QMenuItem",
+        "QMessageBox",
+        "QLabel",
+        "QTipLabel",
+        "QStatusBar",
+        "QMdiSubWindowTitleBar",
+        "QDockWidgetTitle",
+        "QPushButton",
+        "QCheckBox",
+        "QRadioButton",
+        "QToolButton",
+        "QAbstractItemView",
+        "QListView",
+        "QHeaderView",
+        "QListBox",
+        "QComboMenuItem",
+        "QComboLineEdit",
+        "QSmallFont",
+        "QMiniFont",
+    };
+    const QFont base = theme_base_font();
+    bool differs = QApplication::font() != base;
+    for (const char* name : themed_classes) {
+        differs = differs || QApplication::font(name) != base;
+    }
+    if (differs) {
+        QApplication::setFont(base);
     }
 }
 

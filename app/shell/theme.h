@@ -32,6 +32,15 @@ QColor colour(std::string_view hex);
 // first widget is built; calling again does nothing more.
 void install_font_fallbacks();
 
+// The application-wide part of the look, for every window of the program, before its first widget is
+// built: the font fallbacks; one style on every platform, Fusion, which the sheets are drawn over (the
+// Windows style draws the system's light scroll bars and table corner into the dark windows); and the
+// theme's base font as the application's, in place of the fonts the platform gives menus, item views,
+// headers, message boxes and tool tips (Windows: its menu and message fonts, which win over a window's
+// font), so it reaches every widget that sets none of its own, views built after the window's sheet too.
+// Calling again does nothing more unless something changed them meanwhile.
+void prepare_application_look();
+
 // The base font of the themed window: "Segoe UI" at 11 pixels.
 QFont theme_base_font();
 

@@ -13,14 +13,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -29,6 +33,7 @@
 #include "app/shell/palette.h"
 #include "app/shell/theme.h"
 #include "gui_test_support.h"
+#include "support/gui/results_probe.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
@@ -84,6 +89,35 @@ TEST(Theme, ButtonsArePaintedInTheirColours) {
 TEST(Theme, WindowCarriesTheSheet) {
     WindowUnderTest t;
     EXPECT_EQ(t.window->styleSheet(), theme_style_sheet());
+}
+
+// Windows starts a program with its own style, which draws the system's light scroll bars and table
+// corner, and with fonts of its own for menu bars, item views and headers, which win over a window's font.
+// A themed window takes the one style and its base font reaches those widgets as well.
+TEST(Theme, WindowTakesItsStyleAndFontOverThePlatforms) {
+    QApplication::setStyle(QStringLiteral("Windows"));
+    const QFont platform_font(QStringLiteral("Courier"), 15);
+    for (const char* name : {"QMenuBar", "QAbstractItemView", "QHeaderView"}) {
+        QApplication::setFont(platform_font, name);
+    }
+    WindowUnderTest t;
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+
+    t.window->show();
+    ASSERT_TRUE(t.window->show_page(QStringLiteral("results")));
+    QApplication::processEvents();
+    QTableView* table = ResultsProbe(*t.window).widgets().results;
+    ASSERT_NE(table, nullptr);
+    const QFont base = theme_base_font();
+    struct Case {
+        const char* what;
+        QWidget* widget;
+    };
+    for (const Case& c : {Case{"menu bar", t.window->menuBar()}, Case{"results table", table},
+                          Case{"table header", table->horizontalHeader()}}) {
+        EXPECT_EQ(c.widget->font().family(), base.family()) << c.what;
+        EXPECT_EQ(c.widget->font().pixelSize(), base.pixelSize()) << c.what;
+    }
 }
 
 TEST(Theme, IconIsTheDrawnShield) {

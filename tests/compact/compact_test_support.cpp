@@ -17,7 +17,7 @@ void ensure_application() {
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);  // lives until the process ends
         // The fonts the "gui" command uses, so the layout is checked in the faces the operator sees.
-        shell::install_font_fallbacks();
+        shell::prepare_application_look();
     }
 }
 
