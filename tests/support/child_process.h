@@ -45,8 +45,10 @@ public:
 
     // Waits until the child ends or `limit` has passed; nothing while it still runs.
     std::optional<ChildEnd> wait_for(std::chrono::microseconds limit);
+#ifndef _WIN32
     // Sends `number` (SIGINT: as Ctrl+C in its console would) to a child that still runs.
     void send_signal(int number);
+#endif
     // Ends the child with SIGKILL (Windows: TerminateProcess with exit code 1) unless it has ended already,
     // and reaps it.
     ChildEnd kill();
