@@ -121,7 +121,8 @@ TEST_F(MaintenanceTest, FloodingOutputIsLoggedInBoundedLinesAndKeptWithinTheBudg
     };
     const Case cases[] = {
         {"long-lines", "FAKEBIN_SFC_LINE_BYTES", "1048576", false},
-        {"no-break", "FAKEBIN_SFC_FLOOD_MS", "1000", true},
+        // By size, not time: a slower pipe (Wine's) must still carry more than the budget.
+        {"no-break", "FAKEBIN_SFC_FLOOD_BYTES", "10485760", true},
         {"many-lines", "FAKEBIN_SFC_LINES", "400000", true},
     };
     for (const auto& c : cases) {
