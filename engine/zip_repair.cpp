@@ -472,6 +472,11 @@ bool repair_zip(const fs::path& path, const fs::path& backup_dir, const LogCallb
         platform::ensure_replaceable_regular_file(rebuilt);
         const fs::path fresh = working / "rebuilt.zip";
         write_rebuilt_archive(fresh, salvaged, source, reader.entries(), names, logger);
+        // libzip holds the damaged archive open without delete sharing; Windows replaces no such file.
+        if (source != nullptr) {
+            zip_discard(source);
+            source = nullptr;
+        }
         std::error_code status_error;
         const auto permissions = fs::status(path, status_error).permissions();
         if (!status_error) {

@@ -375,7 +375,7 @@ TEST(Methods, LzmaIsCheckedAndUnknownMethodsAreCopiedAsStored) {
     EXPECT_FALSE(check_zip(dir / "mixed.zip").has_value() &&
                  check_zip(dir / "mixed.zip")->find("z.bin") != std::string::npos);
     Lines lines;
-    ASSERT_TRUE(repair_zip(dir / "mixed.zip", dir / "bk", collect(lines)));
+    ASSERT_TRUE(repair_zip(dir / "mixed.zip", dir / "bk", collect(lines))) << ::testing::PrintToString(lines);
     EXPECT_THAT(lines, Contains("[!] Skipping corrupted entry: gone.txt"));
     const auto entries = raw_entries(dir / "mixed.zip");
     ASSERT_EQ(entries.size(), 2u);

@@ -121,7 +121,8 @@ TEST_F(MaintenanceTest, FloodingOutputIsLoggedInBoundedLinesAndKeptWithinTheBudg
     };
     const Case cases[] = {
         {"long-lines", "FAKEBIN_SFC_LINE_BYTES", "1048576", false},
-        {"no-break", "FAKEBIN_SFC_FLOOD_MS", "1000", true},
+        // By size, not time: a slower pipe (Wine's) must still carry more than the budget.
+        {"no-break", "FAKEBIN_SFC_FLOOD_BYTES", "10485760", true},
         {"many-lines", "FAKEBIN_SFC_LINES", "400000", true},
     };
     for (const auto& c : cases) {
@@ -350,10 +351,16 @@ TEST_F(MaintenanceTest, ShortFormReadsTheRepairsExitCodeAsSuccessOrFailure) {
             EXPECT_EQ(disk_repair_succeeded(detailed), c.succeeded) << c.exit_code;
         }
     }
-    // A CHKDSK that cannot be started is an error, not a code.
     test::TempDir empty;
     environment.set("PATH", empty.path().string());
+#ifdef _WIN32
+    // The system's own tools are taken from the system folder whatever PATH says, so no PATH can make
+    // CHKDSK unstartable here, nor let a program elsewhere stand in for it.
+    EXPECT_NO_THROW(disk_check("C:", true, {}, {}, system));
+#else
+    // A CHKDSK that cannot be started is an error, not a code.
     EXPECT_THROW(disk_check("C:", true, {}, {}, system), platform::ProcessStartError);
+#endif
 }
 
 }  // namespace

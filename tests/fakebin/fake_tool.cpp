@@ -10,7 +10,8 @@
 //   FAKEBIN_SFC_BOM          "1": the file checker's UTF-16LE output starts with a byte-order mark
 //   FAKEBIN_SFC_SCRIPT       besides the recordings, floods for the runner's limits: "long-lines" (two
 //                            lines of FAKEBIN_SFC_LINE_BYTES characters, default 1 MiB), "no-break" (text
-//                            without a line end for FAKEBIN_SFC_FLOOD_MS, default 3000), "many-lines"
+//                            without a line end for FAKEBIN_SFC_FLOOD_MS, default 3000, or, when
+//                            FAKEBIN_SFC_FLOOD_BYTES is set, until that many characters), "many-lines"
 //                            (FAKEBIN_SFC_LINES short lines, default 1,000,000, with the "repaired"
 //                            sentence in the middle only); each ends with its own closing line
 //   FAKEBIN_IGNORE_TERM      "1": ignore SIGTERM, so only a kill ends the pause
@@ -140,11 +141,14 @@ int play_sfc_flood(const std::string& script) {
     } else if (script == "no-break") {
         const auto until = std::chrono::steady_clock::now() +
                            std::chrono::milliseconds(std::stol(tool_env("FLOOD_MS", "3000")));
+        const std::string bytes = tool_env("FLOOD_BYTES", "");
+        const unsigned long long size = bytes.empty() ? 0 : std::stoull(bytes);
         std::string block;
         while (block.size() < BLOCK) {
             block += "scanning without end ";
         }
-        while (std::chrono::steady_clock::now() < until) {
+        for (unsigned long long written = 0;
+             size > 0 ? written < size : std::chrono::steady_clock::now() < until; written += block.size()) {
             emit_utf16(block);
         }
         emit_utf16("\r\nWindows Resource Protection did not find any integrity violations.\r\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/quarantine_store.h"
+#include "platform/utf8_path.h"
 #include "security/antivirus_scan.h"
 #include "security/detection.h"
 #include "security/sha256.h"
@@ -143,7 +144,7 @@ TEST_F(AntivirusScanTest, FolderScanRecordsQuarantinesAndGoesOnAfterAFailure) {
         percents.push_back(percent);
     }
     EXPECT_THAT(percents, ElementsAre(20, 40, 60, 80, 100));
-    EXPECT_THAT(task.progress[2].second, ::testing::StartsWith("3/5  " + root.string() + "/"));
+    EXPECT_THAT(task.progress[2].second, ::testing::StartsWith("3/5  " + platform::path_to_utf8(root / "")));
 }
 
 TEST_F(AntivirusScanTest, ProgressStepsDropFractions) {
@@ -218,6 +219,9 @@ TEST_F(AntivirusScanTest, LinksToFilesAreToldAndNotFollowed) {
 }
 
 TEST_F(AntivirusScanTest, AFileNameCannotForgeAConsoleLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a Windows file name cannot hold a line break";
+#endif
     const fs::path named = sample("a\n[+] forged.exe", "named");
     server.answer("GET", test::vt_report(5, 0, "{" + test::vt_engine("E", "malicious", "Trojan.X") + "}"));
     RecordingTask task;
@@ -536,6 +540,7 @@ TEST(OwnFoldersTest, ComparesWholeComponentsAfterLinks) {
     TempDir dir;
     fs::create_directories(dir / "Downloads");
     fs::create_directories(dir / "DownloadsX");
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     fs::create_directory_symlink(dir / "Downloads", dir / "alias");
     const OwnFolders own({dir / "alias"});
     struct Case {

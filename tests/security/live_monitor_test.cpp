@@ -340,6 +340,7 @@ TEST_P(LiveMonitorTest, LinksAreNeitherEnteredNorChecked) {
     const fs::path outside = dir / "outside";
     fs::create_directories(outside / "tree");
     test::write_bytes(outside / "secret.doc", "outside file");
+    TARVENIX_SKIP_UNDER_WINE("its CreateSymbolicLinkW is a stub that makes no link");
     start();
     fs::create_symlink(outside / "secret.doc", downloads / "link.doc");
     fs::create_directory_symlink(outside / "tree", downloads / "tree-link");

@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -31,8 +32,13 @@ std::string read_bytes(const std::filesystem::path& path) {
 
 void set_modification_time(const std::filesystem::path& path, std::filesystem::file_time_type time) {
 #ifdef _WIN32
-    // MinGW's file clock counts 100 ns ticks since 1601, as FILETIME does.
-    const auto ticks = static_cast<unsigned long long>(time.time_since_epoch().count());
+    // FILETIME counts 100 ns ticks since 1601; the file clock has an epoch and tick of its own, so the
+    // time goes through the system clock (ticks since 1970, which is 11644473600 s after 1601).
+    using Ticks = std::chrono::duration<long long, std::ratio<1, 10'000'000>>;
+    constexpr long long TICKS_FROM_1601_TO_1970 = 116'444'736'000'000'000LL;
+    const auto since_1970 =
+        std::chrono::duration_cast<Ticks>(std::chrono::file_clock::to_sys(time).time_since_epoch());
+    const auto ticks = static_cast<unsigned long long>(since_1970.count() + TICKS_FROM_1601_TO_1970);
     FILETIME stamp{static_cast<DWORD>(ticks & 0xffffffffu), static_cast<DWORD>(ticks >> 32)};
     HANDLE handle = ::CreateFileW(
         path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -3,6 +3,7 @@
 // watch list and its settings, and stops that never wait on the service.
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -118,8 +119,9 @@ TEST(LiveProtection, PanelStartsReadyWithTheDefaultFolders) {
     EXPECT_TRUE(f.view().live_panel_slot->indexOf(w.panel) >= 0);
     EXPECT_EQ(w.live_monitor_status_label->text(), "Inactive");
     EXPECT_EQ(f.view().live_protection_badge->text(), "LIVE PROTECTION READY");
-    const QString downloads = path_to_qstring(resolved_path(f.downloads));
-    EXPECT_EQ(w.live_monitor_folder_box->toPlainText(), downloads + "\n" + downloads + "/Telegram Desktop");
+    const fs::path downloads = resolved_path(f.downloads);
+    EXPECT_EQ(w.live_monitor_folder_box->toPlainText(),
+              path_to_qstring(downloads) + "\n" + path_to_qstring(downloads / "Telegram Desktop"));
     for (const Card& card : {w.live_scanned_card, w.live_threats_card, w.live_quarantined_card}) {
         EXPECT_EQ(card.value->text(), "0");
     }
@@ -163,10 +165,13 @@ TEST(LiveProtection, DetectionsReachEveryViewAndShareOneAlert) {
     const fs::path evil_path = f.write("invoice.pdf.exe", evil);
     ASSERT_TRUE(wait_until([&] { return f.w().live_threats_card.value->text() == "1"; }));
     EXPECT_EQ(f.w().live_quarantined_card.value->text(), "1");
-    EXPECT_THAT(
-        f.feed().toStdString(),
-        ::testing::ContainsRegex(
-            R"(\[[0-9]{2}:[0-9]{2}:[0-9]{2}\] \[DANGER\] Threat blocked and quarantined: invoice\.pdf\.exe)"));
+    // std::regex on every platform: GoogleTest's own regex on Windows knows no brackets or counts.
+    const std::string feed = f.feed().toStdString();
+    EXPECT_TRUE(std::regex_search(
+        feed,
+        std::regex(
+            R"(\[[0-9]{2}:[0-9]{2}:[0-9]{2}\] \[DANGER\] Threat blocked and quarantined: invoice\.pdf\.exe)")))
+        << feed;
     EXPECT_FALSE(fs::exists(evil_path));
     ASSERT_EQ(load_quarantine_entries(f.t.window->workspace().quarantine_dir()).size(), 1u);
     ASSERT_EQ(tray.size(), 1);

@@ -1,6 +1,7 @@
 #include "support/gui/opened_urls.h"
 
 #include <QDesktopServices>
+#include <QDir>
 
 namespace tarvenix::test {
 
@@ -17,7 +18,8 @@ OpenedUrls::~OpenedUrls() {
 }
 
 void OpenedUrls::open(const QUrl& url) {
-    paths << url.toLocalFile();
+    // A file URL's path always has forward slashes; the window names files natively (backslashes on Windows).
+    paths << QDir::toNativeSeparators(url.toLocalFile());
 }
 
 }  // namespace tarvenix::test
