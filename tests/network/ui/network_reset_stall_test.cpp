@@ -87,6 +87,13 @@ TEST(NetworkResetStall, EachToolRunsWhileTheWindowKeepsTurning) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
+#ifdef _WIN32
+        // Windows takes its scripting shell from the system folder, so the load never falls back to the
+        // sleeping "ipconfig" there.
+        if (c.tools == std::vector<std::string>{"ipconfig"}) {
+            continue;
+        }
+#endif
         NetworkResetFixture f;
         f.provide(c.tools);
         f.environment.set("FAKEBIN_POWERSHELL_OVERVIEW", "object");
@@ -165,6 +172,12 @@ TEST(NetworkResetStall, StopDuringTheRepairEndsItsStepAndDropsTheStepsLeft) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sleeping);
+#ifdef _WIN32
+        // Windows takes "ipconfig" from the system folder, so the steps after the reset still start there.
+        if (c.netsh_runs != 0) {
+            continue;
+        }
+#endif
         NetworkResetFixture f;
         f.provide({"ipconfig", "netsh"});
         // The second and third steps cannot start, so only the sleeping tool's step waits.
