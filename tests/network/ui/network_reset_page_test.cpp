@@ -173,10 +173,7 @@ TEST(NetworkReset, TheSpanishFallbackIsReadInTheOemCodePage) {
 }
 
 TEST(NetworkReset, WithNothingOnThePathTheMachinesOwnAdaptersAreListed) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Linux only: on Windows the system's tools are taken from the system folder, whatever "
-                    "the search path holds";
-#endif
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("powershell");
     NetworkResetFixture f;
     f.click("Load Network Details");
     std::vector<QStringList> expected;
@@ -310,10 +307,7 @@ TEST(NetworkReset, ACommandThatCannotStartOrRunsOutOfTimeWarnsAndRefreshesNothin
 }
 
 TEST(NetworkReset, ARepairWhoseSecondStepCannotStartGoesOn) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Linux only: on Windows the system's tools are taken from the system folder, whatever "
-                    "the search path holds";
-#endif
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("ipconfig");
     NetworkResetFixture f;
     f.provide({"ipconfig", "netsh"});
     f.environment.set("FAKEBIN_IPCONFIG_REMOVE_AFTER_FLUSH", (f.bin / "ipconfig").string());
@@ -380,10 +374,7 @@ TEST(NetworkReset, CopyPutsTheConsoleOnTheClipboard) {
 }
 
 TEST(NetworkReset, NetworkConnectionsAreNotAvailableHere) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Linux only: on Windows the system's tools are taken from the system folder, whatever "
-                    "the search path holds";
-#endif
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("control.exe");
     NetworkResetFixture f;
     f.t.window->set_status("Before");
     f.click("Open Network Connections");
