@@ -30,7 +30,6 @@
 #include "app/shell/operator_dialogs.h"
 #include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
-#include "support/scripted_prompts.h"
 #include "network/live_network_text.h"
 #include "network/ui/blocked_hosts_dialog.h"
 #include "network/ui/live_network_alert_dialog.h"
@@ -42,6 +41,7 @@
 #include "support/gui/window_under_test.h"
 #include "support/layout/layout_check.h"
 #include "support/powershell_fake.h"
+#include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 
 namespace tarvenix::test {
@@ -205,12 +205,14 @@ struct LiveNetworkFixture {
     }
     int alerts_shown() const { return static_cast<int>(t.prompts->texts(Kind::Alert).size()); }
 
+    // The sources come before the window: a snapshot still being taken when the test ends reads them on
+    // its thread until the window, going first, has joined it.
+    ScriptedConnections connections;
+    ScriptedAdapters adapters;
     WindowUnderTest t;
     TempDir dir;
     fs::path log = dir / "fake.log";
     ScopedEnvironment environment;
-    ScriptedConnections connections;
-    ScriptedAdapters adapters;
     QStringList dialogs;
     std::function<void(QDialog&)> on_dialog;
 };

@@ -15,13 +15,13 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "support/scripted_prompts.h"
 #include "network/network_overview.h"
 #include "network/ui/network_reset_page.h"
 #include "network_reset_fixture.h"
 #include "platform/network_adapters.h"
 #include "support/gui/window_under_test.h"
 #include "support/powershell_fake.h"
+#include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "systools/powershell_runner.h"
 
@@ -173,6 +173,7 @@ TEST(NetworkReset, TheSpanishFallbackIsReadInTheOemCodePage) {
 }
 
 TEST(NetworkReset, WithNothingOnThePathTheMachinesOwnAdaptersAreListed) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("powershell");
     NetworkResetFixture f;
     f.click("Load Network Details");
     std::vector<QStringList> expected;
@@ -306,6 +307,7 @@ TEST(NetworkReset, ACommandThatCannotStartOrRunsOutOfTimeWarnsAndRefreshesNothin
 }
 
 TEST(NetworkReset, ARepairWhoseSecondStepCannotStartGoesOn) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("ipconfig");
     NetworkResetFixture f;
     f.provide({"ipconfig", "netsh"});
     f.environment.set("FAKEBIN_IPCONFIG_REMOVE_AFTER_FLUSH", (f.bin / "ipconfig").string());
@@ -372,6 +374,7 @@ TEST(NetworkReset, CopyPutsTheConsoleOnTheClipboard) {
 }
 
 TEST(NetworkReset, NetworkConnectionsAreNotAvailableHere) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("control.exe");
     NetworkResetFixture f;
     f.t.window->set_status("Before");
     f.click("Open Network Connections");

@@ -87,6 +87,11 @@ TEST(NetworkResetStall, EachToolRunsWhileTheWindowKeepsTurning) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
+        // Where the system folder's scripting shell is always found, the load never falls back to the
+        // sleeping "ipconfig".
+        if (SYSTEM_TOOLS_FOUND_BEFORE_PATH && c.tools == std::vector<std::string>{"ipconfig"}) {
+            continue;
+        }
         NetworkResetFixture f;
         f.provide(c.tools);
         f.environment.set("FAKEBIN_POWERSHELL_OVERVIEW", "object");
@@ -165,6 +170,10 @@ TEST(NetworkResetStall, StopDuringTheRepairEndsItsStepAndDropsTheStepsLeft) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sleeping);
+        // Where the system folder's "ipconfig" is always found, the steps after the reset still start.
+        if (SYSTEM_TOOLS_FOUND_BEFORE_PATH && c.netsh_runs != 0) {
+            continue;
+        }
         NetworkResetFixture f;
         f.provide({"ipconfig", "netsh"});
         // The second and third steps cannot start, so only the sleeping tool's step waits.
