@@ -155,7 +155,9 @@ TEST(MemoryFacility, ListsEveryProcessOfTheSystemSnapshotWithNameAndWorkingSet) 
     int unopenable = 0;
     for (const auto& [pid, name] : before) {
         const auto still = after.find(pid);
-        if (still == after.end() || still->second != name) {
+        // A process still starting has no image name in the snapshot yet (other suites start processes
+        // all the time), and the system's list may not have it at all: only named ones are compared.
+        if (still == after.end() || still->second != name || name.empty()) {
             continue;
         }
         ++stable;
