@@ -27,6 +27,7 @@
 #include "maintenance/ui/scan_setup_page.h"
 #include "network/ui/live_network_page.h"
 #include "platform/data_protection.h"
+#include "platform/utf8_path.h"
 #include "security/ui/live_protection.h"
 #include "security/ui/security_center_page.h"
 #include "support/gui/opened_urls.h"
@@ -68,6 +69,19 @@ bool reset_peak_memory() {
     clear << "5";
     clear.flush();
     return static_cast<bool>(clear);
+}
+
+// A path as the settings file writes it: its UTF-8 text as a JSON string (the test's paths have no
+// control characters).
+std::string json_text(const fs::path& path) {
+    std::string text = "\"";
+    for (const char c : platform::path_to_utf8(path)) {
+        if (c == '\\' || c == '"') {
+            text += '\\';
+        }
+        text += c;
+    }
+    return text + "\"";
 }
 
 // A JSON list of `count` texts made by `entry`, on one line.
@@ -131,9 +145,10 @@ TEST(WorkspaceSettings, SaveWritesTheExactFormAndSaysWhere) {
         f.saved(),
         "{\n  \"target_folder\": \"/data/scan \\u00fc\",\n  \"report_file\": \"~/reports/r.txt\",\n"
         "  \"backup_folder\": \"/backups\",\n  \"drive\": \"D:\",\n  \"save_vt_key\": false,\n"
-        "  \"live_monitor_auto_start\": false,\n  \"live_monitor_roots\": [\n    \"" +
-            test_home().string() + "/Downloads\",\n    \"" + test_home().string() +
-            "/Downloads/Telegram Desktop\"\n  ],\n"
+        "  \"live_monitor_auto_start\": false,\n  \"live_monitor_roots\": [\n    " +
+            json_text(test_home() / "Downloads") + ",\n    " +
+            json_text(test_home() / "Downloads" / "Telegram Desktop") +
+            "\n  ],\n"
             "  \"live_network_auto_start\": false,\n  \"live_network_allowlist\": [],\n"
             "  \"live_network_auto_block_enabled\": false,\n  \"live_network_auto_block_threshold\": 2\n}");
     EXPECT_TRUE(f.t->console().contains("[+] Workspace saved to: " + path_to_qstring(SETTINGS_FILE())));
@@ -146,7 +161,10 @@ TEST(WorkspaceSettings, SaveWritesTheExactFormAndSaysWhere) {
     f.t->prompts->clear();
     ASSERT_TRUE(f.settings().save_settings(true));
     EXPECT_TRUE(f.t->prompts->shown.empty());
+#ifndef _WIN32
+    // On Windows the profile's inherited access list keeps others out; there are no mode bits to look at.
     EXPECT_EQ(fs::status(SETTINGS_FILE()).permissions() & fs::perms::others_read, fs::perms::none);
+#endif
 }
 
 TEST(WorkspaceSettings, TheKeyIsSavedOnlyProtectedAndReadBackByTheSameUser) {
@@ -672,7 +690,8 @@ TEST(WorkspaceSettings, OpenOperations) {
     f.t->window->page_action(QStringLiteral("open_workspace_settings_file"))->trigger();
     EXPECT_TRUE(fs::exists(SETTINGS_FILE()));
     EXPECT_EQ(f.t->prompts->shown.back().title, "Workspace Saved");
-    EXPECT_EQ(opened.paths, QStringList{path_to_qstring(SETTINGS_FILE())});
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_EQ(path_from_qstring(opened.paths[0]), SETTINGS_FILE());
     EXPECT_EQ(f.t->window->frame().detail_label->text(), "Configuration file opened: tarvenix_settings.json");
 
     f.workspace().set_target_folder(path_to_qstring(test_home() / "no such target"));
@@ -681,7 +700,7 @@ TEST(WorkspaceSettings, OpenOperations) {
               QStringList{"The configured target folder does not exist yet."});
     f.workspace().set_target_folder(QStringLiteral("~"));
     f.settings().open_target_folder();
-    EXPECT_EQ(opened.paths.last(), path_to_qstring(test_home()));
+    EXPECT_EQ(path_from_qstring(opened.paths.last()), test_home());
     EXPECT_EQ(f.t->window->frame().status_label->text(), "Target folder opened");
 
     const fs::path reports = test_home() / "new reports" / "deep";
@@ -689,12 +708,12 @@ TEST(WorkspaceSettings, OpenOperations) {
     f.workspace().set_report_file(path_to_qstring(reports / "r.txt"));
     f.settings().open_report_folder();
     EXPECT_TRUE(fs::is_directory(reports));
-    EXPECT_EQ(opened.paths.last(), path_to_qstring(reports));
+    EXPECT_EQ(path_from_qstring(opened.paths.last()), reports);
     EXPECT_EQ(f.t->window->frame().detail_label->text(),
               "Report output folder opened: " + path_to_qstring(reports));
 
     f.settings().open_workspace_data_folder();
-    EXPECT_EQ(opened.paths.last(), path_to_qstring(USER_DATA_DIR()));
+    EXPECT_EQ(path_from_qstring(opened.paths.last()), USER_DATA_DIR());
     EXPECT_EQ(f.t->window->frame().status_label->text(), "Workspace data folder opened");
 }
 
