@@ -71,17 +71,21 @@ bool reset_peak_memory() {
     return static_cast<bool>(clear);
 }
 
-// A path as the settings file writes it: its UTF-8 text as a JSON string (the test's paths have no
-// control characters).
-std::string json_text(const fs::path& path) {
-    std::string text = "\"";
+// A path's UTF-8 text escaped for a JSON string (the test's paths have no control characters).
+std::string json_escaped(const fs::path& path) {
+    std::string text;
     for (const char c : platform::path_to_utf8(path)) {
         if (c == '\\' || c == '"') {
             text += '\\';
         }
         text += c;
     }
-    return text + "\"";
+    return text;
+}
+
+// A path as the settings file writes it: a JSON string.
+std::string json_text(const fs::path& path) {
+    return "\"" + json_escaped(path) + "\"";
 }
 
 // A JSON list of `count` texts made by `entry`, on one line.
@@ -195,7 +199,7 @@ TEST(WorkspaceSettings, LoadReadsEachKeyByItsRules) {
         QString key;     // the key field afterwards
         bool include;
     };
-    const QString home_target = QDir::toNativeSeparators(QDir::homePath());
+    const QString home_target = QDir::toNativeSeparators(path_to_qstring(test_home()));
     const Case cases[] = {
         {"texts replace the fields", R"({"target_folder": "/t", "drive": "Q:"})", "/t", "key-from-env",
          false},
@@ -343,7 +347,7 @@ TEST(WorkspaceSettings, AFolderOrHostBeyondTheLimitIsNotAdded) {
     fs::create_directories(downloads / "one more");
     SettingsFixture f(
         "{\"live_monitor_roots\":" +
-        json_list(1000, [&](std::size_t i) { return (downloads / ("f" + std::to_string(i))).string(); }) +
+        json_list(1000, [&](std::size_t i) { return json_escaped(downloads / ("f" + std::to_string(i))); }) +
         "}");
     auto& live =
         f.t->window->find_page<security::SecurityCenterPage>(QStringLiteral("security"))->live_protection();
@@ -393,7 +397,8 @@ TEST(WorkspaceSettings, ASettingsFileOverTheSizeLimitIsRefusedUnreadAndKeptAside
             << c.name;
         EXPECT_FALSE(fs::exists(SETTINGS_FILE())) << c.name;
         EXPECT_EQ(fs::file_size(kept[0]), c.bytes.size()) << c.name;
-        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(QDir::homePath())) << c.name;
+        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(path_to_qstring(test_home())))
+            << c.name;
         // Not read, let alone parsed: the load's peak stays within a few MiB of what the process held.
         if (measured) {
             EXPECT_LT(peak - before, 4 * 1024) << c.name << ": peak " << peak << " KiB from " << before;
@@ -589,7 +594,8 @@ TEST(WorkspaceSettings, ADamagedFileIsKeptAsideAndNeverWrittenOver) {
     };
     for (const Case& c : cases) {
         SettingsFixture f(c.bytes);
-        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(QDir::homePath())) << c.name;
+        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(path_to_qstring(test_home())))
+            << c.name;
         EXPECT_FALSE(fs::exists(SETTINGS_FILE())) << c.name;
         const std::vector<fs::path> kept = f.damaged();
         ASSERT_EQ(kept.size(), 1u) << c.name;
@@ -671,7 +677,7 @@ TEST(WorkspaceSettings, ResetPutsTheFormBackAndWritesNothing) {
         f.t->prompts->texts(Kind::Question).last(),
         "Reset the workspace fields to the default Tarvenix values?\n\nThis will update the current form "
         "fields but will not delete any files.");
-    EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(QDir::homePath()));
+    EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(path_to_qstring(test_home())));
     EXPECT_EQ(path_from_qstring(f.workspace().report_file()), USER_DATA_DIR() / "tarvex_report.txt");
     EXPECT_EQ(path_from_qstring(f.workspace().backup_folder()), USER_DATA_DIR() / "tarvex_backups");
     EXPECT_FALSE(f.workspace().include_vt_key());
