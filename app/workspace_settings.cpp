@@ -338,7 +338,7 @@ void WorkspaceSettings::reset_workspace_defaults() {
         return;
     }
     Workspace& workspace = shell_.workspace();
-    workspace.set_target_folder(QDir::toNativeSeparators(QDir::homePath()));
+    workspace.set_target_folder(QDir::toNativeSeparators(home_path()));
     workspace.set_report_file(path_to_qstring(USER_DATA_DIR() / "tarvex_report.txt"));
     workspace.set_backup_folder(path_to_qstring(USER_DATA_DIR() / "tarvex_backups"));
     // The pages put their parts of the form back (the drive list, the antivirus target).

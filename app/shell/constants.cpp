@@ -12,7 +12,7 @@
 namespace tarvenix::shell {
 
 const std::filesystem::path& USER_DATA_DIR() {
-    static const std::filesystem::path folder = path_from_qstring(QDir::homePath()) / "Tarvenix";
+    static const std::filesystem::path folder = path_from_qstring(home_path()) / "Tarvenix";
     return folder;
 }
 

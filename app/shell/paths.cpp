@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "engine/user_path.h"
+#include "platform/system_facilities.h"
 #include "platform/utf8_path.h"
 
 namespace tarvenix::shell {
@@ -15,18 +16,23 @@ QString path_to_qstring(const std::filesystem::path& path) {
     return QString::fromStdString(platform::path_to_utf8(path));
 }
 
+QString home_path() {
+    const std::filesystem::path home = platform::system_facilities().home_folder();
+    return home.empty() ? QDir::homePath() : QDir::fromNativeSeparators(path_to_qstring(home));
+}
+
 QString expand_tilde(const QString& text) {
     if (text == QStringLiteral("~")) {
-        return QDir::homePath();
+        return home_path();
     }
     if (text.startsWith(QStringLiteral("~/")) || text.startsWith(QStringLiteral("~\\"))) {
-        return QDir::homePath() + text.mid(1);
+        return home_path() + text.mid(1);
     }
     return text;
 }
 
 std::filesystem::path expand_user_path(const QString& text) {
-    return tarvenix::expand_user_path(text.toStdString(), path_from_qstring(QDir::homePath()));
+    return tarvenix::expand_user_path(text.toStdString(), path_from_qstring(home_path()));
 }
 
 }  // namespace tarvenix::shell

@@ -23,7 +23,7 @@ void update(Workspace* model, T& slot, const T& value, Signal changed) {
 }  // namespace
 
 Workspace::Workspace(const QString& vt_api_key)
-    : target_folder_(QDir::toNativeSeparators(QDir::homePath())),
+    : target_folder_(QDir::toNativeSeparators(home_path())),
       report_file_(path_to_qstring(USER_DATA_DIR() / "tarvex_report.txt")),
       backup_folder_(path_to_qstring(USER_DATA_DIR() / "tarvex_backups")),
       vt_api_key_(vt_api_key) {}

@@ -78,9 +78,14 @@ EventLogView::EventLogView(EventLogPage& page, Shell& shell, QWidget* parent) : 
     btn_recommended_ = make_button(QStringLiteral("Run Recommended Action"), actions_panel, "primary");
     btn_related_ = make_button(QStringLiteral("Open Related Tool"), actions_panel);
     QPushButton* btn_restore_point = make_button(QStringLiteral("Create Restore Point"), actions_panel);
-    grid->addWidget(new QLabel(QStringLiteral("Log"), actions_panel), 0, 0);
+    // The labels name the lists for screen readers too (Windows reads a list's name from its label).
+    auto* log_label = new QLabel(QStringLiteral("Log"), actions_panel);
+    label_field(log_label, log_combo_);
+    auto* level_label = new QLabel(QStringLiteral("Level"), actions_panel);
+    label_field(level_label, level_combo_);
+    grid->addWidget(log_label, 0, 0);
     grid->addWidget(log_combo_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Level"), actions_panel), 0, 2);
+    grid->addWidget(level_label, 0, 2);
     grid->addWidget(level_combo_, 0, 3);
     grid->addWidget(btn_load_, 1, 0, 1, 2);
     grid->addWidget(btn_copy, 1, 2);

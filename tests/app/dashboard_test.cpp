@@ -150,7 +150,8 @@ TEST(DashboardWindow, HubFollowsTheWorkspaceTheStatusAndTheCounts) {
     w.set_status("Working", "step one");
     QStringList lines = hub_lines(t);
     EXPECT_EQ(lines[0], "Primary Drive: C:");
-    EXPECT_EQ(lines[1], "Workspace Target: " + path_to_qstring(test_home() / "scans"));
+    ASSERT_TRUE(lines[1].startsWith("Workspace Target: ")) << lines[1].toStdString();
+    EXPECT_EQ(path_from_qstring(lines[1].mid(18)), test_home() / "scans");
     EXPECT_EQ(lines[2], "Last Operation: Working");
     EXPECT_EQ(lines[3], "Current Detail: step one");
     EXPECT_EQ(lines[7], "Restart Action Pending: No");

@@ -18,6 +18,7 @@
 
 #include "engine/records.h"
 #include "platform/process.h"
+#include "support/fake_tools.h"
 #include "support/gui/window_under_test.h"
 
 namespace tarvenix::test {
@@ -37,13 +38,20 @@ bool turn_until(const std::function<bool()>& done, int limit_ms = 10000) {
     return done();
 }
 
-// A job that waits on a real child process for `seconds`, as a tool or script would.
-ShortTasks::Job sleeping_job(int seconds) {
-    return [seconds]() -> std::any {
-        const auto run = platform::run_with_time_limit({"sleep", std::to_string(seconds)}, 60s);
-        return static_cast<int>(run.outcome);
-    };
-}
+// Jobs that wait on a real child process for `seconds`, as a tool or script would: the fake console
+// tool pausing, which every system can start (Windows has no "sleep" program).
+struct SleepingChildren {
+    explicit SleepingChildren(int seconds) {
+        environment.set("FAKEBIN_FAKE_CONSOLE_SLEEP_MS", std::to_string(seconds * 1000));
+    }
+    ShortTasks::Job job() const {
+        return []() -> std::any {
+            const auto run = platform::run_with_time_limit({fake_tool_file("fake_console").string()}, 60s);
+            return static_cast<int>(run.outcome);
+        };
+    }
+    ScopedEnvironment environment;
+};
 
 struct Recorder {
     std::vector<QString> lines;
@@ -106,9 +114,10 @@ TEST(ShortTasks, AJobAskedForByACompletionKeepsTheOwnerBusy) {
 
 TEST(ShortTasks, OwnersRunSideBySideAndTheWindowKeepsTurning) {
     Recorder r;
+    const SleepingChildren sleeping(1);
     int finished = 0;
     for (const char* owner : {"network", "restore"}) {
-        r.tasks.run(owner, "sleep", sleeping_job(1), [&](const ShortTaskResult&) { ++finished; });
+        r.tasks.run(owner, "sleep", sleeping.job(), [&](const ShortTaskResult&) { ++finished; });
     }
     // A heartbeat on the GUI thread: the wait happens elsewhere.
     QElapsedTimer clock;
@@ -146,11 +155,12 @@ TEST(ShortTasks, FailuresAndStopsArriveAsSuch) {
 
 TEST(ShortTasks, StopEndsTheRunningToolAndDropsTheQueuedJobs) {
     Recorder r;
+    const SleepingChildren sleeping(30);
     std::vector<ShortTaskResult> results;
     const auto keep = [&](const ShortTaskResult& result) { results.push_back(result); };
-    r.tasks.run("lockdown", "Block 203.0.113.1", sleeping_job(30), keep);
-    r.tasks.run("lockdown", "Block 203.0.113.2", sleeping_job(30), keep);
-    r.tasks.run("lockdown", "Block 203.0.113.3", sleeping_job(30), keep);
+    r.tasks.run("lockdown", "Block 203.0.113.1", sleeping.job(), keep);
+    r.tasks.run("lockdown", "Block 203.0.113.2", sleeping.job(), keep);
+    r.tasks.run("lockdown", "Block 203.0.113.3", sleeping.job(), keep);
     std::this_thread::sleep_for(200ms);  // the first one waits on its child
     QElapsedTimer clock;
     clock.start();
@@ -169,10 +179,11 @@ TEST(ShortTasks, StopEndsTheRunningToolAndDropsTheQueuedJobs) {
 
 TEST(ShortTasks, AfterShutDownNothingStartsAndTheRunningJobEnds) {
     Recorder r;
+    const SleepingChildren sleeping(30);
     std::vector<ShortTaskResult> results;
     const auto keep = [&](const ShortTaskResult& result) { results.push_back(result); };
-    r.tasks.run("page", "long", sleeping_job(30), keep);
-    r.tasks.run("page", "queued", sleeping_job(30), keep);
+    r.tasks.run("page", "long", sleeping.job(), keep);
+    r.tasks.run("page", "queued", sleeping.job(), keep);
     std::this_thread::sleep_for(200ms);
     r.tasks.shut_down();
     bool ran = false;
@@ -192,8 +203,9 @@ TEST(ShortTasks, AfterShutDownNothingStartsAndTheRunningJobEnds) {
 
 TEST(ShortTasks, TheWindowsStopEndsAShortOperation) {
     WindowUnderTest t;
+    const SleepingChildren sleeping(30);
     bool stopped = false;
-    t.window->short_tasks().run("network_reset", "DNS Lookup", sleeping_job(30),
+    t.window->short_tasks().run("network_reset", "DNS Lookup", sleeping.job(),
                                 [&](const ShortTaskResult& result) { stopped = result.stopped; });
     std::this_thread::sleep_for(200ms);
     t.window->request_stop();

@@ -77,6 +77,11 @@ TEST(SingleInstance, UnknownMessagesAreIgnored) {
 }
 
 TEST(SingleInstance, ItsSocketOutlivesTheTemporaryCleanupUnmentioned) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "Linux only: Qt's local server is a socket file in TMPDIR there; on Windows it is a named "
+           "pipe, outside every folder the cleanup walks";
+#endif
     TempDir dir;
     TempDir temp;
     // Qt puts the socket in TMPDIR; the cleanup treats that folder as one of the user's temporary roots.

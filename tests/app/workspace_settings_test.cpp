@@ -27,6 +27,7 @@
 #include "maintenance/ui/scan_setup_page.h"
 #include "network/ui/live_network_page.h"
 #include "platform/data_protection.h"
+#include "platform/utf8_path.h"
 #include "security/ui/live_protection.h"
 #include "security/ui/security_center_page.h"
 #include "support/gui/opened_urls.h"
@@ -68,6 +69,23 @@ bool reset_peak_memory() {
     clear << "5";
     clear.flush();
     return static_cast<bool>(clear);
+}
+
+// A path's UTF-8 text escaped for a JSON string (the test's paths have no control characters).
+std::string json_escaped(const fs::path& path) {
+    std::string text;
+    for (const char c : platform::path_to_utf8(path)) {
+        if (c == '\\' || c == '"') {
+            text += '\\';
+        }
+        text += c;
+    }
+    return text;
+}
+
+// A path as the settings file writes it: a JSON string.
+std::string json_text(const fs::path& path) {
+    return "\"" + json_escaped(path) + "\"";
 }
 
 // A JSON list of `count` texts made by `entry`, on one line.
@@ -131,9 +149,10 @@ TEST(WorkspaceSettings, SaveWritesTheExactFormAndSaysWhere) {
         f.saved(),
         "{\n  \"target_folder\": \"/data/scan \\u00fc\",\n  \"report_file\": \"~/reports/r.txt\",\n"
         "  \"backup_folder\": \"/backups\",\n  \"drive\": \"D:\",\n  \"save_vt_key\": false,\n"
-        "  \"live_monitor_auto_start\": false,\n  \"live_monitor_roots\": [\n    \"" +
-            test_home().string() + "/Downloads\",\n    \"" + test_home().string() +
-            "/Downloads/Telegram Desktop\"\n  ],\n"
+        "  \"live_monitor_auto_start\": false,\n  \"live_monitor_roots\": [\n    " +
+            json_text(test_home() / "Downloads") + ",\n    " +
+            json_text(test_home() / "Downloads" / "Telegram Desktop") +
+            "\n  ],\n"
             "  \"live_network_auto_start\": false,\n  \"live_network_allowlist\": [],\n"
             "  \"live_network_auto_block_enabled\": false,\n  \"live_network_auto_block_threshold\": 2\n}");
     EXPECT_TRUE(f.t->console().contains("[+] Workspace saved to: " + path_to_qstring(SETTINGS_FILE())));
@@ -146,7 +165,10 @@ TEST(WorkspaceSettings, SaveWritesTheExactFormAndSaysWhere) {
     f.t->prompts->clear();
     ASSERT_TRUE(f.settings().save_settings(true));
     EXPECT_TRUE(f.t->prompts->shown.empty());
+#ifndef _WIN32
+    // On Windows the profile's inherited access list keeps others out; there are no mode bits to look at.
     EXPECT_EQ(fs::status(SETTINGS_FILE()).permissions() & fs::perms::others_read, fs::perms::none);
+#endif
 }
 
 TEST(WorkspaceSettings, TheKeyIsSavedOnlyProtectedAndReadBackByTheSameUser) {
@@ -177,7 +199,7 @@ TEST(WorkspaceSettings, LoadReadsEachKeyByItsRules) {
         QString key;     // the key field afterwards
         bool include;
     };
-    const QString home_target = QDir::toNativeSeparators(QDir::homePath());
+    const QString home_target = QDir::toNativeSeparators(path_to_qstring(test_home()));
     const Case cases[] = {
         {"texts replace the fields", R"({"target_folder": "/t", "drive": "Q:"})", "/t", "key-from-env",
          false},
@@ -325,7 +347,7 @@ TEST(WorkspaceSettings, AFolderOrHostBeyondTheLimitIsNotAdded) {
     fs::create_directories(downloads / "one more");
     SettingsFixture f(
         "{\"live_monitor_roots\":" +
-        json_list(1000, [&](std::size_t i) { return (downloads / ("f" + std::to_string(i))).string(); }) +
+        json_list(1000, [&](std::size_t i) { return json_escaped(downloads / ("f" + std::to_string(i))); }) +
         "}");
     auto& live =
         f.t->window->find_page<security::SecurityCenterPage>(QStringLiteral("security"))->live_protection();
@@ -375,7 +397,8 @@ TEST(WorkspaceSettings, ASettingsFileOverTheSizeLimitIsRefusedUnreadAndKeptAside
             << c.name;
         EXPECT_FALSE(fs::exists(SETTINGS_FILE())) << c.name;
         EXPECT_EQ(fs::file_size(kept[0]), c.bytes.size()) << c.name;
-        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(QDir::homePath())) << c.name;
+        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(path_to_qstring(test_home())))
+            << c.name;
         // Not read, let alone parsed: the load's peak stays within a few MiB of what the process held.
         if (measured) {
             EXPECT_LT(peak - before, 4 * 1024) << c.name << ": peak " << peak << " KiB from " << before;
@@ -571,7 +594,8 @@ TEST(WorkspaceSettings, ADamagedFileIsKeptAsideAndNeverWrittenOver) {
     };
     for (const Case& c : cases) {
         SettingsFixture f(c.bytes);
-        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(QDir::homePath())) << c.name;
+        EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(path_to_qstring(test_home())))
+            << c.name;
         EXPECT_FALSE(fs::exists(SETTINGS_FILE())) << c.name;
         const std::vector<fs::path> kept = f.damaged();
         ASSERT_EQ(kept.size(), 1u) << c.name;
@@ -653,7 +677,7 @@ TEST(WorkspaceSettings, ResetPutsTheFormBackAndWritesNothing) {
         f.t->prompts->texts(Kind::Question).last(),
         "Reset the workspace fields to the default Tarvenix values?\n\nThis will update the current form "
         "fields but will not delete any files.");
-    EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(QDir::homePath()));
+    EXPECT_EQ(f.workspace().target_folder(), QDir::toNativeSeparators(path_to_qstring(test_home())));
     EXPECT_EQ(path_from_qstring(f.workspace().report_file()), USER_DATA_DIR() / "tarvex_report.txt");
     EXPECT_EQ(path_from_qstring(f.workspace().backup_folder()), USER_DATA_DIR() / "tarvex_backups");
     EXPECT_FALSE(f.workspace().include_vt_key());
@@ -672,7 +696,8 @@ TEST(WorkspaceSettings, OpenOperations) {
     f.t->window->page_action(QStringLiteral("open_workspace_settings_file"))->trigger();
     EXPECT_TRUE(fs::exists(SETTINGS_FILE()));
     EXPECT_EQ(f.t->prompts->shown.back().title, "Workspace Saved");
-    EXPECT_EQ(opened.paths, QStringList{path_to_qstring(SETTINGS_FILE())});
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_EQ(path_from_qstring(opened.paths[0]), SETTINGS_FILE());
     EXPECT_EQ(f.t->window->frame().detail_label->text(), "Configuration file opened: tarvenix_settings.json");
 
     f.workspace().set_target_folder(path_to_qstring(test_home() / "no such target"));
@@ -681,7 +706,7 @@ TEST(WorkspaceSettings, OpenOperations) {
               QStringList{"The configured target folder does not exist yet."});
     f.workspace().set_target_folder(QStringLiteral("~"));
     f.settings().open_target_folder();
-    EXPECT_EQ(opened.paths.last(), path_to_qstring(test_home()));
+    EXPECT_EQ(path_from_qstring(opened.paths.last()), test_home());
     EXPECT_EQ(f.t->window->frame().status_label->text(), "Target folder opened");
 
     const fs::path reports = test_home() / "new reports" / "deep";
@@ -689,12 +714,12 @@ TEST(WorkspaceSettings, OpenOperations) {
     f.workspace().set_report_file(path_to_qstring(reports / "r.txt"));
     f.settings().open_report_folder();
     EXPECT_TRUE(fs::is_directory(reports));
-    EXPECT_EQ(opened.paths.last(), path_to_qstring(reports));
+    EXPECT_EQ(path_from_qstring(opened.paths.last()), reports);
     EXPECT_EQ(f.t->window->frame().detail_label->text(),
               "Report output folder opened: " + path_to_qstring(reports));
 
     f.settings().open_workspace_data_folder();
-    EXPECT_EQ(opened.paths.last(), path_to_qstring(USER_DATA_DIR()));
+    EXPECT_EQ(path_from_qstring(opened.paths.last()), USER_DATA_DIR());
     EXPECT_EQ(f.t->window->frame().status_label->text(), "Workspace data folder opened");
 }
 

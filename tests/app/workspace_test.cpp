@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // The window gives the key from VT_API_KEY (the workspace settings' tests start windows with it).
 TEST(Workspace, StartsFromTheHomeFolderTheDataFolderAndTheKeyGiven) {
     const Workspace workspace(QStringLiteral("key-given"));
-    EXPECT_EQ(workspace.target_folder(), QDir::toNativeSeparators(QDir::homePath()));
+    EXPECT_EQ(workspace.target_folder(), QDir::toNativeSeparators(path_to_qstring(test_home())));
     EXPECT_EQ(path_from_qstring(workspace.report_file()), test_home() / "Tarvenix" / "tarvex_report.txt");
     EXPECT_EQ(path_from_qstring(workspace.backup_folder()), test_home() / "Tarvenix" / "tarvex_backups");
     EXPECT_EQ(workspace.vt_api_key(), "key-given");
