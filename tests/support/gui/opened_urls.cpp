@@ -1,6 +1,7 @@
 #include "support/gui/opened_urls.h"
 
 #include <QDesktopServices>
+#include <QDir>
 
 namespace tarvenix::test {
 
@@ -17,7 +18,8 @@ OpenedUrls::~OpenedUrls() {
 }
 
 void OpenedUrls::open(const QUrl& url) {
-    paths << url.toLocalFile();
+    // In the system's own form: a Windows path with backslashes, as path_to_qstring gives it.
+    paths << QDir::toNativeSeparators(url.toLocalFile());
 }
 
 }  // namespace tarvenix::test

@@ -31,6 +31,13 @@ using Kind = shell::ScriptedPrompts::Kind;
 
 namespace {
 
+// The system journal is a Linux facility: its cases run only there.
+#ifdef _WIN32
+constexpr bool JOURNAL_HERE = false;
+#else
+constexpr bool JOURNAL_HERE = true;
+#endif
+
 std::string record(const std::string& level, const std::string& source, const std::string& id,
                    const std::string& message = "m", const std::string& level_id = "") {
     std::string text = R"({"time":"2026-12-15 10:00:00","log":"System","level":")" + level +
@@ -306,6 +313,9 @@ TEST(EventLogCenter, AnUnreadOrEmptyLogIsNeverGivenTheGreenVerdict) {
          "Select an event row to generate a recommended action path.", 1},
     };
     for (const auto& c : cases) {
+        if (c.source == EventLogSource::system_journal && !JOURNAL_HERE) {
+            continue;
+        }
         EventFixture f;
         f.page().set_event_source(c.source);
         f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", c.journal_script);
@@ -381,6 +391,9 @@ TEST(EventLogCenter, CopyingAndActingNeedASelection) {
 }
 
 TEST(EventLogCenter, ConsolesCannotStartHere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: Windows has the management consoles";
+#endif
     EventFixture f;
     const struct {
         QPushButton* button;
@@ -515,6 +528,8 @@ TEST(EventLogCenter, ALoadBeforeTheFirstOpenIsShownWhenTheCenterOpens) {
     EXPECT_TRUE(f.button("Load Recent Events")->isEnabled());
 }
 
+#ifndef _WIN32
+// Linux only: the system journal stands in for the event logs where there are none.
 TEST(EventLogCenter, TheJournalStandsInOnLinux) {
     EventFixture f;
     f.page().set_event_source(EventLogSource::system_journal);
@@ -537,6 +552,7 @@ TEST(EventLogCenter, TheJournalStandsInOnLinux) {
                           "insufficient permissions."));
     EXPECT_EQ(f.table()->rowCount(), 8);
 }
+#endif
 
 }  // namespace
 }  // namespace tarvenix::test
