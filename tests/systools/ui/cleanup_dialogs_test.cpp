@@ -155,7 +155,8 @@ TEST_F(CleanupDialogs, TempPreviewListsWhatTheRunRemovesAndTheResultReportsIt) {
     EXPECT_EQ(result.metric_captions, (QStringList{"Files Removed", "Folders Removed", "Locked Skipped",
                                                    "Admin Required", "Space Recovered"}));
     EXPECT_TRUE(result.details.contains("Windows Temp included: No"));
-    EXPECT_TRUE(result.details.contains("Other temporary cleanup warnings:\n- /: refused"));
+    EXPECT_TRUE(result.details.contains("Other temporary cleanup warnings:\n- " +
+                                        QString::fromStdString(drive_root) + ": refused"));
     EXPECT_EQ(
         lines().last(),
         "[i] Temporary files cleanup completed: files removed=2, folders removed=1, space recovered=1.5 KB, "

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -455,7 +456,9 @@ TEST(EventLogCenter, CloseAndReopenKeepsTheEntries) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(dialog->windowTitle(), "Tarvenix - Event Log Center");
-    EXPECT_EQ(dialog->size(), QSize(1220, 820));
+    EXPECT_EQ(dialog->size(), QSize(1220, 820))
+        << "on a screen whose free part is " << dialog->screen()->availableGeometry().width() << "x"
+        << dialog->screen()->availableGeometry().height();
     EXPECT_EQ(f.view()->parentWidget(), dialog);
     EXPECT_EQ(f.t.window->frame().status_label->text(), "Event log center ready");
     // Opening again while it is open keeps the one window.
