@@ -13,8 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The failure just reported by the system. A sharing or lock violation means another process holds the
+// entry open without letting it be deleted: it is reported as the removal's own "in use", whose text is
+// the same wherever the removal runs.
 std::error_code last_error() {
-    return {static_cast<int>(::GetLastError()), std::system_category()};
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
+        return make_error_code(RemovalError::in_use);
+    }
+    return {static_cast<int>(code), std::system_category()};
 }
 
 bool is_missing(const std::error_code& error) {

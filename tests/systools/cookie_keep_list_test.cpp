@@ -191,8 +191,8 @@ class KeptCookies : public ::testing::Test {
 protected:
     KeptCookies() {
         home = dir / "home";
-        chrome = home / ".config/google-chrome/Default";
-        firefox = home / ".mozilla/firefox/abc.default";
+        chrome = home / ".config" / "google-chrome" / "Default";
+        firefox = home / ".mozilla" / "firefox" / "abc.default";
         // Hosts as the browsers write them; one is written to look like SQL.
         make_cookie_database(chrome / "Cookies", "cookies", "host_key",
                              {".example.com", "www.example.com", ".tracker.test", "x') OR 1=1 --"});

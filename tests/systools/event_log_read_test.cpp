@@ -14,6 +14,13 @@
 namespace tarvenix::systools {
 namespace {
 
+// The system journal is a Linux facility: its cases run only there.
+#ifdef _WIN32
+constexpr bool JOURNAL_HERE = false;
+#else
+constexpr bool JOURNAL_HERE = true;
+#endif
+
 class EventLogReadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,6 +107,8 @@ TEST_F(EventLogReadTest, AccessDeniedIsAFailureWithTheShellsMessage) {
     }
 }
 
+#ifndef _WIN32
+// Linux only: the system journal.
 TEST_F(EventLogReadTest, JournalEntriesWithMappedLevels) {
     const auto load = read_system_journal("System", "All");
     EXPECT_NE(logged().find("journalctl --output=json --no-pager --reverse --lines=40 --system\n"),
@@ -139,6 +148,7 @@ TEST_F(EventLogReadTest, JournalPermissionTexts) {
         EXPECT_EQ(std::string(error.what()), "No journal files were opened due to insufficient permissions.");
     }
 }
+#endif
 
 // A read that failed, one that gave nothing at all, and one whose entries the level filter left out, for
 // both readers: only the last says something about the log's health.
@@ -181,6 +191,9 @@ TEST_F(EventLogReadTest, FailedEmptyAndFilteredReadsTellApart) {
          "Information", Outcome::entries, ""},
     };
     for (const auto& c : cases) {
+        if (c.source == EventLogSource::system_journal && !JOURNAL_HERE) {
+            continue;
+        }
         environment.set("FAKEBIN_JOURNALCTL_SCRIPT", c.journal_script);
         answer(c.out, c.err, c.code);
         if (c.outcome == Outcome::failed) {

@@ -122,6 +122,7 @@ TEST_F(PowerShellRunTest, AScriptHoldingNulIsNeverStarted) {
 }
 
 TEST_F(PowerShellRunTest, WithoutAShellTheFailureNamesIt) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("powershell");
     environment.set("PATH", (dir / "empty").string());
     const std::string message = failure_of("x");
     EXPECT_NE(message.find("powershell"), std::string::npos) << message;

@@ -129,7 +129,7 @@ TEST_F(TempCleanup, DangerousRootsAreRefusedWithTheReasonAndNeverEntered) {
         const char* reason;
     };
     const Case cases[] = {
-        {"/", "refused: the root of a drive or of the file system"},
+        {dir.path().root_path().string(), "refused: the root of a drive or of the file system"},
         {"relative/temp", "refused: not an absolute path"},
         {"~", "refused: the home folder or a folder above it"},
         {"", "refused: the home folder or a folder above it"},  // the home's parent

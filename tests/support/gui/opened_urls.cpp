@@ -18,7 +18,7 @@ OpenedUrls::~OpenedUrls() {
 }
 
 void OpenedUrls::open(const QUrl& url) {
-    // A file URL's path always has forward slashes; the window names files natively (backslashes on Windows).
+    // In the system's own form: a Windows path with backslashes, as path_to_qstring gives it.
     paths << QDir::toNativeSeparators(url.toLocalFile());
 }
 

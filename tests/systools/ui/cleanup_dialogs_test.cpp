@@ -129,7 +129,9 @@ TEST_F(CleanupDialogs, TempPreviewListsWhatTheRunRemovesAndTheResultReportsIt) {
     write_bytes(dir / "temp/sub/b.tmp", std::string(512, 'b'));
     write_bytes(dir / "shared/keep.tmp", "shared");
     variables["TEMP"] = (dir / "temp").string();
-    variables["TMP"] = "/";
+    // The root of the drive the test folder is on: "/" on POSIX, "C:\\" on Windows.
+    const std::string drive_root = dir.path().root_path().string();
+    variables["TMP"] = drive_root;
     on_confirmation([](QDialog& dialog) { click(dialog, "cleanupAction"); });
 
     page().open_temp_cleanup_dialog();
@@ -142,10 +144,9 @@ TEST_F(CleanupDialogs, TempPreviewListsWhatTheRunRemovesAndTheResultReportsIt) {
     // Not an administrator: the shared folder is neither ticked nor previewed.
     EXPECT_EQ(confirm.options, QStringList{"Include Windows Temp (system protected)=0"});
     const QString temp_root = QString::fromStdString(fs::canonical(dir / "temp").string());
-    EXPECT_EQ(confirm.preview,
-              temp_root +
-                  " - 2 file(s), 1 folder(s), 1.5 KB\n/ - refused: the root of a drive or of "
-                  "the file system");
+    EXPECT_EQ(confirm.preview, temp_root + " - 2 file(s), 1 folder(s), 1.5 KB\n" +
+                                   QString::fromStdString(drive_root) +
+                                   " - refused: the root of a drive or of the file system");
 
     const SeenDialog& result = seen_dialogs[1];
     EXPECT_EQ(result.title, "Temporary Cleanup Complete");
@@ -154,7 +155,8 @@ TEST_F(CleanupDialogs, TempPreviewListsWhatTheRunRemovesAndTheResultReportsIt) {
     EXPECT_EQ(result.metric_captions, (QStringList{"Files Removed", "Folders Removed", "Locked Skipped",
                                                    "Admin Required", "Space Recovered"}));
     EXPECT_TRUE(result.details.contains("Windows Temp included: No"));
-    EXPECT_TRUE(result.details.contains("Other temporary cleanup warnings:\n- /: refused"));
+    EXPECT_TRUE(result.details.contains("Other temporary cleanup warnings:\n- " +
+                                        QString::fromStdString(drive_root) + ": refused"));
     EXPECT_EQ(
         lines().last(),
         "[i] Temporary files cleanup completed: files removed=2, folders removed=1, space recovered=1.5 KB, "

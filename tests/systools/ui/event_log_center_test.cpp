@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -30,6 +31,13 @@ using namespace tarvenix::systools;
 using Kind = shell::ScriptedPrompts::Kind;
 
 namespace {
+
+// The system journal is a Linux facility: its cases run only there.
+#ifdef _WIN32
+constexpr bool JOURNAL_HERE = false;
+#else
+constexpr bool JOURNAL_HERE = true;
+#endif
 
 std::string record(const std::string& level, const std::string& source, const std::string& id,
                    const std::string& message = "m", const std::string& level_id = "") {
@@ -306,6 +314,9 @@ TEST(EventLogCenter, AnUnreadOrEmptyLogIsNeverGivenTheGreenVerdict) {
          "Select an event row to generate a recommended action path.", 1},
     };
     for (const auto& c : cases) {
+        if (c.source == EventLogSource::system_journal && !JOURNAL_HERE) {
+            continue;
+        }
         EventFixture f;
         f.page().set_event_source(c.source);
         f.t.environment.set("FAKEBIN_JOURNALCTL_SCRIPT", c.journal_script);
@@ -381,6 +392,9 @@ TEST(EventLogCenter, CopyingAndActingNeedASelection) {
 }
 
 TEST(EventLogCenter, ConsolesCannotStartHere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: Windows has the management consoles";
+#endif
     EventFixture f;
     const struct {
         QPushButton* button;
@@ -442,7 +456,9 @@ TEST(EventLogCenter, CloseAndReopenKeepsTheEntries) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(dialog->windowTitle(), "Tarvenix - Event Log Center");
-    EXPECT_EQ(dialog->size(), QSize(1220, 820));
+    EXPECT_EQ(dialog->size(), QSize(1220, 820))
+        << "on a screen whose free part is " << dialog->screen()->availableGeometry().width() << "x"
+        << dialog->screen()->availableGeometry().height();
     EXPECT_EQ(f.view()->parentWidget(), dialog);
     EXPECT_EQ(f.t.window->frame().status_label->text(), "Event log center ready");
     // Opening again while it is open keeps the one window.
@@ -515,6 +531,8 @@ TEST(EventLogCenter, ALoadBeforeTheFirstOpenIsShownWhenTheCenterOpens) {
     EXPECT_TRUE(f.button("Load Recent Events")->isEnabled());
 }
 
+#ifndef _WIN32
+// Linux only: the system journal stands in for the event logs where there are none.
 TEST(EventLogCenter, TheJournalStandsInOnLinux) {
     EventFixture f;
     f.page().set_event_source(EventLogSource::system_journal);
@@ -537,6 +555,7 @@ TEST(EventLogCenter, TheJournalStandsInOnLinux) {
                           "insufficient permissions."));
     EXPECT_EQ(f.table()->rowCount(), 8);
 }
+#endif
 
 }  // namespace
 }  // namespace tarvenix::test

@@ -16,11 +16,11 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "support/scripted_prompts.h"
 #include "app/tarvex_window.h"
 #include "support/fake_memory_facility.h"
 #include "support/fake_tools.h"
 #include "support/gui/window_under_test.h"
+#include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "systools/ui/view_finder.h"
 
@@ -330,6 +330,7 @@ TEST_F(MemoryPageTest, ARowWithoutAWholeNumberPidIsNoSelection) {
 }
 
 TEST_F(MemoryPageTest, OpenTaskManagerStartsTheToolFoundOnThePath) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("taskmgr.exe");
     test::TempDir folder;
     test::ScopedEnvironment environment;
     const auto started = folder / "started.txt";
@@ -351,6 +352,7 @@ TEST_F(MemoryPageTest, OpenTaskManagerStartsTheToolFoundOnThePath) {
 }
 
 TEST_F(MemoryPageTest, OpenTaskManagerWithoutTheToolWarnsWithTheStartError) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("taskmgr.exe");
     test::TempDir empty;
     test::ScopedEnvironment environment;
     environment.set("PATH", empty.path().string());

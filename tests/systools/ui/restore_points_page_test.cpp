@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
+#include "support/fake_tools.h"
 #include "support/gui/window_under_test.h"
 #include "support/powershell_fake.h"
 #include "support/powershell_quotes.h"
@@ -364,6 +365,7 @@ TEST(RestorePointsPage, TheEventLogCentersButtonCreatesThroughThisPage) {
 }
 
 TEST(RestorePointsPage, WithoutTheShellAndWithoutSystemProtection) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("powershell");
     RestoreFixture f;
     TempDir empty;
     f.t.environment.set("PATH", empty.path().string());

@@ -16,6 +16,7 @@
 #include <QTextEdit>
 
 #include "app/shell/paths.h"
+#include "support/fake_tools.h"
 #include "support/gui/opened_urls.h"
 #include "support/gui/table_selection.h"
 #include "support/gui/window_under_test.h"
@@ -520,6 +521,9 @@ TEST(StartupManagerPage, TheStartupFolderComesFromAFullAppData) {
 }
 
 TEST(StartupManagerPage, WhereThereIsNoWindowsRegistryTheXdgEntriesAreListedReadOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux only: XDG autostart entries";
+#endif
     StartupFixture f;
     f.page().set_startup_source(StartupSource::xdg_autostart);
     f.t.environment.set("XDG_CONFIG_HOME", (f.dir / "config").string());
@@ -553,6 +557,7 @@ TEST(StartupManagerPage, WhereThereIsNoWindowsRegistryTheXdgEntriesAreListedRead
 }
 
 TEST(StartupManagerPage, WithoutTheShellARemovalSaysItCouldNotStart) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("powershell");
     StartupFixture f;
     f.registry(STANDARD);
     f.load();
