@@ -108,7 +108,7 @@ std::optional<ChildEnd> Child::wait_for(std::chrono::microseconds limit) {
 
 void Child::send_signal(int number) {
     if (!end_ && started()) {
-        ::kill(pid_, number);
+        ::kill(static_cast<pid_t>(process_), number);
     }
 }
 

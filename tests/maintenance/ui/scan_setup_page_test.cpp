@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,8 +264,9 @@ TEST_F(ScanSetup, BrowseButtonsReplaceTheFieldOnlyWhenSomethingIsChosen) {
         ASSERT_EQ(t.prompts->shown.size(), 2u) << c.title;
         EXPECT_EQ(t.prompts->shown[0].kind, c.kind) << c.title;
         EXPECT_EQ(t.prompts->shown[0].title, c.title);
-        // The chooser opens where the field points, the tilde expanded.
-        EXPECT_EQ(t.prompts->shown[0].text, path_to_qstring(test_home()) + "/start") << c.title;
+        // The chooser opens where the field points, the tilde expanded to the home folder as Qt finds it
+        // (on Windows the profile folder, whatever the test put in USERPROFILE).
+        EXPECT_EQ(t.prompts->shown[0].text, QDir::homePath() + "/start") << c.title;
     }
 }
 
