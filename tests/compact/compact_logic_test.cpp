@@ -11,6 +11,7 @@
 #include "compact/progress_text.h"
 #include "compact/result_filter.h"
 #include "engine/user_path.h"
+#include "platform/utf8_path.h"
 #include "support/skip_under_wine.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"
@@ -53,7 +54,8 @@ TEST(FilterIssues, KindSearchCaseAndOrder) {
     const std::vector<FileIssue> issues = {
         {"/data/Beta/one.dat", IssueKind::ReadError, "Permission denied", false},
         {"/data/alpha/two.zip", IssueKind::ZipCorruption, "The ZIP archive has an invalid structure.", true},
-        {"/data/ŞCOALĂ/three.dat", IssueKind::ReadError, "Input/output error", false},
+        {platform::path_from_utf8("/data/ŞCOALĂ/three.dat"), IssueKind::ReadError, "Input/output error",
+         false},
         {"/data/beta/four.png", IssueKind::ImageCorruption,
          "The file has an image extension, but the header is not valid.", false},
     };

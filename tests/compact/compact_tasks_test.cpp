@@ -274,6 +274,7 @@ TEST_F(CompactTasksTest, AWindowClosedDuringAnOperationDoesNotWaitForIt) {
 }
 
 TEST_F(CompactTasksTest, AToolThatCannotStartFailsTheOperation) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("sfc");
     environment.set("PATH", dir.path().string());  // no tools at all
     CompactRepairApp app(CompactServices{&prompt, &opener, &system});
     app.show();

@@ -2,6 +2,7 @@
 // scan and repair, filtering and selection, the CSV export and the shortcuts.
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QDir>
 #include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -369,10 +370,10 @@ TEST_F(CompactWindowTest, ExportCsvWritesEveryFindingAsTheResultsExport) {
     EXPECT_EQ(request.proposed_name, "tarvex_results.csv");
     EXPECT_EQ(request.default_suffix, "csv");
     EXPECT_EQ(request.filters, QStringList({"CSV files (*.csv)", "All files (*.*)"}));
-    EXPECT_EQ(read_bytes(csv),
-              "path,issue_type,repairable,message\r\n\"" + platform::path_to_utf8(root) +
-                  "/a,b.png\",image-corruption,no,\"The file has an image extension, but the "
-                  "header is not valid.\"\r\n");
+    EXPECT_EQ(read_bytes(csv), "path,issue_type,repairable,message\r\n\"" +
+                                   platform::path_to_utf8(root / "a,b.png") +
+                                   "\",image-corruption,no,\"The file has an image extension, but the "
+                                   "header is not valid.\"\r\n");
     ASSERT_TRUE(wait_for_console(*app, "[+] CSV exportat in: " + qpath(csv) + "\n"));
     EXPECT_EQ(boxes(prompt).size(), 1u);
 }
@@ -435,13 +436,13 @@ TEST_F(CompactWindowTest, BrowseReplacesTheFieldOnlyWhenSomethingIsChosen) {
     EXPECT_EQ(target->text(), qpath(root));  // cancelled
     prompt.path_answers = {"/chosen/folder", "/chosen/folder"};
     click(*app, "btn_browse_target");
-    EXPECT_EQ(target->text(), "/chosen/folder");
+    EXPECT_EQ(target->text(), QDir::toNativeSeparators("/chosen/folder"));
     EXPECT_EQ(prompt.texts(PromptKind::Folder), QStringList({qpath(root), qpath(root)}));
 
     set_field(*app, "backup_edit", "");
     click(*app, "btn_browse_backup");
     EXPECT_EQ(prompt.texts(PromptKind::Folder).back(), qpath(fs::current_path()));
-    EXPECT_EQ(app->findChild<QLineEdit*>("backup_edit")->text(), "/chosen/folder");
+    EXPECT_EQ(app->findChild<QLineEdit*>("backup_edit")->text(), QDir::toNativeSeparators("/chosen/folder"));
 
     prompt.path_answers.push_back("/chosen/report.txt");
     click(*app, "btn_browse_report");
@@ -450,7 +451,8 @@ TEST_F(CompactWindowTest, BrowseReplacesTheFieldOnlyWhenSomethingIsChosen) {
     EXPECT_EQ(prompt.save_requests[0].proposed_name, "report.txt");
     EXPECT_EQ(prompt.save_requests[0].default_suffix, "txt");
     EXPECT_EQ(prompt.save_requests[0].filters, QStringList({"Text files (*.txt)", "All files (*.*)"}));
-    EXPECT_EQ(app->findChild<QLineEdit*>("report_edit")->text(), "/chosen/report.txt");
+    EXPECT_EQ(app->findChild<QLineEdit*>("report_edit")->text(),
+              QDir::toNativeSeparators("/chosen/report.txt"));
 }
 
 }  // namespace

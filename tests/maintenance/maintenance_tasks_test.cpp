@@ -9,6 +9,7 @@
 #include "engine/folder_task.h"
 #include "maintenance/maintenance_tasks.h"
 #include "maintenance_test_support.h"
+#include "platform/line_ending.h"
 #include "platform/process.h"
 #include "platform/utf8_path.h"
 #include "support/temp_dir.h"
@@ -25,9 +26,10 @@ bool contains_line(const std::vector<std::string>& lines, const std::string& lin
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The report's first line, up to the line ending the platform writes.
 std::string first_line(const fs::path& path) {
     const std::string text = read_bytes(path);
-    return text.substr(0, text.find('\n'));
+    return text.substr(0, text.find(platform::native_line_ending()));
 }
 
 TEST(CheckedDriveText, PassesOnlyTextsThatNameADrive) {
@@ -113,7 +115,7 @@ TEST_F(FolderTask, ScanWritesTheReportThenSendsResultsAndStatus) {
               std::make_pair(std::string("Folder scan completed"), "Report saved to " + report));
     ASSERT_FALSE(task.progress.empty());
     EXPECT_EQ(task.progress.back(),
-              std::make_pair(100, "3/3  " + platform::path_to_utf8(paths.root / "sub/fine.txt")));
+              std::make_pair(100, "3/3  " + platform::path_to_utf8(paths.root / "sub" / "fine.txt")));
     EXPECT_FALSE(task.dialog_writes);
 }
 
@@ -350,7 +352,11 @@ TEST_F(SystemTask, DiskRepairFailsOnlyOnChkdsksFailureCodes) {
         }
         EXPECT_FALSE(restart.load());
     }
-    // A CHKDSK that cannot be started fails the task with the start error.
+}
+
+// A CHKDSK that cannot be started fails the task with the start error, not with an exit code.
+TEST_F(SystemTask, DiskRepairWhoseChkdskCannotStartFailsWithTheStartError) {
+    TARVENIX_SKIP_WHERE_SYSTEM_TOOLS_ARE_ALWAYS_FOUND("chkdsk");
     RecordingTask unstarted;
     std::atomic<bool> restart{false};
     TempDir empty;

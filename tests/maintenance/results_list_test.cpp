@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "maintenance/results_list.h"
+#include "platform/utf8_path.h"
 
 namespace tarvenix::test {
 namespace {
@@ -17,7 +18,8 @@ ResultList sample() {
     list.assign({
         {"/b/Report.ZIP", IssueKind::ZipCorruption, "CRC mismatch", true},
         {"/a/photo.jpg", IssueKind::ImageCorruption, "The image header is not valid", false},
-        {"/c/Отчёт.txt", IssueKind::TextEncodingIssue, "The text is not valid UTF-8", false},
+        {platform::path_from_utf8("/c/Отчёт.txt"), IssueKind::TextEncodingIssue,
+         "The text is not valid UTF-8", false},
         {"/a/setup.exe", IssueKind::AntivirusDetection, "Malicious: 12", false},
         {"/d/locked.bin", IssueKind::ReadError, "Permission denied", false},
     });

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -174,7 +175,9 @@ TEST(ResultsActions, OpenSelectedOpensTheFolderOfAnExistingFile) {
     select_result_row(f.page(), 0);
     ASSERT_EQ(f.page().get_selected_issue()->path, f.files.path());
     emit f.page().widgets().results->doubleClicked(f.page().widgets().results->model()->index(0, 0));
-    EXPECT_EQ(opened.paths, QStringList({path_to_qstring(f.files.path()), path_to_qstring(f.files.path())}));
+    // The desktop is given a file address, whose local path has forward slashes on every platform.
+    const QString folder = QDir::fromNativeSeparators(path_to_qstring(f.files.path()));
+    EXPECT_EQ(opened.paths, QStringList({folder, folder}));
 }
 
 TEST(ResultsActions, CopyPathAndSummaryFillTheClipboard) {
@@ -349,9 +352,9 @@ TEST(ResultsActions, ExportProposesACsvBesideTheReport) {
     TempDir where;
     const QString base = path_to_qstring(where.path());
     const Case cases[] = {
-        {base + "/scan.txt", base + "/scan.csv"},
-        {base + "/scan", base + "/scan.csv"},
-        {base + "/archive.tar.gz", base + "/archive.tar.csv"},
+        {base + "/scan.txt", path_to_qstring(where.path() / "scan.csv")},
+        {base + "/scan", path_to_qstring(where.path() / "scan.csv")},
+        {base + "/archive.tar.gz", path_to_qstring(where.path() / "archive.tar.csv")},
         {"", path_to_qstring(USER_DATA_DIR() / "tarvex_results.csv")},
     };
     ResultsFixture f;
@@ -380,7 +383,8 @@ TEST(ResultsActions, ReportAndBackupOpenWithTheDesktop) {
     setup_widgets(*f.t.window).backup_edit->setText(path_to_qstring(backup));
     setup_widgets(*f.t.window).btn_open_backup->click();
     EXPECT_TRUE(fs::is_directory(backup));
-    EXPECT_EQ(opened.paths, QStringList({path_to_qstring(report), path_to_qstring(backup)}));
+    EXPECT_EQ(opened.paths, QStringList({QDir::fromNativeSeparators(path_to_qstring(report)),
+                                         QDir::fromNativeSeparators(path_to_qstring(backup))}));
 }
 
 }  // namespace

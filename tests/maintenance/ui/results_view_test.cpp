@@ -17,6 +17,7 @@
 #include "app/shell/page_scroll.h"
 #include "app/shell/paths.h"
 #include "engine/folder_scan.h"
+#include "platform/utf8_path.h"
 #include "results_test_support.h"
 #include "support/temp_dir.h"
 
@@ -196,10 +197,11 @@ TEST(ResultsView, ExamplesOfTheSortItems) {
 TEST(ResultsView, PathsOutsideAsciiAreSearchedAndSortedInLowerCase) {
     WindowUnderTest t;
     ResultsProbe page = page_of(t);
-    page.handle_results({{"/n/\u00dcber.txt", IssueKind::ReadError, "Permission denied", false},
-                         {"/n/zeta.txt", IssueKind::ReadError, "Permission denied", false},
-                         {"/n/\u00e4pfel.txt", IssueKind::ReadError, "Permission denied", false}},
-                        3, 0);
+    page.handle_results(
+        {{platform::path_from_utf8("/n/\u00dcber.txt"), IssueKind::ReadError, "Permission denied", false},
+         {"/n/zeta.txt", IssueKind::ReadError, "Permission denied", false},
+         {platform::path_from_utf8("/n/\u00e4pfel.txt"), IssueKind::ReadError, "Permission denied", false}},
+        3, 0);
     EXPECT_EQ(results_column(page, 0), QStringList({"/n/zeta.txt", QString::fromUtf8("/n/\u00e4pfel.txt"),
                                                     QString::fromUtf8("/n/\u00dcber.txt")}));
     page.widgets().search_edit->setText(QString::fromUtf8("\u00dcBER"));

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,8 +264,9 @@ TEST_F(ScanSetup, BrowseButtonsReplaceTheFieldOnlyWhenSomethingIsChosen) {
         ASSERT_EQ(t.prompts->shown.size(), 2u) << c.title;
         EXPECT_EQ(t.prompts->shown[0].kind, c.kind) << c.title;
         EXPECT_EQ(t.prompts->shown[0].title, c.title);
-        // The chooser opens where the field points, the tilde expanded.
-        EXPECT_EQ(t.prompts->shown[0].text, path_to_qstring(test_home()) + "/start") << c.title;
+        // The chooser opens where the field points, the tilde expanded to the home folder as Qt finds it
+        // (on Windows the profile folder, whatever the test put in USERPROFILE).
+        EXPECT_EQ(t.prompts->shown[0].text, QDir::homePath() + "/start") << c.title;
     }
 }
 
@@ -469,12 +471,15 @@ TEST_F(ScanSetup, SpanishCheckerThatCouldNotRepairEverythingEndsInAttention) {
 }
 
 TEST_F(ScanSetup, FolderScanOfTypedPathsWritesTheReportAndReaches100) {
-    const fs::path tree = test_home() / "scan-tree";
+    // The tilde names the home folder as Qt finds it: the test's own on Linux, the profile folder on
+    // Windows, whatever the test put in USERPROFILE.
+    const fs::path home = path_from_qstring(QDir::homePath());
+    const fs::path tree = home / "scan-tree";
     fs::remove_all(tree);
     write_bytes(tree / "notes.txt", "plain text");
     write_bytes(tree / "broken.zip", "PK not an archive");
     write_bytes(tree / "deeper/photo.png", "not a png at all");
-    const fs::path report = fs::weakly_canonical(test_home()) / "reports/scan.txt";
+    const fs::path report = fs::weakly_canonical(home) / "reports" / "scan.txt";
     fs::remove(report);
     s.path_edit->setText("~/scan-tree");
     s.report_edit->setText("~/reports/../reports/scan.txt");
@@ -501,7 +506,9 @@ TEST_F(ScanSetup, FolderScanOfTypedPathsWritesTheReportAndReaches100) {
     EXPECT_TRUE(console.contains("[!] Corrupted ZIP: "));
     EXPECT_TRUE(console.contains("[+] Report saved to: " + shown_report));
     EXPECT_TRUE(t.prompts->shown.empty());
-    EXPECT_FALSE(fs::exists(test_home() / "elsewhere.txt"));
+    EXPECT_FALSE(fs::exists(home / "elsewhere.txt"));
+    fs::remove_all(tree);
+    fs::remove(report);
 }
 
 TEST_F(ScanSetup, FolderRepairRebuildsTheDamagedArchive) {

@@ -23,8 +23,9 @@ private:
     qint64 longest_ = 0;
 };
 
-// The process's peak resident memory in bytes (VmHWM), and a reset of that peak to what is resident
-// now, so a test measures the peak of its own step (Linux; 0 and nothing elsewhere).
+// The process's peak resident memory in bytes, and a reset of that peak to what is resident now, so a
+// test measures the peak of its own step: VmHWM on Linux; on Windows the working set's peak since the
+// reset (the lifetime peak before the first reset).
 std::size_t peak_resident_bytes();
 void reset_peak_resident();
 
