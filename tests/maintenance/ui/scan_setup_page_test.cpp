@@ -264,9 +264,9 @@ TEST_F(ScanSetup, BrowseButtonsReplaceTheFieldOnlyWhenSomethingIsChosen) {
         ASSERT_EQ(t.prompts->shown.size(), 2u) << c.title;
         EXPECT_EQ(t.prompts->shown[0].kind, c.kind) << c.title;
         EXPECT_EQ(t.prompts->shown[0].title, c.title);
-        // The chooser opens where the field points, the tilde expanded to the home folder as Qt finds it
-        // (on Windows the profile folder, whatever the test put in USERPROFILE).
-        EXPECT_EQ(t.prompts->shown[0].text, QDir::homePath() + "/start") << c.title;
+        // The chooser opens where the field points, the tilde expanded to the window's home folder (the
+        // test's own).
+        EXPECT_EQ(t.prompts->shown[0].text, shell::home_path() + "/start") << c.title;
     }
 }
 
@@ -471,9 +471,8 @@ TEST_F(ScanSetup, SpanishCheckerThatCouldNotRepairEverythingEndsInAttention) {
 }
 
 TEST_F(ScanSetup, FolderScanOfTypedPathsWritesTheReportAndReaches100) {
-    // The tilde names the home folder as Qt finds it: the test's own on Linux, the profile folder on
-    // Windows, whatever the test put in USERPROFILE.
-    const fs::path home = path_from_qstring(QDir::homePath());
+    // The tilde names the window's home folder (the test's own).
+    const fs::path home = path_from_qstring(shell::home_path());
     const fs::path tree = home / "scan-tree";
     fs::remove_all(tree);
     write_bytes(tree / "notes.txt", "plain text");
