@@ -34,7 +34,9 @@ TEST(FloodingTool, SystemScanKeepsTheWindowAnsweringAndItsMemoryBounded) {
     };
     const Case cases[] = {
         {"long-lines", "FAKEBIN_SFC_LINE_BYTES", "1048576", "System scan completed", false},
-        {"no-break", "FAKEBIN_SFC_FLOOD_MS", "3000", "System scan completed", true},
+        // 10 MiB without a line break, whatever the pipe's speed (a timed flood carries less than the 8 MiB
+        // budget through a slow pipe).
+        {"no-break", "FAKEBIN_SFC_FLOOD_BYTES", "10485760", "System scan completed", true},
         // The only summary sentence sits among a million lines, far from the first and the last.
         {"many-lines", "FAKEBIN_SFC_LINES", "1000000", "System scan repaired issues", true},
     };

@@ -175,8 +175,8 @@ TEST(ResultsActions, OpenSelectedOpensTheFolderOfAnExistingFile) {
     select_result_row(f.page(), 0);
     ASSERT_EQ(f.page().get_selected_issue()->path, f.files.path());
     emit f.page().widgets().results->doubleClicked(f.page().widgets().results->model()->index(0, 0));
-    // The desktop is given a file address, whose local path has forward slashes on every platform.
-    const QString folder = QDir::fromNativeSeparators(path_to_qstring(f.files.path()));
+    // The desktop is given the folder in the system's own form (backslashes on Windows).
+    const QString folder = path_to_qstring(f.files.path());
     EXPECT_EQ(opened.paths, QStringList({folder, folder}));
 }
 
@@ -383,8 +383,7 @@ TEST(ResultsActions, ReportAndBackupOpenWithTheDesktop) {
     setup_widgets(*f.t.window).backup_edit->setText(path_to_qstring(backup));
     setup_widgets(*f.t.window).btn_open_backup->click();
     EXPECT_TRUE(fs::is_directory(backup));
-    EXPECT_EQ(opened.paths, QStringList({QDir::fromNativeSeparators(path_to_qstring(report)),
-                                         QDir::fromNativeSeparators(path_to_qstring(backup))}));
+    EXPECT_EQ(opened.paths, QStringList({path_to_qstring(report), path_to_qstring(backup)}));
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST(ResultsView, LiveInsightsAndSummaryDescribeTheResults) {
                         5, 2);
     page.widgets().search_edit->setText(".zip");
     const QString expected_summary =
-        "Scan root: " + QDir::homePath() +
+        "Scan root: " + shell::home_path() +
         "/scans\nReport file: /reports/scan.txt\nTotal issues: 5\nRepairable: 2\n"
         "Recovered: 2\nBreakdown:\n - image-corruption: 1\n - read-error: 2\n"
         " - zip-corruption: 2\n\nQuarantine items: 0";
